@@ -1,0 +1,25 @@
+# Host build: the stage logic against the simulated Windows, with GoogleTest
+# and the address and undefined-behaviour sanitizers.
+enable_testing()
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+set(HOST_WARNINGS -Wall -Wextra -Werror -Wshadow -Wconversion -Wno-sign-conversion)
+set(HOST_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+
+add_library(uninstall_core STATIC ${UNINSTALL_CORE_SOURCES})
+target_include_directories(uninstall_core PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_options(uninstall_core PRIVATE ${HOST_WARNINGS} ${HOST_SANITIZE} -fno-exceptions -fno-rtti)
+target_link_options(uninstall_core PUBLIC ${HOST_SANITIZE})
+
+file(GLOB SIM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/sim/*.cpp)
+add_library(sim_windows STATIC ${SIM_SOURCES})
+target_include_directories(sim_windows PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_options(sim_windows PRIVATE ${HOST_WARNINGS} ${HOST_SANITIZE})
+target_link_options(sim_windows PUBLIC ${HOST_SANITIZE})
+
+file(GLOB HOST_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/host/*.cpp)
+add_executable(host_tests ${HOST_TEST_SOURCES})
+target_compile_options(host_tests PRIVATE ${HOST_WARNINGS} ${HOST_SANITIZE})
+target_link_libraries(host_tests PRIVATE uninstall_core sim_windows GTest::gtest GTest::gtest_main)
+gtest_discover_tests(host_tests DISCOVERY_TIMEOUT 60)

@@ -1,0 +1,144 @@
+// A simulated Windows machine for host tests: files and folders on drives,
+// registry keys and values, message boxes answered from a script, code pages,
+// process starts, fault injection and a journal of every call.
+// It answers as Windows does, errors included; the conformance tests check
+// that claim against the real system under Wine.
+//
+// Only one machine is active at a time: the operations in Ops() reach the
+// machine that was last Activate()d (the constructor activates it).
+#ifndef PLATFORM_SIM_SIM_WINDOWS_H
+#define PLATFORM_SIM_SIM_WINDOWS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/windows_ops.h"
+
+namespace sim {
+
+// One call as the journal records it. Arguments are text:
+//   strings: their bytes as passed ("(null)" for a null pointer);
+//   integers, flags, handles and keys: "0x" and lowercase hex of the 32-bit value
+//     (so THREAD_PRIORITY_IDLE is "0xfffffff1", HKEY_LOCAL_MACHINE "0x80000002");
+//   other pointers (buffers, structures, out-parameters): "ptr" or "(null)".
+// result uses the same rules; lastError is what the call left for GetLastError.
+struct Call {
+  std::string name;
+  std::vector<std::string> args;
+  std::string result;
+  uint32_t lastError = 0;
+};
+
+struct MessageBox {
+  HWND owner;
+  std::string text;   // exact bytes
+  std::string title;  // exact bytes
+  UINT type;
+  int answer;
+};
+
+struct Process {
+  std::string application;  // "(null)" when none was given
+  std::string commandLine;
+  std::string currentDirectory;  // as passed, "(null)" when none
+  DWORD creationFlags;
+  BOOL inheritHandles;
+  bool hadEnvironment;
+  STARTUPINFOA startup;  // copied at the call; pointers inside are not kept
+  int threadPriority;    // set through SetThreadPriority on its thread handle
+  bool suspended;        // true until ResumeThread
+  // Index into Journal() of the ResumeThread call that let it run, or -1.
+  int resumedAtCall;
+};
+
+class Machine {
+ public:
+  // A machine with drive C: (its root folder exists), current directory C:\,
+  // code pages 1252/850, own path C:\Program Files\Demo\Uninstall.exe (not
+  // created as a file: tests add it with AddRunningImage when they need it).
+  Machine();
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  void Activate();
+  // The list of operations bound to the active machine.
+  static const WindowsOps& Ops();
+
+  // --- Files and folders. Paths are full Windows paths; names compare
+  // case-insensitively (ASCII letters). Parents are created as needed.
+  void AddDrive(char letter);
+  void SetCurrentDirectory(const std::string& path);  // must be an existing folder
+  void AddFolder(const std::string& path);
+  void AddFile(const std::string& path, const std::string& content = "",
+               DWORD attributes = FILE_ATTRIBUTE_ARCHIVE);
+  // The executable of the running process: listed like a file, but DeleteFileA
+  // fails with ERROR_ACCESS_DENIED, as for any image that is running.
+  void AddRunningImage(const std::string& path);
+  void SetAttributes(const std::string& path, DWORD attributes);
+  // Another process holds the file open without sharing: opens fail with
+  // ERROR_SHARING_VIOLATION, and so does DeleteFileA.
+  void HoldOpen(const std::string& path, bool held = true);
+  // An existing file or folder that may not be read, listed or deleted.
+  void DenyFileAccess(const std::string& path, bool denied = true);
+  bool Exists(const std::string& path) const;
+  bool IsFolder(const std::string& path) const;
+  std::string Content(const std::string& path) const;  // file must exist
+  // Names in a folder, in the order a listing gives them (without "." and "..").
+  std::vector<std::string> List(const std::string& folder) const;
+
+  // --- The own executable's path, as GetModuleFileNameA reports it.
+  void SetOwnPath(const std::string& path);
+
+  // --- Registry. root is HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, ...; paths
+  // have no leading backslash. Missing parents are created.
+  void AddKey(HKEY root, const std::string& path);
+  void SetValue(HKEY root, const std::string& path, const std::string& name,
+                const std::string& data, DWORD type = REG_SZ);
+  // Opens of this key (not of its subkeys) fail with ERROR_ACCESS_DENIED.
+  void DenyKeyAccess(HKEY root, const std::string& path, bool denied = true);
+  bool KeyExists(HKEY root, const std::string& path) const;
+  bool ValueExists(HKEY root, const std::string& path, const std::string& name) const;
+  std::vector<std::string> ValueNames(HKEY root, const std::string& path) const;
+  std::vector<std::string> SubkeyNames(HKEY root, const std::string& path) const;
+
+  // --- Message boxes: answers are taken in order; when the script is empty a
+  // box answers IDOK (MB_OK) or IDYES (MB_YESNO).
+  void ScriptAnswer(int answer);
+  const std::vector<MessageBox>& Boxes() const;
+
+  // --- Code pages: ANSI 1252 or 932; OEM 850, 437 or 932.
+  void SetCodePages(UINT ansi, UINT oem);
+
+  // --- Processes started with CreateProcessA.
+  const std::vector<Process>& Processes() const;
+  DWORD OwnPriorityClass() const;  // NORMAL_PRIORITY_CLASS (0x20) at start
+  int OwnThreadPriority() const;   // 0 at start
+
+  // --- Fault injection: the nth call (1-based) of the named operation fails,
+  // or every call when nth is 0, with the given error code. A failing call
+  // changes nothing, except that a failing CloseHandle or RegCloseKey still
+  // releases the handle. Failure values: INVALID_HANDLE_VALUE, FALSE, 0, the
+  // error code itself for Reg* calls, (DWORD)-1 for ResumeThread.
+  void FailCall(const std::string& name, int nth, uint32_t error);
+  // Runs fn right before the nth call (1-based) of the named operation
+  // (for instance to delete or lock a file between two stages).
+  void BeforeCall(const std::string& name, int nth, void (*fn)(Machine&, void*), void* ctx);
+
+  // --- Journal and handles.
+  const std::vector<Call>& Journal() const;
+  std::vector<Call> CallsNamed(const std::string& name) const;
+  std::vector<std::string> CallNames() const;  // names only, in order
+  // File, find, process, thread and registry handles not yet released.
+  int OpenHandleCount() const;
+
+  struct State;
+
+ private:
+  State* state_;
+};
+
+}  // namespace sim
+
+#endif  // PLATFORM_SIM_SIM_WINDOWS_H

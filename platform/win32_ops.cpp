@@ -1,0 +1,30 @@
+// The real binding: every member points at the system function of its name.
+#include "platform/win32_ops.h"
+
+void BindWin32Operations(WindowsOps* os) {
+  os->GetModuleFileNameA = ::GetModuleFileNameA;
+  os->CreateFileA = ::CreateFileA;
+  os->ReadFile = ::ReadFile;
+  os->WriteFile = ::WriteFile;
+  os->CloseHandle = ::CloseHandle;
+  os->DeleteFileA = ::DeleteFileA;
+  os->FindFirstFileA = ::FindFirstFileA;
+  os->FindNextFileA = ::FindNextFileA;
+  os->FindClose = ::FindClose;
+  os->RegCreateKeyExA = ::RegCreateKeyExA;
+  os->RegDeleteValueA = ::RegDeleteValueA;
+  os->RegDeleteKeyA = ::RegDeleteKeyA;
+  os->RegCloseKey = ::RegCloseKey;
+  os->MessageBoxA = ::MessageBoxA;
+  os->CharToOemA = ::CharToOemA;
+  os->lstrcpyA = ::lstrcpyA;
+  os->lstrlenA = ::lstrlenA;
+  os->wsprintfA = ::wsprintfA;
+  os->CreateProcessA = ::CreateProcessA;
+  os->SetThreadPriority = ::SetThreadPriority;
+  os->GetCurrentThread = ::GetCurrentThread;
+  os->SetPriorityClass = ::SetPriorityClass;
+  os->GetCurrentProcess = ::GetCurrentProcess;
+  os->ResumeThread = ::ResumeThread;
+  os->IsDBCSLeadByte = ::IsDBCSLeadByte;
+}

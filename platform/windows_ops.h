@@ -1,0 +1,80 @@
+// The list of operations through which the uninstall stages reach Windows.
+// Each member has the name, arguments and calling convention of the Win32 call
+// it stands for; the real binding points the members at the system's own
+// functions, the simulated Windows of the host tests points them at its model.
+// The stages examine only the results named in the comments.
+#ifndef PLATFORM_WINDOWS_OPS_H
+#define PLATFORM_WINDOWS_OPS_H
+
+#include "platform/win_types.h"
+
+struct WindowsOps {
+  // Full path of the module (null: our own executable) into buffer[size].
+  // Returns the length copied; 0 on failure; size when the path was cut.
+  DWORD(WINAPI* GetModuleFileNameA)(HMODULE module, LPSTR buffer, DWORD size);
+
+  // Opens or creates a file. INVALID_HANDLE_VALUE on failure.
+  HANDLE(WINAPI* CreateFileA)(LPCSTR path, DWORD access, DWORD shareMode,
+                              LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                              DWORD flagsAndAttributes, HANDLE templateFile);
+
+  // Reads up to toRead bytes. FALSE, or TRUE with *read == 0 at the end of the file.
+  BOOL(WINAPI* ReadFile)(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read,
+                         LPOVERLAPPED overlapped);
+
+  BOOL(WINAPI* WriteFile)(HANDLE file, LPCVOID data, DWORD toWrite, LPDWORD written,
+                          LPOVERLAPPED overlapped);
+
+  // Releases a file, process or thread handle.
+  BOOL(WINAPI* CloseHandle)(HANDLE handle);
+
+  // Fails on a folder, a read-only file, a file in use or a missing file.
+  BOOL(WINAPI* DeleteFileA)(LPCSTR path);
+
+  // Folder listing, "." and ".." included, one entry per call.
+  // INVALID_HANDLE_VALUE or FALSE: no (more) entries.
+  HANDLE(WINAPI* FindFirstFileA)(LPCSTR pattern, LPWIN32_FIND_DATAA entry);
+  BOOL(WINAPI* FindNextFileA)(HANDLE find, LPWIN32_FIND_DATAA entry);
+  BOOL(WINAPI* FindClose)(HANDLE find);
+
+  // Opens a key, creating it and any missing parents. ERROR_SUCCESS or an error code.
+  LONG(WINAPI* RegCreateKeyExA)(HKEY root, LPCSTR path, DWORD reserved, LPSTR keyClass,
+                                DWORD options, REGSAM access,
+                                LPSECURITY_ATTRIBUTES security, PHKEY key,
+                                LPDWORD disposition);
+  LONG(WINAPI* RegDeleteValueA)(HKEY key, LPCSTR name);
+  // Deletes the key root\path; fails while the key has subkeys.
+  LONG(WINAPI* RegDeleteKeyA)(HKEY root, LPCSTR path);
+  LONG(WINAPI* RegCloseKey)(HKEY key);
+
+  // Modal box. Returns the button pressed (IDYES, IDNO, IDOK) or 0 on failure.
+  int(WINAPI* MessageBoxA)(HWND owner, LPCSTR text, LPCSTR title, UINT type);
+
+  // ANSI to OEM code page; source and target may be the same buffer.
+  BOOL(WINAPI* CharToOemA)(LPCSTR source, LPSTR target);
+
+  LPSTR(WINAPI* lstrcpyA)(LPSTR target, LPCSTR source);
+  int(WINAPI* lstrlenA)(LPCSTR text);
+  // Fills each %s in order; writes at most 1024 bytes, terminating zero included.
+  int(WINAPIV* wsprintfA)(LPSTR buffer, LPCSTR format, ...);
+
+  // Nonzero on success, with both handles of *process to close.
+  BOOL(WINAPI* CreateProcessA)(LPCSTR application, LPSTR commandLine,
+                               LPSECURITY_ATTRIBUTES processSecurity,
+                               LPSECURITY_ATTRIBUTES threadSecurity, BOOL inheritHandles,
+                               DWORD creationFlags, LPVOID environment,
+                               LPCSTR currentDirectory, LPSTARTUPINFOA startup,
+                               LPPROCESS_INFORMATION process);
+  BOOL(WINAPI* SetThreadPriority)(HANDLE thread, int priority);
+  HANDLE(WINAPI* GetCurrentThread)(void);
+  BOOL(WINAPI* SetPriorityClass)(HANDLE process, DWORD priorityClass);
+  HANDLE(WINAPI* GetCurrentProcess)(void);
+  DWORD(WINAPI* ResumeThread)(HANDLE thread);
+
+  // Whether the byte begins a double-byte character of the ANSI code page.
+  // A process's ANSI code page is fixed when it starts, so the answer never
+  // changes during a run.
+  BOOL(WINAPI* IsDBCSLeadByte)(BYTE value);
+};
+
+#endif  // PLATFORM_WINDOWS_OPS_H
