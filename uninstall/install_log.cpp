@@ -1,0 +1,71 @@
+// Reading the install log, deriving the program name, deleting the logged files.
+#include "uninstall/install_log.h"
+
+#include "uninstall/text.h"
+
+static bool IsControlByte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
+
+HANDLE OpenInstallLog(const WindowsOps& os, const char* logPath) {
+  return os.CreateFileA(logPath, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+}
+
+// One byte from the log; false at the end of the file or on a failed read.
+static bool ReadLogByte(const WindowsOps& os, HANDLE log, unsigned char* byte) {
+  DWORD read = 0;
+  return os.ReadFile(log, byte, 1, &read, nullptr) && read == 1;
+}
+
+LogLineResult ReadLogLine(const WindowsOps& os, HANDLE log, char* buffer, int size) {
+  if (size <= 0) return LogLineEnd;
+  for (int i = 0; i < size; ++i) buffer[i] = '\0';
+
+  unsigned char current = 0;
+  while (IsControlByte(current)) {
+    if (!ReadLogByte(os, log, &current)) return LogLineEnd;
+  }
+
+  // The whole line is read even when it does not fit; what does not fit is dropped.
+  int stored = 0;
+  while (!IsControlByte(current)) {
+    if (stored < size) buffer[stored++] = static_cast<char>(current);
+    if (!ReadLogByte(os, log, &current)) current = 0;
+  }
+
+  if (stored == size) {
+    buffer[size - 1] = '\0';
+    return LogLineTruncated;
+  }
+  return stored;
+}
+
+bool DeriveProgramName(char* nameBuffer) {
+  int dot = FindLastByte(nameBuffer, '.');
+  if (dot < 0) return false;
+  nameBuffer[dot] = '\0';
+
+  int backslash = FindLastByte(nameBuffer, '\\');
+  if (backslash < 0) return false;
+
+  // An empty name would turn the registry paths into their shared parent keys.
+  if (nameBuffer[backslash + 1] == '\0') return false;
+
+  int out = 0;
+  for (int in = backslash + 1; nameBuffer[in] != '\0'; ++in) nameBuffer[out++] = nameBuffer[in];
+  nameBuffer[out] = '\0';
+  return true;
+}
+
+void DeleteLoggedFiles(const WindowsOps& os, const char* logPath) {
+  HANDLE log = OpenInstallLog(os, logPath);
+  if (log == INVALID_HANDLE_VALUE) return;
+
+  char line[MAX_PATH];
+  LogLineResult result;
+  while ((result = ReadLogLine(os, log, line, sizeof line)) != LogLineEnd) {
+    // A cut line names another file than the one logged, or none: skip it.
+    if (result != LogLineTruncated) os.DeleteFileA(line);
+  }
+  os.CloseHandle(log);
+  os.DeleteFileA(logPath);
+}

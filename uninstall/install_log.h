@@ -1,0 +1,27 @@
+// The install log: one path per line, the first naming the main program file.
+#ifndef UNINSTALL_INSTALL_LOG_H
+#define UNINSTALL_INSTALL_LOG_H
+
+#include "platform/windows_ops.h"
+
+// What ReadLogLine found: LogLineEnd (0), a whole line (its length, 1 to
+// size - 1) or LogLineTruncated (-1, the line did not fit and was cut).
+typedef int LogLineResult;
+enum : LogLineResult { LogLineEnd = 0, LogLineTruncated = -1 };
+
+// Opens the log for reading, shared with nobody. INVALID_HANDLE_VALUE on failure.
+HANDLE OpenInstallLog(const WindowsOps& os, const char* logPath);
+
+// Reads the next line into buffer[size] (size > 0), one ReadFile per byte.
+// Control bytes (0x00-0x1F, 0x7F) separate lines; runs of them count once.
+LogLineResult ReadLogLine(const WindowsOps& os, HANDLE log, char* buffer, int size);
+
+// Turns the first line, in place, into the program name: the last path
+// component without its last extension. Fails when the line has no dot, no
+// backslash before its last dot, or the name would be empty.
+bool DeriveProgramName(char* nameBuffer);
+
+// Deletes every file the log names in full, then the log itself.
+void DeleteLoggedFiles(const WindowsOps& os, const char* logPath);
+
+#endif  // UNINSTALL_INSTALL_LOG_H
