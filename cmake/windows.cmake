@@ -1,0 +1,72 @@
+# Windows build: Uninstall.exe, a GUI-subsystem program with no C or C++
+# runtime. Its own entry point (platform/win32_main.cpp) binds the list of
+# operations to the Win32 API and calls WinMain; it imports only KERNEL32,
+# USER32 and ADVAPI32.
+
+set(UNINSTALL_WINDOWS_SOURCES
+    ${UNINSTALL_CORE_SOURCES}
+    ${CMAKE_SOURCE_DIR}/platform/win32_ops.cpp
+    ${CMAKE_SOURCE_DIR}/platform/win32_main.cpp
+    ${CMAKE_SOURCE_DIR}/platform/win32_crt.cpp)
+
+add_executable(Uninstall WIN32 ${UNINSTALL_WINDOWS_SOURCES})
+target_include_directories(Uninstall PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_definitions(Uninstall PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
+
+if(MSVC)
+  # No runtime library, no security cookie, no stack probes (every frame is
+  # well below a page), our own entry point.
+  target_compile_options(Uninstall PRIVATE /W4 /WX /O1 /GS- /Gs1000000 /GR- /EHs-c-
+                                           /Zl /utf-8)
+  target_link_options(Uninstall PRIVATE /NODEFAULTLIB /ENTRY:WinMainCRTStartup
+                                        /SUBSYSTEM:WINDOWS /OPT:REF /OPT:ICF /MANIFEST:NO)
+  target_link_libraries(Uninstall PRIVATE kernel32 user32 advapi32)
+else()
+  set(UNINSTALL_GNU_FLAGS
+      -Os -Wall -Wextra -Werror
+      -ffreestanding -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
+      -fno-unwind-tables -fno-stack-protector -mno-stack-arg-probe
+      -fno-threadsafe-statics -ffunction-sections -fdata-sections)
+  target_compile_options(Uninstall PRIVATE
+      $<$<COMPILE_LANGUAGE:CXX>:${UNINSTALL_GNU_FLAGS}>)
+  # The compiler-support functions themselves must not be turned back into
+  # calls to memset and memcpy.
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/win32_crt.cpp PROPERTIES
+      COMPILE_OPTIONS -fno-tree-loop-distribute-patterns)
+  # i386 symbols carry a leading underscore; x86_64 symbols do not.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(UNINSTALL_ENTRY _WinMainCRTStartup)
+  else()
+    set(UNINSTALL_ENTRY WinMainCRTStartup)
+  endif()
+  target_link_options(Uninstall PRIVATE
+      -nostdlib -nostartfiles -mwindows -s -Wl,--gc-sections
+      -Wl,--entry,${UNINSTALL_ENTRY})
+  target_link_libraries(Uninstall PRIVATE kernel32 user32 advapi32)
+  set_target_properties(Uninstall PROPERTIES LINKER_LANGUAGE CXX)
+
+  # Refuse an image that imports anything but the three system DLLs, or any
+  # heap function.
+  if(CMAKE_OBJDUMP)
+    add_custom_command(TARGET Uninstall POST_BUILD
+        COMMAND sh ${CMAKE_SOURCE_DIR}/scripts/check-imports.sh
+                $<TARGET_FILE:Uninstall> ${CMAKE_OBJDUMP}
+        VERBATIM)
+  endif()
+
+  # The launcher of the Wine tests: starts a program with an exact command
+  # line (CreateProcessA) and reads message boxes. A test tool, so it keeps
+  # the C runtime.
+  add_executable(launcher ${CMAKE_SOURCE_DIR}/tests/wine/launcher.c)
+  target_compile_options(launcher PRIVATE -O2 -Wall -Wextra -Werror)
+  target_link_options(launcher PRIVATE -s -static-libgcc)
+  target_link_libraries(launcher PRIVATE user32)
+  set_target_properties(launcher PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+      ${CMAKE_BINARY_DIR}/tests/wine)
+endif()
+
+if(EXISTS ${CMAKE_SOURCE_DIR}/tests/conformance/CMakeLists.txt)
+  enable_testing()
+  add_subdirectory(${CMAKE_SOURCE_DIR}/tests/conformance
+                   ${CMAKE_BINARY_DIR}/tests/conformance)
+endif()

@@ -1,0 +1,126 @@
+/* The Wine tests' helper inside the prefix.
+ *
+ *   launcher run CMDFILE [APPFILE]
+ *     Starts a program with CreateProcessA, its command line being the exact
+ *     bytes of CMDFILE (and its application name those of APPFILE, if given),
+ *     in the launcher's own current directory; waits for it and returns its
+ *     exit code. 255 and a line on stderr when it cannot be started.
+ *
+ *   launcher box TITLEFILE OUTFILE
+ *     Finds the message box whose title is the exact bytes of TITLEFILE and
+ *     writes what it shows to OUTFILE, one line per window, texts in hex:
+ *       box OWNER STYLE TITLEHEX
+ *       child ID CLASS STYLE TEXTHEX
+ *     Returns 0, or 1 when there is no such box.
+ *
+ *   launcher codepages
+ *     Prints the ANSI and OEM code pages of the process.
+ */
+#include <windows.h>
+#include <stdio.h>
+#include <string.h>
+
+static char *ReadWhole(const char *path, DWORD *length) {
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, NULL);
+  if (file == INVALID_HANDLE_VALUE) return NULL;
+  DWORD size = GetFileSize(file, NULL);
+  char *data = (char *)HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, size + 1);
+  DWORD done = 0;
+  if (data != NULL && !ReadFile(file, data, size, &done, NULL)) done = 0;
+  CloseHandle(file);
+  if (data != NULL) data[done] = '\0';
+  if (length != NULL) *length = done;
+  return data;
+}
+
+static int Run(const char *commandFile, const char *applicationFile) {
+  char *commandLine = ReadWhole(commandFile, NULL);
+  if (commandLine == NULL) {
+    fprintf(stderr, "launcher: cannot read %s (error %lu)\n", commandFile, GetLastError());
+    return 255;
+  }
+  char *application = NULL;
+  if (applicationFile != NULL) {
+    application = ReadWhole(applicationFile, NULL);
+    if (application == NULL) {
+      fprintf(stderr, "launcher: cannot read %s (error %lu)\n", applicationFile,
+              GetLastError());
+      return 255;
+    }
+  }
+
+  STARTUPINFOA startup;
+  PROCESS_INFORMATION process;
+  memset(&startup, 0, sizeof(startup));
+  startup.cb = sizeof(startup);
+  memset(&process, 0, sizeof(process));
+  if (!CreateProcessA(application, commandLine, NULL, NULL, FALSE, 0, NULL, NULL, &startup,
+                      &process)) {
+    fprintf(stderr, "launcher: CreateProcessA failed (error %lu)\n", GetLastError());
+    return 255;
+  }
+  CloseHandle(process.hThread);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD exitCode = 255;
+  GetExitCodeProcess(process.hProcess, &exitCode);
+  CloseHandle(process.hProcess);
+  return (int)exitCode;
+}
+
+static void WriteHex(FILE *out, const char *text) {
+  if (*text == '\0') fputc('-', out);
+  for (; *text != '\0'; ++text) fprintf(out, "%02x", (unsigned char)*text);
+}
+
+static BOOL CALLBACK DescribeChild(HWND child, LPARAM context) {
+  FILE *out = (FILE *)context;
+  char className[256];
+  char text[4096];
+  className[0] = '\0';
+  text[0] = '\0';
+  GetClassNameA(child, className, sizeof(className));
+  GetWindowTextA(child, text, sizeof(text));
+  fprintf(out, "child %ld %s %08lx ", (long)GetDlgCtrlID(child), className,
+          (unsigned long)GetWindowLongA(child, GWL_STYLE));
+  WriteHex(out, text);
+  fputc('\n', out);
+  return TRUE;
+}
+
+static int Box(const char *titleFile, const char *outputFile) {
+  char *title = ReadWhole(titleFile, NULL);
+  if (title == NULL) {
+    fprintf(stderr, "launcher: cannot read %s\n", titleFile);
+    return 2;
+  }
+  /* Message boxes are dialogs: class #32770. */
+  HWND box = FindWindowA("#32770", title);
+  if (box == NULL) return 1;
+  FILE *out = fopen(outputFile, "wb");
+  if (out == NULL) {
+    fprintf(stderr, "launcher: cannot write %s\n", outputFile);
+    return 2;
+  }
+  char shown[1024];
+  shown[0] = '\0';
+  GetWindowTextA(box, shown, sizeof(shown));
+  fprintf(out, "box %08lx %08lx ", (unsigned long)(ULONG_PTR)GetWindow(box, GW_OWNER),
+          (unsigned long)GetWindowLongA(box, GWL_STYLE));
+  WriteHex(out, shown);
+  fputc('\n', out);
+  EnumChildWindows(box, DescribeChild, (LPARAM)out);
+  fclose(out);
+  return 0;
+}
+
+int main(int argc, char **argv) {
+  if (argc >= 3 && strcmp(argv[1], "run") == 0) return Run(argv[2], argc >= 4 ? argv[3] : NULL);
+  if (argc == 4 && strcmp(argv[1], "box") == 0) return Box(argv[2], argv[3]);
+  if (argc == 2 && strcmp(argv[1], "codepages") == 0) {
+    printf("%u %u\n", GetACP(), GetOEMCP());
+    return 0;
+  }
+  fprintf(stderr, "usage: launcher run CMDFILE [APPFILE] | box TITLEFILE OUTFILE | codepages\n");
+  return 2;
+}
