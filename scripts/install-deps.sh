@@ -16,7 +16,7 @@ stamp=/var/lib/uninstaller-deps.stamp
 want="cmake g++ ninja-build libgtest-dev googletest \
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 \
   clang lld libclang-rt-14-dev clang-tidy cppcheck \
-  wine wine64 xvfb xdotool x11-utils imagemagick locales strace procps"
+  wine wine64 xvfb xdotool x11-utils imagemagick locales strace procps python3"
 
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want wine32:i386" ] && command -v wine >/dev/null \
    && [ -e /usr/lib/wine/wine ] && command -v i686-w64-mingw32-g++ >/dev/null; then
