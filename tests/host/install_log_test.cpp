@@ -1,0 +1,158 @@
+// Reading the install log line by line, and the program name of its first line.
+#include "uninstall/install_log.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/sim/sim_windows.h"
+
+namespace {
+
+const char kLog[] = "C:\\Apps\\Demo\\INSTALL.LOG";
+
+// Every line ReadLogLine gives for a log of the given bytes, with its result.
+std::vector<std::pair<int, std::string>> ReadAllLines(sim::Machine& machine,
+                                                      const std::string& content) {
+  machine.AddFile(kLog, content);
+  const WindowsOps& os = sim::Machine::Ops();
+  HANDLE log = OpenInstallLog(os, kLog);
+  EXPECT_NE(log, INVALID_HANDLE_VALUE);
+  std::vector<std::pair<int, std::string>> lines;
+  char buffer[MAX_PATH];
+  for (int guard = 0; guard < 1000; ++guard) {
+    int result = ReadLogLine(os, log, buffer, sizeof buffer);
+    if (result == LogLineEnd) break;
+    lines.emplace_back(result, buffer);
+  }
+  os.CloseHandle(log);
+  return lines;
+}
+
+std::vector<std::pair<int, std::string>> Lines(std::vector<std::string> texts) {
+  std::vector<std::pair<int, std::string>> out;
+  for (const std::string& t : texts) out.emplace_back(static_cast<int>(t.size()), t);
+  return out;
+}
+
+struct SplitCase {
+  const char* what;
+  std::string content;
+  std::vector<std::string> lines;
+};
+
+const std::string kNul(1, '\0');
+
+const SplitCase kSplitCases[] = {
+    {"empty log", "", {}},
+    {"only control bytes", "\r\n\t" + kNul + "\x7F\x1F", {}},
+    {"CR LF", "C:\\a.txt\r\nC:\\b.txt\r\n", {"C:\\a.txt", "C:\\b.txt"}},
+    {"LF", "C:\\a.txt\nC:\\b.txt\n", {"C:\\a.txt", "C:\\b.txt"}},
+    {"CR", "C:\\a.txt\rC:\\b.txt\r", {"C:\\a.txt", "C:\\b.txt"}},
+    {"TAB and NUL separate", "C:\\a.txt\tC:\\b.txt" + kNul + "C:\\c", {"C:\\a.txt", "C:\\b.txt", "C:\\c"}},
+    {"blank lines vanish", "\r\n\r\n\nC:\\a\r\n\r\n\r\nC:\\b", {"C:\\a", "C:\\b"}},
+    {"last line without a break", "C:\\a\r\nC:\\b", {"C:\\a", "C:\\b"}},
+    {"spaces belong to the line", "  C:\\a b.txt  \r\n   \r\n", {"  C:\\a b.txt  ", "   "}},
+    {"0x7F splits a path", "C:\\ab\x7F" "cd", {"C:\\ab", "cd"}},
+    {"bytes 0x80-0xFF stay", "C:\\Caf\xE9\\\xFF\x80.txt", {"C:\\Caf\xE9\\\xFF\x80.txt"}},
+    {"UTF-8 BOM is part of the first line", "\xEF\xBB\xBF" "C:\\a.exe\r\n", {"\xEF\xBB\xBF" "C:\\a.exe"}},
+    {"UTF-16 falls apart into letters",
+     std::string("\xFF\xFE" "C\0:\0\\\0a\0", 10), {"\xFF\xFE" "C", ":", "\\", "a"}},
+};
+
+TEST(ReadLogLine, SplitsOnRunsOfControlBytes) {
+  for (const SplitCase& c : kSplitCases) {
+    sim::Machine machine;
+    EXPECT_EQ(ReadAllLines(machine, c.content), Lines(c.lines)) << c.what;
+  }
+}
+
+TEST(ReadLogLine, CutsLongLinesAndReadsOnToTheNextLine) {
+  const std::string l259(259, 'a'), l260(260, 'b'), l1000(1000, 'c');
+  sim::Machine machine;
+  auto lines = ReadAllLines(machine, l259 + "\r\n" + l260 + "\r\n" + l1000 + "\nnext");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], std::make_pair(259, l259));
+  EXPECT_EQ(lines[1], std::make_pair(static_cast<int>(LogLineTruncated), std::string(259, 'b')));
+  EXPECT_EQ(lines[2], std::make_pair(static_cast<int>(LogLineTruncated), std::string(259, 'c')));
+  EXPECT_EQ(lines[3], std::make_pair(4, std::string("next")));
+}
+
+TEST(ReadLogLine, NeverWritesPastTheBuffer) {
+  sim::Machine machine;
+  machine.AddFile(kLog, std::string(300, 'x'));
+  const WindowsOps& os = sim::Machine::Ops();
+  HANDLE log = OpenInstallLog(os, kLog);
+  char buffer[MAX_PATH + 8];
+  for (char& b : buffer) b = '#';
+  EXPECT_EQ(ReadLogLine(os, log, buffer, MAX_PATH), LogLineTruncated);
+  EXPECT_EQ(buffer[MAX_PATH - 1], '\0');
+  for (int i = MAX_PATH; i < MAX_PATH + 8; ++i) EXPECT_EQ(buffer[i], '#') << i;
+  os.CloseHandle(log);
+}
+
+TEST(ReadLogLine, ReadsOneByteAtATimeFromASharelessSequentialHandle) {
+  sim::Machine machine;
+  ReadAllLines(machine, "C:\\a\r\n");
+  auto opens = machine.CallsNamed("CreateFileA");
+  ASSERT_EQ(opens.size(), 1u);
+  EXPECT_EQ(opens[0].args, (std::vector<std::string>{kLog, "0x80000000", "0x0", "(null)", "0x3",
+                                                      "0x8000080", "(null)"}));
+  auto reads = machine.CallsNamed("ReadFile");
+  // Six bytes and the read at the end of the file; nothing read ahead.
+  ASSERT_EQ(reads.size(), 7u);
+  for (const sim::Call& r : reads) EXPECT_EQ(r.args[2], "0x1");
+}
+
+TEST(ReadLogLine, AFailedReadEndsTheLine) {
+  sim::Machine machine;
+  machine.FailCall("ReadFile", 3, ERROR_ACCESS_DENIED);  // the third byte
+  EXPECT_EQ(ReadAllLines(machine, "C:\\a\r\n"), Lines({"C:", "\\a"}));
+}
+
+struct NameCase {
+  std::string firstLine;
+  bool derived;
+  std::string name;
+};
+
+const NameCase kNameCases[] = {
+    {"C:\\Apps\\Demo\\Demo.exe", true, "Demo"},
+    {"C:\\Apps\\Demo\\Demo.Lite.exe", true, "Demo.Lite"},
+    {"C:\\Apps\\Demo 2\\Demo Pro.exe", true, "Demo Pro"},
+    {"C:\\Apps\\Demo.1\\readme", true, "Demo"},
+    {"C:\\Apps\\Caf\xE9\\Caf\xE9.exe", true, "Caf\xE9"},
+    {"C:\\Apps\\\x95\\.exe", false, ""},  // 0x5C after a lead byte still counts
+    {"C:\\Apps\\Demo\\Demo", false, ""},
+    {"Demo.exe", false, ""},
+    {"C:Demo.exe", false, ""},
+    {".\\Demo\\readme", false, ""},
+    {"   ", false, ""},
+    // An empty name would name the shared parent registry keys.
+    {"C:\\Apps\\Demo\\.exe", false, ""},
+    {"C:\\Apps\\.cache\\readme", false, ""},
+};
+
+TEST(DeriveProgramName, TakesTheLastComponentWithoutItsExtension) {
+  for (const NameCase& c : kNameCases) {
+    char buffer[MAX_PATH] = {};
+    c.firstLine.copy(buffer, c.firstLine.size());
+    ASSERT_EQ(DeriveProgramName(buffer), c.derived) << c.firstLine;
+    if (c.derived) EXPECT_EQ(std::string(buffer), c.name) << c.firstLine;
+  }
+}
+
+TEST(DeriveProgramName, KeepsAFullLengthName) {
+  // 259 bytes: "C:\" + 252 letters + ".ex" gives a name of 252 bytes.
+  std::string line = "C:\\" + std::string(252, 'n') + ".ex";
+  ASSERT_EQ(line.size(), 258u);
+  line += "e";
+  char buffer[MAX_PATH] = {};
+  line.copy(buffer, line.size());
+  ASSERT_TRUE(DeriveProgramName(buffer));
+  EXPECT_EQ(std::string(buffer), std::string(252, 'n'));
+}
+
+}  // namespace
