@@ -4,7 +4,9 @@
 
 #include "uninstall/command_line.h"
 #include "uninstall/install_log.h"
+#include "uninstall/leftover_check.h"
 #include "uninstall/messages.h"
+#include "uninstall/registry_cleanup.h"
 #include "uninstall/text.h"
 
 static const char kLogName[] = "\\INSTALL.LOG";
@@ -54,13 +56,17 @@ int RunUninstall(const WindowsOps& os, const char* argumentText) {
   }
 
   // Stage 5: rights probe.
+  if (!ProbeMachineRights(os, nameBuffer, textBuffer)) return 0;
 
   // Stage 6.
   DeleteLoggedFiles(os, pathBuffer);
 
   // Stages 7 and 8: registry cleanup.
+  RemoveUninstallEntry(os, nameBuffer, textBuffer);
+  RemoveSettingsKey(os, nameBuffer, textBuffer);
 
   // Stage 9: leftover check.
+  CheckLeftovers(os, pathBuffer, nameBuffer, textBuffer);
 
   // Stage 10.
   if (mode == Interactive) os.MessageBoxA(nullptr, kClosingText, kClosingTitle, MB_OK);
