@@ -12,6 +12,8 @@ set(UNINSTALL_WINDOWS_SOURCES
 add_executable(Uninstall WIN32 ${UNINSTALL_WINDOWS_SOURCES})
 target_include_directories(Uninstall PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(Uninstall PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
+# Manifest, version resource, DLL search restriction, size and import budget.
+include(${CMAKE_SOURCE_DIR}/cmake/uninstall-resources.cmake)
 
 if(MSVC)
   # No runtime library, no security cookie, no stack probes (every frame is

@@ -2,6 +2,7 @@
 // before WinMainCRTStartup: it binds the list of operations to the Win32 API,
 // finds the argument text in the process's command line with our own scan,
 // calls WinMain as a runtime would, and ends the process with its result.
+#include "platform/win32_dll_search.h"
 #include "platform/win32_ops.h"
 #include "uninstall/command_line.h"
 #include "uninstall/run.h"
@@ -16,6 +17,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR argumentText, i
 }
 
 extern "C" void WinMainCRTStartup() {
+  RestrictDllSearchToSystemFolder();
   BindWin32Operations(&g_windows);
 
   // The argument text lies inside the process's own command line, which is

@@ -1,0 +1,42 @@
+# What makes Uninstall.exe a proper Windows product besides its code: the
+# application manifest and version resource (platform/uninstall.rc), the
+# start-up restriction of the DLL search, and the check of the size and import
+# budget of the finished image. Included by windows.cmake once the Uninstall
+# target exists.
+
+if(PROJECT_VERSION_TWEAK STREQUAL "")
+  set(UNINSTALL_VERSION_TWEAK 0)
+else()
+  set(UNINSTALL_VERSION_TWEAK ${PROJECT_VERSION_TWEAK})
+endif()
+set(UNINSTALL_VERSION_QUAD
+    ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.${UNINSTALL_VERSION_TWEAK})
+
+# The manifest carries the version in its assembly identity. It is embedded
+# without its comments and indentation: every byte counts against the budget.
+set(UNINSTALL_RESOURCE_DIR ${CMAKE_BINARY_DIR}/resources)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_SOURCE_DIR}/platform/uninstall.manifest)
+file(READ ${CMAKE_SOURCE_DIR}/platform/uninstall.manifest UNINSTALL_MANIFEST)
+string(REGEX REPLACE "<!--[^>]*-->\n?" "" UNINSTALL_MANIFEST "${UNINSTALL_MANIFEST}")
+string(REGEX REPLACE "\n[ ]+" "\n" UNINSTALL_MANIFEST "${UNINSTALL_MANIFEST}")
+file(CONFIGURE OUTPUT ${UNINSTALL_RESOURCE_DIR}/uninstall.manifest
+     CONTENT "${UNINSTALL_MANIFEST}" @ONLY)
+
+set(UNINSTALL_RC ${CMAKE_SOURCE_DIR}/platform/uninstall.rc)
+target_sources(Uninstall PRIVATE ${UNINSTALL_RC}
+                                 ${CMAKE_SOURCE_DIR}/platform/win32_dll_search.cpp)
+set_source_files_properties(${UNINSTALL_RC} PROPERTIES
+    INCLUDE_DIRECTORIES ${UNINSTALL_RESOURCE_DIR}
+    COMPILE_DEFINITIONS "UNINSTALL_VERSION_MAJOR=${PROJECT_VERSION_MAJOR};UNINSTALL_VERSION_MINOR=${PROJECT_VERSION_MINOR};UNINSTALL_VERSION_PATCH=${PROJECT_VERSION_PATCH};UNINSTALL_VERSION_TWEAK=${UNINSTALL_VERSION_TWEAK}"
+    OBJECT_DEPENDS ${UNINSTALL_RESOURCE_DIR}/uninstall.manifest)
+
+# The finished image must meet its budget: size, imports, no TLS, no static
+# constructors, manifest and version resource present.
+if(CMAKE_OBJDUMP AND NOT MSVC)
+  add_custom_command(TARGET Uninstall POST_BUILD
+      COMMAND sh ${CMAKE_SOURCE_DIR}/scripts/check-budget.sh
+              $<TARGET_FILE:Uninstall> ${CMAKE_OBJDUMP} ${UNINSTALL_VERSION_QUAD}
+              $<TARGET_OBJECTS:Uninstall>
+      VERBATIM COMMAND_EXPAND_LISTS)
+endif()

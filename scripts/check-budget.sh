@@ -1,0 +1,100 @@
+#!/bin/sh
+# Checks the finished Uninstall.exe against its budget:
+#   - at most 12 KiB on disk, manifest and version resource included;
+#   - imports from KERNEL32.dll, USER32.dll and ADVAPI32.dll only, and no heap
+#     or memory-allocation function (scripts/check-imports.sh);
+#   - no TLS directory and no TLS section: nothing runs before the entry point;
+#   - no static constructors: no .ctors, .init_array or .CRT$X* section with
+#     contents, neither in the image nor in the object files it was linked from
+#     (the GNU linker folds .ctors into .text, so the image alone cannot show
+#     an empty list from a full one);
+#   - the application manifest (resource 1 of type 24) with its execution
+#     level, supported systems and DPI awareness, and the version resource
+#     with the given version, French language and code page 1252.
+# With --dump, prints the image's resources as a resource script.
+# Usage: check-budget.sh [--dump] IMAGE [OBJDUMP [VERSION [OBJECT...]]]
+set -eu
+
+dump_resources=no
+if [ "${1:-}" = "--dump" ]; then
+  dump_resources=yes
+  shift
+fi
+image=${1:?usage: check-budget.sh [--dump] IMAGE [OBJDUMP [VERSION [OBJECT...]]]}
+objdump=${2:-i686-w64-mingw32-objdump}
+version=${3:-}
+[ $# -ge 3 ] && shift 3 || shift $#
+
+# windres reads the resources of a PE image; it belongs to the same binutils.
+windres=$(printf '%s' "$objdump" | sed 's/objdump$/windres/')
+command -v "$windres" >/dev/null 2>&1 || windres=i686-w64-mingw32-windres
+
+budget=12288
+status=0
+fail() {
+  echo "check-budget: $image: $*" >&2
+  status=1
+}
+
+size=$(wc -c <"$image" | tr -d ' ')
+if [ "$size" -gt "$budget" ]; then
+  fail "$size bytes, over the budget of $budget"
+fi
+
+sh "$(dirname "$0")/check-imports.sh" "$image" "$objdump" >/dev/null || status=1
+
+headers=$("$objdump" -p "$image")
+tls=$(printf '%s\n' "$headers" | awk '/Thread Storage Directory/ { print $3, $4 }')
+if [ "$tls" != "00000000 00000000" ]; then
+  fail "has a TLS directory ($tls)"
+fi
+
+# Section table rows: "Idx Name Size VMA LMA File-off Align".
+constructor_sections() {
+  "$objdump" -h "$1" | awk '
+    $1 ~ /^[0-9]+$/ && ($2 ~ /^\.(ctors|dtors|init_array|fini_array|tls)/ || $2 ~ /^\.CRT\$X/) \
+      && $3 !~ /^0+$/ { print $2 }'
+}
+found=$(constructor_sections "$image")
+[ -z "$found" ] || fail "has sections" $found
+for object in "$@"; do
+  case $object in *.res | *.rc.obj | *.rc.o) continue ;; esac
+  found=$(constructor_sections "$object")
+  [ -z "$found" ] || fail "object $object has static constructors or TLS:" $found
+done
+
+resources=$("$windres" -i "$image" -O rc 2>/dev/null) || resources=
+has() { printf '%s\n' "$resources" | grep -q -F -e "$1"; }
+if ! has '1 24 /* RT_MANIFEST */'; then
+  fail "no application manifest (resource 1 of type 24)"
+else
+  has 'level=""highestAvailable""' || fail "manifest does not ask for highestAvailable"
+  for os in 35138b9a-5d96-4fbd-8e2d-a2440225f93a 4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38 \
+            1f676c76-80e1-4239-95bb-83d0f6d0da78 8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a; do
+    has "<supportedOS Id=\"\"{$os}\"\"/>" || fail "manifest lacks supportedOS $os"
+  done
+  has '>true/pm</dpiAware>' || fail "manifest lacks dpiAware true/pm"
+  has '>PerMonitorV2' || fail "manifest lacks dpiAwareness PerMonitorV2"
+fi
+if ! has '1 VERSIONINFO'; then
+  fail "no version resource"
+else
+  has 'BLOCK "040C04E4"' || fail "version strings are not French, code page 1252"
+  has 'VALUE "Translation", 0x40c, 1252' || fail "version translation is not 0x040C 1252"
+  has 'VALUE "FileDescription"' || fail "version resource has no description"
+  if [ -n "$version" ]; then
+    numbers=$(printf '%s' "$version" | sed 's/\./, /g')
+    has " FILEVERSION $numbers" || fail "FILEVERSION is not $version"
+    has " PRODUCTVERSION $numbers" || fail "PRODUCTVERSION is not $version"
+    has "VALUE \"FileVersion\", \"$version\"" || fail "FileVersion text is not $version"
+  fi
+fi
+
+if [ "$dump_resources" = yes ]; then
+  printf '%s\n' "$resources"
+fi
+if [ "$status" -eq 0 ]; then
+  echo "check-budget: $image: $size of $budget bytes; imports within budget;" \
+       "no TLS, no static constructors; manifest and version resource present"
+fi
+exit "$status"
