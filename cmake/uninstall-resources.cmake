@@ -33,7 +33,8 @@ set_source_files_properties(${UNINSTALL_RC} PROPERTIES
 
 # The finished image must meet its budget: size, imports, no TLS, no static
 # constructors, manifest and version resource present.
-if(CMAKE_OBJDUMP AND NOT MSVC)
+# The budget is that of the shipped 32-bit image.
+if(CMAKE_OBJDUMP AND NOT MSVC AND CMAKE_SIZEOF_VOID_P EQUAL 4)
   add_custom_command(TARGET Uninstall POST_BUILD
       COMMAND sh ${CMAKE_SOURCE_DIR}/scripts/check-budget.sh
               $<TARGET_FILE:Uninstall> ${CMAKE_OBJDUMP} ${UNINSTALL_VERSION_QUAD}

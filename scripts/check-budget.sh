@@ -45,7 +45,7 @@ sh "$(dirname "$0")/check-imports.sh" "$image" "$objdump" >/dev/null || status=1
 
 headers=$("$objdump" -p "$image")
 tls=$(printf '%s\n' "$headers" | awk '/Thread Storage Directory/ { print $3, $4 }')
-if [ "$tls" != "00000000 00000000" ]; then
+if ! printf '%s\n' "$tls" | grep -q -x '0* 0*'; then
   fail "has a TLS directory ($tls)"
 fi
 
