@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, ASan, UBSan) in build/fuzz and runs them.
+#   scripts/fuzz.sh              smoke run: every target for a short, fixed time (ctest)
+#   scripts/fuzz.sh long [SECS] [JOBS]
+#                                each target for SECS seconds (default 600), JOBS
+#                                processes each (default 1); new inputs are kept in
+#                                tests/fuzz/corpus-work/<target>, findings in build/fuzz/findings
+#   scripts/fuzz.sh build        build only
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build/fuzz
+cmake -S tests/fuzz -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  >/dev/null
+cmake --build "$build"
+
+mode=${1:-smoke}
+case "$mode" in
+  build) ;;
+  smoke)
+    ctest --test-dir "$build" --output-on-failure -L fuzz
+    ;;
+  long)
+    seconds=${2:-600}
+    jobs=${3:-1}
+    mkdir -p "$build/findings"
+    for exe in "$build"/fuzz_*; do
+      target=${exe##*/fuzz_}
+      work=tests/fuzz/corpus-work/$target
+      mkdir -p "$work"
+      echo "fuzz: $target for ${seconds}s"
+      "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
+        -print_final_stats=1 -jobs="$jobs" -workers="$jobs" \
+        -artifact_prefix="$build/findings/$target-" \
+        "$work" "tests/fuzz/corpus/$target" 2>&1 | tail -n 20
+    done
+    ;;
+  *)
+    echo "usage: $0 [smoke|long [SECONDS] [JOBS]|build]" >&2
+    exit 2
+    ;;
+esac

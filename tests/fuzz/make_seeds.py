@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""Writes the committed seed corpus of the fuzz targets (tests/fuzz/corpus/).
+
+Run it again after changing a target's input layout; the files it writes are
+the ones in the tree.
+"""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+MAIN = b"C:\\Apps\\Demo\\Demo.exe"
+DATA = b"C:\\Apps\\Demo\\data\\level1.dat"
+README = b"C:\\Apps\\Demo\\readme.txt"
+# "表" in code page 932 is 0x95 0x5C: its second byte is a backslash.
+DBCS = b"C:\\Apps\\\x95\x5C\\\x95\x5C.exe"
+FOLDER = b"C:\\Apps\\Demo\\" 
+
+
+def long_line(n):
+    stem = b"C:\\Apps\\Demo\\"
+    return stem + b"a" * (n - len(stem) - 4) + b".txt"
+
+
+LOGS = {
+    "crlf": MAIN + b"\r\n" + DATA + b"\r\n" + README + b"\r\n",
+    "lf": MAIN + b"\n" + DATA + b"\n" + README,
+    "cr": MAIN + b"\r" + DATA + b"\r" + README + b"\r",
+    "separators": b"\r\n\t\x00" + MAIN + b"\x00\x00" + DATA + b"\x7f" + README + b"\t\x1f",
+    "blank_and_spaces": b"\r\n\r\n" + MAIN + b"\r\n   \r\n  " + README + b"  \r\n",
+    "line259": long_line(259) + b"\r\n" + README,
+    "line260": MAIN + b"\r\n" + long_line(260) + b"\r\n" + README,
+    "line1000": MAIN + b"\r\n" + long_line(1000) + b"\r\n" + README,
+    "first_line_long": long_line(300) + b"\r\n" + README,
+    "bom": b"\xef\xbb\xbf" + MAIN + b"\r\n" + README,
+    "utf16": b"\xff\xfe" + (MAIN + b"\r\n" + README).decode("latin-1").encode("utf-16-le"),
+    "dbcs": DBCS + b"\r\nC:\\Apps\\\x95\x5C\\\x83\x5C\x83t\x83g.dat\r\n",
+    "accents": b"C:\\Program Files\\Caf\xe9\\Caf\xe9.Lite.exe\r\nC:\\Program Files\\Caf\xe9\\\xe9t\xe9.txt",
+    "empty_name": b"C:\\Apps\\Demo\\.exe\r\n" + README,
+    "no_dot": b"C:\\Apps\\Demo\\Demo\r\n" + README,
+    "no_backslash": b"Demo.exe\r\n" + README,
+    "dot_in_folder": b"C:\\Apps\\Demo.1\\readme\r\n" + README,
+    "folder_and_log": MAIN + b"\r\n" + FOLDER + b"\r\nC:\\Apps\\Demo\r\nC:\\Apps\\Demo\\INSTALL.LOG\r\n"
+                      b"C:\\Apps\\Demo\\Uninstall.exe\r\n",
+    "registry_parents": b"C:\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall.x\r\n",
+    "only_controls": b"\r\n\r\n\t\x00\x7f",
+    "empty": b"",
+}
+
+
+def write(target, name, data):
+    folder = os.path.join(HERE, "corpus", target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def log_reader_seeds():
+    # flags, size byte, 16-bit index of a failing read (flag 0x04), then the log.
+    for name, log in LOGS.items():
+        write("log_reader", name, bytes([0, 0, 0, 0]) + log)
+    write("log_reader", "small_buffer", bytes([2, 7, 0, 0]) + LOGS["crlf"])
+    write("log_reader", "buffer_edges", bytes([3, 5, 0, 0]) + LOGS["line260"])
+    write("log_reader", "failed_read_in_line", bytes([4, 0]) + struct.pack("<H", 5) + LOGS["crlf"])
+    write("log_reader", "failed_read_first", bytes([4, 0]) + struct.pack("<H", 0) + LOGS["crlf"])
+
+
+def command_line_seeds():
+    # code page byte (odd: 932), then the command line.
+    lines = {
+        "quoted_silent": (0, b"\"C:\\Program Files\\Demo\\Uninstall.exe\" /S"),
+        "quoted_only": (0, b"\"C:\\Program Files\\Demo-S\\Uninstall.exe\""),
+        "unquoted_blank_in_path": (0, b"C:\\Program Files\\Demo-Setup\\Uninst.exe"),
+        "slash_decides": (0, b"Uninstall.exe /x -S"),
+        "dash_when_no_slash": (0, b"Uninstall.exe abc-sdef"),
+        "slash_last": (0, b"Uninstall.exe -S /"),
+        "tabs_and_controls": (0, b"Uninstall.exe\t\x01\x02 /s"),
+        "unclosed_quote": (0, b"\"C:\\Apps\\Demo /S"),
+        "dbcs_quote": (1, b"\"C:\\Apps\\\x95\"\\Uninstall.exe\" /S"),
+        "dbcs_lead_at_end": (1, b"\"C:\\Apps\\\x95"),
+        "dbcs_in_1252": (0, b"\"C:\\Apps\\\x95\"\\Uninstall.exe\" /S"),
+        "high_bytes_name": (0, b"C:\\\xe9\xff\x80.exe -s"),
+        "empty": (0, b""),
+    }
+    for name, (cp, line) in lines.items():
+        write("command_line", name, bytes([cp]) + line)
+
+
+def run_seed(flags, log, command=b"\"C:\\Apps\\Demo\\Uninstall.exe\"", own=b""):
+    # flags, own path (empty: the default), NUL, command line, NUL, the log.
+    return bytes([flags & 0xff, (flags >> 8) & 0xff]) + own + b"\x00" + command + b"\x00" + log
+
+
+def run_seeds():
+    write("run", "interactive", run_seed(0, LOGS["crlf"]))
+    write("run", "silent", run_seed(0, LOGS["crlf"], b"\"C:\\Apps\\Demo\\Uninstall.exe\" /S"))
+    write("run", "answer_no", run_seed(0x0002, LOGS["crlf"]))
+    write("run", "box_fails", run_seed(0x0004, LOGS["crlf"]))
+    write("run", "rights_refused", run_seed(0x0008, LOGS["crlf"]))
+    write("run", "log_held_open", run_seed(0x0010, LOGS["crlf"]))
+    write("run", "no_log", run_seed(0x0020, LOGS["crlf"]))
+    write("run", "leftover", run_seed(0x0040, LOGS["crlf"]))
+    write("run", "dbcs_932", run_seed(0x0080, LOGS["dbcs"], b"\"C:\\Apps\\\x95\x5C\\Uninstall.exe\" -s",
+                                      b"C:\\Apps\\\x95\x5C\\Uninstall.exe"))
+    write("run", "own_path_root", run_seed(0, b"C:\\Demo.exe\r\nC:\\readme.txt", b"C:\\Uninstall.exe",
+                                           b"C:\\Uninstall.exe"))
+    write("run", "own_path_no_backslash", run_seed(0, LOGS["crlf"], b"Uninstall.exe", b"Uninstall.exe"))
+    write("run", "own_path_long", run_seed(0, LOGS["crlf"], b"x", b"C:\\" + b"d" * 244 + b"\\U.exe"))
+    for name in ("line259", "line260", "line1000", "bom", "utf16", "empty_name",
+                 "folder_and_log", "separators", "first_line_long", "accents"):
+        write("run", name, run_seed(0, LOGS[name]))
+
+
+if __name__ == "__main__":
+    log_reader_seeds()
+    command_line_seeds()
+    run_seeds()
