@@ -32,9 +32,12 @@ else()
   target_compile_options(Uninstall PRIVATE
       $<$<COMPILE_LANGUAGE:CXX>:${UNINSTALL_GNU_FLAGS}>)
   # The compiler-support functions themselves must not be turned back into
-  # calls to memset and memcpy.
-  set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/win32_crt.cpp PROPERTIES
-      COMPILE_OPTIONS -fno-tree-loop-distribute-patterns)
+  # calls to memset and memcpy. (clang forms no such calls under
+  # -ffreestanding, which implies -fno-builtin.)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/win32_crt.cpp PROPERTIES
+        COMPILE_OPTIONS -fno-tree-loop-distribute-patterns)
+  endif()
   # i386 symbols carry a leading underscore; x86_64 symbols do not.
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     set(UNINSTALL_ENTRY _WinMainCRTStartup)
