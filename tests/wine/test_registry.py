@@ -1,0 +1,206 @@
+#!/usr/bin/env python3
+"""The registry stages and the leftover check of the real Uninstall.exe under
+Wine: the uninstall entry and the settings key in the view a 32-bit program
+sees, what stays around them, the rights message for a key the user may not
+change, and the leftover warning in both modes."""
+
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import winetest  # noqa: E402
+from winetest import Answer  # noqa: E402
+
+UNINSTALL = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
+VENDOR = "HKCU\\Software\\Quevarin"
+PRODUCT = "HKCU\\Software\\Quevarin\\Brumalis"
+ENTRY_VALUES = ("DisplayName", "UninstallString", "InstallLocation", "DisplayIcon",
+                "Publisher", "VersionMajor", "VersionMinor")
+SETTINGS_VALUES = ("Son", "Minutage", "Redimensionner")
+
+CONFIRM_TITLE = b"Confirmez la suppression de fichier"
+CLOSING_TITLE = b"Programme supprim\xe9"
+RIGHTS_TITLE = b"Erreur !!!"
+RIGHTS_TEXT = (b"Ce programme a \xe9t\xe9 install\xe9 \xe0 partir d'un compte administrateur. "
+               b"Vous devez vous connecter \xe0 l'aide d'un compte ayant les m\xeames droits "
+               b"pour le d\xe9sinstaller.")
+LEFTOVER_TITLE = b"Tous les fichiers n'ont pas \xe9t\xe9 supprim\xe9s"
+LEFTOVER_TEXT = (b"Tous les fichiers associ\xe9s \xe0 ce programme n'ont pas pu \xeatre "
+                 b"supprim\xe9s. Consultez le dossier '%s' pour trouver la liste des fichiers "
+                 b"ajout\xe9s apr\xe8s l'installation.")
+
+IDOK = 1
+MB_OK = 0
+HKLM, HKCU = 0x80000002, 0x80000001
+KEY_ALL_ACCESS = 0xF003F
+ERROR_ACCESS_DENIED = 5
+
+
+def deny_key_exe():
+    return os.environ.get("UNINSTALLER_DENY_KEY", os.path.join(
+        os.path.dirname(winetest.SESSION.launcher), "deny_key.exe"))
+
+
+class RegistryTestCase(winetest.WineTestCase):
+    """Demo installed with its registry entries (32-bit view), beside another
+    program's entries and values on every parent key."""
+
+    def install_with_registry(self, name="Demo", **kwargs):
+        files = (name + ".exe", name + ".hlp", "readme.txt")
+        demo = self.install(files=files, **kwargs)
+        entry = UNINSTALL + "\\" + name
+        settings = PRODUCT + "\\" + name
+        for value in ENTRY_VALUES + ("EstimatedSize",):
+            self.add(entry, value, value + " of " + name)
+        for value in SETTINGS_VALUES:
+            self.add(settings, value, "1")
+        self.add(UNINSTALL + "\\Other", "DisplayName", "Other")
+        self.add(UNINSTALL, "ParentValue", "keep")
+        self.add(PRODUCT + "\\Other", "Son", "0")
+        self.add(PRODUCT, "ParentValue", "keep")
+        self.add(VENDOR, "ParentValue", "keep")
+        return demo, entry, settings
+
+    def add(self, key, value, data, view="/reg:32"):
+        self.wine.reg("add", key, "/v", value, "/t", "REG_SZ", "/d", data, "/f", view)
+
+    def key_exists(self, key, view="/reg:32"):
+        return self.wine.reg("query", key, view, check=False).returncode == 0
+
+    def value_exists(self, key, value, view="/reg:32"):
+        return self.wine.reg("query", key, "/v", value, view, check=False).returncode == 0
+
+    def assertNeighboursIntact(self):
+        self.assertTrue(self.value_exists(UNINSTALL + "\\Other", "DisplayName"))
+        self.assertTrue(self.value_exists(UNINSTALL, "ParentValue"))
+        self.assertTrue(self.value_exists(PRODUCT + "\\Other", "Son"))
+        self.assertTrue(self.value_exists(PRODUCT, "ParentValue"))
+        self.assertTrue(self.value_exists(VENDOR, "ParentValue"))
+
+
+class RegistryCleanup(RegistryTestCase):
+    TRACED = ["advapi32.RegCreateKeyExA", "advapi32.RegDeleteValueA", "advapi32.RegDeleteKeyA",
+              "advapi32.RegCloseKey"]
+
+    def test_both_keys_go_and_their_neighbours_stay(self):
+        demo, entry, settings = self.install_with_registry()
+        # The same name in the 64-bit view belongs to another program.
+        self.add(entry, "DisplayName", "64-bit Demo", view="/reg:64")
+        result = self.wine.run(demo.command_line(b"/S"), label="cleanup")
+        self.assertEqual(result.exit_code, 0)
+        self.assertEqual(result.boxes, [])
+        self.assertFalse(self.key_exists(entry))
+        self.assertFalse(self.key_exists(settings))
+        self.assertNeighboursIntact()
+        self.assertTrue(self.value_exists(entry, "DisplayName", view="/reg:64"))
+
+    def test_the_calls_and_their_arguments(self):
+        demo, entry, settings = self.install_with_registry()
+        result = self.wine.run(demo.command_line(b"/S"), relay=self.TRACED, label="relay-reg")
+        entry_path = entry.split("\\", 1)[1].encode()
+        settings_path = settings.split("\\", 1)[1].encode()
+        steps = []
+        for call in result.calls():
+            a = call.args
+            if call.name == "RegCreateKeyExA":
+                # Nine arguments: root, path, 0, a class string (never null),
+                # 0, KEY_ALL_ACCESS, no security, the handle, the disposition.
+                self.assertEqual(len(a), 9)
+                self.assertEqual((a[2].value, a[4].value, a[5].value, a[6].value),
+                                 (0, 0, KEY_ALL_ACCESS, 0))
+                self.assertNotEqual(a[3].value, 0)
+                self.assertNotEqual(a[7].value, 0)
+                self.assertNotEqual(a[8].value, 0)
+                steps.append(("open", a[0].value, a[1].text, call.retval))
+            elif call.name == "RegDeleteValueA":
+                steps.append(("value", a[1].text))
+            elif call.name == "RegDeleteKeyA":
+                steps.append(("key", a[0].value, a[1].text, call.retval))
+            elif call.name == "RegCloseKey":
+                steps.append(("close",))
+        expected = [("open", HKLM, entry_path, 0), ("close",), ("open", HKLM, entry_path, 0)]
+        expected += [("value", v.encode()) for v in ENTRY_VALUES]
+        expected += [("key", HKLM, entry_path, 0), ("close",), ("open", HKCU, settings_path, 0)]
+        expected += [("value", v.encode()) for v in SETTINGS_VALUES]
+        expected += [("key", HKCU, settings_path, 0), ("close",)]
+        self.assertEqual(steps, expected)
+
+    def test_missing_keys_are_created_and_removed_again(self):
+        demo = self.install(files=("Fresh.exe",))
+        result = self.wine.run(demo.command_line(b"/S"), label="missing")
+        self.assertEqual(result.boxes, [])
+        self.assertFalse(self.key_exists(UNINSTALL + "\\Fresh"))
+        self.assertFalse(self.key_exists(PRODUCT + "\\Fresh"))
+        # The parents that the settings key's open created stay.
+        self.assertTrue(self.key_exists(PRODUCT))
+
+    def test_a_key_with_subkeys_loses_its_values_and_stays(self):
+        demo, entry, settings = self.install_with_registry(name="Nested")
+        self.add(entry + "\\Components", "Core", "1")
+        result = self.wine.run(demo.command_line(b"/S"), label="subkeys")
+        self.assertEqual(result.boxes, [])
+        self.assertTrue(self.value_exists(entry + "\\Components", "Core"))
+        for value in ENTRY_VALUES:
+            self.assertFalse(self.value_exists(entry, value), value)
+        self.assertTrue(self.value_exists(entry, "EstimatedSize"))
+        self.assertFalse(self.key_exists(settings))
+
+
+class RefusedProbe(RegistryTestCase):
+    def test_rights_message_in_both_modes_and_nothing_changes(self):
+        for arguments, boxes in ((b"", [Answer(CONFIRM_TITLE), Answer(RIGHTS_TITLE)]),
+                                 (b"/S", [Answer(RIGHTS_TITLE)])):
+            with self.subTest(arguments=arguments):
+                name = "Locked" if arguments else "LockedSilent"
+                demo, entry, settings = self.install_with_registry(name=name)
+                with open(deny_key_exe(), "rb") as f:
+                    self.wine.write_file("C:\\tools\\deny_key.exe", f.read())
+                denied = self.wine.wine(["C:\\tools\\deny_key.exe", "HKLM",
+                                         entry.split("\\", 1)[1]], check=False)
+                self.assertEqual(denied.returncode, 0, denied.stdout + denied.stderr)
+                before = demo.remaining()
+                # A leftover, so that a leftover check, if it ran, would show.
+                self.wine.write_file(demo.folder + "\\notes.txt", b"mine")
+                result = self.wine.run(demo.command_line(arguments), boxes=boxes,
+                                       label="refused")
+                self.assertEqual(result.exit_code, 0)
+                self.assertBox(result.boxes[-1], RIGHTS_TITLE, RIGHTS_TEXT, [IDOK])
+                self.assertEqual(demo.remaining(), sorted(before + ["notes.txt"]))
+                self.assertEqual(self.wine.read_file(demo.log_path), demo.log)
+                for value in ENTRY_VALUES:
+                    self.assertTrue(self.value_exists(entry, value), value)
+                for value in SETTINGS_VALUES:
+                    self.assertTrue(self.value_exists(settings, value), value)
+
+
+class LeftoverWarning(RegistryTestCase):
+    def test_a_leftover_file_gives_the_warning_in_both_modes(self):
+        for arguments, boxes in (
+                (b"", [Answer(CONFIRM_TITLE), Answer(LEFTOVER_TITLE), Answer(CLOSING_TITLE)]),
+                (b"/S", [Answer(LEFTOVER_TITLE)])):
+            with self.subTest(arguments=arguments):
+                demo = self.install()
+                self.wine.write_file(demo.folder + "\\saves\\slot1.sav", b"progress")
+                result = self.wine.run(demo.command_line(arguments), boxes=boxes,
+                                       relay=["user32.MessageBoxA"], label="leftover")
+                self.assertEqual(result.exit_code, 0)
+                folder = demo.folder.encode(self.wine.codepage)
+                warning = [b for b in result.boxes if b.title == LEFTOVER_TITLE][0]
+                self.assertBox(warning, LEFTOVER_TITLE, LEFTOVER_TEXT % folder, [IDOK])
+                calls = [c for c in result.calls("MessageBoxA")
+                         if c.args[2].text == LEFTOVER_TITLE]
+                self.assertEqual(len(calls), 1)
+                self.assertEqual((calls[0].args[0].value, calls[0].args[1].text,
+                                  calls[0].args[3].value), (0, LEFTOVER_TEXT % folder, MB_OK))
+                self.assertTrue(self.wine.exists(demo.folder + "\\saves\\slot1.sav"))
+
+    def test_only_the_uninstaller_and_dot_names_give_no_warning(self):
+        demo = self.install()
+        self.wine.write_file(demo.folder + "\\.keep", b"")
+        result = self.wine.run(demo.command_line(b"/S"), label="noleftover")
+        self.assertEqual(result.boxes, [])
+
+
+if __name__ == "__main__":
+    winetest.main()
