@@ -26,5 +26,12 @@ void BindWin32Operations(WindowsOps* os) {
   os->SetPriorityClass = ::SetPriorityClass;
   os->GetCurrentProcess = ::GetCurrentProcess;
   os->ResumeThread = ::ResumeThread;
+  os->OpenProcessToken = ::OpenProcessToken;
+  os->GetTokenInformation = ::GetTokenInformation;
+  os->InitializeSecurityDescriptor = ::InitializeSecurityDescriptor;
+  os->InitializeAcl = ::InitializeAcl;
+  os->AddAccessAllowedAce = ::AddAccessAllowedAce;
+  os->SetSecurityDescriptorDacl = ::SetSecurityDescriptorDacl;
+  os->SetSecurityDescriptorControl = ::SetSecurityDescriptorControl;
   os->IsDBCSLeadByte = ::IsDBCSLeadByte;
 }

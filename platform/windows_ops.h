@@ -71,6 +71,28 @@ struct WindowsOps {
   HANDLE(WINAPI* GetCurrentProcess)(void);
   DWORD(WINAPI* ResumeThread)(HANDLE thread);
 
+  // The access token of a process, to close with CloseHandle. FALSE on failure.
+  BOOL(WINAPI* OpenProcessToken)(HANDLE process, DWORD access, PHANDLE token);
+  // TokenUser: a TOKEN_USER whose SID follows it in the same buffer. FALSE, with
+  // ERROR_INSUFFICIENT_BUFFER and the size needed in *needed, when it does not fit.
+  BOOL(WINAPI* GetTokenInformation)(HANDLE token, TOKEN_INFORMATION_CLASS kind,
+                                    LPVOID buffer, DWORD size, PDWORD needed);
+  // An absolute security descriptor with no owner, group or access lists.
+  BOOL(WINAPI* InitializeSecurityDescriptor)(PSECURITY_DESCRIPTOR descriptor,
+                                             DWORD revision);
+  // An empty access list in acl[size]; size and acl are DWORD-aligned.
+  BOOL(WINAPI* InitializeAcl)(PACL acl, DWORD size, DWORD revision);
+  // Appends an entry allowing mask to sid (copied). FALSE, with
+  // ERROR_ALLOTTED_SPACE_EXCEEDED, when the list has no room for it.
+  BOOL(WINAPI* AddAccessAllowedAce)(PACL acl, DWORD revision, DWORD mask, PSID sid);
+  // The descriptor points at acl, which must outlive every use of it.
+  BOOL(WINAPI* SetSecurityDescriptorDacl)(PSECURITY_DESCRIPTOR descriptor, BOOL present,
+                                          PACL acl, BOOL defaulted);
+  // Sets the bits of interest (only the inheritance bits may be given) to toSet.
+  BOOL(WINAPI* SetSecurityDescriptorControl)(PSECURITY_DESCRIPTOR descriptor,
+                                             SECURITY_DESCRIPTOR_CONTROL ofInterest,
+                                             SECURITY_DESCRIPTOR_CONTROL toSet);
+
   // Whether the byte begins a double-byte character of the ANSI code page.
   // A process's ANSI code page is fixed when it starts, so the answer never
   // changes during a run.
