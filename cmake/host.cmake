@@ -19,7 +19,8 @@ target_compile_options(sim_windows PRIVATE ${HOST_WARNINGS} ${HOST_SANITIZE})
 target_link_options(sim_windows PUBLIC ${HOST_SANITIZE})
 
 file(GLOB HOST_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/host/*.cpp)
-add_executable(host_tests ${HOST_TEST_SOURCES})
+# The conformance suite is shared with the Windows exe of tests/conformance.
+add_executable(host_tests ${HOST_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/tests/conformance/conformance_suite.cpp)
 target_compile_options(host_tests PRIVATE ${HOST_WARNINGS} ${HOST_SANITIZE})
 target_link_libraries(host_tests PRIVATE uninstall_core sim_windows GTest::gtest GTest::gtest_main)
 gtest_discover_tests(host_tests DISCOVERY_TIMEOUT 60)

@@ -85,7 +85,9 @@ class Machine {
   bool Exists(const std::string& path) const;
   bool IsFolder(const std::string& path) const;
   std::string Content(const std::string& path) const;  // file must exist
-  // Names in a folder, in the order a listing gives them (without "." and "..").
+  DWORD Attributes(const std::string& path) const;      // must exist
+  // Names in a folder, in the order a listing gives them (without "." and ".."):
+  // the order of NTFS (and of Wine), by name with letters folded to upper case.
   std::vector<std::string> List(const std::string& folder) const;
 
   // --- The own executable's path, as GetModuleFileNameA reports it.
@@ -100,11 +102,12 @@ class Machine {
   void DenyKeyAccess(HKEY root, const std::string& path, bool denied = true);
   bool KeyExists(HKEY root, const std::string& path) const;
   bool ValueExists(HKEY root, const std::string& path, const std::string& name) const;
+  std::string ValueData(HKEY root, const std::string& path, const std::string& name) const;
   std::vector<std::string> ValueNames(HKEY root, const std::string& path) const;
   std::vector<std::string> SubkeyNames(HKEY root, const std::string& path) const;
 
   // --- Message boxes: answers are taken in order; when the script is empty a
-  // box answers IDOK (MB_OK) or IDYES (MB_YESNO).
+  // box answers with its default button: IDOK (MB_OK) or IDYES (MB_YESNO).
   void ScriptAnswer(int answer);
   const std::vector<MessageBox>& Boxes() const;
 
@@ -118,12 +121,12 @@ class Machine {
 
   // --- Fault injection: the nth call (1-based) of the named operation fails,
   // or every call when nth is 0, with the given error code. A failing call
-  // changes nothing, except that a failing CloseHandle or RegCloseKey still
-  // releases the handle. Failure values: INVALID_HANDLE_VALUE, FALSE, 0, the
+  // changes nothing, except that a failing CloseHandle, FindClose or
+  // RegCloseKey still releases the handle. Failure values: INVALID_HANDLE_VALUE, FALSE, 0, the
   // error code itself for Reg* calls, (DWORD)-1 for ResumeThread.
   void FailCall(const std::string& name, int nth, uint32_t error);
-  // Runs fn right before the nth call (1-based) of the named operation
-  // (for instance to delete or lock a file between two stages).
+  // Runs fn right before the nth call (1-based; 0: every call) of the named
+  // operation (for instance to delete or lock a file between two stages).
   void BeforeCall(const std::string& name, int nth, void (*fn)(Machine&, void*), void* ctx);
 
   // --- Journal and handles.
@@ -132,6 +135,9 @@ class Machine {
   std::vector<std::string> CallNames() const;  // names only, in order
   // File, find, process, thread and registry handles not yet released.
   int OpenHandleCount() const;
+  // What GetLastError would return now; set it to preset a value.
+  uint32_t LastError() const;
+  void SetLastError(uint32_t error);
 
   struct State;
 

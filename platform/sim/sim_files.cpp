@@ -1,0 +1,354 @@
+// Files and folder listings of the simulated machine: CreateFileA, ReadFile,
+// WriteFile, DeleteFileA and the FindFirstFileA family, with the errors
+// Windows gives.
+#include <cstring>
+
+#include "platform/sim/sim_state.h"
+
+namespace sim {
+
+namespace {
+
+constexpr DWORD kReadWrite = GENERIC_READ | GENERIC_WRITE;
+
+// Whether an open with this access and sharing can coexist with the opens
+// that already hold the node.
+bool SharingAllows(const Machine::State& state, const Node& node, DWORD access, DWORD share) {
+  if (node.held && (access & kReadWrite) != 0) return false;
+  for (const auto& h : state.handles) {
+    const HandleEntry& e = h.second;
+    if (e.kind != HandleKind::File || e.node.get() != &node) continue;
+    if ((access & GENERIC_READ) && !(e.share & FILE_SHARE_READ)) return false;
+    if ((access & GENERIC_WRITE) && !(e.share & FILE_SHARE_WRITE)) return false;
+    if ((e.access & GENERIC_READ) && !(share & FILE_SHARE_READ)) return false;
+    if ((e.access & GENERIC_WRITE) && !(share & FILE_SHARE_WRITE)) return false;
+  }
+  return true;
+}
+
+// Whether any open of the node refuses to share deletion.
+bool OpenWithoutDeleteSharing(const Machine::State& state, const Node& node) {
+  if (node.held) return true;
+  for (const auto& h : state.handles) {
+    const HandleEntry& e = h.second;
+    if (e.kind == HandleKind::File && e.node.get() == &node && !(e.share & FILE_SHARE_DELETE)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+DWORD NewFileAttributes(DWORD flagsAndAttributes) {
+  DWORD kept = flagsAndAttributes &
+               (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  return kept | FILE_ATTRIBUTE_ARCHIVE;
+}
+
+HANDLE OpenFile(Machine::State& state, LPCSTR path, DWORD access, DWORD share, DWORD disposition,
+                DWORD flagsAndAttributes) {
+  DWORD error = 0;
+  if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) {
+    state.lastError = ERROR_INVALID_PARAMETER;
+    return INVALID_HANDLE_VALUE;
+  }
+  ResolvedPath resolved;
+  if (!ResolvePath(state, path, &resolved, &error)) {
+    state.lastError = error;
+    return INVALID_HANDLE_VALUE;
+  }
+  std::shared_ptr<Node> folder = ParentFolder(state, resolved, &error);
+  if (!folder) {
+    state.lastError = error;
+    return INVALID_HANDLE_VALUE;
+  }
+  std::shared_ptr<Node> node =
+      resolved.components.empty() ? folder : ChildNamed(*folder, resolved.components.back());
+
+  if (node && node->folder) {
+    if (!(flagsAndAttributes & kFileFlagBackupSemantics)) {
+      state.lastError = ERROR_ACCESS_DENIED;
+      return INVALID_HANDLE_VALUE;
+    }
+  } else if (resolved.endsWithSeparator) {
+    state.lastError = node ? ERROR_INVALID_NAME : ERROR_FILE_NOT_FOUND;
+    return INVALID_HANDLE_VALUE;
+  }
+
+  bool truncates = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
+  DWORD successError = 0;
+  if (node) {
+    if (disposition == CREATE_NEW) {
+      state.lastError = ERROR_FILE_EXISTS;
+      return INVALID_HANDLE_VALUE;
+    }
+    if (node->denied) {
+      state.lastError = ERROR_ACCESS_DENIED;
+      return INVALID_HANDLE_VALUE;
+    }
+    if (!node->folder) {
+      bool writes = (access & GENERIC_WRITE) != 0 || truncates;
+      if (writes && (node->attributes & FILE_ATTRIBUTE_READONLY)) {
+        state.lastError = ERROR_ACCESS_DENIED;
+        return INVALID_HANDLE_VALUE;
+      }
+      // CREATE_ALWAYS refuses to drop a hidden or system attribute it was not given.
+      DWORD kept = node->attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+      if (disposition == CREATE_ALWAYS && (kept & ~flagsAndAttributes) != 0) {
+        state.lastError = ERROR_ACCESS_DENIED;
+        return INVALID_HANDLE_VALUE;
+      }
+    }
+    if (!SharingAllows(state, *node, access, share) ||
+        (node->runningImage && ((access & GENERIC_WRITE) || truncates))) {
+      state.lastError = ERROR_SHARING_VIOLATION;
+      return INVALID_HANDLE_VALUE;
+    }
+    if (truncates) node->content.clear();
+    if (disposition == CREATE_ALWAYS) node->attributes = NewFileAttributes(flagsAndAttributes);
+    if (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) {
+      successError = ERROR_ALREADY_EXISTS;
+    }
+  } else {
+    if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) {
+      state.lastError = ERROR_FILE_NOT_FOUND;
+      return INVALID_HANDLE_VALUE;
+    }
+    node = std::make_shared<Node>();
+    node->name = resolved.components.back();
+    node->attributes = NewFileAttributes(flagsAndAttributes);
+    InsertChild(*folder, node);
+  }
+
+  HandleEntry entry;
+  entry.kind = HandleKind::File;
+  entry.node = node;
+  entry.access = access;
+  entry.share = share;
+  state.lastError = successError;
+  return reinterpret_cast<HANDLE>(NewHandle(state, entry));
+}
+
+BOOL DeleteFile(Machine::State& state, LPCSTR path) {
+  DWORD error = 0;
+  ResolvedPath resolved;
+  if (!ResolvePath(state, path, &resolved, &error)) {
+    state.lastError = error;
+    return FALSE;
+  }
+  std::shared_ptr<Node> folder = ParentFolder(state, resolved, &error);
+  if (!folder) {
+    state.lastError = error;
+    return FALSE;
+  }
+  std::shared_ptr<Node> node =
+      resolved.components.empty() ? folder : ChildNamed(*folder, resolved.components.back());
+  if (!node) {
+    state.lastError = ERROR_FILE_NOT_FOUND;
+    return FALSE;
+  }
+  if (node->folder || node->denied) {
+    state.lastError = ERROR_ACCESS_DENIED;
+    return FALSE;
+  }
+  if (resolved.endsWithSeparator) {
+    state.lastError = ERROR_INVALID_NAME;
+    return FALSE;
+  }
+  if (OpenWithoutDeleteSharing(state, *node)) {
+    state.lastError = ERROR_SHARING_VIOLATION;
+    return FALSE;
+  }
+  if ((node->attributes & FILE_ATTRIBUTE_READONLY) || node->runningImage) {
+    state.lastError = ERROR_ACCESS_DENIED;
+    return FALSE;
+  }
+  RemoveChild(*folder, *node);
+  return TRUE;
+}
+
+// DOS wildcards: '*' any run, '?' one character; "x.*" also matches "x".
+bool Matches(const char* pattern, const char* name) {
+  if (*pattern == 0) return *name == 0;
+  if (*pattern == '*') {
+    for (const char* n = name;; ++n) {
+      if (Matches(pattern + 1, n)) return true;
+      if (*n == 0) return false;
+    }
+  }
+  if (*pattern == '.' && pattern[1] == '*' && pattern[2] == 0 && *name == 0) return true;
+  if (*name == 0) return false;
+  if (*pattern == '?' || EqualNames(std::string(1, *pattern), std::string(1, *name))) {
+    return Matches(pattern + 1, name + 1);
+  }
+  return false;
+}
+
+void FillEntry(const FindEntry& from, LPWIN32_FIND_DATAA entry) {
+  std::memset(entry, 0, sizeof(*entry));
+  entry->dwFileAttributes = from.attributes;
+  entry->nFileSizeLow = from.size;
+  std::memcpy(entry->cFileName, from.name.c_str(),
+              std::min(from.name.size(), sizeof(entry->cFileName) - 1));
+}
+
+HANDLE FindFirst(Machine::State& state, LPCSTR pattern, LPWIN32_FIND_DATAA entry) {
+  DWORD error = 0;
+  ResolvedPath resolved;
+  if (!ResolvePath(state, pattern, &resolved, &error)) {
+    state.lastError = error;
+    return INVALID_HANDLE_VALUE;
+  }
+  std::shared_ptr<Node> folder = ParentFolder(state, resolved, &error);
+  if (!folder) {
+    state.lastError = error;
+    return INVALID_HANDLE_VALUE;
+  }
+  if (resolved.components.empty() || resolved.endsWithSeparator) {
+    state.lastError = ERROR_FILE_NOT_FOUND;
+    return INVALID_HANDLE_VALUE;
+  }
+  if (folder->denied) {
+    state.lastError = ERROR_ACCESS_DENIED;
+    return INVALID_HANDLE_VALUE;
+  }
+  const std::string& wanted = resolved.components.back();
+  std::vector<FindEntry> all;
+  // A drive root has no "." and ".." entries.
+  if (folder->parent != nullptr) {
+    all.push_back({".", folder->attributes, 0});
+    all.push_back({"..", folder->parent->attributes, 0});
+  }
+  for (const std::shared_ptr<Node>& child : folder->children) {
+    all.push_back({child->name, child->attributes, static_cast<DWORD>(child->content.size())});
+  }
+  HandleEntry find;
+  find.kind = HandleKind::Find;
+  for (const FindEntry& e : all) {
+    if (Matches(wanted.c_str(), e.name.c_str())) find.entries.push_back(e);
+  }
+  if (find.entries.empty()) {
+    state.lastError = ERROR_FILE_NOT_FOUND;
+    return INVALID_HANDLE_VALUE;
+  }
+  FillEntry(find.entries[0], entry);
+  find.next = 1;
+  state.lastError = 0;
+  return reinterpret_cast<HANDLE>(NewHandle(state, find));
+}
+
+}  // namespace
+
+HANDLE WINAPI SimCreateFileA(LPCSTR path, DWORD access, DWORD shareMode,
+                             LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                             DWORD flagsAndAttributes, HANDLE templateFile) {
+  Machine::State& state = ActiveState();
+  CallScope call(state, "CreateFileA",
+                 {Text(path), Hex(access), Hex(shareMode), Pointer(security), Hex(disposition),
+                  Hex(flagsAndAttributes), HexHandle(templateFile)});
+  if (call.Failing()) return call.Return(INVALID_HANDLE_VALUE);
+  return call.Return(OpenFile(state, path, access, shareMode, disposition, flagsAndAttributes));
+}
+
+BOOL WINAPI SimReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read,
+                        LPOVERLAPPED overlapped) {
+  Machine::State& state = ActiveState();
+  CallScope call(state, "ReadFile",
+                 {HexHandle(file), Pointer(buffer), Hex(toRead), Pointer(read), Pointer(overlapped)});
+  if (read != nullptr) *read = 0;
+  if (call.Failing()) return call.Return(FALSE);
+  HandleEntry* entry = FindHandle(state, file, HandleKind::File);
+  if (entry == nullptr) {
+    state.lastError = ERROR_INVALID_HANDLE;
+    return call.Return(FALSE);
+  }
+  if (read == nullptr || (buffer == nullptr && toRead > 0)) {
+    state.lastError = ERROR_INVALID_PARAMETER;
+    return call.Return(FALSE);
+  }
+  if (!(entry->access & GENERIC_READ) || entry->node->folder) {
+    state.lastError = ERROR_ACCESS_DENIED;
+    return call.Return(FALSE);
+  }
+  const std::string& content = entry->node->content;
+  size_t available = entry->position < content.size() ? content.size() - entry->position : 0;
+  size_t count = std::min<size_t>(available, toRead);
+  if (count > 0) std::memcpy(buffer, content.data() + entry->position, count);
+  entry->position += count;
+  *read = static_cast<DWORD>(count);
+  return call.Return(TRUE);
+}
+
+BOOL WINAPI SimWriteFile(HANDLE file, LPCVOID data, DWORD toWrite, LPDWORD written,
+                         LPOVERLAPPED overlapped) {
+  Machine::State& state = ActiveState();
+  CallScope call(state, "WriteFile",
+                 {HexHandle(file), Pointer(data), Hex(toWrite), Pointer(written), Pointer(overlapped)});
+  if (written != nullptr) *written = 0;
+  if (call.Failing()) return call.Return(FALSE);
+  HandleEntry* entry = FindHandle(state, file, HandleKind::File);
+  if (entry == nullptr) {
+    state.lastError = ERROR_INVALID_HANDLE;
+    return call.Return(FALSE);
+  }
+  if (written == nullptr || (data == nullptr && toWrite > 0)) {
+    state.lastError = ERROR_INVALID_PARAMETER;
+    return call.Return(FALSE);
+  }
+  if (!(entry->access & GENERIC_WRITE) || entry->node->folder) {
+    state.lastError = ERROR_ACCESS_DENIED;
+    return call.Return(FALSE);
+  }
+  std::string& content = entry->node->content;
+  if (content.size() < entry->position + toWrite) content.resize(entry->position + toWrite);
+  if (toWrite > 0) content.replace(entry->position, toWrite, static_cast<const char*>(data), toWrite);
+  entry->position += toWrite;
+  *written = toWrite;
+  return call.Return(TRUE);
+}
+
+BOOL WINAPI SimDeleteFileA(LPCSTR path) {
+  Machine::State& state = ActiveState();
+  CallScope call(state, "DeleteFileA", {Text(path)});
+  if (call.Failing()) return call.Return(FALSE);
+  return call.Return(DeleteFile(state, path));
+}
+
+HANDLE WINAPI SimFindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA entry) {
+  Machine::State& state = ActiveState();
+  CallScope call(state, "FindFirstFileA", {Text(pattern), Pointer(entry)});
+  if (call.Failing()) return call.Return(INVALID_HANDLE_VALUE);
+  return call.Return(FindFirst(state, pattern, entry));
+}
+
+BOOL WINAPI SimFindNextFileA(HANDLE find, LPWIN32_FIND_DATAA entry) {
+  Machine::State& state = ActiveState();
+  CallScope call(state, "FindNextFileA", {HexHandle(find), Pointer(entry)});
+  if (call.Failing()) return call.Return(FALSE);
+  HandleEntry* h = FindHandle(state, find, HandleKind::Find);
+  if (h == nullptr) {
+    state.lastError = ERROR_INVALID_HANDLE;
+    return call.Return(FALSE);
+  }
+  if (h->next >= h->entries.size()) {
+    state.lastError = ERROR_NO_MORE_FILES;
+    return call.Return(FALSE);
+  }
+  FillEntry(h->entries[h->next++], entry);
+  return call.Return(TRUE);
+}
+
+BOOL WINAPI SimFindClose(HANDLE find) {
+  Machine::State& state = ActiveState();
+  CallScope call(state, "FindClose", {HexHandle(find)});
+  bool known = FindHandle(state, find, HandleKind::Find) != nullptr;
+  // Like a failing close, a closing that is made to fail still releases the handle.
+  if (known) state.handles.erase(reinterpret_cast<uintptr_t>(find));
+  if (call.Failing()) return call.Return(FALSE);
+  if (!known) {
+    state.lastError = ERROR_INVALID_HANDLE;
+    return call.Return(FALSE);
+  }
+  return call.Return(TRUE);
+}
+
+}  // namespace sim

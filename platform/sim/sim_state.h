@@ -1,0 +1,243 @@
+// The inner state of the simulated machine, shared by the units that model
+// one service each (paths and files, registry, code pages and text,
+// processes) and by the journal that records every call.
+#ifndef PLATFORM_SIM_SIM_STATE_H
+#define PLATFORM_SIM_SIM_STATE_H
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/sim/sim_windows.h"
+
+namespace sim {
+
+// Values of the Windows SDK that only the simulation needs.
+constexpr DWORD kFileFlagBackupSemantics = 0x02000000u;
+constexpr DWORD kErrorInvalidFunction = 1;
+constexpr DWORD kErrorModNotFound = 126;
+constexpr DWORD kErrorDirectory = 267;
+
+// --- Files and folders.
+struct Node {
+  std::string name;  // as created; compared without regard to ASCII case
+  bool folder = false;
+  DWORD attributes = 0;
+  std::string content;
+  bool held = false;          // another process holds it open, sharing nothing
+  bool denied = false;        // its security refuses us
+  bool runningImage = false;  // mapped as a running executable
+  Node* parent = nullptr;
+  // Kept in the order an NTFS listing gives: by name, letters folded to upper case.
+  std::vector<std::shared_ptr<Node>> children;
+};
+
+// A path split into its parts, as Win32 normalises it.
+struct ResolvedPath {
+  char drive = 0;                       // upper-case letter
+  std::vector<std::string> components;  // below the drive root
+  bool endsWithSeparator = false;       // the path ended with a backslash
+};
+
+struct Drive {
+  char letter;
+  std::shared_ptr<Node> root;
+};
+
+// --- Registry.
+struct RegValue {
+  std::string name;
+  DWORD type;
+  std::string data;
+};
+
+struct Key {
+  std::string name;
+  bool denied = false;
+  bool deleted = false;
+  Key* parent = nullptr;
+  std::vector<std::shared_ptr<Key>> subkeys;  // in creation order
+  std::vector<RegValue> values;               // in creation order
+};
+
+// --- Handles.
+enum class HandleKind { File, Find, Process, Thread, Key };
+
+struct FindEntry {
+  std::string name;
+  DWORD attributes;
+  DWORD size;
+};
+
+struct HandleEntry {
+  HandleKind kind;
+  // File
+  std::shared_ptr<Node> node;
+  DWORD access = 0;
+  DWORD share = 0;
+  size_t position = 0;
+  // Find
+  std::vector<FindEntry> entries;
+  size_t next = 0;
+  // Process and Thread: index into State::processes
+  size_t process = 0;
+  // Key
+  std::shared_ptr<Key> key;
+};
+
+struct FaultRule {
+  std::string name;
+  int nth;  // 0: every call
+  uint32_t error;
+};
+
+struct Hook {
+  std::string name;
+  int nth;  // 0: every call
+  void (*fn)(Machine&, void*);
+  void* ctx;
+};
+
+struct Machine::State {
+  Machine* owner = nullptr;
+
+  std::vector<Drive> drives;
+  char currentDrive = 'C';
+  std::vector<std::string> currentDirectory;  // components below the root
+  std::string ownPath;
+
+  std::map<uintptr_t, std::shared_ptr<Key>> roots;  // by predefined key value
+
+  std::map<uintptr_t, HandleEntry> handles;
+  uintptr_t nextHandle = 0x100;
+
+  std::vector<int> scriptedAnswers;
+  std::vector<MessageBox> boxes;
+
+  UINT ansiCodePage = 1252;
+  UINT oemCodePage = 850;
+
+  std::vector<Process> processes;
+  DWORD nextProcessId = 0x1000;
+  DWORD ownPriorityClass = 0x20;
+  int ownThreadPriority = 0;
+
+  std::vector<FaultRule> faults;
+  std::vector<Hook> hooks;
+  std::map<std::string, int> callCounts;
+  std::vector<Call> journal;
+
+  uint32_t lastError = 0;
+};
+
+// The state of the machine that was last activated (aborts when there is none).
+Machine::State& ActiveState();
+
+// --- Journal formatting.
+std::string Hex(uint32_t value);
+std::string HexHandle(const void* handle);  // the 32-bit value of a handle or key
+std::string Text(const char* text);         // bytes, or "(null)"
+std::string Pointer(const void* pointer);   // "ptr" or "(null)"
+
+// One call through the list of operations: counts it, runs the hooks set for
+// it, tells whether an injected fault applies, and records it in the journal.
+class CallScope {
+ public:
+  CallScope(Machine::State& state, const char* name, std::vector<std::string> args);
+  // Whether this call is to fail by injection; the error is then set.
+  bool Failing();
+  // Records the result and returns it.
+  template <typename T>
+  T Return(T value) {
+    Finish(FormatResult(value));
+    return value;
+  }
+  // Where the call stands in the journal.
+  size_t Index() const { return index_; }
+  // The injected error (registry calls return it).
+  uint32_t Error() const { return error_; }
+  // For arguments known only while the call runs (wsprintfA's list).
+  void AddArgument(std::string arg);
+
+ private:
+  static std::string FormatResult(int value) { return Hex(static_cast<uint32_t>(value)); }
+  static std::string FormatResult(DWORD value) { return Hex(value); }
+  static std::string FormatResult(char* value) { return Pointer(value); }
+  static std::string FormatResult(const void* value) { return HexHandle(value); }
+  void Finish(const std::string& result);
+
+  Machine::State& state_;
+  size_t index_;
+  bool failing_ = false;
+  uint32_t error_ = 0;
+};
+
+// --- Paths (sim_paths.cpp).
+bool EqualNames(const std::string& a, const std::string& b);
+// Splits and normalises a Win32 path against the current drive and folder.
+// False (with the error set in *error) for a path that cannot name anything.
+bool ResolvePath(const Machine::State& state, const char* path, ResolvedPath* out, DWORD* error);
+std::shared_ptr<Node> DriveRoot(const Machine::State& state, char drive);
+// The folder that holds the last component; null with *error set when a
+// folder on the way is missing (or is a file, or the drive does not exist).
+std::shared_ptr<Node> ParentFolder(const Machine::State& state, const ResolvedPath& path,
+                                   DWORD* error);
+std::shared_ptr<Node> ChildNamed(const Node& folder, const std::string& name);
+// The node a path names, or null.
+std::shared_ptr<Node> FindNode(const Machine::State& state, const std::string& path);
+// Adds a child at its place in the listing order.
+void InsertChild(Node& folder, const std::shared_ptr<Node>& child);
+void RemoveChild(Node& folder, const Node& child);
+std::string FormatPath(const ResolvedPath& path);
+
+// --- Handles (sim_machine.cpp).
+uintptr_t NewHandle(Machine::State& state, HandleEntry entry);
+HandleEntry* FindHandle(Machine::State& state, const void* handle, HandleKind kind);
+
+// --- Registry (sim_registry.cpp).
+void InitRegistry(Machine::State& state);
+std::shared_ptr<Key> FindKeyPath(const Machine::State& state, HKEY root, const std::string& path);
+std::shared_ptr<Key> MakeKeyPath(Machine::State& state, HKEY root, const std::string& path);
+
+// --- The operations, one unit per service.
+DWORD WINAPI SimGetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
+HANDLE WINAPI SimCreateFileA(LPCSTR path, DWORD access, DWORD shareMode,
+                             LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                             DWORD flagsAndAttributes, HANDLE templateFile);
+BOOL WINAPI SimReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read,
+                        LPOVERLAPPED overlapped);
+BOOL WINAPI SimWriteFile(HANDLE file, LPCVOID data, DWORD toWrite, LPDWORD written,
+                         LPOVERLAPPED overlapped);
+BOOL WINAPI SimCloseHandle(HANDLE handle);
+BOOL WINAPI SimDeleteFileA(LPCSTR path);
+HANDLE WINAPI SimFindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA entry);
+BOOL WINAPI SimFindNextFileA(HANDLE find, LPWIN32_FIND_DATAA entry);
+BOOL WINAPI SimFindClose(HANDLE find);
+LONG WINAPI SimRegCreateKeyExA(HKEY root, LPCSTR path, DWORD reserved, LPSTR keyClass,
+                               DWORD options, REGSAM access, LPSECURITY_ATTRIBUTES security,
+                               PHKEY key, LPDWORD disposition);
+LONG WINAPI SimRegDeleteValueA(HKEY key, LPCSTR name);
+LONG WINAPI SimRegDeleteKeyA(HKEY root, LPCSTR path);
+LONG WINAPI SimRegCloseKey(HKEY key);
+int WINAPI SimMessageBoxA(HWND owner, LPCSTR text, LPCSTR title, UINT type);
+BOOL WINAPI SimCharToOemA(LPCSTR source, LPSTR target);
+LPSTR WINAPI SimlstrcpyA(LPSTR target, LPCSTR source);
+int WINAPI SimlstrlenA(LPCSTR text);
+int WINAPIV SimwsprintfA(LPSTR buffer, LPCSTR format, ...);
+BOOL WINAPI SimCreateProcessA(LPCSTR application, LPSTR commandLine,
+                              LPSECURITY_ATTRIBUTES processSecurity,
+                              LPSECURITY_ATTRIBUTES threadSecurity, BOOL inheritHandles,
+                              DWORD creationFlags, LPVOID environment, LPCSTR currentDirectory,
+                              LPSTARTUPINFOA startup, LPPROCESS_INFORMATION process);
+BOOL WINAPI SimSetThreadPriority(HANDLE thread, int priority);
+HANDLE WINAPI SimGetCurrentThread(void);
+BOOL WINAPI SimSetPriorityClass(HANDLE process, DWORD priorityClass);
+HANDLE WINAPI SimGetCurrentProcess(void);
+DWORD WINAPI SimResumeThread(HANDLE thread);
+BOOL WINAPI SimIsDBCSLeadByte(BYTE value);
+
+}  // namespace sim
+
+#endif  // PLATFORM_SIM_SIM_STATE_H

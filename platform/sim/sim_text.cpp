@@ -1,0 +1,245 @@
+// Text services of the simulated machine: code pages (CharToOemA,
+// IsDBCSLeadByte), the string helpers of kernel32, user32's wsprintfA with
+// its 1024-byte limit, and message boxes answered from the script.
+#include <cstdarg>
+#include <cstring>
+
+#include "platform/sim/oem_tables.h"
+#include "platform/sim/sim_state.h"
+
+namespace sim {
+
+namespace {
+
+constexpr int kWsprintfLimit = 1024;  // bytes, terminating zero included
+
+bool IsLead932(BYTE value) { return (value >= 0x81 && value <= 0x9F) || (value >= 0xE0 && value <= 0xFC); }
+
+// The output of wsprintfA: at most 1023 characters and the zero. Once the
+// 1023rd is written nothing more goes in, and the call returns 1024 however
+// much was cut (user32's own count, as Wine gives it).
+class Output {
+ public:
+  explicit Output(char* buffer) : buffer_(buffer) {}
+  bool Full() const { return room_ <= 1; }
+  void Put(char c) {
+    if (Full()) return;
+    buffer_[length_++] = c;
+    --room_;
+  }
+  int Finish() {
+    buffer_[length_] = 0;
+    return Full() ? kWsprintfLimit : length_;
+  }
+
+ private:
+  char* buffer_;
+  int length_ = 0;
+  int room_ = kWsprintfLimit;
+};
+
+struct Spec {
+  bool left = false;
+  bool zero = false;
+  bool alternate = false;
+  int width = 0;
+  int precision = -1;
+};
+
+void PutField(Output& out, const Spec& spec, const std::string& prefix, const std::string& digits,
+              bool isNumber) {
+  std::string body = digits;
+  if (isNumber && spec.precision >= 0 && static_cast<int>(body.size()) < spec.precision) {
+    body.insert(0, static_cast<size_t>(spec.precision) - body.size(), '0');
+  }
+  int length = static_cast<int>(prefix.size() + body.size());
+  int pad = spec.width > length ? spec.width - length : 0;
+  if (!spec.left && !(spec.zero && isNumber)) {
+    for (int i = 0; i < pad; ++i) out.Put(' ');
+  }
+  for (char c : prefix) out.Put(c);
+  if (!spec.left && spec.zero && isNumber) {
+    for (int i = 0; i < pad; ++i) out.Put('0');
+  }
+  for (char c : body) out.Put(c);
+  if (spec.left) {
+    for (int i = 0; i < pad; ++i) out.Put(' ');
+  }
+}
+
+std::string Digits(uint32_t value, unsigned base, bool upper) {
+  const char* set = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+  std::string text;
+  do {
+    text.insert(text.begin(), set[value % base]);
+    value /= base;
+  } while (value != 0);
+  return text;
+}
+
+// The formatting of user32's wsprintfA: flags '-', '0', '#', a width, a
+// precision, the sizes 'l' and 'h', and the types c C d i u x X s S. An
+// unknown type character is printed as text; "%%" gives '%'.
+int Format(CallScope& call, char* buffer, const char* format, va_list args) {
+  Output out(buffer);
+  const char* p = format;
+  while (*p != 0 && !out.Full()) {
+    if (*p != '%') {
+      out.Put(*p++);
+      continue;
+    }
+    ++p;
+    if (*p == '%') {
+      out.Put(*p++);
+      continue;
+    }
+    Spec spec;
+    for (;; ++p) {
+      if (*p == '-') spec.left = true;
+      else if (*p == '0') spec.zero = true;
+      else if (*p == '#') spec.alternate = true;
+      else break;
+    }
+    while (*p >= '0' && *p <= '9') spec.width = spec.width * 10 + (*p++ - '0');
+    if (*p == '.') {
+      ++p;
+      spec.precision = 0;
+      while (*p >= '0' && *p <= '9') spec.precision = spec.precision * 10 + (*p++ - '0');
+    }
+    if (*p == 'l' || *p == 'h') ++p;
+    char type = *p;
+    switch (type) {
+      case 'c':
+      case 'C': {
+        int c = va_arg(args, int);
+        call.AddArgument(Hex(static_cast<uint32_t>(c)));
+        PutField(out, spec, "", std::string(1, static_cast<char>(c)), false);
+        break;
+      }
+      case 'd':
+      case 'i': {
+        int value = va_arg(args, int);
+        call.AddArgument(Hex(static_cast<uint32_t>(value)));
+        uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+        PutField(out, spec, value < 0 ? "-" : "", Digits(magnitude, 10, false), true);
+        break;
+      }
+      case 'u': {
+        unsigned value = va_arg(args, unsigned);
+        call.AddArgument(Hex(value));
+        PutField(out, spec, "", Digits(value, 10, false), true);
+        break;
+      }
+      case 'x':
+      case 'X': {
+        unsigned value = va_arg(args, unsigned);
+        call.AddArgument(Hex(value));
+        std::string prefix = spec.alternate ? (type == 'x' ? "0x" : "0X") : "";
+        PutField(out, spec, prefix, Digits(value, 16, type == 'X'), true);
+        break;
+      }
+      case 's':
+      case 'S': {
+        const char* text = va_arg(args, const char*);
+        call.AddArgument(Text(text));
+        std::string s = text ? text : "(null)";
+        if (spec.precision >= 0 && static_cast<int>(s.size()) > spec.precision) {
+          s.resize(static_cast<size_t>(spec.precision));
+        }
+        PutField(out, spec, "", s, false);
+        break;
+      }
+      default:
+        continue;  // the character is printed as text on the next turn
+    }
+    ++p;
+  }
+  return out.Finish();
+}
+
+}  // namespace
+
+int WINAPI SimMessageBoxA(HWND owner, LPCSTR text, LPCSTR title, UINT type) {
+  Machine::State& state = ActiveState();
+  CallScope call(state, "MessageBoxA", {HexHandle(owner), Text(text), Text(title), Hex(type)});
+  if (call.Failing()) return call.Return(0);
+  int answer;
+  if (!state.scriptedAnswers.empty()) {
+    answer = state.scriptedAnswers.front();
+    state.scriptedAnswers.erase(state.scriptedAnswers.begin());
+  } else {
+    // The default button: OK for the OK-only and OK/Cancel boxes, Abort,
+    // Yes, Yes, Retry for the others.
+    static const int kDefault[] = {IDOK, IDOK, 3, IDYES, IDYES, 4};
+    UINT buttons = type & 0xFu;
+    answer = buttons < 6 ? kDefault[buttons] : IDOK;
+  }
+  MessageBox box;
+  box.owner = owner;
+  box.text = text ? text : "";
+  box.title = title ? title : "Error";
+  box.type = type;
+  box.answer = answer;
+  state.boxes.push_back(box);
+  return call.Return(answer);
+}
+
+BOOL WINAPI SimCharToOemA(LPCSTR source, LPSTR target) {
+  Machine::State& state = ActiveState();
+  CallScope call(state, "CharToOemA", {Text(source), Pointer(target)});
+  if (call.Failing()) return call.Return(FALSE);
+  if (source == nullptr || target == nullptr) {
+    state.lastError = ERROR_INVALID_PARAMETER;
+    return call.Return(FALSE);
+  }
+  const unsigned char* table = nullptr;
+  if (state.ansiCodePage == 1252) {
+    table = state.oemCodePage == 437 ? oem_tables::kAnsi1252ToOem437 : oem_tables::kAnsi1252ToOem850;
+  }
+  // 932 to 932 is the identity (for well-formed double-byte text).
+  size_t i = 0;
+  for (; source[i] != 0; ++i) {
+    unsigned char c = static_cast<unsigned char>(source[i]);
+    target[i] = static_cast<char>((table != nullptr && c >= 0x80) ? table[c - 0x80] : c);
+  }
+  target[i] = 0;
+  return call.Return(TRUE);
+}
+
+BOOL WINAPI SimIsDBCSLeadByte(BYTE value) {
+  Machine::State& state = ActiveState();
+  CallScope call(state, "IsDBCSLeadByte", {Hex(value)});
+  if (call.Failing()) return call.Return(FALSE);
+  return call.Return(state.ansiCodePage == 932 && IsLead932(value) ? TRUE : FALSE);
+}
+
+LPSTR WINAPI SimlstrcpyA(LPSTR target, LPCSTR source) {
+  Machine::State& state = ActiveState();
+  CallScope call(state, "lstrcpyA", {Pointer(target), Text(source)});
+  if (call.Failing()) return call.Return(static_cast<LPSTR>(nullptr));
+  // kernel32 catches the fault of a null pointer and returns null.
+  if (target == nullptr || source == nullptr) return call.Return(static_cast<LPSTR>(nullptr));
+  std::memmove(target, source, std::strlen(source) + 1);
+  return call.Return(target);
+}
+
+int WINAPI SimlstrlenA(LPCSTR text) {
+  Machine::State& state = ActiveState();
+  CallScope call(state, "lstrlenA", {Text(text)});
+  if (call.Failing()) return call.Return(0);
+  if (text == nullptr) return call.Return(0);
+  return call.Return(static_cast<int>(std::strlen(text)));
+}
+
+int WINAPIV SimwsprintfA(LPSTR buffer, LPCSTR format, ...) {
+  Machine::State& state = ActiveState();
+  CallScope call(state, "wsprintfA", {Pointer(buffer), Text(format)});
+  if (call.Failing()) return call.Return(0);
+  va_list args;
+  va_start(args, format);
+  int length = Format(call, buffer, format ? format : "", args);
+  va_end(args);
+  return call.Return(length);
+}
+
+}  // namespace sim

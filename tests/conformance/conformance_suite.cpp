@@ -1,0 +1,679 @@
+// The conformance cases. Plain checks, no test framework: this file is also
+// built into a Windows console exe. Each failed check prints one line with
+// the case, what was checked and the value seen.
+#include "tests/conformance/conformance_suite.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/sim/oem_tables.h"
+
+namespace conformance {
+
+namespace {
+
+const DWORD kCanary = 0xDEADBEEFu;
+const char kCanaryByte = '#';
+const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+const DWORD kErrorNone = 0;
+
+class Reporter {
+ public:
+  explicit Reporter(Outcome* outcome) : outcome_(outcome) {}
+  void Case(const char* name) { case_ = name; }
+  bool Check(bool ok, const std::string& what) {
+    if (ok) {
+      ++outcome_->passed;
+    } else {
+      ++outcome_->failed;
+      std::printf("FAIL %s: %s\n", case_, what.c_str());
+    }
+    return ok;
+  }
+  bool Equal(long long got, long long want, const std::string& what) {
+    char detail[96];
+    std::snprintf(detail, sizeof(detail), " (got %lld, want %lld)", got, want);
+    return Check(got == want, what + detail);
+  }
+  bool SameText(const std::string& got, const std::string& want, const std::string& what) {
+    return Check(got == want, what + " (got \"" + Escaped(got) + "\", want \"" + Escaped(want) + "\")");
+  }
+
+ private:
+  static std::string Escaped(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+      if (c >= 0x20 && c < 0x7F) {
+        out += static_cast<char>(c);
+      } else {
+        char hex[8];
+        std::snprintf(hex, sizeof(hex), "\\x%02X", c);
+        out += hex;
+      }
+    }
+    return out.size() > 120 ? out.substr(0, 120) + "..." : out;
+  }
+
+  Outcome* outcome_;
+  const char* case_ = "";
+};
+
+bool Valid(HANDLE h) { return h != INVALID_HANDLE_VALUE && h != nullptr; }
+
+struct Fixture {
+  const WindowsOps& os;
+  Setup& setup;
+  Reporter& report;
+  std::string dir;  // this run's scratch folder
+
+  std::string Path(const std::string& name) const { return dir + "\\" + name; }
+
+  // CreateFileA, with the last error it left (preset to a canary).
+  HANDLE Open(const std::string& path, DWORD access, DWORD share, DWORD disposition,
+              DWORD* error) {
+    setup.SetLastError(kCanary);
+    HANDLE h = os.CreateFileA(path.c_str(), access, share, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    *error = setup.LastError();
+    return h;
+  }
+  HANDLE OpenRead(const std::string& path, DWORD share = 0) {
+    DWORD error;
+    return Open(path, GENERIC_READ, share, OPEN_EXISTING, &error);
+  }
+  std::string ReadAll(HANDLE h) {
+    std::string text;
+    char c;
+    DWORD n = 0;
+    while (os.ReadFile(h, &c, 1, &n, nullptr) && n == 1) text += c;
+    return text;
+  }
+  std::string Content(const std::string& path) {
+    HANDLE h = OpenRead(path, kShareAll);
+    if (!Valid(h)) return "<cannot open>";
+    std::string text = ReadAll(h);
+    os.CloseHandle(h);
+    return text;
+  }
+  // The error a failing call left, or kErrorNone when it succeeded.
+  DWORD OpenError(const std::string& path, DWORD access, DWORD share, DWORD disposition) {
+    DWORD error;
+    HANDLE h = Open(path, access, share, disposition, &error);
+    if (!Valid(h)) return error;
+    os.CloseHandle(h);
+    return kErrorNone;
+  }
+  DWORD DeleteError(const std::string& path) {
+    setup.SetLastError(kCanary);
+    if (os.DeleteFileA(path.c_str())) return kErrorNone;
+    return setup.LastError();
+  }
+};
+
+// --- Names and paths.
+
+void CaseInsensitiveNames(Fixture& f) {
+  f.report.Case("case-insensitive names");
+  f.setup.MakeFile(f.Path("Mixed.Txt"), "abc");
+  HANDLE h = f.OpenRead(f.Path("mIXED.tXT"));
+  if (f.report.Check(Valid(h), "open with other case")) {
+    f.report.SameText(f.ReadAll(h), "abc", "content");
+    f.os.CloseHandle(h);
+  }
+  f.report.Equal(f.DeleteError(f.Path("MIXED.TXT")), kErrorNone, "delete with other case");
+  f.report.Check(!f.setup.Exists(f.Path("Mixed.Txt")), "gone after delete");
+}
+
+void PathForms(Fixture& f) {
+  f.report.Case("path forms");
+  f.setup.MakeFolder(f.Path("Sub"));
+  f.setup.MakeFile(f.Path("Sub\\f.txt"), "x");
+  struct Form {
+    std::string path;
+    DWORD error;
+    const char* what;
+  };
+  const Form forms[] = {
+      {f.Path("Sub\\f.txt."), kErrorNone, "trailing dot dropped"},
+      {f.Path("Sub\\f.txt . "), kErrorNone, "trailing dots and spaces dropped"},
+      {f.Path("Sub.\\f.txt"), kErrorNone, "a folder loses one trailing dot"},
+      {f.Path("Sub..\\f.txt"), ERROR_PATH_NOT_FOUND, "a folder keeps its second dot"},
+      {f.Path("Sub \\f.txt"), ERROR_PATH_NOT_FOUND, "a folder keeps a trailing space"},
+      {f.dir + "/Sub/f.txt", kErrorNone, "slashes are backslashes"},
+      {f.Path("Sub\\.\\..\\Sub\\f.txt"), kErrorNone, ". and .. resolved"},
+      {f.Path("Nope\\..\\Sub\\f.txt"), kErrorNone, ".. resolved before the lookup"},
+      {f.dir + "\\\\Sub\\\\f.txt", kErrorNone, "doubled backslashes collapse"},
+  };
+  for (const Form& form : forms) {
+    f.report.Equal(f.OpenError(form.path, GENERIC_READ, kShareAll, OPEN_EXISTING), form.error,
+                   std::string(form.what) + ": " + form.path);
+  }
+}
+
+void OpenErrors(Fixture& f) {
+  f.report.Case("CreateFileA errors");
+  f.setup.MakeFolder(f.Path("Dir"));
+  f.setup.MakeFile(f.Path("file.txt"), "x");
+  struct Open {
+    std::string path;
+    DWORD access;
+    DWORD disposition;
+    DWORD error;
+    const char* what;
+  };
+  const Open opens[] = {
+      {f.Path("none.txt"), GENERIC_READ, OPEN_EXISTING, ERROR_FILE_NOT_FOUND, "missing file"},
+      {f.Path("nodir\\none.txt"), GENERIC_READ, OPEN_EXISTING, ERROR_PATH_NOT_FOUND,
+       "missing folder"},
+      {f.Path("nodir\\new.txt"), GENERIC_WRITE, CREATE_ALWAYS, ERROR_PATH_NOT_FOUND,
+       "create in a missing folder"},
+      {f.Path("file.txt\\x"), GENERIC_READ, OPEN_EXISTING, ERROR_PATH_NOT_FOUND,
+       "a file used as a folder"},
+      {f.Path("file.txt\\"), GENERIC_READ, OPEN_EXISTING, ERROR_INVALID_NAME,
+       "a file with a trailing backslash"},
+      {f.Path("Dir"), GENERIC_READ, OPEN_EXISTING, ERROR_ACCESS_DENIED, "a folder"},
+      {f.Path("Dir\\"), GENERIC_READ, OPEN_EXISTING, ERROR_ACCESS_DENIED, "a folder, backslash"},
+      {f.Path("Dir"), GENERIC_WRITE, CREATE_ALWAYS, ERROR_ACCESS_DENIED, "a folder, CREATE_ALWAYS"},
+      {f.Path("file.txt"), GENERIC_WRITE, CREATE_NEW, ERROR_FILE_EXISTS, "CREATE_NEW, existing"},
+      {"", GENERIC_READ, OPEN_EXISTING, ERROR_PATH_NOT_FOUND, "empty path"},
+  };
+  for (const Open& o : opens) {
+    f.report.Equal(f.OpenError(o.path, o.access, 0, o.disposition), o.error,
+                   std::string(o.what) + ": " + o.path);
+  }
+}
+
+// --- Sharing.
+
+void ShareModes(Fixture& f) {
+  f.report.Case("share modes");
+  std::string path = f.Path("shared.txt");
+  f.setup.MakeFile(path, "s");
+  HANDLE first = f.OpenRead(path, 0);
+  f.report.Check(Valid(first), "first open, share 0");
+  f.report.Equal(f.OpenError(path, GENERIC_READ, kShareAll, OPEN_EXISTING), ERROR_SHARING_VIOLATION,
+                 "second open while share 0");
+  f.report.Equal(f.DeleteError(path), ERROR_SHARING_VIOLATION, "delete while share 0");
+  f.report.Equal(f.os.CloseHandle(first), TRUE, "close");
+  f.report.Equal(f.OpenError(path, GENERIC_READ, 0, OPEN_EXISTING), kErrorNone, "open after close");
+
+  first = f.OpenRead(path, FILE_SHARE_READ);
+  f.report.Equal(f.OpenError(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING), kErrorNone,
+                 "second reader when both share reading");
+  f.report.Equal(f.OpenError(path, GENERIC_READ, 0, OPEN_EXISTING), ERROR_SHARING_VIOLATION,
+                 "second reader sharing nothing");
+  f.report.Equal(f.OpenError(path, GENERIC_WRITE, kShareAll, OPEN_EXISTING), ERROR_SHARING_VIOLATION,
+                 "writer while a reader shares reading only");
+  f.os.CloseHandle(first);
+
+  std::string held = f.Path("held.txt");
+  f.setup.MakeFile(held, "h");
+  f.setup.HoldOpen(held);
+  f.report.Equal(f.OpenError(held, GENERIC_READ, kShareAll, OPEN_EXISTING), ERROR_SHARING_VIOLATION,
+                 "open of a file another holder keeps");
+  f.report.Equal(f.DeleteError(held), ERROR_SHARING_VIOLATION, "delete of a file another holder keeps");
+  f.setup.Release(held);
+  f.report.Equal(f.DeleteError(held), kErrorNone, "delete once released");
+}
+
+// --- Creating, reading, writing.
+
+void CreateAlways(Fixture& f) {
+  f.report.Case("CREATE_ALWAYS");
+  std::string path = f.Path("trunc.txt");
+  f.setup.MakeFile(path, "hello");
+  DWORD error;
+  HANDLE h = f.Open(path, GENERIC_WRITE, 0, CREATE_ALWAYS, &error);
+  if (f.report.Check(Valid(h), "opens an existing file")) {
+    f.report.Equal(error, ERROR_ALREADY_EXISTS, "last error for an existing file");
+    f.os.CloseHandle(h);
+  }
+  f.report.SameText(f.Content(path), "", "existing file emptied");
+
+  std::string fresh = f.Path("fresh.txt");
+  h = f.Open(fresh, GENERIC_WRITE, 0, CREATE_ALWAYS, &error);
+  if (f.report.Check(Valid(h), "creates a missing file")) {
+    f.report.Equal(error, kErrorNone, "last error for a new file");
+    DWORD written = kCanary;
+    f.report.Equal(f.os.WriteFile(h, "xyz", 3, &written, nullptr), TRUE, "write");
+    f.report.Equal(written, 3, "bytes written");
+    f.os.CloseHandle(h);
+  }
+  f.report.SameText(f.Content(fresh), "xyz", "new file's content");
+  h = f.Open(fresh, GENERIC_WRITE, 0, CREATE_ALWAYS, &error);
+  DWORD written = 0;
+  f.os.WriteFile(h, "q", 1, &written, nullptr);
+  f.os.CloseHandle(h);
+  f.report.SameText(f.Content(fresh), "q", "rewritten shorter, nothing of the old content left");
+}
+
+void ReadAndWrite(Fixture& f) {
+  f.report.Case("ReadFile and WriteFile");
+  std::string path = f.Path("two.txt");
+  f.setup.MakeFile(path, "ab");
+  HANDLE h = f.OpenRead(path);
+  char c = 0;
+  DWORD n = kCanary;
+  f.report.Equal(f.os.ReadFile(h, &c, 1, &n, nullptr), TRUE, "first byte");
+  f.report.Check(n == 1 && c == 'a', "first byte is 'a'");
+  f.os.ReadFile(h, &c, 1, &n, nullptr);
+  f.report.Check(n == 1 && c == 'b', "second byte is 'b'");
+  for (int i = 0; i < 2; ++i) {
+    n = kCanary;
+    f.report.Equal(f.os.ReadFile(h, &c, 1, &n, nullptr), TRUE, "read at the end succeeds");
+    f.report.Equal(n, 0, "read at the end gives 0 bytes");
+  }
+  f.setup.SetLastError(kCanary);
+  f.report.Equal(f.os.WriteFile(h, "z", 1, &n, nullptr), FALSE, "write on a read handle");
+  f.report.Equal(f.setup.LastError(), ERROR_ACCESS_DENIED, "write on a read handle: error");
+  f.report.Equal(f.os.CloseHandle(h), TRUE, "close");
+  f.setup.SetLastError(kCanary);
+  f.report.Equal(f.os.ReadFile(h, &c, 1, &n, nullptr), FALSE, "read on a closed handle");
+  f.report.Equal(f.setup.LastError(), ERROR_INVALID_HANDLE, "read on a closed handle: error");
+  f.setup.SetLastError(kCanary);
+  f.report.Equal(f.os.CloseHandle(h), FALSE, "second close");
+  f.report.Equal(f.setup.LastError(), ERROR_INVALID_HANDLE, "second close: error");
+
+  DWORD error;
+  h = f.Open(path, GENERIC_WRITE, 0, OPEN_EXISTING, &error);
+  f.setup.SetLastError(kCanary);
+  f.report.Equal(f.os.ReadFile(h, &c, 1, &n, nullptr), FALSE, "read on a write handle");
+  f.report.Equal(f.setup.LastError(), ERROR_ACCESS_DENIED, "read on a write handle: error");
+  f.os.WriteFile(h, "X", 1, &n, nullptr);
+  f.os.CloseHandle(h);
+  f.report.SameText(f.Content(path), "Xb", "OPEN_EXISTING writes over the start, keeps the rest");
+}
+
+// --- Deleting.
+
+void DeleteErrors(Fixture& f) {
+  f.report.Case("DeleteFileA");
+  f.setup.MakeFolder(f.Path("Dir"));
+  f.report.Equal(f.DeleteError(f.Path("Dir")), ERROR_ACCESS_DENIED, "a folder");
+  f.report.Equal(f.DeleteError(f.Path("Dir\\")), ERROR_ACCESS_DENIED, "a folder, backslash");
+  f.report.Check(f.setup.Exists(f.Path("Dir")), "the folder stays");
+
+  std::string ro = f.Path("ro.txt");
+  f.setup.MakeFile(ro, "r");
+  f.setup.SetAttributes(ro, FILE_ATTRIBUTE_READONLY);
+  f.report.Equal(f.DeleteError(ro), ERROR_ACCESS_DENIED, "a read-only file");
+  f.report.Check(f.setup.Exists(ro), "the read-only file stays");
+  f.setup.SetAttributes(ro, FILE_ATTRIBUTE_NORMAL);
+  f.report.Equal(f.DeleteError(ro), kErrorNone, "the same file, writable again");
+  f.report.Check(!f.setup.Exists(ro), "gone");
+
+  f.report.Equal(f.DeleteError(f.Path("none.txt")), ERROR_FILE_NOT_FOUND, "a missing file");
+  f.report.Equal(f.DeleteError(f.Path("nodir\\none.txt")), ERROR_PATH_NOT_FOUND,
+                 "a file in a missing folder");
+  f.report.Equal(f.DeleteError(""), ERROR_PATH_NOT_FOUND, "an empty path");
+
+  std::string dotted = f.Path("dot.txt");
+  f.setup.MakeFile(dotted, "d");
+  f.report.Equal(f.DeleteError(dotted + "."), kErrorNone, "trailing dot names the file");
+  f.report.Check(!f.setup.Exists(dotted), "the file without the dot is gone");
+}
+
+void RunningImage(Fixture& f) {
+  f.report.Case("running executable");
+  std::string own = f.setup.OwnPath();
+  f.report.Equal(f.DeleteError(own), ERROR_ACCESS_DENIED, "delete");
+  f.report.Check(f.setup.Exists(own), "still there");
+  f.report.Equal(f.OpenError(own, GENERIC_READ, 0, OPEN_EXISTING), kErrorNone, "open to read");
+  f.report.Equal(f.OpenError(own, GENERIC_WRITE, 0, OPEN_EXISTING), ERROR_SHARING_VIOLATION,
+                 "open to write");
+}
+
+// --- Listing.
+
+struct Listed {
+  std::string name;
+  DWORD attributes;
+};
+
+// Every entry of a listing, or the error of FindFirstFileA.
+std::vector<Listed> List(Fixture& f, const std::string& pattern, DWORD* firstError,
+                         DWORD* endError) {
+  std::vector<Listed> names;
+  WIN32_FIND_DATAA entry;
+  std::memset(&entry, kCanaryByte, sizeof(entry));
+  f.setup.SetLastError(kCanary);
+  HANDLE find = f.os.FindFirstFileA(pattern.c_str(), &entry);
+  *firstError = find == INVALID_HANDLE_VALUE ? f.setup.LastError() : kErrorNone;
+  *endError = kErrorNone;
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    names.push_back({entry.cFileName, entry.dwFileAttributes});
+    f.setup.SetLastError(kCanary);
+  } while (names.size() < 64 && f.os.FindNextFileA(find, &entry));
+  *endError = f.setup.LastError();
+  f.report.Equal(f.os.FindClose(find), TRUE, "FindClose");
+  return names;
+}
+
+std::string Joined(const std::vector<Listed>& names) {
+  std::string text;
+  for (const Listed& n : names) text += "[" + n.name + "]";
+  return text;
+}
+
+void Listing(Fixture& f) {
+  f.report.Case("listing");
+  std::string folder = f.Path("list");
+  f.setup.MakeFolder(folder);
+  f.setup.MakeFile(folder + "\\b", "1");
+  f.setup.MakeFile(folder + "\\A", "22");
+  f.setup.SetAttributes(folder + "\\A", FILE_ATTRIBUTE_HIDDEN);
+  f.setup.MakeFile(folder + "\\_c", "");
+  f.setup.MakeFolder(folder + "\\Dir");
+  f.setup.MakeFile(folder + "\\a2.txt", "");
+
+  for (const char* pattern : {"\\*.*", "\\*"}) {
+    DWORD first, end;
+    std::vector<Listed> all = List(f, folder + pattern, &first, &end);
+    f.report.Equal(first, kErrorNone, std::string("FindFirstFileA ") + pattern);
+    // NTFS order: by name with letters folded to upper case, so '_' after the letters.
+    f.report.SameText(Joined(all), "[.][..][A][a2.txt][b][Dir][_c]",
+                      std::string("entries of ") + pattern);
+    f.report.Equal(end, ERROR_NO_MORE_FILES, "end of the listing");
+    if (all.size() == 7) {
+      f.report.Check((all[0].attributes & FILE_ATTRIBUTE_DIRECTORY) != 0, ". is a folder");
+      f.report.Check((all[1].attributes & FILE_ATTRIBUTE_DIRECTORY) != 0, ".. is a folder");
+      f.report.Check((all[2].attributes & FILE_ATTRIBUTE_HIDDEN) != 0, "hidden file listed as hidden");
+      f.report.Check((all[4].attributes & FILE_ATTRIBUTE_DIRECTORY) == 0, "a file is no folder");
+      f.report.Check((all[5].attributes & FILE_ATTRIBUTE_DIRECTORY) != 0, "a folder is a folder");
+    }
+  }
+  DWORD first, end;
+  f.report.SameText(Joined(List(f, folder + "\\a*", &first, &end)), "[A][a2.txt]", "pattern a*");
+  f.report.SameText(Joined(List(f, folder + "\\*.txt", &first, &end)), "[a2.txt]", "pattern *.txt");
+  List(f, folder + "\\zz*", &first, &end);
+  f.report.Equal(first, ERROR_FILE_NOT_FOUND, "no match");
+  List(f, f.Path("nodir\\*"), &first, &end);
+  f.report.Equal(first, ERROR_PATH_NOT_FOUND, "a missing folder");
+  List(f, folder + "\\", &first, &end);
+  f.report.Equal(first, ERROR_FILE_NOT_FOUND, "a folder with a trailing backslash");
+
+  std::vector<Listed> root = List(f, f.dir.substr(0, 3) + "*", &first, &end);
+  f.report.Equal(first, kErrorNone, "the drive root");
+  bool dots = false;
+  for (const Listed& n : root) dots = dots || n.name == "." || n.name == "..";
+  f.report.Check(!dots && !root.empty(), "a drive root lists no . and ..: " + Joined(root));
+}
+
+// --- Code pages.
+
+void CodePages(Fixture& f) {
+  f.report.Case("code pages");
+  UINT ansi = f.setup.AnsiCodePage();
+  UINT oem = f.setup.OemCodePage();
+  char line[32];
+  std::snprintf(line, sizeof(line), " (%u/%u)", ansi, oem);
+  std::string pages = line;
+
+  if (ansi == 1252) {
+    char text[] = "caf\xE9.bat";
+    f.report.Equal(f.os.CharToOemA(text, text), TRUE, "CharToOemA in place" + pages);
+    f.report.SameText(text, "caf\x82.bat", "\xE9 in place" + pages);
+    const unsigned char* table = oem == 437 ? oem_tables::kAnsi1252ToOem437
+                                            : oem == 850 ? oem_tables::kAnsi1252ToOem850 : nullptr;
+    if (f.report.Check(table != nullptr, "OEM page 850 or 437" + pages)) {
+      for (int c = 0x80; c <= 0xFF; ++c) {
+        char one[2] = {static_cast<char>(c), 0};
+        char out[2] = {kCanaryByte, kCanaryByte};
+        f.os.CharToOemA(one, out);
+        char what[48];
+        std::snprintf(what, sizeof(what), "CharToOemA 0x%02X%s", c, pages.c_str());
+        f.report.Equal(static_cast<unsigned char>(out[0]), table[c - 0x80], what);
+      }
+    }
+    char ascii[] = "C:\\Apps\\Demo~1\\x.bat";
+    f.os.CharToOemA(ascii, ascii);
+    f.report.SameText(ascii, "C:\\Apps\\Demo~1\\x.bat", "ASCII unchanged" + pages);
+    int leads = 0;
+    for (int c = 0; c <= 0xFF; ++c) leads += f.os.IsDBCSLeadByte(static_cast<BYTE>(c)) ? 1 : 0;
+    f.report.Equal(leads, 0, "no lead bytes" + pages);
+  } else if (ansi == 932) {
+    char text[] = "C:\\Apps\\\x95\x5C.exe";
+    f.os.CharToOemA(text, text);
+    f.report.SameText(text, "C:\\Apps\\\x95\x5C.exe", "932 to 932 unchanged");
+    for (int c = 0; c <= 0xFF; ++c) {
+      bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+      char what[40];
+      std::snprintf(what, sizeof(what), "IsDBCSLeadByte 0x%02X", c);
+      f.report.Equal(f.os.IsDBCSLeadByte(static_cast<BYTE>(c)) ? 1 : 0, lead ? 1 : 0, what);
+    }
+  } else {
+    f.report.Check(false, "ANSI page 1252 or 932" + pages);
+  }
+}
+
+// --- Strings and formatting.
+
+void Strings(Fixture& f) {
+  f.report.Case("lstrcpyA, lstrlenA, wsprintfA");
+  char target[16];
+  std::memset(target, kCanaryByte, sizeof(target));
+  f.report.Check(f.os.lstrcpyA(target, "abc") == target, "lstrcpyA returns the target");
+  f.report.Check(std::memcmp(target, "abc\0#", 5) == 0, "lstrcpyA copies the zero, nothing more");
+  f.report.Equal(f.os.lstrlenA("abc"), 3, "lstrlenA");
+  f.report.Equal(f.os.lstrlenA(""), 0, "lstrlenA of empty");
+  f.report.Equal(f.os.lstrlenA(nullptr), 0, "lstrlenA of null");
+
+  char out[1100];
+  int n = f.os.wsprintfA(out, "%d|%u|%x|%X|%c|%%|%s", -5, 4000000000u, 0xABCu, 0xABCu, 'q', "str");
+  f.report.SameText(out, "-5|4000000000|abc|ABC|q|%|str", "types");
+  f.report.Equal(n, 29, "types: length");
+  n = f.os.wsprintfA(out, "%5d|%-3s|%03d|%ld|%lu|%.2s|%#x|%05d", 7, "a", 4, -9, 9u, "xyz", 255u, -5);
+  f.report.SameText(out, "    7|a  |004|-9|9|xy|0xff|-0005", "widths, flags, sizes");
+  n = f.os.wsprintfA(out, "[%s]", static_cast<const char*>(nullptr));
+  f.report.SameText(out, "[(null)]", "null string");
+  n = f.os.wsprintfA(out, "%q|%+d|%", 1);
+  f.report.SameText(out, "q|+d|", "unknown types print as text");
+
+  std::string big(2000, 'x');
+  struct Limit {
+    size_t length;
+    const char* prefix;
+    int result;
+    const char* what;
+  };
+  const Limit limits[] = {
+      {1022, "", 1022, "1022 bytes fit"},
+      {1023, "", 1024, "1023 bytes fill the buffer"},
+      {1024, "", 1024, "1024 bytes are cut"},
+      {2000, "", 1024, "2000 bytes are cut"},
+      {1022, "ab", 1024, "text and argument cut"},
+  };
+  for (const Limit& l : limits) {
+    std::memset(out, kCanaryByte, sizeof(out));
+    std::string arg = big.substr(0, l.length);
+    std::string format = std::string(l.prefix) + "%s";
+    n = f.os.wsprintfA(out, format.c_str(), arg.c_str());
+    size_t expected = std::min<size_t>(std::strlen(l.prefix) + l.length, 1023);
+    f.report.Equal(n, l.result, std::string(l.what) + ": result");
+    f.report.Equal(static_cast<long long>(std::strlen(out)), static_cast<long long>(expected),
+                   std::string(l.what) + ": length written");
+    f.report.Check(out[1024] == kCanaryByte, std::string(l.what) + ": nothing past 1024 bytes");
+  }
+}
+
+// --- Registry.
+
+struct KeyResult {
+  LONG error;
+  HKEY key;
+  DWORD disposition;
+};
+
+KeyResult Create(Fixture& f, HKEY root, const std::string& path) {
+  KeyResult r = {0, nullptr, kCanary};
+  char keyClass[] = "";
+  r.error = f.os.RegCreateKeyExA(root, path.c_str(), 0, keyClass, REG_OPTION_NON_VOLATILE,
+                                 KEY_ALL_ACCESS, nullptr, &r.key, &r.disposition);
+  return r;
+}
+
+// The error of opening or creating the key, its handle closed at once.
+LONG CreateAndClose(Fixture& f, const std::string& path, DWORD* disposition = nullptr) {
+  KeyResult r = Create(f, HKEY_CURRENT_USER, path);
+  if (r.error == ERROR_SUCCESS) f.os.RegCloseKey(r.key);
+  if (disposition != nullptr) *disposition = r.disposition;
+  return r.error;
+}
+
+void Registry(Fixture& f) {
+  f.report.Case("registry");
+  std::string base = f.setup.ScratchKey();
+  DWORD disposition = 0;
+  f.report.Equal(CreateAndClose(f, base + "\\A\\B", &disposition), ERROR_SUCCESS,
+                 "create with missing parents");
+  f.report.Equal(disposition, REG_CREATED_NEW_KEY, "created");
+  f.report.Equal(CreateAndClose(f, base + "\\a\\b", &disposition), ERROR_SUCCESS, "open, other case");
+  f.report.Equal(disposition, REG_OPENED_EXISTING_KEY, "opened");
+  f.report.Equal(CreateAndClose(f, base + "\\A\\B\\", &disposition), ERROR_SUCCESS,
+                 "trailing backslash");
+  f.report.Equal(disposition, REG_OPENED_EXISTING_KEY, "trailing backslash opens the key itself");
+  f.report.Equal(CreateAndClose(f, base + "\\A\\\\B\\\\", &disposition), ERROR_SUCCESS,
+                 "doubled backslashes");
+  f.report.Equal(disposition, REG_OPENED_EXISTING_KEY, "doubled backslashes name the same key");
+  f.report.Equal(CreateAndClose(f, "\\" + base), ERROR_BAD_PATHNAME, "leading backslash");
+
+  KeyResult self = Create(f, HKEY_CURRENT_USER, "");
+  f.report.Equal(self.error, ERROR_SUCCESS, "empty path");
+  f.report.Check(self.key != nullptr && self.key != HKEY_CURRENT_USER, "empty path: a new handle");
+  f.report.Equal(self.disposition, REG_CREATED_NEW_KEY, "empty path: reported as created");
+  f.report.Equal(f.os.RegCloseKey(self.key), ERROR_SUCCESS, "empty path: close");
+
+  f.report.Equal(f.os.RegDeleteKeyA(HKEY_CURRENT_USER, (base + "\\A").c_str()), ERROR_ACCESS_DENIED,
+                 "delete a key with a subkey");
+  f.report.Equal(f.os.RegDeleteKeyA(HKEY_CURRENT_USER, (base + "\\A\\Nope").c_str()),
+                 ERROR_FILE_NOT_FOUND, "delete a missing key");
+  f.report.Equal(f.os.RegDeleteKeyA(HKEY_CURRENT_USER, (base + "\\Nope\\B").c_str()),
+                 ERROR_FILE_NOT_FOUND, "delete below a missing key");
+
+  KeyResult open = Create(f, HKEY_CURRENT_USER, base + "\\A\\B");
+  f.setup.SetValue(base + "\\A\\B", "Value", "v");
+  f.report.Equal(f.os.RegDeleteValueA(open.key, "VALUE"), ERROR_SUCCESS, "delete a value, other case");
+  f.report.Equal(f.os.RegDeleteValueA(open.key, "Value"), ERROR_FILE_NOT_FOUND, "delete it again");
+  f.setup.SetValue(base + "\\A\\B", "Other", "o");
+  f.report.Equal(f.os.RegDeleteKeyA(HKEY_CURRENT_USER, (base + "\\A\\B\\").c_str()), ERROR_SUCCESS,
+                 "delete a key with a value, open, trailing backslash");
+  f.report.Equal(f.os.RegDeleteValueA(open.key, "Other"), ERROR_KEY_DELETED,
+                 "value of a deleted key through its handle");
+  KeyResult below = Create(f, open.key, "C");
+  f.report.Equal(below.error, ERROR_KEY_DELETED, "create below a deleted key");
+  f.report.Equal(f.os.RegCloseKey(open.key), ERROR_SUCCESS, "close the deleted key's handle");
+  f.report.Equal(f.os.RegCloseKey(open.key), ERROR_INVALID_HANDLE, "close it again");
+  f.report.Equal(f.os.RegDeleteValueA(open.key, "Other"), ERROR_INVALID_HANDLE,
+                 "use of a closed handle");
+  f.report.Equal(f.os.RegDeleteKeyA(HKEY_CURRENT_USER, (base + "\\A\\B").c_str()),
+                 ERROR_FILE_NOT_FOUND, "the deleted key is gone");
+  f.report.Equal(f.os.RegDeleteKeyA(HKEY_CURRENT_USER, (base + "\\A").c_str()), ERROR_SUCCESS,
+                 "its parent, now without subkeys");
+
+  f.report.Equal(CreateAndClose(f, base + "\\Denied\\Sub"), ERROR_SUCCESS, "create a key to refuse");
+  f.setup.DenyKey(base + "\\Denied");
+  f.report.Equal(CreateAndClose(f, base + "\\Denied"), ERROR_ACCESS_DENIED, "open a refused key");
+  f.report.Equal(CreateAndClose(f, base + "\\denied\\"), ERROR_ACCESS_DENIED,
+                 "open a refused key, other spelling");
+  f.report.Equal(CreateAndClose(f, base + "\\Denied\\Sub", &disposition), ERROR_SUCCESS,
+                 "open an existing subkey of a refused key");
+  f.report.Equal(f.os.RegDeleteKeyA(HKEY_CURRENT_USER, (base + "\\Denied\\Sub").c_str()),
+                 ERROR_SUCCESS, "delete that subkey");
+  f.report.Equal(f.os.RegDeleteKeyA(HKEY_CURRENT_USER, (base + "\\Denied").c_str()),
+                 ERROR_ACCESS_DENIED, "delete the refused key");
+}
+
+// --- Module path, handles, processes.
+
+void ModulePath(Fixture& f) {
+  f.report.Case("GetModuleFileNameA");
+  std::string own = f.setup.OwnPath();
+  char buffer[MAX_PATH + 8];
+  std::memset(buffer, kCanaryByte, sizeof(buffer));
+  DWORD n = f.os.GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+  f.report.Equal(n, static_cast<long long>(own.size()), "length");
+  f.report.SameText(buffer, own, "path");
+  DWORD length = static_cast<DWORD>(own.size());
+
+  // A cut path: the result is the size and the error ERROR_INSUFFICIENT_BUFFER. Windows
+  // since Vista writes a zero in the last byte, XP and Wine a byte of the path.
+  const DWORD sizes[] = {8, length};
+  for (DWORD size : sizes) {
+    std::memset(buffer, kCanaryByte, sizeof(buffer));
+    f.setup.SetLastError(kCanary);
+    n = f.os.GetModuleFileNameA(nullptr, buffer, size);
+    char what[40];
+    std::snprintf(what, sizeof(what), "buffer of %lu", static_cast<unsigned long>(size));
+    f.report.Equal(n, size, std::string(what) + ": result");
+    f.report.Equal(f.setup.LastError(), ERROR_INSUFFICIENT_BUFFER, std::string(what) + ": error");
+    f.report.Check(std::memcmp(buffer, own.data(), size - 1) == 0, std::string(what) + ": start of the path");
+    f.report.Check(buffer[size] == kCanaryByte, std::string(what) + ": nothing past the buffer");
+  }
+  std::memset(buffer, kCanaryByte, sizeof(buffer));
+  n = f.os.GetModuleFileNameA(nullptr, buffer, length + 1);
+  f.report.Equal(n, length, "buffer of length + 1: whole path");
+  f.report.Check(buffer[length] == 0, "buffer of length + 1: terminated");
+}
+
+void Processes(Fixture& f) {
+  f.report.Case("processes and priorities");
+  f.report.Check(f.os.GetCurrentProcess() == reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)),
+                 "GetCurrentProcess is (HANDLE)-1");
+  f.report.Check(f.os.GetCurrentThread() == reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2)),
+                 "GetCurrentThread is (HANDLE)-2");
+  f.report.Equal(f.os.SetPriorityClass(f.os.GetCurrentProcess(), 0x20), TRUE, "own priority class");
+  f.report.Equal(f.os.SetThreadPriority(f.os.GetCurrentThread(), 0), TRUE, "own thread priority");
+
+  std::string script = f.Path("run.bat");
+  f.setup.MakeFile(script, "@exit\r\n");
+  STARTUPINFOA startup;
+  std::memset(&startup, 0, sizeof(startup));
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process;
+  std::memset(&process, 0, sizeof(process));
+  char line[MAX_PATH * 2];
+  std::snprintf(line, sizeof(line), "%s", script.c_str());
+  BOOL started = f.os.CreateProcessA(nullptr, line, nullptr, nullptr, FALSE,
+                                     CREATE_SUSPENDED | IDLE_PRIORITY_CLASS, nullptr, nullptr,
+                                     &startup, &process);
+  if (f.report.Equal(started, TRUE, "start a batch file suspended")) {
+    f.report.Check(Valid(process.hProcess) && Valid(process.hThread), "two handles");
+    f.report.Check(process.dwProcessId != 0 && process.dwThreadId != 0, "ids");
+    f.report.Equal(f.os.SetThreadPriority(process.hThread, THREAD_PRIORITY_IDLE), TRUE,
+                   "priority of its thread");
+    f.report.Equal(f.os.ResumeThread(process.hThread), 1, "resume gives the previous count");
+    f.report.Equal(f.os.CloseHandle(process.hThread), TRUE, "close the thread handle");
+    f.report.Equal(f.os.CloseHandle(process.hProcess), TRUE, "close the process handle");
+  }
+  std::snprintf(line, sizeof(line), "%s", f.Path("missing.bat").c_str());
+  f.report.Equal(f.os.CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                                     nullptr, nullptr, &startup, &process),
+                 FALSE, "a missing file does not start");
+}
+
+}  // namespace
+
+Outcome RunConformanceSuite(const WindowsOps& os, Setup& setup) {
+  Outcome outcome;
+  Reporter report(&outcome);
+  std::string scratch = setup.ScratchFolder();
+  void (*const cases[])(Fixture&) = {
+      CaseInsensitiveNames, PathForms, OpenErrors, ShareModes, CreateAlways, ReadAndWrite,
+      DeleteErrors, RunningImage, Listing, CodePages, Strings, Registry, ModulePath, Processes,
+  };
+  int number = 0;
+  for (auto run : cases) {
+    // Each case has a folder of its own, so no case sees another's files.
+    char name[16];
+    std::snprintf(name, sizeof(name), "\\case%02d", ++number);
+    Fixture fixture{os, setup, report, scratch + name};
+    setup.MakeFolder(fixture.dir);
+    run(fixture);
+  }
+  std::printf("%d passed, %d failed\n", outcome.passed, outcome.failed);
+  return outcome;
+}
+
+}  // namespace conformance
