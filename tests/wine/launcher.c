@@ -5,13 +5,21 @@
  *     bytes of CMDFILE (and its application name those of APPFILE, if given),
  *     in the launcher's own current directory; waits for it and returns its
  *     exit code. 255 and a line on stderr when it cannot be started.
+ *     When LAUNCHER_CHILD_WINEDEBUG is set, the program gets it as WINEDEBUG,
+ *     so that a trace covers the program and not the launcher.
  *
  *   launcher box TITLEFILE OUTFILE
  *     Finds the message box whose title is the exact bytes of TITLEFILE and
  *     writes what it shows to OUTFILE, one line per window, texts in hex:
  *       box OWNER STYLE TITLEHEX
- *       child ID CLASS STYLE TEXTHEX
+ *       child ID CLASS STYLE ICON TEXTHEX
+ *     (ICON: the icon a static control shows, 0 for none.)
  *     Returns 0, or 1 when there is no such box.
+ *
+ *   launcher hold PATH RELEASEFILE
+ *     Opens PATH for reading with share mode 0, as another program holding
+ *     it would, prints "held", and keeps it open until RELEASEFILE exists
+ *     (two minutes at most).
  *
  *   launcher codepages
  *     Prints the ANSI and OEM code pages of the process.
@@ -50,6 +58,13 @@ static int Run(const char *commandFile, const char *applicationFile) {
     }
   }
 
+  char childDebug[512];
+  DWORD childDebugLength =
+      GetEnvironmentVariableA("LAUNCHER_CHILD_WINEDEBUG", childDebug, sizeof(childDebug));
+  if (childDebugLength > 0 && childDebugLength < sizeof(childDebug)) {
+    SetEnvironmentVariableA("WINEDEBUG", childDebug);
+  }
+
   STARTUPINFOA startup;
   PROCESS_INFORMATION process;
   memset(&startup, 0, sizeof(startup));
@@ -81,8 +96,10 @@ static BOOL CALLBACK DescribeChild(HWND child, LPARAM context) {
   text[0] = '\0';
   GetClassNameA(child, className, sizeof(className));
   GetWindowTextA(child, text, sizeof(text));
-  fprintf(out, "child %ld %s %08lx ", (long)GetDlgCtrlID(child), className,
-          (unsigned long)GetWindowLongA(child, GWL_STYLE));
+  LRESULT icon = 0;
+  if (lstrcmpiA(className, "Static") == 0) icon = SendMessageA(child, STM_GETICON, 0, 0);
+  fprintf(out, "child %ld %s %08lx %08lx ", (long)GetDlgCtrlID(child), className,
+          (unsigned long)GetWindowLongA(child, GWL_STYLE), (unsigned long)icon);
   WriteHex(out, text);
   fputc('\n', out);
   return TRUE;
@@ -114,13 +131,32 @@ static int Box(const char *titleFile, const char *outputFile) {
   return 0;
 }
 
+static int Hold(const char *path, const char *releaseFile) {
+  HANDLE file = CreateFileA(path, GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            NULL);
+  if (file == INVALID_HANDLE_VALUE) {
+    fprintf(stderr, "launcher: cannot open %s (error %lu)\n", path, GetLastError());
+    return 2;
+  }
+  printf("held\n");
+  fflush(stdout);
+  for (int waited = 0; waited < 120000; waited += 50) {
+    if (GetFileAttributesA(releaseFile) != INVALID_FILE_ATTRIBUTES) break;
+    Sleep(50);
+  }
+  CloseHandle(file);
+  return 0;
+}
+
 int main(int argc, char **argv) {
   if (argc >= 3 && strcmp(argv[1], "run") == 0) return Run(argv[2], argc >= 4 ? argv[3] : NULL);
   if (argc == 4 && strcmp(argv[1], "box") == 0) return Box(argv[2], argv[3]);
+  if (argc == 4 && strcmp(argv[1], "hold") == 0) return Hold(argv[2], argv[3]);
   if (argc == 2 && strcmp(argv[1], "codepages") == 0) {
     printf("%u %u\n", GetACP(), GetOEMCP());
     return 0;
   }
-  fprintf(stderr, "usage: launcher run CMDFILE [APPFILE] | box TITLEFILE OUTFILE | codepages\n");
+  fprintf(stderr, "usage: launcher run CMDFILE [APPFILE] | box TITLEFILE OUTFILE |"
+                  " hold PATH RELEASEFILE | codepages\n");
   return 2;
 }
