@@ -1,0 +1,466 @@
+// The invariants of a run, checked over the journal and the final state of
+// the simulated machine. The expected names, lines and texts come from the
+// reference model (log_oracle.h), not from the product code.
+#include "tests/host/run_invariants.h"
+
+#include <cstdlib>
+#include <set>
+
+#include "tests/host/log_oracle.h"
+#include "uninstall/messages.h"
+
+namespace invariants {
+namespace {
+
+const char kUninstallParent[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+const char kSettingsParent[] = "Software\\Quevarin\\Brumalis";
+const char kScriptPath[] = "\\DelUS.bat";
+const char kLogName[] = "\\INSTALL.LOG";
+
+const unsigned kMachineRoot = 0x80000002u;
+const unsigned kUserRoot = 0x80000001u;
+
+const char* const kUninstallValues[] = {"DisplayName", "UninstallString", "InstallLocation",
+                                        "DisplayIcon", "Publisher",       "VersionMajor",
+                                        "VersionMinor"};
+const char* const kSettingsValues[] = {"Son", "Minutage", "Redimensionner"};
+
+// The shared keys above the program's own keys: none of their values or
+// other subkeys may go.
+struct ParentKey {
+  unsigned root;
+  const char* path;
+  bool holdsProgramKey;  // the program's key is one of its subkeys
+};
+const ParentKey kParents[] = {
+    {kMachineRoot, "Software", false},
+    {kMachineRoot, "Software\\Microsoft", false},
+    {kMachineRoot, "Software\\Microsoft\\Windows", false},
+    {kMachineRoot, "Software\\Microsoft\\Windows\\CurrentVersion", false},
+    {kMachineRoot, kUninstallParent, true},
+    {kUserRoot, "Software", false},
+    {kUserRoot, "Software\\Quevarin", false},
+    {kUserRoot, kSettingsParent, true},
+};
+
+// The calls before which no handle may be open: each begins a stage or shows a box.
+const char* const kSampledCalls[] = {"CreateFileA", "RegCreateKeyExA", "FindFirstFileA",
+                                     "CreateProcessA", "MessageBoxA"};
+
+// Calls that change the machine: none before the rights probe has passed.
+const char* const kChangingCalls[] = {"DeleteFileA",   "RegDeleteValueA", "RegDeleteKeyA",
+                                      "WriteFile",     "CreateProcessA",  "RemoveDirectoryA",
+                                      "MoveFileA",     "MoveFileExA",     "SetFileAttributesA",
+                                      "RegSetValueExA", "RegDeleteTreeA"};
+
+unsigned long Number(const std::string& text) { return std::strtoul(text.c_str(), nullptr, 0); }
+
+bool Contains(const char* const* list, size_t count, const std::string& name) {
+  for (size_t i = 0; i < count; ++i) {
+    if (name == list[i]) return true;
+  }
+  return false;
+}
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  }
+  return true;
+}
+
+std::string Format(const char* format, const std::string& argument) {
+  std::string text = format;
+  size_t at = text.find("%s");
+  return text.replace(at, 2, argument);
+}
+
+// A text with its bytes outside printable ASCII as \xNN, for the messages.
+std::string Show(const std::string& text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : text) {
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out += static_cast<char>(c);
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string At(size_t index, const sim::Call& call) {
+  return "call " + std::to_string(index) + " " + call.name + ": ";
+}
+
+bool IsReadForm(const sim::Call& c) {
+  return c.args.size() == 7 && Number(c.args[1]) == GENERIC_READ && Number(c.args[2]) == 0 &&
+         c.args[3] == "(null)" && Number(c.args[4]) == OPEN_EXISTING &&
+         Number(c.args[5]) == (FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN) &&
+         Number(c.args[6]) == 0;
+}
+
+bool IsWriteForm(const sim::Call& c) {
+  return c.args.size() == 7 && Number(c.args[1]) == GENERIC_WRITE && Number(c.args[2]) == 0 &&
+         c.args[3] == "(null)" && Number(c.args[4]) == CREATE_ALWAYS &&
+         Number(c.args[5]) == (FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN) &&
+         Number(c.args[6]) == 0;
+}
+
+bool Failed(const sim::Call& c) {
+  return Number(c.result) == 0xFFFFFFFFul || Number(c.result) == 0;
+}
+
+// The log path of an own path, or false when the run must end at stage 2: the
+// path was cut, has no backslash, or its folder leaves no room for the name.
+bool LogPathOf(const std::string& ownPath, std::string* logPath) {
+  std::string folder;
+  if (ownPath.empty() || ownPath.size() >= MAX_PATH) return false;
+  if (!oracle::InstallFolder(ownPath, &folder)) return false;
+  *logPath = folder + kLogName;
+  return logPath->size() < MAX_PATH;
+}
+
+enum BoxKind { kError, kConfirm, kRights, kLeftover, kClosing, kUnknown };
+
+}  // namespace
+
+std::string UninstallEntryPath(const std::string& programName) {
+  return std::string(kUninstallParent) + "\\" + programName;
+}
+
+std::string SettingsKeyPath(const std::string& programName) {
+  return std::string(kSettingsParent) + "\\" + programName;
+}
+
+std::string Describe(const std::vector<std::string>& faults) {
+  std::string out;
+  for (const std::string& f : faults) out += "  " + f + "\n";
+  return out;
+}
+
+template <int N>
+static void SampleHandles(sim::Machine& machine, void* self) {
+  auto* samples = static_cast<std::vector<RunWatch::Sample>*>(self);
+  samples->push_back({machine.Journal().size(), kSampledCalls[N], machine.OpenHandleCount()});
+}
+
+RunWatch::RunWatch(sim::Machine& machine) : machine_(machine) {
+  machine_.BeforeCall(kSampledCalls[0], 0, SampleHandles<0>, &samples_);
+  machine_.BeforeCall(kSampledCalls[1], 0, SampleHandles<1>, &samples_);
+  machine_.BeforeCall(kSampledCalls[2], 0, SampleHandles<2>, &samples_);
+  machine_.BeforeCall(kSampledCalls[3], 0, SampleHandles<3>, &samples_);
+  machine_.BeforeCall(kSampledCalls[4], 0, SampleHandles<4>, &samples_);
+  for (const ParentKey& p : kParents) {
+    HKEY root = reinterpret_cast<HKEY>(static_cast<uintptr_t>(static_cast<int32_t>(p.root)));
+    KeySnapshot snap;
+    snap.exists = machine_.KeyExists(root, p.path);
+    if (snap.exists) {
+      snap.values = machine_.ValueNames(root, p.path);
+      snap.subkeys = machine_.SubkeyNames(root, p.path);
+    }
+    parents_[{p.root, p.path}] = snap;
+  }
+}
+
+std::vector<std::string> RunWatch::Check(const RunInput& input, int exitCode) const {
+  std::vector<std::string> faults;
+  const std::vector<sim::Call>& journal = machine_.Journal();
+
+  if (exitCode != 0) faults.push_back("exit code " + std::to_string(exitCode) + ", not 0");
+
+  // What the input lets the run do, by the reference model.
+  bool silent = oracle::IsSilentSwitch(input.argumentText);
+  std::string logPath;
+  bool ownPathUsable = LogPathOf(input.ownPath, &logPath);
+  std::string folder;
+  oracle::InstallFolder(input.ownPath, &folder);
+
+  // The ReadFile calls of stage 3 end at the second opening of the log.
+  long stage3Reads = 0;
+  size_t stage6Open = journal.size();
+  {
+    int logOpens = 0;
+    for (size_t i = 0; i < journal.size(); ++i) {
+      if (journal[i].name == "CreateFileA" && IsReadForm(journal[i]) && ownPathUsable &&
+          journal[i].args[0] == logPath) {
+        if (++logOpens == 2) {
+          stage6Open = i;
+          break;
+        }
+      }
+      if (journal[i].name == "ReadFile") ++stage3Reads;
+    }
+  }
+  std::vector<long> stage6Failed;
+  for (long f : input.failedReads) {
+    if (f >= stage3Reads) stage6Failed.push_back(f - stage3Reads);
+  }
+  std::string programName;
+  bool nameFound = ownPathUsable &&
+                   oracle::ProgramNameOfLog(input.logContent, &programName, input.failedReads);
+
+  // --- Boxes: only the specified ones, with their exact bytes, in their order.
+  // Taken from the journal, so that a box whose call failed counts as well.
+  struct Shown {
+    unsigned long owner;
+    std::string text, title;
+    unsigned long type;
+    int answer;
+  };
+  std::vector<Shown> boxes;
+  for (const sim::Call& c : journal) {
+    if (c.name != "MessageBoxA" || c.args.size() != 4) continue;
+    boxes.push_back({Number(c.args[0]), c.args[1], c.args[2], Number(c.args[3]),
+                     static_cast<int>(Number(c.result))});
+  }
+  std::string sequence;
+  for (size_t b = 0; b < boxes.size(); ++b) {
+    const Shown& box = boxes[b];
+    BoxKind kind = kUnknown;
+    if (box.text == kErrorText && box.title == kErrorTitle && box.type == MB_OK) {
+      kind = kError;
+    } else if (box.title == kConfirmTitle && box.type == MB_YESNO && nameFound &&
+               box.text == Format(kConfirmFormat, programName)) {
+      kind = kConfirm;
+    } else if (box.text == kRightsText && box.title == kRightsTitle && box.type == MB_OK) {
+      kind = kRights;
+    } else if (box.title == kLeftoverTitle && box.type == MB_OK &&
+               box.text == Format(kLeftoverFormat, folder)) {
+      kind = kLeftover;
+    } else if (box.text == kClosingText && box.title == kClosingTitle && box.type == MB_OK) {
+      kind = kClosing;
+    }
+    if (kind == kUnknown) {
+      faults.push_back("box " + std::to_string(b) + " not specified (or wrong bytes): text \"" +
+                       Show(box.text) + "\" title \"" + Show(box.title) + "\" type " +
+                       std::to_string(box.type));
+    }
+    if (box.owner != 0) faults.push_back("box " + std::to_string(b) + " has an owner");
+    sequence += "ECRLK?"[kind];
+  }
+  static const char* const kInteractive[] = {"E", "C", "CR", "CK", "CLK"};
+  static const char* const kSilent[] = {"E", "R", "", "L"};
+  bool sequenceOk = silent ? Contains(kSilent, 4, sequence) : Contains(kInteractive, 5, sequence);
+  if (!sequenceOk) {
+    faults.push_back(std::string("boxes in an unspecified order for ") +
+                     (silent ? "Silent" : "Interactive") + ": " + sequence +
+                     " (E error, C confirmation, R rights, L leftover, K closing)");
+  }
+  bool errorShown = sequence == "E";
+  if (!nameFound && !errorShown) {
+    faults.push_back("stage 2 or 3 must fail (own path \"" + Show(input.ownPath) +
+                     "\", no usable first line), but no error box alone");
+  }
+  if (errorShown && nameFound) {
+    // Only a failing Windows call may end a run with a usable log at stage 3.
+    bool callFailed = false;
+    for (const sim::Call& c : journal) {
+      if ((c.name == "GetModuleFileNameA" && Number(c.result) == 0) ||
+          (c.name == "CreateFileA" && Number(c.result) == 0xFFFFFFFFul)) {
+        callFailed = true;
+      }
+    }
+    if (!callFailed) faults.push_back("error box, though the log names program " + programName);
+  }
+  if (!sequence.empty() && sequence[0] == 'C' && boxes[0].answer == IDNO && sequence != "C") {
+    faults.push_back("the run went on after the answer No");
+  }
+  if (!sequence.empty() && sequence[0] == 'C' && boxes[0].answer != IDNO && sequence == "C") {
+    faults.push_back("the run ended after a confirmation that was not No");
+  }
+  // The run ends right after the error box, after No and after the rights message.
+  if (!journal.empty() && (sequence == "E" || sequence == "R" || sequence == "CR" ||
+                           (sequence == "C" && boxes[0].answer == IDNO))) {
+    if (journal.back().name != "MessageBoxA") {
+      faults.push_back("calls after the box that ends the run: last call " + journal.back().name);
+    }
+  }
+
+  // --- The rights probe: the first registry open, after the confirmation.
+  long gate = -1;  // journal index after which the machine may change
+  bool probeSeen = false;
+  long confirmIndex = -1;
+  int boxesSeen = 0;
+  for (size_t i = 0; i < journal.size(); ++i) {
+    const sim::Call& c = journal[i];
+    if (c.name == "MessageBoxA") {
+      if (boxesSeen < static_cast<int>(sequence.size()) && sequence[boxesSeen] == 'C') {
+        confirmIndex = static_cast<long>(i);
+      }
+      ++boxesSeen;
+    }
+    if (c.name == "RegCreateKeyExA" && !probeSeen) {
+      probeSeen = true;
+      if (!silent && confirmIndex < 0) faults.push_back(At(i, c) + "probe before the confirmation");
+      if (c.args.size() < 2 || Number(c.args[0]) != kMachineRoot ||
+          !nameFound || c.args[1] != UninstallEntryPath(programName)) {
+        faults.push_back(At(i, c) + "the first registry open is not the probe of the entry");
+      } else if (Number(c.result) != ERROR_ACCESS_DENIED) {
+        gate = static_cast<long>(i);
+      } else if (i + 1 >= journal.size() || journal[i + 1].name != "MessageBoxA" ||
+                 sequence.find('R') == std::string::npos) {
+        faults.push_back(At(i, c) + "probe refused, but no rights message follows");
+      }
+    }
+    if (Contains(kChangingCalls, sizeof kChangingCalls / sizeof kChangingCalls[0], c.name) ||
+        (c.name == "CreateFileA" && !IsReadForm(c))) {
+      if (gate < 0 || static_cast<long>(i) <= gate) {
+        faults.push_back(At(i, c) + "changes the machine before the rights probe passed");
+      }
+    }
+  }
+  if (sequence.find('R') != std::string::npos && gate >= 0) {
+    faults.push_back("rights message, though the probe was not refused");
+  }
+
+  // --- Deletions: whole lines of the log, then the log.
+  std::vector<oracle::LogLine> lines = oracle::SplitLog(input.logContent, stage6Failed);
+  std::set<std::string> allowed;
+  std::vector<std::string> expectedDeletions;
+  for (const oracle::LogLine& line : lines) {
+    if (line.truncated) continue;
+    allowed.insert(line.text);
+    expectedDeletions.push_back(line.text);
+  }
+  expectedDeletions.push_back(logPath);
+  if (ownPathUsable) allowed.insert(logPath);
+  allowed.insert(kScriptPath);
+  std::vector<std::string> deletions;
+  for (size_t i = 0; i < journal.size(); ++i) {
+    const sim::Call& c = journal[i];
+    if (c.name != "DeleteFileA") continue;
+    std::string path = c.args.empty() ? std::string() : c.args[0];
+    if (allowed.count(path) == 0) {
+      faults.push_back(At(i, c) + "\"" + Show(path) + "\" is not a whole line of the log");
+    }
+    deletions.push_back(path);
+  }
+  // The removal script may clear an old script of its own before writing it.
+  if (!deletions.empty() && deletions.back() == kScriptPath &&
+      deletions.size() == expectedDeletions.size() + 1) {
+    deletions.pop_back();
+  }
+  if (input.logFixed) {
+    bool stage6Opened = stage6Open < journal.size() && !Failed(journal[stage6Open]);
+    if (!stage6Opened) expectedDeletions.clear();
+    if (deletions != expectedDeletions) {
+      std::string got, want;
+      for (const std::string& d : deletions) got += " \"" + Show(d) + "\"";
+      for (const std::string& d : expectedDeletions) want += " \"" + Show(d) + "\"";
+      faults.push_back("deletions" + got + "; the log gives" + want);
+    }
+  }
+  for (const std::string& path : input.mustSurvive) {
+    if (!machine_.Exists(path)) faults.push_back("\"" + Show(path) + "\" was deleted");
+  }
+
+  // --- Files opened: the log for reading (twice at most), the script for writing.
+  int logOpens = 0, scriptOpens = 0, processes = 0;
+  bool scriptCreated = false;
+  for (size_t i = 0; i < journal.size(); ++i) {
+    const sim::Call& c = journal[i];
+    if (c.name == "CreateFileA") {
+      std::string path = c.args.empty() ? std::string() : c.args[0];
+      if (ownPathUsable && path == logPath && IsReadForm(c)) {
+        ++logOpens;
+      } else if (path == kScriptPath && IsWriteForm(c)) {
+        ++scriptOpens;
+        scriptCreated = !Failed(c);
+      } else {
+        faults.push_back(At(i, c) + "opens \"" + Show(path) + "\" (access " +
+                         (c.args.size() > 1 ? c.args[1] : "?") + ")");
+      }
+    }
+    if (c.name == "CreateProcessA") {
+      ++processes;
+      if (c.args.size() < 2 || c.args[1] != kScriptPath) {
+        faults.push_back(At(i, c) + "starts something other than the removal script");
+      }
+      if (!scriptCreated) faults.push_back(At(i, c) + "starts a script it did not write");
+    }
+  }
+  if (logOpens > 2) faults.push_back("the log was opened " + std::to_string(logOpens) + " times");
+  if (scriptOpens > 1) faults.push_back("the script was created more than once");
+  if (processes > 1) faults.push_back("more than one process started");
+
+  // --- Registry: only the program's own keys, with the specified arguments.
+  int machineOpens = 0, userOpens = 0;
+  for (size_t i = 0; i < journal.size(); ++i) {
+    const sim::Call& c = journal[i];
+    if (c.name == "RegCreateKeyExA" || c.name == "RegDeleteKeyA") {
+      unsigned root = c.args.empty() ? 0 : static_cast<unsigned>(Number(c.args[0]));
+      std::string path = c.args.size() > 1 ? c.args[1] : std::string();
+      bool ownKey = nameFound && ((root == kMachineRoot && path == UninstallEntryPath(programName)) ||
+                                  (root == kUserRoot && path == SettingsKeyPath(programName)));
+      if (!ownKey) {
+        faults.push_back(At(i, c) + "key " + (c.args.empty() ? "?" : c.args[0]) + " \"" +
+                         Show(path) + "\" is not one of the program's keys");
+      }
+      if (c.name == "RegCreateKeyExA") {
+        (root == kMachineRoot ? machineOpens : userOpens) += 1;
+        if (c.args.size() != 9 || Number(c.args[2]) != 0 || c.args[3] != "" ||
+            Number(c.args[4]) != REG_OPTION_NON_VOLATILE || Number(c.args[5]) != KEY_ALL_ACCESS ||
+            c.args[6] != "(null)" || c.args[7] == "(null)" || c.args[8] == "(null)") {
+          faults.push_back(At(i, c) + "arguments other than the specified ones");
+        }
+      }
+    }
+    if (c.name == "RegDeleteValueA") {
+      unsigned long key = c.args.empty() ? 0 : Number(c.args[0]);
+      std::string name = c.args.size() > 1 ? c.args[1] : std::string();
+      if (key >= 0x80000000ul && key <= 0x80000006ul) {
+        faults.push_back(At(i, c) + "deletes a value of a root key");
+      }
+      if (!Contains(kUninstallValues, 7, name) && !Contains(kSettingsValues, 3, name)) {
+        faults.push_back(At(i, c) + "deletes the unlisted value \"" + Show(name) + "\"");
+      }
+    }
+  }
+  if (machineOpens > 2 || userOpens > 1) faults.push_back("a registry key opened too often");
+
+  for (const ParentKey& p : kParents) {
+    const KeySnapshot& before = parents_.at({p.root, p.path});
+    if (!before.exists) continue;
+    HKEY root = reinterpret_cast<HKEY>(static_cast<uintptr_t>(static_cast<int32_t>(p.root)));
+    std::string where = std::string(p.root == kMachineRoot ? "HKLM\\" : "HKCU\\") + p.path;
+    if (!machine_.KeyExists(root, p.path)) {
+      faults.push_back("shared key " + where + " was deleted");
+      continue;
+    }
+    std::vector<std::string> values = machine_.ValueNames(root, p.path);
+    for (const std::string& v : before.values) {
+      bool kept = false;
+      for (const std::string& now : values) kept = kept || now == v;
+      if (!kept) faults.push_back("value \"" + v + "\" of shared key " + where + " was deleted");
+    }
+    std::vector<std::string> subkeys = machine_.SubkeyNames(root, p.path);
+    for (const std::string& s : before.subkeys) {
+      bool kept = false;
+      for (const std::string& now : subkeys) kept = kept || SameName(now, s);
+      bool own = p.holdsProgramKey && nameFound && SameName(s, programName);
+      if (!kept && !own) faults.push_back("subkey \"" + s + "\" of shared key " + where + " was deleted");
+    }
+  }
+
+  // --- Handles: none open when a stage begins or a box is shown, none at the end.
+  for (const Sample& s : samples_) {
+    if (s.openHandles != 0) {
+      faults.push_back("call " + std::to_string(s.journalIndex) + " " + s.name + ": " +
+                       std::to_string(s.openHandles) + " handle(s) still open from an earlier step");
+    }
+  }
+  if (machine_.OpenHandleCount() != 0) {
+    faults.push_back(std::to_string(machine_.OpenHandleCount()) + " handle(s) open at the end");
+  }
+  return faults;
+}
+
+}  // namespace invariants
