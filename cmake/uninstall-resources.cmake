@@ -31,6 +31,19 @@ set_source_files_properties(${UNINSTALL_RC} PROPERTIES
     COMPILE_DEFINITIONS "UNINSTALL_VERSION_MAJOR=${PROJECT_VERSION_MAJOR};UNINSTALL_VERSION_MINOR=${PROJECT_VERSION_MINOR};UNINSTALL_VERSION_PATCH=${PROJECT_VERSION_PATCH};UNINSTALL_VERSION_TWEAK=${UNINSTALL_VERSION_TWEAK}"
     OBJECT_DEPENDS ${UNINSTALL_RESOURCE_DIR}/uninstall.manifest)
 
+# Bytes that GCC adds for nothing in this image: its version string in every
+# object (-fno-ident), padding of constant arrays to 32 bytes
+# (-malign-data=abi), and, with -fdata-sections, a .data$ section on disk for
+# the zero-filled list of operations instead of room in .bss.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(Uninstall PRIVATE
+      $<$<COMPILE_LANGUAGE:CXX>:-fno-ident -malign-data=abi>)
+  set_property(SOURCE ${CMAKE_SOURCE_DIR}/platform/win32_main.cpp APPEND PROPERTY
+               COMPILE_OPTIONS -fno-data-sections)
+elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  target_compile_options(Uninstall PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-ident>)
+endif()
+
 # The finished image must meet its budget: size, imports, no TLS, no static
 # constructors, manifest and version resource present.
 # The budget is that of the shipped 32-bit image.
