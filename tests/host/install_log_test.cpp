@@ -99,7 +99,7 @@ TEST(ReadLogLine, ReadsOneByteAtATimeFromASharelessSequentialHandle) {
   auto opens = machine.CallsNamed("CreateFileA");
   ASSERT_EQ(opens.size(), 1u);
   EXPECT_EQ(opens[0].args, (std::vector<std::string>{kLog, "0x80000000", "0x0", "(null)", "0x3",
-                                                      "0x8000080", "(null)"}));
+                                                      "0x8000080", "0x0"}));
   auto reads = machine.CallsNamed("ReadFile");
   // Six bytes and the read at the end of the file; nothing read ahead.
   ASSERT_EQ(reads.size(), 7u);
@@ -140,7 +140,9 @@ TEST(DeriveProgramName, TakesTheLastComponentWithoutItsExtension) {
     char buffer[MAX_PATH] = {};
     c.firstLine.copy(buffer, c.firstLine.size());
     ASSERT_EQ(DeriveProgramName(buffer), c.derived) << c.firstLine;
-    if (c.derived) EXPECT_EQ(std::string(buffer), c.name) << c.firstLine;
+    if (c.derived) {
+      EXPECT_EQ(std::string(buffer), c.name) << c.firstLine;
+    }
   }
 }
 

@@ -14,7 +14,7 @@ namespace {
 const char kExe[] = "C:\\Apps\\Demo\\Uninstall.exe";
 const char kLog[] = "C:\\Apps\\Demo\\INSTALL.LOG";
 const char kMain[] = "C:\\Apps\\Demo\\Demo.exe";
-const char kData[] = "C:\\Apps\\Demo\\data\\level1.dat";
+const char kData[] = "C:\\Apps\\Demo\\level1.dat";
 const char kReadme[] = "C:\\Apps\\Demo\\readme.txt";
 
 const std::string kErrorText = Cp1252("Programme non supprimé");
@@ -69,6 +69,9 @@ TEST_F(RunTest, ConfirmedRunDeletesEveryLoggedFileThenTheLog) {
 
   std::vector<std::string> deleted;
   for (const sim::Call& c : machine.CallsNamed("DeleteFileA")) deleted.push_back(c.args[0]);
+  // Then the removal script, which takes our own executable last.
+  ASSERT_GE(deleted.size(), 4u);
+  deleted.resize(4);
   EXPECT_EQ(deleted, (std::vector<std::string>{kMain, kData, kReadme, kLog}));
   EXPECT_FALSE(machine.Exists(kMain));
   EXPECT_FALSE(machine.Exists(kData));
@@ -81,9 +84,11 @@ TEST_F(RunTest, ConfirmedRunDeletesEveryLoggedFileThenTheLog) {
 TEST_F(RunTest, DeletionsComeBetweenTheConfirmationAndTheClosingMessage) {
   Run("");
   std::vector<std::string> order;
-  for (const std::string& name : machine.CallNames()) {
-    if (name == "MessageBoxA" || name == "DeleteFileA") {
-      if (order.empty() || order.back() != name) order.push_back(name);
+  for (const sim::Call& c : machine.Journal()) {
+    // The removal script's own deletion of an old script comes last, in stage 11.
+    if (c.name == "DeleteFileA" && c.args[0] == "\\DelUS.bat") continue;
+    if (c.name == "MessageBoxA" || c.name == "DeleteFileA") {
+      if (order.empty() || order.back() != c.name) order.push_back(c.name);
     }
   }
   EXPECT_EQ(order, (std::vector<std::string>{"MessageBoxA", "DeleteFileA", "MessageBoxA"}));
@@ -95,7 +100,9 @@ TEST_F(RunTest, TheLogIsNeverOpenWhileABoxIsShown) {
   for (const sim::Call& c : machine.Journal()) {
     if (c.name == "CreateFileA" && c.result != "0xffffffff") ++open;
     if (c.name == "CloseHandle") --open;
-    if (c.name == "MessageBoxA") EXPECT_EQ(open, 0);
+    if (c.name == "MessageBoxA") {
+      EXPECT_EQ(open, 0);
+    }
   }
 }
 
@@ -129,6 +136,7 @@ TEST_F(RunTest, SilentShowsNoBoxAndDeletesEverything) {
 }
 
 TEST_F(RunTest, FilesThatCannotBeDeletedStayAndTheRestGoes) {
+  machine.AddFolder("C:\\Apps\\Demo\\data");
   machine.AddFile("C:\\Apps\\Demo\\ro.txt", "", FILE_ATTRIBUTE_READONLY);
   machine.AddFile("C:\\Apps\\Demo\\busy.txt");
   machine.HoldOpen("C:\\Apps\\Demo\\busy.txt");
@@ -142,7 +150,9 @@ TEST_F(RunTest, FilesThatCannotBeDeletedStayAndTheRestGoes) {
   EXPECT_FALSE(machine.Exists(kMain));
   EXPECT_FALSE(machine.Exists(kReadme));
   EXPECT_FALSE(machine.Exists(kLog));
-  EXPECT_TRUE(machine.Boxes().empty());
+  // What stays is reported once, in silent mode too.
+  ASSERT_EQ(machine.Boxes().size(), 1u);
+  EXPECT_EQ(machine.Boxes()[0].title, Cp1252("Tous les fichiers n'ont pas été supprimés"));
 }
 
 TEST_F(RunTest, ACutLineIsNeverDeleted) {
@@ -168,7 +178,10 @@ TEST_F(RunTest, ALogLockedAfterTheConfirmationSkipsTheDeletions) {
   Run("");
   EXPECT_TRUE(machine.Exists(kMain));
   EXPECT_TRUE(machine.Exists(kLog));
-  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{kConfirmText, kClosingText}));
+  ASSERT_EQ(BoxTexts().size(), 3u);
+  EXPECT_EQ(BoxTexts()[0], kConfirmText);
+  EXPECT_EQ(machine.Boxes()[1].title, Cp1252("Tous les fichiers n'ont pas été supprimés"));
+  EXPECT_EQ(BoxTexts()[2], kClosingText);
 }
 
 struct EarlyEndCase {
