@@ -7,6 +7,7 @@
 #include "uninstall/leftover_check.h"
 #include "uninstall/messages.h"
 #include "uninstall/registry_cleanup.h"
+#include "uninstall/removal_script.h"
 #include "uninstall/text.h"
 
 static const char kLogName[] = "\\INSTALL.LOG";
@@ -72,6 +73,7 @@ int RunUninstall(const WindowsOps& os, const char* argumentText) {
   if (mode == Interactive) os.MessageBoxA(nullptr, kClosingText, kClosingTitle, MB_OK);
 
   // Stage 11: removal script.
+  LaunchRemovalScript(os);
 
   // Stage 12.
   return 0;

@@ -45,7 +45,7 @@ DWORD NewFileAttributes(DWORD flagsAndAttributes) {
 }
 
 HANDLE OpenFile(Machine::State& state, LPCSTR path, DWORD access, DWORD share, DWORD disposition,
-                DWORD flagsAndAttributes) {
+                DWORD flagsAndAttributes, const SECURITY_ATTRIBUTES* security) {
   DWORD error = 0;
   if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) {
     state.lastError = ERROR_INVALID_PARAMETER;
@@ -113,9 +113,16 @@ HANDLE OpenFile(Machine::State& state, LPCSTR path, DWORD access, DWORD share, D
       state.lastError = ERROR_FILE_NOT_FOUND;
       return INVALID_HANDLE_VALUE;
     }
+    // A descriptor counts only for a file that is created.
+    FileSecurity created;
+    if (!TakeCreationSecurity(security, &created, &error)) {
+      state.lastError = error;
+      return INVALID_HANDLE_VALUE;
+    }
     node = std::make_shared<Node>();
     node->name = resolved.components.back();
     node->attributes = NewFileAttributes(flagsAndAttributes);
+    node->createdSecurity = created;
     InsertChild(*folder, node);
   }
 
@@ -246,7 +253,8 @@ HANDLE WINAPI SimCreateFileA(LPCSTR path, DWORD access, DWORD shareMode,
                  {Text(path), Hex(access), Hex(shareMode), Pointer(security), Hex(disposition),
                   Hex(flagsAndAttributes), HexHandle(templateFile)});
   if (call.Failing()) return call.Return(INVALID_HANDLE_VALUE);
-  return call.Return(OpenFile(state, path, access, shareMode, disposition, flagsAndAttributes));
+  return call.Return(
+      OpenFile(state, path, access, shareMode, disposition, flagsAndAttributes, security));
 }
 
 BOOL WINAPI SimReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read,

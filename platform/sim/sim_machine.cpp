@@ -193,6 +193,13 @@ WindowsOps BindSimulatedOperations() {
   ops.GetCurrentProcess = SimGetCurrentProcess;
   ops.ResumeThread = SimResumeThread;
   ops.IsDBCSLeadByte = SimIsDBCSLeadByte;
+  ops.OpenProcessToken = SimOpenProcessToken;
+  ops.GetTokenInformation = SimGetTokenInformation;
+  ops.InitializeSecurityDescriptor = SimInitializeSecurityDescriptor;
+  ops.InitializeAcl = SimInitializeAcl;
+  ops.AddAccessAllowedAce = SimAddAccessAllowedAce;
+  ops.SetSecurityDescriptorDacl = SimSetSecurityDescriptorDacl;
+  ops.SetSecurityDescriptorControl = SimSetSecurityDescriptorControl;
   return ops;
 }
 

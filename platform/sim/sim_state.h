@@ -29,6 +29,7 @@ struct Node {
   bool held = false;          // another process holds it open, sharing nothing
   bool denied = false;        // its security refuses us
   bool runningImage = false;  // mapped as a running executable
+  FileSecurity createdSecurity;
   Node* parent = nullptr;
   // Kept in the order an NTFS listing gives: by name, letters folded to upper case.
   std::vector<std::shared_ptr<Node>> children;
@@ -63,7 +64,7 @@ struct Key {
 };
 
 // --- Handles.
-enum class HandleKind { File, Find, Process, Thread, Key };
+enum class HandleKind { File, Find, Process, Thread, Key, Token };
 
 struct FindEntry {
   std::string name;
@@ -123,6 +124,7 @@ struct Machine::State {
   DWORD nextProcessId = 0x1000;
   DWORD ownPriorityClass = 0x20;
   int ownThreadPriority = 0;
+  std::string userSid = "S-1-5-21-1004336348-1177238915-682003330-1001";
 
   std::vector<FaultRule> faults;
   std::vector<Hook> hooks;
@@ -237,6 +239,22 @@ BOOL WINAPI SimSetPriorityClass(HANDLE process, DWORD priorityClass);
 HANDLE WINAPI SimGetCurrentProcess(void);
 DWORD WINAPI SimResumeThread(HANDLE thread);
 BOOL WINAPI SimIsDBCSLeadByte(BYTE value);
+
+// --- Security (sim_security.cpp).
+// Reads the descriptor of CreateFileA's security attributes; false, with
+// *error set, for one that Windows would refuse.
+bool TakeCreationSecurity(const SECURITY_ATTRIBUTES* security, FileSecurity* out, DWORD* error);
+BOOL WINAPI SimOpenProcessToken(HANDLE process, DWORD access, PHANDLE token);
+BOOL WINAPI SimGetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS kind, LPVOID buffer,
+                                   DWORD size, PDWORD needed);
+BOOL WINAPI SimInitializeSecurityDescriptor(PSECURITY_DESCRIPTOR descriptor, DWORD revision);
+BOOL WINAPI SimInitializeAcl(PACL acl, DWORD size, DWORD revision);
+BOOL WINAPI SimAddAccessAllowedAce(PACL acl, DWORD revision, DWORD mask, PSID sid);
+BOOL WINAPI SimSetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR descriptor, BOOL present, PACL acl,
+                                         BOOL defaulted);
+BOOL WINAPI SimSetSecurityDescriptorControl(PSECURITY_DESCRIPTOR descriptor,
+                                            SECURITY_DESCRIPTOR_CONTROL ofInterest,
+                                            SECURITY_DESCRIPTOR_CONTROL toSet);
 
 }  // namespace sim
 

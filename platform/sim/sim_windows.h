@@ -52,6 +52,22 @@ struct Process {
   int resumedAtCall;
 };
 
+// One entry of an access list, as a file was created with it.
+struct AccessEntry {
+  BYTE type;        // ACCESS_ALLOWED_ACE_TYPE, ...
+  BYTE flags;       // inheritance flags
+  DWORD mask;
+  std::string sid;  // textual form, "S-1-5-18"
+};
+
+// The security descriptor that CreateFileA was given for a file it created.
+struct FileSecurity {
+  bool given = false;          // false: none, the file took the folder's
+  bool daclPresent = false;
+  bool daclProtected = false;  // SE_DACL_PROTECTED: nothing inherited from the folder
+  std::vector<AccessEntry> dacl;
+};
+
 class Machine {
  public:
   // A machine with drive C: (its root folder exists), current directory C:\,
@@ -118,6 +134,12 @@ class Machine {
   const std::vector<Process>& Processes() const;
   DWORD OwnPriorityClass() const;  // NORMAL_PRIORITY_CLASS (0x20) at start
   int OwnThreadPriority() const;   // 0 at start
+
+  // --- Security. The user of our process token ("S-1-5-21-...-1001" at start).
+  void SetUserSid(const std::string& sid);
+  // The descriptor a file was created with (given == false for files that
+  // the test added, or that CreateFileA created without one).
+  FileSecurity CreatedSecurity(const std::string& path) const;
 
   // --- Fault injection: the nth call (1-based) of the named operation fails,
   // or every call when nth is 0, with the given error code. A failing call

@@ -1,0 +1,454 @@
+// The removal script: its exact bytes, its place and access list, how its
+// process is started, and when the run writes none.
+#include "uninstall/removal_script.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/sim/sim_windows.h"
+#include "uninstall/run.h"
+
+namespace {
+
+const char kScript[] = "C:\\DelUS.bat";
+const char kUserSid[] = "S-1-5-21-3623811015-3361044348-30300820-1013";
+
+// The five lines for an own path and folder as they stand in the script.
+std::string ScriptFor(const std::string& ownPath, const std::string& folder) {
+  return ":Repeat\r\ndel \"" + ownPath + "\"\r\nif exist \"" + ownPath +
+         "\" goto Repeat\r\nrmdir \"" + folder + "\"\r\ndel \"\\DelUS.bat\"\r\n";
+}
+
+std::vector<std::string> Names(const std::vector<sim::Call>& calls) {
+  std::vector<std::string> names;
+  for (const sim::Call& c : calls) names.push_back(c.name);
+  return names;
+}
+
+// Index of the first journal entry with that name at or after from, or -1.
+int IndexOf(const sim::Machine& m, const std::string& name, int from = 0) {
+  const std::vector<sim::Call>& journal = m.Journal();
+  for (size_t i = static_cast<size_t>(from); i < journal.size(); ++i) {
+    if (journal[i].name == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+class RemovalScriptTest : public ::testing::Test {
+ protected:
+  RemovalScriptTest() { machine.SetUserSid(kUserSid); }
+
+  void Install(const std::string& exe) {
+    machine.SetOwnPath(exe);
+    machine.AddRunningImage(exe);
+  }
+
+  void Launch() { LaunchRemovalScript(sim::Machine::Ops()); }
+
+  // Nothing written, nothing started, every handle released.
+  void ExpectNothingStarted(const std::string& what) {
+    EXPECT_TRUE(machine.Processes().empty()) << what;
+    EXPECT_TRUE(machine.CallsNamed("WriteFile").empty()) << what;
+    EXPECT_EQ(machine.OwnPriorityClass(), 0x20u) << what;
+    EXPECT_EQ(machine.OpenHandleCount(), 0) << what;
+  }
+
+  sim::Machine machine;
+};
+
+TEST_F(RemovalScriptTest, WorkedExampleByteForByte) {
+  Install("C:\\Program Files\\Demo\\Remove.exe");
+  Launch();
+  const std::string expected =
+      ":Repeat\r\n"
+      "del \"C:\\Program Files\\Demo\\Remove.exe\"\r\n"
+      "if exist \"C:\\Program Files\\Demo\\Remove.exe\" goto Repeat\r\n"
+      "rmdir \"C:\\Program Files\\Demo\"\r\n"
+      "del \"\\DelUS.bat\"\r\n";
+  ASSERT_TRUE(machine.Exists(kScript));
+  EXPECT_EQ(machine.Content(kScript), expected);
+  EXPECT_EQ(machine.Content(kScript).size(), 155u);
+  ASSERT_EQ(machine.CallsNamed("WriteFile").size(), 1u);
+  EXPECT_EQ(machine.CallsNamed("WriteFile")[0].args[2], "0x9b");  // no terminating zero
+}
+
+TEST_F(RemovalScriptTest, ProcessIsStartedHiddenSuspendedAtIdleFromTheRoot) {
+  Install("C:\\Program Files\\Demo\\Remove.exe");
+  Launch();
+  ASSERT_EQ(machine.Processes().size(), 1u);
+  const sim::Process& p = machine.Processes()[0];
+  EXPECT_EQ(p.application, "(null)");
+  EXPECT_EQ(p.commandLine, "\\DelUS.bat");
+  EXPECT_EQ(p.currentDirectory, "\\");
+  EXPECT_EQ(p.creationFlags, 0x44u);
+  EXPECT_EQ(p.inheritHandles, FALSE);
+  EXPECT_FALSE(p.hadEnvironment);
+  EXPECT_EQ(p.startup.cb, sizeof(STARTUPINFOA));
+  EXPECT_EQ(p.startup.dwFlags, static_cast<DWORD>(STARTF_USESHOWWINDOW));
+  EXPECT_EQ(p.startup.wShowWindow, SW_HIDE);
+  const STARTUPINFOA& s = p.startup;
+  EXPECT_TRUE(s.lpReserved == nullptr && s.lpDesktop == nullptr && s.lpTitle == nullptr &&
+              s.dwX == 0 && s.dwY == 0 && s.dwXSize == 0 && s.dwYSize == 0 &&
+              s.dwXCountChars == 0 && s.dwYCountChars == 0 && s.dwFillAttribute == 0 &&
+              s.cbReserved2 == 0 && s.lpReserved2 == nullptr && s.hStdInput == nullptr &&
+              s.hStdOutput == nullptr && s.hStdError == nullptr)
+      << "every other field of STARTUPINFO is zero";
+  EXPECT_EQ(p.threadPriority, THREAD_PRIORITY_IDLE);
+  EXPECT_FALSE(p.suspended);
+  EXPECT_EQ(machine.OwnThreadPriority(), THREAD_PRIORITY_TIME_CRITICAL);
+  EXPECT_EQ(machine.OwnPriorityClass(), static_cast<DWORD>(HIGH_PRIORITY_CLASS));
+  EXPECT_EQ(machine.OpenHandleCount(), 0);
+}
+
+TEST_F(RemovalScriptTest, ResumedOnlyAfterBothPrioritiesAndHandlesClosedInOrder) {
+  Install("C:\\Program Files\\Demo\\Remove.exe");
+  Launch();
+  int created = IndexOf(machine, "CreateProcessA");
+  ASSERT_GE(created, 0);
+  std::vector<sim::Call> after(machine.Journal().begin() + created, machine.Journal().end());
+  EXPECT_EQ(Names(after),
+            (std::vector<std::string>{"CreateProcessA", "SetThreadPriority", "GetCurrentThread",
+                                      "SetThreadPriority", "GetCurrentProcess",
+                                      "SetPriorityClass", "CloseHandle", "ResumeThread",
+                                      "CloseHandle"}));
+  ASSERT_EQ(after.size(), 9u);
+  const std::string thread = after[1].args[0];
+  EXPECT_EQ(after[1].args[1], "0xfffffff1");  // THREAD_PRIORITY_IDLE
+  EXPECT_EQ(after[3].args, (std::vector<std::string>{after[2].result, "0xf"}));
+  EXPECT_EQ(after[5].args, (std::vector<std::string>{after[4].result, "0x80"}));
+  EXPECT_NE(after[6].args[0], thread);  // the process handle first
+  EXPECT_EQ(after[7].args[0], thread);
+  EXPECT_EQ(after[8].args[0], thread);
+  ASSERT_EQ(machine.Processes().size(), 1u);
+  EXPECT_EQ(machine.Processes()[0].resumedAtCall, created + 7);
+}
+
+TEST_F(RemovalScriptTest, ScriptIsWrittenAndClosedBeforeItsProcessStarts) {
+  Install("C:\\Program Files\\Demo\\Remove.exe");
+  Launch();
+  int deleted = IndexOf(machine, "DeleteFileA");
+  ASSERT_GE(deleted, 0);
+  std::vector<std::string> names;
+  for (size_t i = static_cast<size_t>(deleted); i < machine.Journal().size(); ++i) {
+    const std::string& name = machine.Journal()[i].name;
+    if (name == "CreateProcessA") break;
+    if (name != "IsDBCSLeadByte") names.push_back(name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"DeleteFileA", "CreateFileA", "GetModuleFileNameA",
+                                             "CharToOemA", "lstrcpyA", "wsprintfA", "wsprintfA",
+                                             "wsprintfA", "lstrlenA", "WriteFile",
+                                             "CloseHandle"}));
+  const sim::Call create = machine.CallsNamed("CreateFileA")[0];
+  EXPECT_EQ(create.args,
+            (std::vector<std::string>{"\\DelUS.bat", "0x40000000", "0x0", "ptr", "0x1",
+                                      "0x8000080", "0x0"}));
+  EXPECT_EQ(machine.CallsNamed("DeleteFileA")[0].args[0], "\\DelUS.bat");
+  EXPECT_EQ(machine.CallsNamed("GetModuleFileNameA")[0].args,
+            (std::vector<std::string>{"0x0", "ptr", "0x104"}));
+}
+
+TEST_F(RemovalScriptTest, ScriptIsCreatedWithAProtectedListOfUserSystemAndAdministrators) {
+  Install("C:\\Program Files\\Demo\\Remove.exe");
+  Launch();
+  sim::FileSecurity security = machine.CreatedSecurity(kScript);
+  EXPECT_TRUE(security.given);
+  EXPECT_TRUE(security.daclPresent);
+  EXPECT_TRUE(security.daclProtected) << "the drive root's entries must not be inherited";
+  ASSERT_EQ(security.dacl.size(), 3u);
+  const char* const sids[] = {kUserSid, "S-1-5-18", "S-1-5-32-544"};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(security.dacl[i].sid, sids[i]);
+    EXPECT_EQ(security.dacl[i].type, ACCESS_ALLOWED_ACE_TYPE);
+    EXPECT_EQ(security.dacl[i].flags, 0);
+    EXPECT_EQ(security.dacl[i].mask, static_cast<DWORD>(FILE_ALL_ACCESS));
+  }
+}
+
+TEST_F(RemovalScriptTest, UserSidOfTheLargestSizeFits) {
+  // 15 subauthorities: 68 bytes, the most a SID can have.
+  const char kLongest[] = "S-1-5-21-1-2-3-4-5-6-7-8-9-10-11-12-13-4294967295";
+  machine.SetUserSid(kLongest);
+  Install("C:\\Program Files\\Demo\\Remove.exe");
+  Launch();
+  ASSERT_TRUE(machine.Exists(kScript));
+  sim::FileSecurity security = machine.CreatedSecurity(kScript);
+  ASSERT_EQ(security.dacl.size(), 3u);
+  EXPECT_EQ(security.dacl[0].sid, kLongest);
+  EXPECT_EQ(machine.Processes().size(), 1u);
+}
+
+struct PathCase {
+  const char* what;
+  UINT ansi, oem;
+  const char* exe;           // ANSI bytes
+  const char* scriptPath;    // as the script names it
+  const char* scriptFolder;  // as the script names it
+};
+
+const PathCase kPathCases[] = {
+    {"e acute under 850", 1252, 850, "C:\\Caf\xE9\\Remove.exe", "C:\\Caf\x82\\Remove.exe",
+     "C:\\Caf\x82"},
+    {"e acute under 437", 1252, 437, "C:\\Caf\xE9\\Remove.exe", "C:\\Caf\x82\\Remove.exe",
+     "C:\\Caf\x82"},
+    // The second byte of the kanji 0x95 0x5C is a backslash byte.
+    {"double-byte name", 932, 932, "C:\\Apps\\\x95\x5C.exe", "C:\\Apps\\\x95\x5C.exe",
+     "C:\\Apps"},
+    {"double-byte folder", 932, 932, "C:\\Apps\\\x95\x5C\\Remove.exe",
+     "C:\\Apps\\\x95\x5C\\Remove.exe", "C:\\Apps\\\x95\x5C"},
+    {"drive root", 1252, 850, "C:\\Remove.exe", "C:\\Remove.exe", "C:"},
+    {"percent in the folder", 1252, 850, "C:\\Apps\\100%\\Remove.exe",
+     "C:\\Apps\\100%%\\Remove.exe", "C:\\Apps\\100%%"},
+    {"a variable's name between two percents", 1252, 850, "C:\\%TEMP%\\%x.exe",
+     "C:\\%%TEMP%%\\%%x.exe", "C:\\%%TEMP%%"},
+};
+
+TEST_F(RemovalScriptTest, PathsAreWrittenInTheOemCodePageWithPercentsDoubled) {
+  for (const PathCase& c : kPathCases) {
+    sim::Machine m;
+    m.SetCodePages(c.ansi, c.oem);
+    m.SetOwnPath(c.exe);
+    m.AddRunningImage(c.exe);
+    LaunchRemovalScript(sim::Machine::Ops());
+    ASSERT_TRUE(m.Exists(kScript)) << c.what;
+    EXPECT_EQ(m.Content(kScript), ScriptFor(c.scriptPath, c.scriptFolder)) << c.what;
+    EXPECT_EQ(m.Processes().size(), 1u) << c.what;
+  }
+}
+
+// A lead byte right before the end ends the search: the folder stops at the
+// last backslash before it, and a string without one is not cut at all.
+TEST_F(RemovalScriptTest, LoneLeadByteAtTheEndEndsTheBackslashSearch) {
+  struct {
+    const char* exe;
+    const char* folder;
+  } cases[] = {
+      {"C:\\Apps\\x\x95", "C:\\Apps"},
+      {"C:\\Apps\\\x95\x5C\x95", "C:\\Apps"},
+      {"Remove\x95", "Remove\x95"},
+  };
+  for (const auto& c : cases) {
+    sim::Machine m;
+    m.SetCodePages(932, 932);
+    m.SetOwnPath(c.exe);
+    LaunchRemovalScript(sim::Machine::Ops());
+    ASSERT_TRUE(m.Exists(kScript)) << c.exe;
+    EXPECT_EQ(m.Content(kScript), ScriptFor(c.exe, c.folder)) << c.exe;
+  }
+}
+
+// Own paths of the full 259 bytes: with every "%" doubled the text is longer
+// than the 1024 bytes that wsprintfA writes in one call.
+TEST_F(RemovalScriptTest, LongestPathsGiveTheWholeScript) {
+  struct {
+    const char* what;
+    std::string exe, scriptPath, scriptFolder;
+  } cases[] = {
+      {"plain", "C:\\" + std::string(250, 'a') + "\\b.exe", "", ""},
+      {"all percents", "C:\\" + std::string(250, '%') + "\\%.exe",
+       "C:\\" + std::string(500, '%') + "\\%%.exe", "C:\\" + std::string(500, '%')},
+  };
+  cases[0].scriptPath = cases[0].exe;
+  cases[0].scriptFolder = "C:\\" + std::string(250, 'a');
+  for (const auto& c : cases) {
+    ASSERT_EQ(c.exe.size(), 259u);
+    sim::Machine m;
+    m.SetOwnPath(c.exe);
+    m.AddRunningImage(c.exe);
+    LaunchRemovalScript(sim::Machine::Ops());
+    ASSERT_TRUE(m.Exists(kScript)) << c.what;
+    std::string expected = ScriptFor(c.scriptPath, c.scriptFolder);
+    EXPECT_EQ(m.Content(kScript), expected) << c.what;
+    for (const sim::Call& call : m.CallsNamed("wsprintfA")) {
+      EXPECT_LT(std::stoul(call.result, nullptr, 16), 1024u) << c.what << ": a piece was cut";
+    }
+  }
+}
+
+TEST_F(RemovalScriptTest, ScriptGoesToTheRootOfTheCurrentDrive) {
+  machine.AddDrive('D');
+  machine.AddFolder("D:\\Work");
+  machine.SetCurrentDirectory("D:\\Work");
+  Install("C:\\Apps\\Demo\\Remove.exe");
+  Launch();
+  EXPECT_FALSE(machine.Exists(kScript));
+  ASSERT_TRUE(machine.Exists("D:\\DelUS.bat"));
+  EXPECT_EQ(machine.Content("D:\\DelUS.bat"),
+            ScriptFor("C:\\Apps\\Demo\\Remove.exe", "C:\\Apps\\Demo"));
+  ASSERT_EQ(machine.Processes().size(), 1u);
+  EXPECT_EQ(machine.Processes()[0].currentDirectory, "\\");
+}
+
+TEST_F(RemovalScriptTest, AnExistingScriptIsDeletedAndMadeNew) {
+  machine.AddFile(kScript, std::string(400, 'x') + "\r\necho someone else's line\r\n");
+  Install("C:\\Program Files\\Demo\\Remove.exe");
+  Launch();
+  EXPECT_EQ(machine.Content(kScript),
+            ScriptFor("C:\\Program Files\\Demo\\Remove.exe", "C:\\Program Files\\Demo"));
+  EXPECT_TRUE(machine.CreatedSecurity(kScript).daclProtected);
+  EXPECT_EQ(machine.Processes().size(), 1u);
+}
+
+void PlantScript(sim::Machine& m, void*) { m.AddFile(kScript, "echo planted\r\n"); }
+
+TEST_F(RemovalScriptTest, AScriptThatCannotBeReplacedIsNeverUsed) {
+  struct {
+    const char* what;
+    void (*setUp)(sim::Machine&);
+  } cases[] = {
+      {"read-only", [](sim::Machine& m) { m.AddFile(kScript, "old", FILE_ATTRIBUTE_READONLY); }},
+      {"held open by another process",
+       [](sim::Machine& m) {
+         m.AddFile(kScript, "old");
+         m.HoldOpen(kScript);
+       }},
+      {"access denied",
+       [](sim::Machine& m) {
+         m.AddFile(kScript, "old");
+         m.DenyFileAccess(kScript);
+       }},
+      {"planted again between the delete and the create",
+       [](sim::Machine& m) { m.BeforeCall("CreateFileA", 1, PlantScript, nullptr); }},
+  };
+  for (const auto& c : cases) {
+    sim::Machine m;
+    m.SetOwnPath("C:\\Apps\\Demo\\Remove.exe");
+    c.setUp(m);
+    std::string before = m.Exists(kScript) ? m.Content(kScript) : "echo planted\r\n";
+    LaunchRemovalScript(sim::Machine::Ops());
+    ASSERT_TRUE(m.Exists(kScript)) << c.what;
+    EXPECT_EQ(m.Content(kScript), before) << c.what;
+    EXPECT_TRUE(m.Processes().empty()) << c.what;
+    EXPECT_TRUE(m.CallsNamed("WriteFile").empty()) << c.what;
+    EXPECT_EQ(m.OpenHandleCount(), 0) << c.what;
+  }
+}
+
+TEST_F(RemovalScriptTest, AnyFailingSecurityStepWritesNoScriptAndStartsNothing) {
+  struct {
+    const char* call;
+    int nth;
+  } steps[] = {
+      {"OpenProcessToken", 1},
+      {"GetTokenInformation", 1},
+      {"InitializeSecurityDescriptor", 1},
+      {"InitializeAcl", 1},
+      {"AddAccessAllowedAce", 1},
+      {"AddAccessAllowedAce", 2},
+      {"AddAccessAllowedAce", 3},
+      {"SetSecurityDescriptorDacl", 1},
+      {"SetSecurityDescriptorControl", 1},
+      {"CreateFileA", 1},
+  };
+  for (const auto& s : steps) {
+    sim::Machine m;
+    m.SetOwnPath("C:\\Apps\\Demo\\Remove.exe");
+    m.AddRunningImage("C:\\Apps\\Demo\\Remove.exe");
+    m.FailCall(s.call, s.nth, ERROR_ACCESS_DENIED);
+    LaunchRemovalScript(sim::Machine::Ops());
+    std::string what = std::string(s.call) + " #" + std::to_string(s.nth);
+    EXPECT_FALSE(m.Exists(kScript)) << what;
+    EXPECT_TRUE(m.Processes().empty()) << what;
+    EXPECT_TRUE(m.CallsNamed("CreateProcessA").empty()) << what;
+    EXPECT_EQ(m.OwnPriorityClass(), 0x20u) << what;
+    EXPECT_EQ(m.OpenHandleCount(), 0) << what << ": the token is closed";
+  }
+}
+
+TEST_F(RemovalScriptTest, AScriptThatCannotBeStartedStaysAndNothingElseHappens) {
+  Install("C:\\Apps\\Demo\\Remove.exe");
+  machine.FailCall("CreateProcessA", 1, ERROR_NOT_ENOUGH_MEMORY);
+  Launch();
+  EXPECT_TRUE(machine.Exists(kScript));
+  EXPECT_TRUE(machine.CallsNamed("SetThreadPriority").empty());
+  EXPECT_TRUE(machine.CallsNamed("SetPriorityClass").empty());
+  EXPECT_EQ(machine.OwnPriorityClass(), 0x20u);
+  EXPECT_EQ(machine.OpenHandleCount(), 0);
+}
+
+// --- The script in the whole run.
+
+const char kExe[] = "C:\\Apps\\Demo\\Uninstall.exe";
+const char kLog[] = "C:\\Apps\\Demo\\INSTALL.LOG";
+const char kMain[] = "C:\\Apps\\Demo\\Demo.exe";
+const char kEntry[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo";
+
+class RunScriptTest : public ::testing::Test {
+ protected:
+  RunScriptTest() {
+    machine.SetOwnPath(kExe);
+    machine.AddRunningImage(kExe);
+    machine.AddFile(kMain, "MZ");
+    machine.AddFile(kLog, std::string(kMain) + "\r\n");
+  }
+
+  int Run(const char* argumentText) { return RunUninstall(sim::Machine::Ops(), argumentText); }
+
+  sim::Machine machine;
+};
+
+TEST_F(RunScriptTest, BothModesEndWithTheScriptStartedAfterTheClosingMessage) {
+  for (const char* args : {"", "/S"}) {
+    sim::Machine m;
+    m.SetOwnPath(kExe);
+    m.AddRunningImage(kExe);
+    m.AddFile(kMain, "MZ");
+    m.AddFile(kLog, std::string(kMain) + "\r\n");
+    EXPECT_EQ(RunUninstall(sim::Machine::Ops(), args), 0);
+    ASSERT_TRUE(m.Exists(kScript)) << args;
+    EXPECT_EQ(m.Content(kScript), ScriptFor(kExe, "C:\\Apps\\Demo")) << args;
+    ASSERT_EQ(m.Processes().size(), 1u) << args;
+    EXPECT_FALSE(m.Processes()[0].suspended) << args;
+    int created = IndexOf(m, "CreateProcessA");
+    int lastBox = -1;
+    for (int i = 0; (i = IndexOf(m, "MessageBoxA", i)) >= 0; ++i) lastBox = i;
+    EXPECT_EQ(lastBox >= 0, args[0] == '\0') << args;
+    EXPECT_LT(lastBox, created) << args;
+    // Nothing follows the script's start but the release of its thread.
+    EXPECT_EQ(m.Journal().back().name, "CloseHandle") << args;
+    EXPECT_EQ(m.OpenHandleCount(), 0) << args;
+  }
+}
+
+TEST_F(RunScriptTest, RunsThatEndEarlyWriteNoScript) {
+  struct {
+    const char* what;
+    const char* args;
+    void (*setUp)(sim::Machine&);
+  } cases[] = {
+      {"answer No", "", [](sim::Machine& m) { m.ScriptAnswer(IDNO); }},
+      {"rights probe refused", "/S",
+       [](sim::Machine& m) {
+         m.AddKey(HKEY_LOCAL_MACHINE, kEntry);
+         m.DenyKeyAccess(HKEY_LOCAL_MACHINE, kEntry);
+       }},
+      {"error box: log held open", "/S", [](sim::Machine& m) { m.HoldOpen(kLog); }},
+      {"error box: own path unknown", "",
+       [](sim::Machine& m) { m.FailCall("GetModuleFileNameA", 0, ERROR_NOT_ENOUGH_MEMORY); }},
+  };
+  for (const auto& c : cases) {
+    sim::Machine m;
+    m.SetOwnPath(kExe);
+    m.AddRunningImage(kExe);
+    m.AddFile(kMain, "MZ");
+    m.AddFile(kLog, std::string(kMain) + "\r\n");
+    c.setUp(m);
+    EXPECT_EQ(RunUninstall(sim::Machine::Ops(), c.args), 0) << c.what;
+    EXPECT_FALSE(m.Exists(kScript)) << c.what;
+    EXPECT_TRUE(m.CallsNamed("CreateProcessA").empty()) << c.what;
+    EXPECT_TRUE(m.CallsNamed("OpenProcessToken").empty()) << c.what;
+  }
+}
+
+TEST_F(RunScriptTest, ScriptIsStartedWhateverTheCleanupAchieved) {
+  machine.HoldOpen(kMain);
+  machine.AddFile("C:\\Apps\\Demo\\left.txt");
+  machine.FailCall("WriteFile", 1, ERROR_ACCESS_DENIED);
+  Run("/S");
+  EXPECT_TRUE(machine.Exists(kMain));
+  ASSERT_EQ(machine.Processes().size(), 1u);
+  EXPECT_EQ(machine.Processes()[0].commandLine, "\\DelUS.bat");
+}
+
+}  // namespace
