@@ -26,9 +26,16 @@ file(CONFIGURE OUTPUT ${UNINSTALL_RESOURCE_DIR}/uninstall.manifest
 set(UNINSTALL_RC ${CMAKE_SOURCE_DIR}/platform/uninstall.rc)
 target_sources(Uninstall PRIVATE ${UNINSTALL_RC}
                                  ${CMAKE_SOURCE_DIR}/platform/win32_dll_search.cpp)
+# Set on the whole target, not on the .rc alone, because not every generator
+# (Visual Studio's) passes per-source settings on to the resource compiler;
+# the C++ sources ignore them.
+target_include_directories(Uninstall PRIVATE ${UNINSTALL_RESOURCE_DIR})
+target_compile_definitions(Uninstall PRIVATE
+    UNINSTALL_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
+    UNINSTALL_VERSION_MINOR=${PROJECT_VERSION_MINOR}
+    UNINSTALL_VERSION_PATCH=${PROJECT_VERSION_PATCH}
+    UNINSTALL_VERSION_TWEAK=${UNINSTALL_VERSION_TWEAK})
 set_source_files_properties(${UNINSTALL_RC} PROPERTIES
-    INCLUDE_DIRECTORIES ${UNINSTALL_RESOURCE_DIR}
-    COMPILE_DEFINITIONS "UNINSTALL_VERSION_MAJOR=${PROJECT_VERSION_MAJOR};UNINSTALL_VERSION_MINOR=${PROJECT_VERSION_MINOR};UNINSTALL_VERSION_PATCH=${PROJECT_VERSION_PATCH};UNINSTALL_VERSION_TWEAK=${UNINSTALL_VERSION_TWEAK}"
     OBJECT_DEPENDS ${UNINSTALL_RESOURCE_DIR}/uninstall.manifest)
 
 # Bytes that GCC adds for nothing in this image: its version string in every
