@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Every test in one ctest run: the host tests (stage logic against the
+# simulated Windows, with AddressSanitizer and UndefinedBehaviorSanitizer)
+# and the real Uninstall.exe under Wine. Installs what it needs first.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+started=$(date +%s)
+
+bash scripts/install-deps.sh
+
+# The shipped 32-bit exe with the Wine tests' launcher, then the 64-bit build
+# of the same sources as a compile check.
+cmake --preset windows-i686 >/dev/null
+cmake --build --preset windows-i686
+sh scripts/check-imports.sh build/windows-i686/Uninstall.exe i686-w64-mingw32-objdump
+cmake --preset windows-x86_64 >/dev/null
+cmake --build --preset windows-x86_64
+
+cmake --preset host -DUNINSTALLER_WINE_TESTS=ON \
+  -DUNINSTALLER_WINDOWS_DIR="$PWD/build/windows-i686" >/dev/null
+cmake --build --preset host
+echo "test: built in $(($(date +%s) - started)) s"
+
+# The Wine tests mostly wait on boxes and processes, so one job more than
+# there are cores keeps a 2-core machine busy without starving it.
+jobs=${UNINSTALLER_TEST_JOBS:-$(($(nproc) + 1))}
+[ "$jobs" -le 4 ] || jobs=4
+cd build/host
+exec ctest --output-on-failure --parallel "$jobs"
