@@ -24,3 +24,8 @@ add_executable(host_tests ${HOST_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/tests/conform
 target_compile_options(host_tests PRIVATE ${HOST_WARNINGS} ${HOST_SANITIZE})
 target_link_libraries(host_tests PRIVATE uninstall_core sim_windows GTest::gtest GTest::gtest_main)
 gtest_discover_tests(host_tests DISCOVERY_TIMEOUT 60)
+
+# The real exe under Wine (scripts/test.sh turns this on after the Windows build).
+if(UNINSTALLER_WINE_TESTS)
+  add_subdirectory(${CMAKE_SOURCE_DIR}/tests/wine ${CMAKE_BINARY_DIR}/tests/wine)
+endif()
