@@ -231,6 +231,26 @@ def wait_for_removal(prefix, folder, exe, script):
             "processes": processes, "server_cpu": server_cpu}
 
 
+def command_interpreter_start(prefix, repeat=3):
+    """Processor time of starting and ending Wine's cmd with nothing to do
+    (`wine cmd /c exit`), its console host included: what any script costs
+    before its first line. Median of repeat runs, in seconds."""
+    costs = []
+    for _ in range(repeat):
+        prefix.reap()
+        prefix.reaped = []
+        process = subprocess.Popen(["wine", "cmd", "/c", "exit"], env=prefix.env,
+                                   cwd=prefix.drive_c, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        _, _, usage = os.wait4(process.pid, 0)
+        process.returncode = 0
+        time.sleep(0.5)
+        prefix.reap()
+        costs.append(usage.ru_utime + usage.ru_stime +
+                     sum(user + system for _, _, user, system, _ in prefix.reaped))
+    return median(costs)
+
+
 def median(values):
     return statistics.median(values) if values else float("nan")
 
@@ -251,6 +271,11 @@ def main():
         sys.exit("bench: cannot become a subreaper")
 
     os.makedirs(args.work_dir, exist_ok=True)
+    # Measured copies: a rebuild during the run changes nothing.
+    for name in ("uninstaller", "floor"):
+        copy = os.path.join(args.work_dir, "measured-%s.exe" % name)
+        shutil.copyfile(getattr(args, name), copy)
+        setattr(args, name, copy)
     prefix = Prefix(os.path.abspath(args.work_dir))
     prefix.create()
     prefix.start_server()
@@ -262,6 +287,7 @@ def main():
             _, folder, _, _ = run_program(prefix, exe, os.path.basename(exe), file_names(10))
             time.sleep(1)
             shutil.rmtree(folder, ignore_errors=True)
+        cmd_start = command_interpreter_start(prefix)
         for count in sizes:
             names = file_names(count)
             real, floor, removal = [], [], []
@@ -325,6 +351,9 @@ def main():
                              n1, n2, dr / (n2 - n1) * 1e6, dr / db * 1e6, df / (n2 - n1) * 1e6,
                              median([r["wall"] for r in r2]) / median([r["wall"] for r in r1]),
                              n2 / n1))
+    lines.append("")
+    lines.append("Starting and ending Wine's cmd with nothing to do (`wine cmd /c exit`) "
+                 "costs %.3f s of processor time." % cmd_start)
     table = "\n".join(lines)
     print(table)
     if args.markdown:
