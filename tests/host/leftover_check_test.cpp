@@ -1,0 +1,199 @@
+// The leftover check: one warning, naming the install folder, as soon as the
+// folder holds anything besides the running uninstaller.
+#include "uninstall/leftover_check.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/sim/sim_windows.h"
+#include "tests/host/cp1252.h"
+#include "uninstall/run.h"
+
+namespace {
+
+const char kFolder[] = "C:\\Apps\\Demo";
+const char kExe[] = "C:\\Apps\\Demo\\Uninstall.exe";
+const char kLog[] = "C:\\Apps\\Demo\\INSTALL.LOG";
+
+std::string WarningText(const std::string& folder) {
+  return Cp1252("Tous les fichiers associés à ce programme n'ont pas pu être supprimés. "
+                "Consultez le dossier '") +
+         folder + Cp1252("' pour trouver la liste des fichiers ajoutés après l'installation.");
+}
+const std::string kWarningTitle = Cp1252("Tous les fichiers n'ont pas été supprimés");
+
+// The install folder after stage 6: the uninstaller, still running, and
+// whatever a case adds.
+struct Folder {
+  Folder() {
+    machine.AddFolder(kFolder);
+    machine.AddRunningImage(kExe);
+    for (char& c : nameBuffer) c = '#';
+    for (char& c : textBuffer) c = '#';
+  }
+
+  void Check(const char* logPath = kLog) {
+    CheckLeftovers(sim::Machine::Ops(), logPath, nameBuffer, textBuffer);
+  }
+
+  sim::Machine machine;
+  char nameBuffer[MAX_PATH];
+  char textBuffer[kTextBufferSize];
+};
+
+struct LeftoverCase {
+  const char* what;
+  void (*setUp)(sim::Machine&);
+  bool warns;
+};
+
+const LeftoverCase kCases[] = {
+    {"only the uninstaller", [](sim::Machine&) {}, false},
+    {"one more file", [](sim::Machine& m) { m.AddFile("C:\\Apps\\Demo\\notes.txt"); }, true},
+    {"one hidden system file",
+     [](sim::Machine& m) {
+       m.AddFile("C:\\Apps\\Demo\\desktop.ini", "", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+     },
+     true},
+    {"one empty folder", [](sim::Machine& m) { m.AddFolder("C:\\Apps\\Demo\\saves"); }, true},
+    {"one folder with files",
+     [](sim::Machine& m) { m.AddFile("C:\\Apps\\Demo\\saves\\slot1.sav"); }, true},
+    {"the log left by stage 6", [](sim::Machine& m) { m.AddFile(kLog, "C:\\Apps\\Demo\\Demo.exe"); },
+     true},
+    {"only dot-named extras",
+     [](sim::Machine& m) {
+       m.AddFile("C:\\Apps\\Demo\\.settings");
+       m.AddFolder("C:\\Apps\\Demo\\.cache");
+       m.AddFile("C:\\Apps\\Demo\\..x");
+     },
+     false},
+    {"a dot-named extra and a real one",
+     [](sim::Machine& m) {
+       m.AddFile("C:\\Apps\\Demo\\.settings");
+       m.AddFile("C:\\Apps\\Demo\\z.txt");
+     },
+     true},
+};
+
+TEST(LeftoverCheck, WarnsOnceForAnythingButTheUninstaller) {
+  for (const LeftoverCase& c : kCases) {
+    Folder f;
+    c.setUp(f.machine);
+    f.Check();
+
+    std::vector<sim::Call> first = f.machine.CallsNamed("FindFirstFileA");
+    ASSERT_EQ(first.size(), 1u) << c.what;
+    EXPECT_EQ(first[0].args[0], "C:\\Apps\\Demo\\*.*") << c.what;
+    if (c.warns) {
+      ASSERT_EQ(f.machine.Boxes().size(), 1u) << c.what;
+      const sim::MessageBox& box = f.machine.Boxes()[0];
+      EXPECT_EQ(box.owner, nullptr) << c.what;
+      EXPECT_EQ(box.text, WarningText(kFolder)) << c.what;
+      EXPECT_EQ(box.title, kWarningTitle) << c.what;
+      EXPECT_EQ(box.type, MB_OK) << c.what;
+    } else {
+      EXPECT_TRUE(f.machine.Boxes().empty()) << c.what;
+    }
+    EXPECT_EQ(f.machine.CallsNamed("FindClose").size(), 1u) << c.what;
+    EXPECT_EQ(f.machine.OpenHandleCount(), 0) << c.what;
+    EXPECT_TRUE(f.machine.Exists(kExe)) << c.what;
+    EXPECT_TRUE(f.machine.CallsNamed("DeleteFileA").empty()) << c.what;
+  }
+}
+
+TEST(LeftoverCheck, ManyLeftoversGiveOneWarningAndTheListingStopsAtTheSecond) {
+  Folder f;
+  for (int i = 0; i < 40; ++i) f.machine.AddFile("C:\\Apps\\Demo\\extra" + std::to_string(i) + ".dat");
+  f.Check();
+
+  ASSERT_EQ(f.machine.Boxes().size(), 1u);
+  // The listing: ".", "..", then the first two names; the second ends it.
+  std::vector<std::string> names = {"FindFirstFileA", "FindNextFileA", "FindNextFileA",
+                                    "FindNextFileA", "FindClose", "MessageBoxA"};
+  EXPECT_EQ(f.machine.CallNames(), names);
+}
+
+TEST(LeftoverCheck, TheFolderIsReleasedBeforeTheWarningIsShown) {
+  Folder f;
+  f.machine.AddFile("C:\\Apps\\Demo\\notes.txt");
+  static int openAtBox;
+  openAtBox = -1;
+  f.machine.BeforeCall(
+      "MessageBoxA", 1, [](sim::Machine& m, void*) { openAtBox = m.OpenHandleCount(); }, nullptr);
+  f.Check();
+  EXPECT_EQ(openAtBox, 0);
+}
+
+TEST(LeftoverCheck, AtADriveRootTheWarningNamesTheDriveAlone) {
+  sim::Machine machine;
+  machine.AddRunningImage("C:\\Uninstall.exe");
+  machine.AddFile("C:\\leftover.txt");
+  char nameBuffer[MAX_PATH];
+  char textBuffer[kTextBufferSize];
+  CheckLeftovers(sim::Machine::Ops(), "C:\\INSTALL.LOG", nameBuffer, textBuffer);
+
+  std::vector<sim::Call> first = machine.CallsNamed("FindFirstFileA");
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].args[0], "C:\\*.*");
+  ASSERT_EQ(machine.Boxes().size(), 1u);
+  EXPECT_EQ(machine.Boxes()[0].text, WarningText("C:"));
+  EXPECT_EQ(machine.OpenHandleCount(), 0);
+}
+
+TEST(LeftoverCheck, AFolderThatCannotBeListedGivesNoWarning) {
+  {
+    sim::Machine machine;  // the folder is gone
+    char nameBuffer[MAX_PATH];
+    char textBuffer[kTextBufferSize];
+    CheckLeftovers(sim::Machine::Ops(), kLog, nameBuffer, textBuffer);
+    EXPECT_TRUE(machine.Boxes().empty());
+    EXPECT_TRUE(machine.CallsNamed("FindClose").empty());
+    EXPECT_EQ(machine.OpenHandleCount(), 0);
+  }
+  {
+    Folder f;
+    f.machine.AddFile("C:\\Apps\\Demo\\notes.txt");
+    f.machine.DenyFileAccess(kFolder);
+    f.Check();
+    EXPECT_TRUE(f.machine.Boxes().empty());
+    EXPECT_EQ(f.machine.OpenHandleCount(), 0);
+  }
+}
+
+TEST(LeftoverCheck, AFailingListingEndsTheCheckAndReleasesTheHandle) {
+  Folder f;
+  f.machine.AddFile("C:\\Apps\\Demo\\notes.txt");
+  f.machine.FailCall("FindNextFileA", 2, ERROR_NOT_ENOUGH_MEMORY);
+  f.Check();
+  EXPECT_TRUE(f.machine.Boxes().empty());
+  EXPECT_EQ(f.machine.CallsNamed("FindNextFileA").size(), 2u);
+  EXPECT_EQ(f.machine.CallsNamed("FindClose").size(), 1u);
+  EXPECT_EQ(f.machine.OpenHandleCount(), 0);
+}
+
+TEST(LeftoverCheck, ThePatternAndTheWarningStayInsideTheirBuffers) {
+  // A log path of 259 bytes, the longest the path buffer holds.
+  std::string folder = "C:\\" + std::string(259 - 3 - 12, 'f');
+  std::string log = folder + "\\INSTALL.LOG";
+  ASSERT_EQ(log.size(), 259u);
+  sim::Machine machine;
+  machine.AddRunningImage(folder + "\\U.exe");
+  machine.AddFile(folder + "\\left.txt");
+  // Each buffer is followed by guard bytes that must stay as they are.
+  char nameArea[MAX_PATH + 16];
+  char textArea[kTextBufferSize + 16];
+  for (char& c : nameArea) c = '#';
+  for (char& c : textArea) c = '#';
+  CheckLeftovers(sim::Machine::Ops(), log.c_str(), nameArea, textArea);
+
+  ASSERT_EQ(machine.Boxes().size(), 1u);
+  EXPECT_EQ(machine.Boxes()[0].text, WarningText(folder));
+  EXPECT_EQ(machine.CallsNamed("FindFirstFileA")[0].args[0], folder + "\\*.*");
+  EXPECT_EQ(std::string(nameArea), folder);
+  EXPECT_EQ(std::string(nameArea + MAX_PATH, 16), std::string(16, '#'));
+  EXPECT_EQ(std::string(textArea + kTextBufferSize, 16), std::string(16, '#'));
+}
+
+}  // namespace
