@@ -67,6 +67,10 @@ LONG CreateKey(Machine::State& state, HKEY root, LPCSTR path, PHKEY result, LPDW
   std::string text = path ? path : "";
   if (!text.empty() && text[0] == '\\') return ERROR_BAD_PATHNAME;
   std::vector<std::string> parts = SplitKeyPath(text);
+  // A key name holds at most 255 characters (Wine takes 256); nothing is created.
+  for (const std::string& name : parts) {
+    if (name.size() > 255) return ERROR_INVALID_PARAMETER;
+  }
   bool created = false;
   for (const std::string& name : parts) {
     std::shared_ptr<Key> sub = SubkeyNamed(*key, name);

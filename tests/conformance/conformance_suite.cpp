@@ -68,6 +68,11 @@ struct Fixture {
   std::string dir;  // this run's scratch folder
 
   std::string Path(const std::string& name) const { return dir + "\\" + name; }
+  // The same path relative to the current directory, and to the drive's root.
+  std::string Relative(const std::string& name) {
+    return Path(name).substr(setup.CurrentDirectory().size() + 1);
+  }
+  std::string FromRoot(const std::string& name) const { return Path(name).substr(2); }
 
   // CreateFileA, with the last error it left (preset to a canary).
   HANDLE Open(const std::string& path, DWORD access, DWORD share, DWORD disposition,
@@ -144,6 +149,10 @@ void PathForms(Fixture& f) {
       {f.Path("Sub\\.\\..\\Sub\\f.txt"), kErrorNone, ". and .. resolved"},
       {f.Path("Nope\\..\\Sub\\f.txt"), kErrorNone, ".. resolved before the lookup"},
       {f.dir + "\\\\Sub\\\\f.txt", kErrorNone, "doubled backslashes collapse"},
+      {f.Relative("Sub\\f.txt"), kErrorNone, "relative to the current directory"},
+      {".\\" + f.Relative("Sub\\f.txt"), kErrorNone, "relative, from ."},
+      {f.FromRoot("Sub\\f.txt"), kErrorNone, "from the current drive's root"},
+      {"\\" + f.Relative("Sub\\f.txt"), ERROR_PATH_NOT_FOUND, "a relative path taken from the root"},
   };
   for (const Form& form : forms) {
     f.report.Equal(f.OpenError(form.path, GENERIC_READ, kShareAll, OPEN_EXISTING), form.error,
@@ -538,6 +547,10 @@ void Registry(Fixture& f) {
                  "doubled backslashes");
   f.report.Equal(disposition, REG_OPENED_EXISTING_KEY, "doubled backslashes name the same key");
   f.report.Equal(CreateAndClose(f, "\\" + base), ERROR_BAD_PATHNAME, "leading backslash");
+  // Windows and Wine give different errors (Wine: ERROR_MORE_DATA once the
+  // whole path passes 260 characters), but both refuse it.
+  f.report.Check(CreateAndClose(f, base + "\\" + std::string(257, 'n')) != ERROR_SUCCESS,
+                 "a key name of 257 characters is refused");
 
   KeyResult self = Create(f, HKEY_CURRENT_USER, "");
   f.report.Equal(self.error, ERROR_SUCCESS, "empty path");
@@ -647,6 +660,15 @@ void Processes(Fixture& f) {
     f.report.Equal(f.os.ResumeThread(process.hThread), 1, "resume gives the previous count");
     f.report.Equal(f.os.CloseHandle(process.hThread), TRUE, "close the thread handle");
     f.report.Equal(f.os.CloseHandle(process.hProcess), TRUE, "close the process handle");
+  }
+  // A command line from the drive's root, the new process in the root folder.
+  std::snprintf(line, sizeof(line), "%s", f.FromRoot("run.bat").c_str());
+  started = f.os.CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                                "\\", &startup, &process);
+  if (f.report.Equal(started, TRUE, "start a batch file named from the root")) {
+    f.os.ResumeThread(process.hThread);
+    f.os.CloseHandle(process.hThread);
+    f.os.CloseHandle(process.hProcess);
   }
   std::snprintf(line, sizeof(line), "%s", f.Path("missing.bat").c_str());
   f.report.Equal(f.os.CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, CREATE_SUSPENDED,
