@@ -157,7 +157,9 @@ class ExactCalls(winetest.WineTestCase):
             elif call.name == "MessageBoxA":
                 steps.append(("box", a[0].value, a[1].text, a[2].text, a[3].value))
         read_mode = (0x80000000, 0, 0, 3, 0x08000080, 0)
-        self.assertEqual(steps, [
+        # What follows the closing message is the removal script's.
+        closing = [i for i, step in enumerate(steps) if step[0] == "box"][-1]
+        self.assertEqual(steps[:closing + 1], [
             ("open log", read_mode),
             ("box", 0, CONFIRM_TEXT % b"Demo", CONFIRM_TITLE, MB_YESNO),
             ("open log", read_mode),
