@@ -107,9 +107,11 @@ bool IsReadForm(const sim::Call& c) {
          Number(c.args[6]) == 0;
 }
 
+// The script may be made with an access list of its own, and made new
+// (CREATE_NEW after deleting an old one) rather than emptied.
 bool IsWriteForm(const sim::Call& c) {
   return c.args.size() == 7 && Number(c.args[1]) == GENERIC_WRITE && Number(c.args[2]) == 0 &&
-         c.args[3] == "(null)" && Number(c.args[4]) == CREATE_ALWAYS &&
+         (Number(c.args[4]) == CREATE_ALWAYS || Number(c.args[4]) == CREATE_NEW) &&
          Number(c.args[5]) == (FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN) &&
          Number(c.args[6]) == 0;
 }
@@ -331,6 +333,8 @@ std::vector<std::string> RunWatch::Check(const RunInput& input, int exitCode) co
     expectedDeletions.push_back(line.text);
   }
   expectedDeletions.push_back(logPath);
+  bool stage6Opened = stage6Open < journal.size() && !Failed(journal[stage6Open]);
+  if (!stage6Opened) expectedDeletions.clear();
   if (ownPathUsable) allowed.insert(logPath);
   allowed.insert(kScriptPath);
   std::vector<std::string> deletions;
@@ -349,8 +353,6 @@ std::vector<std::string> RunWatch::Check(const RunInput& input, int exitCode) co
     deletions.pop_back();
   }
   if (input.logFixed) {
-    bool stage6Opened = stage6Open < journal.size() && !Failed(journal[stage6Open]);
-    if (!stage6Opened) expectedDeletions.clear();
     if (deletions != expectedDeletions) {
       std::string got, want;
       for (const std::string& d : deletions) got += " \"" + Show(d) + "\"";
@@ -359,6 +361,8 @@ std::vector<std::string> RunWatch::Check(const RunInput& input, int exitCode) co
     }
   }
   for (const std::string& path : input.mustSurvive) {
+    // Unless a failed read cut a line so that it names the file whole.
+    if (allowed.count(path) != 0) continue;
     if (!machine_.Exists(path)) faults.push_back("\"" + Show(path) + "\" was deleted");
   }
 

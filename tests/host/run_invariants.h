@@ -28,7 +28,8 @@ struct RunInput {
   bool logFixed = true;
   // 0-based indexes of the ReadFile calls of the run that were made to fail.
   std::vector<long> failedReads;
-  // Files that the run must leave in place (they exist before the run).
+  // Files that the run must leave in place (they exist before the run),
+  // unless the log as read names them whole.
   std::vector<std::string> mustSurvive;
 };
 

@@ -1,0 +1,328 @@
+// Fault injection over a whole run: each Windows call of a passing run fails
+// in turn, at each of its calls (the list comes from the passing run's
+// journal, so new stages are swept as they appear). Every faulted run must
+// keep the run's invariants, and its course may change only where the
+// failed call's result is examined.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/sim/sim_windows.h"
+#include "tests/host/run_invariants.h"
+#include "uninstall/messages.h"
+#include "uninstall/run.h"
+
+namespace {
+
+const char kExe[] = "C:\\Apps\\Demo\\Uninstall.exe";
+const char kFolder[] = "C:\\Apps\\Demo";
+const char kLog[] = "C:\\Apps\\Demo\\INSTALL.LOG";
+const char kMain[] = "C:\\Apps\\Demo\\Demo.exe";
+const char kData[] = "C:\\Apps\\Demo\\data\\level1.dat";
+const char kReadme[] = "C:\\Apps\\Demo\\readme.txt";
+const char kMissing[] = "C:\\Apps\\Demo\\missing.dll";
+const char kDataFolder[] = "C:\\Apps\\Demo\\data";
+const char kNotes[] = "C:\\Apps\\Demo\\notes.txt";  // not logged: always a leftover
+const char kOther[] = "C:\\Apps\\Other\\Other.exe";
+const char kUninstallParent[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+
+const DWORD kErrorLockViolation = 33;
+const DWORD kErrorDiskFull = 112;
+
+// A line of 300 bytes: it is cut, and the file named by its first 259 bytes must stay.
+std::string LongLine() {
+  std::string stem = std::string(kFolder) + "\\";
+  return stem + std::string(300 - stem.size() - 4, 'x') + ".dat";
+}
+std::string LongLinePrefix() { return LongLine().substr(0, 259); }
+
+std::string LogContent() {
+  return std::string(kMain) + "\r\n" + kData + "\r\n" + kReadme + "\r\n" + kMissing + "\r\n" +
+         LongLine() + "\r\n" + kDataFolder + "\r\n";
+}
+
+// The demo program installed in C:\Apps\Demo, with its registry keys and
+// other programs' keys and files around it.
+void BuildMachine(sim::Machine& m) {
+  m.SetOwnPath(kExe);
+  m.AddRunningImage(kExe);
+  m.AddFile(kMain, "MZ");
+  m.AddFile(kData, "1");
+  m.AddFile(kReadme, "hi");
+  m.AddFile(kNotes, "mine");
+  m.AddFile(LongLinePrefix(), "not logged whole");
+  m.AddFile(kOther, "MZ");
+  m.AddFile(kLog, LogContent());
+
+  std::string entry = std::string(kUninstallParent) + "\\Demo";
+  for (const char* v : {"DisplayName", "UninstallString", "InstallLocation", "DisplayIcon",
+                        "Publisher", "VersionMajor", "VersionMinor"}) {
+    m.SetValue(HKEY_LOCAL_MACHINE, entry, v, "Demo");
+  }
+  for (const char* v : {"Son", "Minutage", "Redimensionner"}) {
+    m.SetValue(HKEY_CURRENT_USER, "Software\\Quevarin\\Brumalis\\Demo", v, "1");
+  }
+  m.SetValue(HKEY_LOCAL_MACHINE, kUninstallParent, "Shared", "1");
+  m.SetValue(HKEY_LOCAL_MACHINE, std::string(kUninstallParent) + "\\Other", "DisplayName", "Other");
+  m.SetValue(HKEY_CURRENT_USER, "Software\\Quevarin\\Brumalis", "Son", "1");
+  m.SetValue(HKEY_CURRENT_USER, "Software\\Quevarin\\Brumalis\\Other", "Son", "1");
+}
+
+struct Outcome {
+  std::vector<sim::Call> journal;
+  std::vector<std::string> faults;  // broken invariants
+  bool entryKept, settingsKept, logKept, mainKept;
+};
+
+Outcome RunOnce(const char* argumentText, const std::string& failName, int nth, DWORD error) {
+  sim::Machine machine;
+  BuildMachine(machine);
+  invariants::RunInput input;
+  input.ownPath = kExe;
+  input.argumentText = argumentText;
+  input.logContent = LogContent();
+  input.mustSurvive = {kNotes, LongLinePrefix(), kOther};
+  if (!failName.empty()) {
+    machine.FailCall(failName, nth, error);
+    if (failName == "ReadFile") input.failedReads.push_back(nth - 1);
+  }
+  invariants::RunWatch watch(machine);
+  int exitCode = RunUninstall(sim::Machine::Ops(), argumentText);
+
+  Outcome out;
+  out.journal = machine.Journal();
+  out.faults = watch.Check(input, exitCode);
+  out.entryKept = machine.KeyExists(HKEY_LOCAL_MACHINE, std::string(kUninstallParent) + "\\Demo");
+  out.settingsKept = machine.KeyExists(HKEY_CURRENT_USER, "Software\\Quevarin\\Brumalis\\Demo");
+  out.logKept = machine.Exists(kLog);
+  out.mainKept = machine.Exists(kMain);
+  return out;
+}
+
+// A call as the course of the run sees it: its name and the arguments that
+// say what it acts on (no handle values, which shift when a call fails).
+std::string Step(const sim::Call& c) {
+  static const std::map<std::string, std::vector<size_t>> kKept = {
+      {"CreateFileA", {0, 1, 2, 4, 5}}, {"DeleteFileA", {0}},     {"RegCreateKeyExA", {0, 1}},
+      {"RegDeleteValueA", {1}},         {"RegDeleteKeyA", {0, 1}}, {"MessageBoxA", {1, 2, 3}},
+      {"CreateProcessA", {1}},
+  };
+  std::string step = c.name;
+  auto kept = kKept.find(c.name);
+  if (kept != kKept.end()) {
+    for (size_t i : kept->second) step += "|" + (i < c.args.size() ? c.args[i] : "?");
+  }
+  return step;
+}
+
+bool IsListing(const std::string& name) {
+  return name == "FindFirstFileA" || name == "FindNextFileA" || name == "FindClose";
+}
+
+bool IsLeftoverBox(const sim::Call& c) {
+  return c.name == "MessageBoxA" && c.args.size() > 2 && c.args[2] == kLeftoverTitle;
+}
+
+// The course without the calls that a filter drops.
+std::vector<std::string> Course(const std::vector<sim::Call>& journal,
+                                const std::function<bool(size_t, const sim::Call&)>& drop) {
+  std::vector<std::string> course;
+  for (size_t i = 0; i < journal.size(); ++i) {
+    if (!drop(i, journal[i])) course.push_back(Step(journal[i]));
+  }
+  return course;
+}
+
+// Index of the nth (1-based) call of a name, or the journal's size.
+size_t IndexOf(const std::vector<sim::Call>& journal, const std::string& name, int nth) {
+  int seen = 0;
+  for (size_t i = 0; i < journal.size(); ++i) {
+    if (journal[i].name == name && ++seen == nth) return i;
+  }
+  return journal.size();
+}
+
+std::vector<std::string> Prefix(const std::vector<sim::Call>& journal, size_t end) {
+  std::vector<std::string> course;
+  for (size_t i = 0; i < end && i < journal.size(); ++i) course.push_back(Step(journal[i]));
+  return course;
+}
+
+std::vector<std::string> Boxes(const std::vector<sim::Call>& journal) {
+  std::vector<std::string> boxes;
+  for (const sim::Call& c : journal) {
+    if (c.name == "MessageBoxA") boxes.push_back(c.args.size() > 2 ? c.args[2] : "?");
+  }
+  return boxes;
+}
+
+// The calls whose result the run never examines: failing them changes nothing
+// else (the folder listing aside, which a file left behind may shorten).
+const std::set<std::string> kUnexamined = {
+    "DeleteFileA",       "CloseHandle",      "RegDeleteValueA", "RegDeleteKeyA",
+    "RegCloseKey",       "WriteFile",        "SetThreadPriority", "SetPriorityClass",
+    "ResumeThread",      "FindClose",        "MessageBoxA",     "CharToOemA",
+    "wsprintfA",
+};
+
+// Calls that have no failure on Windows: a pseudo-handle, a yes-or-no answer,
+// string copies and lengths on valid buffers (they fail only on a bad pointer).
+const std::set<std::string> kCannotFail = {"GetCurrentThread", "GetCurrentProcess",
+                                           "IsDBCSLeadByte", "lstrcpyA", "lstrlenA"};
+
+// Where two courses part, for a readable failure message; empty when equal.
+std::string Difference(const std::vector<std::string>& got, const std::vector<std::string>& want) {
+  size_t i = 0;
+  while (i < got.size() && i < want.size() && got[i] == want[i]) ++i;
+  if (i == got.size() && i == want.size()) return "";
+  return "courses part at step " + std::to_string(i) + ": got \"" +
+         (i < got.size() ? got[i] : "(end)") + "\", passing run \"" +
+         (i < want.size() ? want[i] : "(end)") + "\"";
+}
+
+std::vector<DWORD> PlausibleErrors(const std::string& name) {
+  static const std::map<std::string, std::vector<DWORD>> kErrors = {
+      {"GetModuleFileNameA", {ERROR_INSUFFICIENT_BUFFER}},
+      {"CreateFileA", {ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION}},
+      {"ReadFile", {kErrorLockViolation}},
+      {"WriteFile", {kErrorDiskFull}},
+      {"DeleteFileA", {ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION}},
+      {"FindFirstFileA", {ERROR_ACCESS_DENIED}},
+      {"FindNextFileA", {ERROR_NO_MORE_FILES}},
+      {"RegCreateKeyExA", {ERROR_ACCESS_DENIED, ERROR_NOT_ENOUGH_MEMORY}},
+      {"RegDeleteValueA", {ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED}},
+      {"RegDeleteKeyA", {ERROR_ACCESS_DENIED}},
+      {"MessageBoxA", {ERROR_NOT_ENOUGH_MEMORY}},
+      {"CreateProcessA", {ERROR_FILE_NOT_FOUND}},
+  };
+  auto found = kErrors.find(name);
+  if (found != kErrors.end()) return found->second;
+  return {ERROR_ACCESS_DENIED};
+}
+
+class FaultSweep : public ::testing::TestWithParam<const char*> {
+ protected:
+  // Checks the course of a run whose nth call of name failed against the passing run.
+  void CheckCourse(const std::vector<sim::Call>& base, const Outcome& run, const std::string& name,
+                   int nth, DWORD error, const std::string& what) {
+    const std::vector<sim::Call>& j = run.journal;
+    size_t failedAt = IndexOf(j, name, nth);
+    ASSERT_LT(failedAt, j.size()) << what << ": the call was not made";
+    bool silent = std::string(GetParam()) == "/S";
+    auto noListing = [](size_t, const sim::Call& c) { return IsListing(c.name); };
+
+    if (kUnexamined.count(name)) {
+      EXPECT_EQ(Difference(Course(j, noListing), Course(base, noListing)), "") << what;
+      return;
+    }
+    // The run's own calls at its start: a failure ends it with the error box.
+    if ((name == "GetModuleFileNameA" && nth == 1) || (name == "CreateFileA" && nth == 1)) {
+      std::vector<std::string> want = Prefix(base, failedAt + 1);
+      want.push_back(Step(sim::Call{"MessageBoxA", {"0x0", kErrorText, kErrorTitle, "0x0"}, "", 0}));
+      EXPECT_EQ(Difference(Prefix(j, j.size()), want), "") << what;
+      return;
+    }
+    if (name == "CreateFileA" && nth == 2) {
+      // Stage 6 cannot reopen the log: nothing is deleted, the rest runs.
+      auto dropStage6 = [&](size_t, const sim::Call& c) {
+        return IsListing(c.name) || c.name == "ReadFile" || c.name == "DeleteFileA" ||
+               c.name == "CloseHandle" || c.name == "CreateFileA";
+      };
+      EXPECT_EQ(Difference(Course(j, dropStage6), Course(base, dropStage6)), "") << what;
+      EXPECT_TRUE(run.logKept && run.mainKept) << what;
+      return;
+    }
+    if ((name == "CreateFileA" && nth == 3) || name == "CreateProcessA") {
+      // The script cannot be written or started: the run ends there.
+      EXPECT_EQ(Difference(Prefix(j, j.size()), Prefix(base, failedAt + 1)), "") << what;
+      EXPECT_EQ(IndexOf(j, "CreateProcessA", name == "CreateProcessA" ? 2 : 1), j.size()) << what;
+      return;
+    }
+    if (name == "RegCreateKeyExA") {
+      size_t probe = IndexOf(base, "RegCreateKeyExA", nth);
+      if (nth == 1 && error == ERROR_ACCESS_DENIED) {
+        // Refused: the rights message, and nothing else happens.
+        std::vector<std::string> want = Prefix(base, probe + 1);
+        want.push_back(
+            Step(sim::Call{"MessageBoxA", {"0x0", kRightsText, kRightsTitle, "0x0"}, "", 0}));
+        EXPECT_EQ(Difference(Prefix(j, j.size()), want), "") << what;
+        EXPECT_TRUE(run.logKept && run.mainKept && run.entryKept && run.settingsKept) << what;
+        return;
+      }
+      // Any other failure: that stage does nothing more; the run goes on.
+      size_t nextOpen = IndexOf(base, "RegCreateKeyExA", nth + 1);
+      size_t stageEnd = nth == 1 ? IndexOf(base, "CreateFileA", 2)
+                                 : std::min(nextOpen, IndexOf(base, "FindFirstFileA", 1));
+      auto dropStage = [&](size_t i, const sim::Call& c) {
+        return IsListing(c.name) || (i > probe && i < stageEnd);
+      };
+      std::vector<std::string> want = Course(base, dropStage);
+      std::vector<std::string> got;
+      for (size_t i = 0; i < j.size(); ++i) {
+        if (!IsListing(j[i].name)) got.push_back(Step(j[i]));
+      }
+      EXPECT_EQ(Difference(got, want), "") << what;
+      if (nth == 2) {
+        EXPECT_TRUE(run.entryKept) << what;
+      }
+      if (nth == 3) {
+        EXPECT_TRUE(run.settingsKept) << what;
+      }
+      return;
+    }
+    if (IsListing(name)) {
+      // The listing ends early: at most the leftover warning goes.
+      auto noWarning = [](size_t, const sim::Call& c) { return IsListing(c.name) || IsLeftoverBox(c); };
+      EXPECT_EQ(Difference(Course(j, noWarning), Course(base, noWarning)), "") << what;
+      if (name == "FindFirstFileA") {
+        std::vector<std::string> boxes = Boxes(j);
+        EXPECT_EQ(std::count(boxes.begin(), boxes.end(), std::string(kLeftoverTitle)), 0) << what;
+      }
+      return;
+    }
+    (void)silent;
+    // Other calls (ReadFile, the security of the script file, ...): the
+    // invariants, with the reads modelled, are the whole check.
+  }
+};
+
+TEST_P(FaultSweep, EveryCallFailingAtEachIndexKeepsTheInvariants) {
+  const char* argumentText = GetParam();
+  Outcome base = RunOnce(argumentText, "", 0, 0);
+  ASSERT_TRUE(base.faults.empty()) << "the passing run itself:\n" << invariants::Describe(base.faults);
+  ASSERT_FALSE(base.entryKept);
+  ASSERT_FALSE(base.mainKept);
+
+  std::map<std::string, int> counts;
+  std::vector<std::string> order;
+  for (const sim::Call& c : base.journal) {
+    if (counts[c.name]++ == 0) order.push_back(c.name);
+  }
+  int runs = 0;
+  for (const std::string& name : order) {
+    if (kCannotFail.count(name)) continue;
+    for (int nth = 1; nth <= counts[name]; ++nth) {
+      for (DWORD error : PlausibleErrors(name)) {
+        std::string what = name + " #" + std::to_string(nth) + " fails with " + std::to_string(error);
+        Outcome run = RunOnce(argumentText, name, nth, error);
+        EXPECT_TRUE(run.faults.empty()) << what << ":\n" << invariants::Describe(run.faults);
+        CheckCourse(base.journal, run, name, nth, error, what);
+        ++runs;
+        if (HasFailure()) return;  // one broken case is enough to read
+      }
+    }
+  }
+  RecordProperty("faulted_runs", runs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FaultSweep, ::testing::Values("", "/S"),
+                         [](const ::testing::TestParamInfo<const char*>& mode) {
+                           return std::string(mode.param[0] == '\0' ? "Interactive" : "Silent");
+                         });
+
+}  // namespace
