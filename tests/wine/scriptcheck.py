@@ -1,0 +1,105 @@
+"""Helpers of the removal script's Wine tests: the script a run should write,
+the bytes a run really wrote (traced from the Linux side, since the script
+deletes itself within moments), a bounded wait for the self-removal, and
+the access list of a file as the system reports it."""
+
+import os
+import re
+import subprocess
+import time
+
+import winetest
+
+SCRIPT = "C:\\DelUS.bat"
+LEFTOVER_TITLE = b"Tous les fichiers n'ont pas \xe9t\xe9 supprim\xe9s"
+CONFIRM_TITLE = b"Confirmez la suppression de fichier"
+CLOSING_TITLE = b"Programme supprim\xe9"
+
+# How long the script may take, once the uninstaller has ended, to delete
+# the exe, the folder and itself.
+REMOVAL_TIMEOUT = 30.0
+
+# Well-known SIDs.
+SYSTEM = "S-1-5-18"
+ADMINISTRATORS = "S-1-5-32-544"
+EVERYONE = "S-1-1-0"
+USERS = "S-1-5-32-545"
+AUTHENTICATED_USERS = "S-1-5-11"
+
+
+def script_for(own_path, folder):
+    """The five lines for an own path and folder, as bytes in the script."""
+    return (b':Repeat\r\ndel "' + own_path + b'"\r\nif exist "' + own_path +
+            b'" goto Repeat\r\nrmdir "' + folder + b'"\r\ndel "\\DelUS.bat"\r\n')
+
+
+_WRITE = re.compile(r'^\d+\s+write\(\d+, "((?:\\x[0-9a-f]{2})*)"(\.\.\.)?, (\d+)\) = (-?\d+)')
+
+
+def traced_run(session, demo, arguments=b"/S", timeout=winetest.RUN_TIMEOUT):
+    """Runs the demo's uninstaller, with no box expected, under strace, and
+    returns (exit code, [bytes of each write to C:\\DelUS.bat])."""
+    session.write_file("C:\\tools\\cmdline.txt", demo.command_line(arguments))
+    session.write_file("C:\\tools\\application.txt",
+                       demo.uninstaller.encode(session.codepage))
+    os.makedirs(session.artifacts, exist_ok=True)
+    out = os.path.join(session.artifacts, "script-writes.strace")
+    try:
+        done = subprocess.run(
+            ["strace", "-f", "-qq", "--seccomp-bpf", "-e", "trace=write", "-e", "signal=none",
+             "-xx", "-s", "65536", "-P", session.host_path(SCRIPT), "-o", out,
+             "wine", "C:\\tools\\launcher.exe", "run", "C:\\tools\\cmdline.txt",
+             "C:\\tools\\application.txt"],
+            env=session.env, cwd=session.host_path("C:\\"), timeout=timeout,
+            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    except subprocess.TimeoutExpired:
+        session.kill_wine()
+        raise winetest.WineError("the traced run did not end in %s s" % timeout)
+    writes = []
+    with open(out) as f:
+        for line in f:
+            m = _WRITE.match(line)
+            if not m:
+                continue
+            if m.group(2):
+                raise winetest.WineError("strace cut a write: %s" % line)
+            data = bytes.fromhex(m.group(1).replace("\\x", ""))
+            if int(m.group(4)) != len(data):
+                raise winetest.WineError("a short write: %s" % line)
+            writes.append(data)
+    return done.returncode, writes
+
+
+def wait_gone(session, windows_paths, timeout=REMOVAL_TIMEOUT):
+    """Waits until none of the paths exists; returns those still there."""
+    deadline = time.monotonic() + timeout
+    while True:
+        left = [p for p in windows_paths if session.exists(p)]
+        if not left or time.monotonic() > deadline:
+            return left
+        time.sleep(0.1)
+
+
+def file_security_exe(session):
+    return os.environ.get("UNINSTALLER_FILE_SECURITY", os.path.join(
+        os.path.dirname(session.launcher), "file_security.exe"))
+
+
+def file_security(session, windows_path):
+    """(user SID, control bits, [(type, flags, mask, SID)]) of a file, as
+    GetFileSecurityA reports them inside the prefix."""
+    if not session.exists("C:\\tools\\file_security.exe"):
+        with open(file_security_exe(session), "rb") as f:
+            session.write_file("C:\\tools\\file_security.exe", f.read())
+    done = session.wine(["C:\\tools\\file_security.exe", windows_path])
+    user, control, entries = None, None, []
+    for line in done.stdout.decode().splitlines():
+        fields = line.split()
+        if fields[0] == "user":
+            user = fields[1]
+        elif fields[0] == "control":
+            control = int(fields[1], 16)
+        elif fields[0] == "ace":
+            entries.append((int(fields[1], 16), int(fields[2], 16), int(fields[3], 16),
+                            fields[4]))
+    return user, control, entries

@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+"""The removal script of the real Uninstall.exe under Wine: after a full run
+the exe, the emptied install folder and the script are all gone; a leftover
+keeps the folder; the script's exact bytes; a "%" in the install path; an
+old script replaced; and the access list the script file is created with."""
+
+import os
+import stat
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import winetest  # noqa: E402
+from winetest import Answer  # noqa: E402
+import scriptcheck  # noqa: E402
+from scriptcheck import SCRIPT  # noqa: E402
+
+FILE_ALL_ACCESS = 0x1F01FF
+
+
+class RemovalScriptTestCase(winetest.WineTestCase):
+    def tearDown(self):
+        # A script that could not finish would loop on; it must not reach
+        # into the next test.
+        if self.wine.exists(SCRIPT):
+            self.wine.kill_wine()
+            self.wine.remove_tree(SCRIPT)
+
+    def assertAllGone(self, demo):
+        left = scriptcheck.wait_gone(self.wine, [demo.uninstaller, demo.folder, SCRIPT])
+        self.assertEqual(left, [], "still there %.0f s after the run"
+                         % scriptcheck.REMOVAL_TIMEOUT)
+
+
+class SelfRemoval(RemovalScriptTestCase):
+    def test_interactive_run_leaves_nothing_behind(self):
+        demo = self.install()
+        result = demo.run(boxes=[Answer(scriptcheck.CONFIRM_TITLE),
+                                 Answer(scriptcheck.CLOSING_TITLE)], label="interactive")
+        self.assertEqual(result.exit_code, 0)
+        self.assertAllGone(demo)
+
+    def test_silent_run_leaves_nothing_behind(self):
+        demo = self.install()
+        result = demo.run(b"/S", label="silent")
+        self.assertEqual(result.exit_code, 0)
+        self.assertAllGone(demo)
+
+    def test_a_leftover_keeps_the_folder_with_just_that_file(self):
+        demo = self.install()
+        self.wine.write_file(demo.folder + "\\notes.txt", b"mine")
+        result = demo.run(b"/S", boxes=[Answer(scriptcheck.LEFTOVER_TITLE)], label="leftover")
+        self.assertEqual(result.exit_code, 0)
+        self.assertEqual(scriptcheck.wait_gone(self.wine, [demo.uninstaller, SCRIPT]), [])
+        self.assertEqual(demo.remaining(), ["notes.txt"])
+
+    def test_an_old_script_is_replaced_and_never_run(self):
+        planted = "C:\\planted.txt"
+        self.wine.write_file(SCRIPT, b"echo planted> " + planted.encode() + b"\r\n")
+        demo = self.install()
+        result = demo.run(b"/S", label="replaced")
+        self.assertEqual(result.exit_code, 0)
+        self.assertAllGone(demo)
+        self.assertFalse(self.wine.exists(planted))
+
+    def test_percent_signs_in_the_install_path(self):
+        # A single "%" would make the interpreter expand %TEMP% and the
+        # "% %" between them: the script would name other files and loop.
+        demo = self.install(folder="C:\\Apps\\100% %TEMP% Demo")
+        code, writes = scriptcheck.traced_run(self.wine, demo)
+        self.assertEqual(code, 0)
+        self.assertAllGone(demo)
+        self.assertEqual(b"".join(writes), scriptcheck.script_for(
+            b"C:\\Apps\\100%% %%TEMP%% Demo\\Uninstall.exe", b"C:\\Apps\\100%% %%TEMP%% Demo"))
+
+
+class ScriptBytes(RemovalScriptTestCase):
+    def test_script_is_written_in_one_piece_with_its_exact_bytes(self):
+        demo = self.install()
+        code, writes = scriptcheck.traced_run(self.wine, demo)
+        self.assertEqual(code, 0)
+        own = demo.uninstaller.encode()
+        expected = scriptcheck.script_for(own, demo.folder.encode())
+        self.assertEqual(writes, [expected])
+        self.assertAllGone(demo)
+
+
+class ScriptAccess(RemovalScriptTestCase):
+    def test_script_file_grants_access_to_no_other_user(self):
+        # A read-only exe cannot be deleted: the script loops, and stays to be looked at.
+        demo = self.install()
+        exe = self.wine.host_path(demo.uninstaller)
+        os.chmod(exe, 0o444)
+        try:
+            result = demo.run(b"/S", label="access")
+            self.assertEqual(result.exit_code, 0)
+            time.sleep(1)
+            self.assertTrue(self.wine.exists(SCRIPT))
+            self.assertTrue(self.wine.exists(demo.uninstaller))
+
+            user, control, entries = scriptcheck.file_security(self.wine, SCRIPT)
+            sids = [e[3] for e in entries]
+            self.assertIn(user, sids)
+            self.assertTrue(set(sids) <= {user, scriptcheck.SYSTEM,
+                                          scriptcheck.ADMINISTRATORS}, entries)
+            for entry in entries:
+                self.assertEqual(entry[0], 0, entry)  # allowed
+                self.assertEqual(entry[2], FILE_ALL_ACCESS, entry)
+            # The root grants Everyone access; none of that reached the script.
+            _, _, root = scriptcheck.file_security(self.wine, "C:\\")
+            self.assertIn(scriptcheck.EVERYONE, [e[3] for e in root])
+            # Wine keeps the access list as Unix permissions: none for others.
+            mode = stat.S_IMODE(os.stat(self.wine.host_path(SCRIPT)).st_mode)
+            self.assertEqual(mode & 0o007, 0, oct(mode))
+        finally:
+            os.chmod(exe, 0o644)
+        self.assertAllGone(demo)
+
+
+if __name__ == "__main__":
+    winetest.main()
