@@ -24,6 +24,7 @@ class Win32Setup : public conformance::Setup {
     char unique[32];
     std::snprintf(unique, sizeof(unique), "%lu-%lu", static_cast<unsigned long>(GetTickCount()),
                   static_cast<unsigned long>(GetCurrentProcessId()));
+    current_ = base;
     scratch_ = base + "\\scratch-" + unique;
     key_ = std::string("Software\\ConformanceScratch\\run-") + unique;
     CreateDirectoryA(scratch_.c_str(), nullptr);
@@ -33,6 +34,7 @@ class Win32Setup : public conformance::Setup {
   }
 
   std::string ScratchFolder() override { return scratch_; }
+  std::string CurrentDirectory() override { return current_; }
   std::string ScratchKey() override { return key_; }
   void MakeFolder(const std::string& path) override {
     if (!CreateDirectoryA(path.c_str(), nullptr)) Complain("CreateDirectoryA", path);
@@ -126,6 +128,7 @@ class Win32Setup : public conformance::Setup {
 
  private:
 
+  std::string current_;
   std::string scratch_;
   std::string key_;
   std::map<std::string, HANDLE> held_;

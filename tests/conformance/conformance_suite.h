@@ -19,6 +19,9 @@ class Setup {
   virtual ~Setup() {}
   // An existing, empty folder on a local drive; every case works below it.
   virtual std::string ScratchFolder() = 0;
+  // The current directory (full path, no trailing backslash); the scratch
+  // folder lies below it, on the same drive.
+  virtual std::string CurrentDirectory() = 0;
   // A key path under HKEY_CURRENT_USER that does not exist yet.
   virtual std::string ScratchKey() = 0;
   virtual void MakeFolder(const std::string& path) = 0;

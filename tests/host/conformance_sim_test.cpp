@@ -17,6 +17,7 @@ class SimSetup : public conformance::Setup {
     machine_.SetOwnPath(kOwnPath);
   }
   std::string ScratchFolder() override { return "C:\\Work\\Scratch"; }
+  std::string CurrentDirectory() override { return "C:\\Work"; }
   std::string ScratchKey() override { return "Software\\Conformance\\Run"; }
   void MakeFolder(const std::string& path) override { machine_.AddFolder(path); }
   void MakeFile(const std::string& path, const std::string& content) override {
