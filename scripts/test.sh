@@ -13,11 +13,17 @@ bash scripts/install-deps.sh
 cmake --preset windows-i686 >/dev/null
 cmake --build --preset windows-i686
 sh scripts/check-imports.sh build/windows-i686/Uninstall.exe i686-w64-mingw32-objdump
+# Size and import budget, and a dump of the resources: manifest and version.
+sh scripts/check-budget.sh --dump build/windows-i686/Uninstall.exe i686-w64-mingw32-objdump
+# The same exe from the second compiler (clang, lld), for the smoke tests.
+cmake --preset windows-i686-clang >/dev/null
+cmake --build --preset windows-i686-clang
 cmake --preset windows-x86_64 >/dev/null
 cmake --build --preset windows-x86_64
 
 cmake --preset host -DUNINSTALLER_WINE_TESTS=ON \
-  -DUNINSTALLER_WINDOWS_DIR="$PWD/build/windows-i686" >/dev/null
+  -DUNINSTALLER_WINDOWS_DIR="$PWD/build/windows-i686" \
+  -DUNINSTALLER_SECOND_COMPILER_DIR="$PWD/build/windows-i686-clang" >/dev/null
 cmake --build --preset host
 echo "test: built in $(($(date +%s) - started)) s"
 
