@@ -4,6 +4,18 @@
 // It answers as Windows does, errors included; the conformance tests check
 // that claim against the real system under Wine.
 //
+// Where Wine 8 is known to differ from Windows, the machine follows Windows
+// (and the conformance suite leaves the case out): a read-only file opened
+// to write (Wine run as root opens it), CREATE_ALWAYS over a hidden or
+// system file without those attributes (ERROR_ACCESS_DENIED), a drive that
+// does not exist (ERROR_PATH_NOT_FOUND, Wine: ERROR_FILE_NOT_FOUND), a new
+// subkey below a refused key and the deletion of a refused key
+// (ERROR_ACCESS_DENIED, Wine allows both), CreateProcessA naming a missing
+// file (ERROR_FILE_NOT_FOUND, Wine sets no error), and a cut module path
+// (ends with a zero, as since Vista; Wine fills the buffer with path bytes).
+// A file deleted while others hold it open with FILE_SHARE_DELETE goes at
+// once (Windows keeps the name until the last close).
+//
 // Only one machine is active at a time: the operations in Ops() reach the
 // machine that was last Activate()d (the constructor activates it).
 #ifndef PLATFORM_SIM_SIM_WINDOWS_H
