@@ -493,7 +493,7 @@ class WineSession:
             self._relay = value
 
     def run(self, command_line, boxes=(), cwd="C:\\", application=None, relay=None,
-            timeout=RUN_TIMEOUT, label="run"):
+            timeout=RUN_TIMEOUT, label="run", answer_others=None):
         """Starts a program with exactly this command line (bytes, or text in
         the ANSI code page) through CreateProcessA, answers the expected boxes
         in their order and waits for its end. A box that does not come, an
@@ -504,6 +504,8 @@ class WineSession:
         program in the command line and, when its path holds a blank, hands
         the program a command line with that path put in quotes.
         relay: functions to trace ("user32.MessageBoxA", ...), see RunResult.calls.
+        answer_others: a key; boxes after the expected ones are then read,
+        photographed and answered with it instead of failing the run.
         """
         if isinstance(command_line, str):
             command_line = command_line.encode(self.codepage)
@@ -537,7 +539,7 @@ class WineSession:
                     box.screenshot = self.screenshot(box, label)
                     result.boxes.append(box)
                     self._answer(box, answer.key)
-                self._wait_end(process, deadline)
+                self._wait_end(process, deadline, answer_others, result, label)
             except BaseException:
                 self._stop(process)
                 raise
@@ -638,10 +640,17 @@ class WineSession:
                 raise WineError("the box %r did not close on %s" % (box.title, key))
             time.sleep(0.1)
 
-    def _wait_end(self, process, deadline):
+    def _wait_end(self, process, deadline, answer_others=None, result=None, label="run"):
         while process.poll() is None:
             for window, name in self.visible_windows():
-                raise WineError("unexpected box %r" % name)
+                if answer_others is None:
+                    raise WineError("unexpected box %r" % name)
+                box = Box(name.encode(self.codepage, "replace"), window)
+                self._read_box(box)
+                box.screenshot = self.screenshot(box, label)
+                result.boxes.append(box)
+                self._answer(box, answer_others)
+                break
             if time.monotonic() > deadline:
                 raise WineError("the program did not end in time")
             time.sleep(0.1)
