@@ -1,0 +1,38 @@
+#!/usr/bin/env python3
+"""The removal script under a French locale, where Wine's code pages are
+1252 (ANSI) and 850 (OEM): the paths in the script are in the OEM code page,
+and the command interpreter, which reads them so, removes everything."""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import winetest  # noqa: E402
+import scriptcheck  # noqa: E402
+from scriptcheck import SCRIPT  # noqa: E402
+
+
+class OemCodePage(winetest.WineTestCase):
+    def tearDown(self):
+        if self.wine.exists(SCRIPT):
+            self.wine.kill_wine()
+            self.wine.remove_tree(SCRIPT)
+
+    def test_the_code_pages_are_1252_and_850(self):
+        out = self.wine.wine(["C:\\tools\\launcher.exe", "codepages"]).stdout.split()
+        self.assertEqual([int(x) for x in out[:2]], [1252, 850])
+
+    def test_an_accented_folder_is_written_in_the_oem_code_page(self):
+        folder = "C:\\Program Files\\Caf\u00e9 D\u00e9mo"
+        demo = self.install(folder=folder)
+        code, writes = scriptcheck.traced_run(self.wine, demo)
+        self.assertEqual(code, 0)
+        own = (folder + "\\Uninstall.exe").encode("cp850")
+        self.assertIn(b"Caf\x82 D\x82mo", own)
+        self.assertEqual(b"".join(writes), scriptcheck.script_for(own, folder.encode("cp850")))
+        left = scriptcheck.wait_gone(self.wine, [demo.uninstaller, demo.folder, SCRIPT])
+        self.assertEqual(left, [])
+
+
+if __name__ == "__main__":
+    winetest.main(locale="fr_FR.UTF-8")

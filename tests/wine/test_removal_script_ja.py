@@ -1,0 +1,55 @@
+#!/usr/bin/env python3
+"""The removal script under a Japanese locale, where Wine's ANSI and OEM
+code pages are both 932: an uninstaller named C:\\Apps\\<kanji 0x95 0x5C>.exe.
+The search for the folder takes the kanji as one character, so the script
+removes C:\\Apps. Finding the install log beside the exe cuts the own path at
+its last 0x5C byte, the kanji's second one, so the log is looked for as
+C:\\Apps\\<kanji>INSTALL.LOG: that is where this test puts it."""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import winetest  # noqa: E402
+import scriptcheck  # noqa: E402
+from scriptcheck import SCRIPT  # noqa: E402
+
+KANJI = b"\x95\x5c"  # U+8868 in code page 932; its second byte is a backslash's
+
+
+class DoubleByteCodePage(winetest.WineTestCase):
+    def tearDown(self):
+        if self.wine.exists(SCRIPT):
+            self.wine.kill_wine()
+            self.wine.remove_tree(SCRIPT)
+
+    def test_the_code_pages_are_932_and_932(self):
+        out = self.wine.wine(["C:\\tools\\launcher.exe", "codepages"]).stdout.split()
+        self.assertEqual([int(x) for x in out[:2]], [932, 932])
+
+    def test_the_folder_of_a_kanji_named_exe_is_removed(self):
+        session = self.wine
+        folder = b"C:\\Apps"
+        exe = folder + b"\\" + KANJI + b".exe"
+        log_path = folder + b"\\" + KANJI + b"INSTALL.LOG"
+        session.remove_tree("C:\\Apps")
+        files = [folder + b"\\Demo.exe", folder + b"\\readme.txt"]
+        for path in files:
+            session.write_file(path, b"content\r\n")
+        log = b"".join(p + b"\r\n" for p in files)
+        session.write_file(log_path, log)
+        with open(session.exe, "rb") as f:
+            session.write_file(exe, f.read())
+        demo = winetest.DemoInstall(session, "C:\\Apps", files, log, log_path,
+                                    exe.decode("cp932"))
+
+        code, writes = scriptcheck.traced_run(session, demo)
+        self.assertEqual(code, 0)
+        self.assertEqual(b"".join(writes), scriptcheck.script_for(exe, folder))
+        # The logged files and the log went in the run, the rest with the script.
+        left = scriptcheck.wait_gone(session, [exe, log_path, "C:\\Apps", SCRIPT])
+        self.assertEqual(left, [])
+
+
+if __name__ == "__main__":
+    winetest.main(locale="ja_JP.UTF-8")
