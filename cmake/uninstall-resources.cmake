@@ -48,7 +48,10 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set_property(SOURCE ${CMAKE_SOURCE_DIR}/platform/win32_main.cpp APPEND PROPERTY
                COMPILE_OPTIONS -fno-data-sections)
 elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  target_compile_options(Uninstall PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-ident>)
+  # The second compiler also keeps the sources free of GNU extensions, which
+  # the Visual Studio build would refuse.
+  target_compile_options(Uninstall PRIVATE
+      $<$<COMPILE_LANGUAGE:CXX>:-fno-ident -Wpedantic -Wgnu>)
 endif()
 
 # The finished image must meet its budget: size, imports, no TLS, no static
