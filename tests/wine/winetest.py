@@ -313,8 +313,11 @@ class WineSession:
             os.path.join(SOURCE_DIR, "build", "windows-i686", "tests", "wine", "launcher.exe")))
         self.work_dir = os.path.abspath(work_dir or default_work_dir())
         self.locale = locale
-        self.artifacts = os.path.abspath(artifacts or os.path.join(self.work_dir, "artifacts",
-                                                                   self.name))
+        # Named after the exe's build tree too: the same test file may run at
+        # the same time against another build of the exe.
+        build = _sanitize(os.path.basename(os.path.dirname(self.exe)))
+        self.artifacts = os.path.abspath(artifacts or os.path.join(
+            self.work_dir, "artifacts", "%s-%s" % (self.name, build)))
         self.display = display      # an existing display to use instead of Xvfb
         self.prefix = None
         self.xvfb = None
