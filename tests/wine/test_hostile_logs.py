@@ -1,0 +1,264 @@
+#!/usr/bin/env python3
+"""Hostile install logs against the real Uninstall.exe under Wine: random
+bytes, 100,000 lines, 10 MB, lines of 259, 260 and 1000 bytes beside files
+named by their cut prefixes, UTF-16 and UTF-8 with a byte-order mark, lines
+naming folders, the install folder, the log and the uninstaller, a file held
+open by another process, and a log deleted or locked while the confirmation
+is shown. Every run must end with exit code 0, in bounded time, having
+deleted exactly the files that the log names whole.
+
+The big logs cost one ReadFile call per byte: about 4 s for 100,000 lines
+and 10 s for 10 MB under Wine on one core, so they run with /S."""
+
+import contextlib
+import os
+import random
+import re
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import winetest  # noqa: E402
+from winetest import Answer  # noqa: E402
+
+ERROR_TITLE = b"Erreur !!!"
+CONFIRM_TITLE = b"Confirmez la suppression de fichier"
+CLOSING_TITLE = b"Programme supprim\xe9"
+LEFTOVER_TITLE = b"Tous les fichiers n'ont pas \xe9t\xe9 supprim\xe9s"
+
+FILES = ("Demo.exe", "Demo.hlp", "readme.txt", "Demo.ini")
+# Not in any log: the install folder always keeps it, so the removal script
+# never removes the folder under a test, and the leftover warning always comes.
+KEEP = "keep.txt"
+BIG_RUN_TIMEOUT = 300.0
+
+
+def split_log(data):
+    """The log's lines as the uninstaller reads them: runs of bytes other than
+    0x00-0x1F and 0x7F, each (its first 259 bytes, whether it was cut)."""
+    return [(line[:259], len(line) >= 260)
+            for line in re.findall(rb"[\x20-\x7e\x80-\xff]+", data)]
+
+
+def program_name(data):
+    """The program name of the first line, or None when the run must end
+    with the error box."""
+    lines = split_log(data)
+    if not lines or lines[0][1]:
+        return None
+    first = lines[0][0]
+    dot = first.rfind(b".")
+    if dot < 0:
+        return None
+    stem = first[:dot]
+    backslash = stem.rfind(b"\\")
+    if backslash < 0 or backslash == len(stem) - 1:
+        return None
+    return stem[backslash + 1:]
+
+
+class HostileLogs(winetest.WineTestCase):
+    def setUp(self):
+        self.demo = self.install(files=FILES + (KEEP,))
+        self.folder = self.demo.folder
+        self.main, self.help, self.readme, self.ini, self.keep = self.demo.files
+        self.listed = [self.main, self.help, self.readme, self.ini]
+
+    def path(self, name):
+        return self.folder + "\\" + name
+
+    def b(self, path):
+        return path.encode(self.wine.codepage)
+
+    def lines(self, *paths):
+        return b"".join(self.b(p) + b"\r\n" for p in paths)
+
+    def write_log(self, data):
+        self.wine.write_file(self.demo.log_path, data)
+        return data
+
+    def snapshot(self):
+        """Every entry below the install folder: full path -> is a folder."""
+        return {self.path(rel): os.path.isdir(self.wine.host_path(self.path(rel)))
+                for rel in self.wine.listing(self.folder)}
+
+    def run_silent(self, timeout=winetest.RUN_TIMEOUT, label="hostile"):
+        return self.demo.run(b"/S", answer_others="Return", timeout=timeout, label=label)
+
+    def check(self, log, before, result, stays=(), log_readable=True, interactive=False):
+        """Exit code 0, the boxes the log calls for, and exactly the files
+        that the log names whole gone (but those in stays, and folders)."""
+        self.assertEqual(result.exit_code, 0)
+        titles = [box.title for box in result.boxes]
+        after = self.snapshot()
+        if program_name(log) is None:
+            self.assertEqual(titles, [ERROR_TITLE])
+            self.assertEqual(after, before)
+            self.assertEqual(self.wine.read_file(self.demo.log_path), log)
+            return
+        whole = {line for line, cut in split_log(log) if not cut}
+        expected_gone = set()
+        for path, is_folder in before.items():
+            if path == self.demo.uninstaller:
+                continue
+            if path == self.demo.log_path:
+                if log_readable:
+                    expected_gone.add(path)
+            elif self.b(path) in whole and not is_folder and path not in stays:
+                expected_gone.add(path)
+        # The removal script deletes the uninstaller once it has ended.
+        gone = {p for p in before if p not in after and p != self.demo.uninstaller}
+        self.assertEqual(sorted(gone), sorted(expected_gone))
+        wanted = ([CONFIRM_TITLE] if interactive else []) + [LEFTOVER_TITLE] + \
+            ([CLOSING_TITLE] if interactive else [])
+        self.assertEqual(titles, wanted)
+
+    # -- the table
+
+    def test_random_bytes(self):
+        rng = random.Random(20261220)
+        noise = rng.randbytes(64 * 1024)
+        for name, log in [
+            ("random bytes alone", noise),
+            ("random bytes after the main file, listed files after them",
+             self.lines(self.main) + noise + b"\r\n" + self.lines(*self.listed[1:])),
+        ]:
+            with self.subTest(name):
+                self.setUp()
+                log = self.write_log(log)
+                before = self.snapshot()
+                self.check(log, before, self.run_silent(label="random"))
+
+    def test_100000_lines(self):
+        missing = b"".join(b"C:\\n\\%06d\r\n" % i for i in range(100000))
+        log = self.write_log(self.lines(self.main) + missing + self.lines(*self.listed[1:]))
+        before = self.snapshot()
+        result = self.run_silent(timeout=BIG_RUN_TIMEOUT, label="lines100000")
+        self.check(log, before, result)
+
+    def test_10_mb_log(self):
+        # One line of 10 MB: cut, skipped, and the reading goes on after it.
+        huge = b"C:\\" + b"x" * (10 * 1024 * 1024)
+        log = self.write_log(self.lines(self.main) + huge + b"\r\n" +
+                             self.lines(*self.listed[1:]))
+        before = self.snapshot()
+        result = self.run_silent(timeout=BIG_RUN_TIMEOUT, label="log10mb")
+        self.check(log, before, result)
+
+    def test_lines_of_259_260_and_1000_bytes_beside_their_cut_prefixes(self):
+        def named(fill, length):
+            stem = self.folder + "\\"
+            return stem + fill * (length - len(stem) - 4) + ".dat"
+        whole259 = named("a", 259)        # a whole line: its file goes
+        prefix260 = named("b", 259)       # the first 259 bytes of the 260-byte line
+        prefix1000 = named("c", 259)      # ... and of the 1000-byte line
+        for path in (whole259, prefix260, prefix1000):
+            self.assertEqual(len(path), 259)
+            self.wine.write_file(path, b"data")
+        line260 = self.b(prefix260) + b"z"
+        line1000 = self.b(prefix1000) + b"z" * 741
+        self.assertEqual((len(line260), len(line1000)), (260, 1000))
+        log = self.write_log(self.lines(self.main, whole259) + line260 + b"\r\n" +
+                             line1000 + b"\r\n" + self.lines(*self.listed[1:]))
+        before = self.snapshot()
+        self.check(log, before, self.run_silent(label="cutlines"))
+        self.assertFalse(self.wine.exists(whole259))
+        self.assertTrue(self.wine.exists(prefix260))
+        self.assertTrue(self.wine.exists(prefix1000))
+
+    def test_utf16_log(self):
+        text = self.lines(*self.listed).decode(self.wine.codepage)
+        for name, log in [("with its byte-order mark", b"\xff\xfe" + text.encode("utf-16-le")),
+                          ("without", text.encode("utf-16-le")),
+                          ("big-endian", b"\xfe\xff" + text.encode("utf-16-be"))]:
+            with self.subTest(name):
+                self.setUp()
+                log = self.write_log(log)
+                before = self.snapshot()
+                self.check(log, before, self.run_silent(label="utf16"))
+
+    def test_utf8_byte_order_mark(self):
+        # The mark is part of the first path: the name is still Demo, but
+        # that path names no file, so the main file stays.
+        log = self.write_log(b"\xef\xbb\xbf" + self.lines(*self.listed))
+        self.assertEqual(program_name(log), b"Demo")
+        before = self.snapshot()
+        self.check(log, before, self.run_silent(label="bom"))
+        self.assertTrue(self.wine.exists(self.main))
+
+    def test_lines_naming_folders_the_install_folder_the_log_and_the_uninstaller(self):
+        sub = self.path("data")
+        self.wine.write_file(sub + "\\level1.dat", b"1")
+        empty = self.path("empty")
+        os.makedirs(self.wine.host_path(empty))
+        log = self.write_log(self.lines(self.main, sub, empty, self.folder, self.folder + "\\",
+                                        self.demo.log_path, self.demo.uninstaller,
+                                        *self.listed[1:]))
+        before = self.snapshot()
+        self.check(log, before, self.run_silent(label="folders"))
+        for folder in (sub, empty):
+            self.assertTrue(os.path.isdir(self.wine.host_path(folder)), folder)
+        self.assertTrue(self.wine.exists(sub + "\\level1.dat"))
+
+    def test_file_held_open_by_another_process(self):
+        log = self.write_log(self.lines(*self.listed))
+        before = self.snapshot()
+        with self.wine.held_open(self.help):
+            result = self.run_silent(label="heldfile")
+        self.check(log, before, result, stays=(self.help,))
+        self.assertTrue(self.wine.exists(self.help))
+
+    def test_log_deleted_or_locked_while_the_confirmation_is_shown(self):
+        # Between stage 3 (first line) and stage 6 (deletions) the log goes,
+        # or another process takes it: nothing is deleted, the run goes on.
+        def delete(stack):
+            os.remove(self.wine.host_path(self.demo.log_path))
+
+        def lock(stack):
+            stack.enter_context(self.wine.held_open(self.demo.log_path))
+
+        for name, act, log_gone in [("deleted", delete, True), ("locked", lock, False)]:
+            with self.subTest(name):
+                self.setUp()
+                log = self.write_log(self.lines(*self.listed))
+                before = self.snapshot()
+                with contextlib.ExitStack() as stack:
+                    result = self.run_acting_at_confirmation(lambda: act(stack), name)
+                if log_gone:
+                    before.pop(self.demo.log_path)
+                self.check(log, before, result, stays=tuple(self.listed), log_readable=False,
+                           interactive=True)
+                self.assertEqual(self.wine.exists(self.demo.log_path), not log_gone)
+
+    def run_acting_at_confirmation(self, action, label):
+        """Runs the uninstaller interactively; once the confirmation is on the
+        screen, performs action, then answers Yes and every later box with OK."""
+        session = self.wine
+        session.write_file("C:\\tools\\cmdline.txt", self.demo.command_line())
+        session.write_file("C:\\tools\\application.txt", self.b(self.demo.uninstaller))
+        result = winetest.RunResult()
+        started = time.monotonic()
+        deadline = started + winetest.RUN_TIMEOUT
+        process = subprocess.Popen(
+            ["wine", "C:\\tools\\launcher.exe", "run", "C:\\tools\\cmdline.txt",
+             "C:\\tools\\application.txt"],
+            env=session.env, cwd=session.host_path("C:\\"), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL, preexec_fn=winetest._die_with_parent)
+        try:
+            box = session._wait_box(CONFIRM_TITLE, process,
+                                    min(deadline, time.monotonic() + winetest.BOX_TIMEOUT))
+            result.boxes.append(box)
+            action()
+            session._answer(box, "Return")
+            session._wait_end(process, deadline, "Return", result, label)
+        except BaseException:
+            session._stop(process)
+            raise
+        result.exit_code = process.returncode
+        result.seconds = time.monotonic() - started
+        return result
+
+
+if __name__ == "__main__":
+    winetest.main()
