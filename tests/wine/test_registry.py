@@ -21,7 +21,8 @@ SETTINGS_VALUES = ("Son", "Minutage", "Redimensionner")
 
 CONFIRM_TITLE = b"Confirmez la suppression de fichier"
 CLOSING_TITLE = b"Programme supprim\xe9"
-RIGHTS_TITLE = b"Erreur !!!"
+ERROR_TITLE = RIGHTS_TITLE = b"Erreur !!!"
+ERROR_TEXT = b"Programme non supprim\xe9"
 RIGHTS_TEXT = (b"Ce programme a \xe9t\xe9 install\xe9 \xe0 partir d'un compte administrateur. "
                b"Vous devez vous connecter \xe0 l'aide d'un compte ayant les m\xeames droits "
                b"pour le d\xe9sinstaller.")
@@ -145,6 +146,48 @@ class RegistryCleanup(RegistryTestCase):
             self.assertFalse(self.value_exists(entry, value), value)
         self.assertTrue(self.value_exists(entry, "EstimatedSize"))
         self.assertFalse(self.key_exists(settings))
+
+
+class NamesThatReachNoKey(RegistryTestCase):
+    TRACED = RegistryCleanup.TRACED
+
+    def test_a_name_the_registry_refuses_lets_the_run_go_on(self):
+        # A first line "\\" + 257 bytes + "." gives the longest name there is;
+        # the registry refuses it, so the probe lets the run go on and both
+        # cleanups end at their open.
+        self.install_with_registry()
+        name = b"n" * 257
+        demo = self.install(log=b"\\" + name + b".\r\n")
+        result = self.wine.run(demo.command_line(b"/S"), boxes=[Answer(LEFTOVER_TITLE)],
+                               relay=self.TRACED, label="longname")
+        self.assertEqual(result.exit_code, 0)
+        opens = result.calls("RegCreateKeyExA")
+        self.assertEqual(len(opens), 3)
+        for call in opens:
+            self.assertNotIn(call.retval, (0, ERROR_ACCESS_DENIED))
+        self.assertEqual(result.calls("RegDeleteValueA"), [])
+        self.assertEqual(result.calls("RegDeleteKeyA"), [])
+        self.assertFalse(self.wine.exists(demo.log_path))
+        self.assertTrue(self.key_exists(UNINSTALL + "\\Demo"))
+        self.assertNeighboursIntact()
+
+    def test_an_empty_name_touches_no_parent_key(self):
+        self.install_with_registry()
+        self.add(UNINSTALL, "DisplayName", "list")
+        self.add(PRODUCT, "Son", "1")
+        demo = self.install(log=demo_log_with_empty_name())
+        result = self.wine.run(demo.command_line(b"/S"), boxes=[Answer(ERROR_TITLE)],
+                               relay=self.TRACED, label="emptyname")
+        self.assertEqual(result.exit_code, 0)
+        self.assertEqual(result.boxes[0].text, ERROR_TEXT)
+        self.assertEqual(result.calls(), [])
+        self.assertTrue(self.value_exists(UNINSTALL, "DisplayName"))
+        self.assertTrue(self.value_exists(PRODUCT, "Son"))
+        self.assertNeighboursIntact()
+
+
+def demo_log_with_empty_name():
+    return b"C:\\Program Files\\Demo\\.exe\r\n"
 
 
 class RefusedProbe(RegistryTestCase):
