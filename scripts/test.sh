@@ -27,6 +27,11 @@ cmake --preset host -DUNINSTALLER_WINE_TESTS=ON \
 cmake --build --preset host
 echo "test: built in $(($(date +%s) - started)) s"
 
+# Static analysis, then each fuzz target for a short, fixed time (clang,
+# libFuzzer, ASan/UBSan, in build/fuzz), before the Wine tests take the cores.
+bash scripts/static-analysis.sh
+bash scripts/fuzz.sh smoke
+
 # The Wine tests mostly wait on boxes and processes, so one job more than
 # there are cores keeps a 2-core machine busy without starving it.
 jobs=${UNINSTALLER_TEST_JOBS:-$(($(nproc) + 1))}
