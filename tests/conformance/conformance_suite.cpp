@@ -676,6 +676,105 @@ void Processes(Fixture& f) {
                  FALSE, "a missing file does not start");
 }
 
+// --- Security descriptors and access lists, built in the caller's buffers.
+
+void Security(Fixture& f) {
+  f.report.Case("security descriptors");
+  HANDLE token = nullptr;
+  if (!f.report.Equal(f.os.OpenProcessToken(f.os.GetCurrentProcess(), TOKEN_QUERY, &token), TRUE,
+                      "open our token")) {
+    return;
+  }
+  union {
+    TOKEN_USER user;
+    BYTE space[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+  } info;
+  DWORD needed = kCanary;
+  f.setup.SetLastError(kCanary);
+  f.report.Equal(f.os.GetTokenInformation(token, TokenUser, nullptr, 0, &needed), FALSE,
+                 "token user into no buffer");
+  f.report.Equal(f.setup.LastError(), ERROR_INSUFFICIENT_BUFFER, "its error");
+  f.report.Check(needed > sizeof(TOKEN_USER) && needed <= sizeof info, "the size it needs");
+  bool known = f.report.Equal(
+      f.os.GetTokenInformation(token, TokenUser, &info, sizeof info, &needed), TRUE, "token user");
+  f.report.Equal(f.os.CloseHandle(token), TRUE, "close the token");
+  if (!known) return;
+  const BYTE* user = static_cast<const BYTE*>(info.user.User.Sid);
+  f.report.Check(user >= info.space && user + 8 + 4 * user[1] <= info.space + needed,
+                 "the SID follows the structure in the same buffer");
+  f.report.Equal(user[0], 1, "SID revision");
+
+  SECURITY_DESCRIPTOR descriptor;
+  f.setup.SetLastError(kCanary);
+  f.report.Equal(f.os.InitializeSecurityDescriptor(&descriptor, 2), FALSE, "descriptor revision 2");
+  f.report.Equal(f.setup.LastError(), ERROR_UNKNOWN_REVISION, "its error");
+  f.report.Equal(f.os.InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION),
+                 TRUE, "descriptor");
+
+  union Sid {
+    DWORD align;
+    BYTE bytes[12];
+  };
+  Sid system = {0};
+  const BYTE kSystem[12] = {1, 1, 0, 0, 0, 0, 0, 5, 18, 0, 0, 0};
+  std::memcpy(system.bytes, kSystem, sizeof kSystem);
+  union {
+    ACL header;
+    DWORD space[32];
+  } small, list;
+  f.setup.SetLastError(kCanary);
+  f.report.Equal(f.os.InitializeAcl(&small.header, sizeof(ACL) - 1, ACL_REVISION), FALSE,
+                 "list smaller than its header");
+  f.report.Equal(f.setup.LastError(), ERROR_INSUFFICIENT_BUFFER, "its error");
+  // Room for the header and one entry for SYSTEM: 8 + 8 + 12 bytes.
+  f.report.Equal(f.os.InitializeAcl(&small.header, 28, ACL_REVISION), TRUE, "list of 28 bytes");
+  f.report.Equal(f.os.AddAccessAllowedAce(&small.header, ACL_REVISION, FILE_ALL_ACCESS, &system),
+                 TRUE, "one entry");
+  f.setup.SetLastError(kCanary);
+  f.report.Equal(f.os.AddAccessAllowedAce(&small.header, ACL_REVISION, FILE_ALL_ACCESS, &system),
+                 FALSE, "no room for a second");
+  f.report.Equal(f.setup.LastError(), ERROR_ALLOTTED_SPACE_EXCEEDED, "its error");
+  f.report.Equal(small.header.AceCount, 1, "entries");
+
+  f.report.Equal(f.os.InitializeAcl(&list.header, sizeof list, ACL_REVISION), TRUE, "list");
+  Sid bad = system;
+  bad.bytes[0] = 2;
+  f.setup.SetLastError(kCanary);
+  f.report.Equal(f.os.AddAccessAllowedAce(&list.header, ACL_REVISION, FILE_ALL_ACCESS, &bad),
+                 FALSE, "a SID of revision 2");
+  f.report.Equal(f.setup.LastError(), ERROR_INVALID_SID, "its error");
+  f.report.Equal(f.os.AddAccessAllowedAce(&list.header, ACL_REVISION, FILE_ALL_ACCESS,
+                                          info.user.User.Sid),
+                 TRUE, "an entry for our user");
+  f.report.Equal(f.os.SetSecurityDescriptorDacl(&descriptor, TRUE, &list.header, FALSE), TRUE,
+                 "the descriptor takes the list");
+  f.report.Equal(
+      f.os.SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED), TRUE,
+      "protect the list");
+  f.report.Equal(descriptor.Control & (SE_DACL_PRESENT | SE_DACL_PROTECTED),
+                 SE_DACL_PRESENT | SE_DACL_PROTECTED, "present and protected");
+  f.setup.SetLastError(kCanary);
+  f.report.Equal(f.os.SetSecurityDescriptorControl(&descriptor, SE_DACL_PRESENT, 0), FALSE,
+                 "the present bit is not set through the control call");
+  f.report.Equal(f.setup.LastError(), ERROR_INVALID_PARAMETER, "its error");
+
+  SECURITY_ATTRIBUTES security = {sizeof security, &descriptor, FALSE};
+  std::string path = f.Path("secured.txt");
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    f.setup.SetLastError(kCanary);
+    HANDLE h = f.os.CreateFileA(path.c_str(), GENERIC_WRITE, 0, &security, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD error = f.setup.LastError();
+    if (attempt == 1) {
+      if (f.report.Check(Valid(h), "a file created new with the descriptor")) f.os.CloseHandle(h);
+    } else {
+      f.report.Check(!Valid(h), "CREATE_NEW on it again fails");
+      f.report.Equal(error, ERROR_FILE_EXISTS, "its error");
+      if (Valid(h)) f.os.CloseHandle(h);
+    }
+  }
+}
+
 }  // namespace
 
 Outcome RunConformanceSuite(const WindowsOps& os, Setup& setup) {
@@ -685,6 +784,7 @@ Outcome RunConformanceSuite(const WindowsOps& os, Setup& setup) {
   void (*const cases[])(Fixture&) = {
       CaseInsensitiveNames, PathForms, OpenErrors, ShareModes, CreateAlways, ReadAndWrite,
       DeleteErrors, RunningImage, Listing, CodePages, Strings, Registry, ModulePath, Processes,
+      Security,
   };
   int number = 0;
   for (auto run : cases) {
