@@ -106,6 +106,13 @@ def run_seeds():
                                            b"C:\\Uninstall.exe"))
     write("run", "own_path_no_backslash", run_seed(0, LOGS["crlf"], b"Uninstall.exe", b"Uninstall.exe"))
     write("run", "own_path_long", run_seed(0, LOGS["crlf"], b"x", b"C:\\" + b"d" * 244 + b"\\U.exe"))
+    write("run", "program_keys", run_seed(0x0100, LOGS["crlf"]))
+    write("run", "read_only_files", run_seed(0x0200, LOGS["crlf"]))
+    write("run", "files_missing_no_shared_keys", run_seed(0x0401, LOGS["crlf"]))
+    # A failing call: bits 13-15 choose it, bits 11-12 its index (1 to 4).
+    faults = ("delete", "regopen", "findfirst", "findnext", "close", "box", "read")
+    for index, fault in enumerate(faults, start=1):
+        write("run", "fault_" + fault, run_seed((index << 13) | (1 << 11), LOGS["crlf"]))
     for name in ("line259", "line260", "line1000", "bom", "utf16", "empty_name",
                  "folder_and_log", "separators", "first_line_long", "accents"):
         write("run", name, run_seed(0, LOGS[name]))
