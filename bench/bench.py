@@ -156,8 +156,9 @@ def lay_out(prefix, names):
     return folder, len(data)
 
 
-def run_program(prefix, exe_source, exe_name, names):
-    """Lays out the folder, runs the program with /S and measures it."""
+def run_program(prefix, exe_source, exe_name, names, removal_expected=False):
+    """Lays out the folder, runs the program with /S and measures it, and
+    its self-removal when removal_expected."""
     folder, log_bytes = lay_out(prefix, names)
     exe = os.path.join(folder, exe_name)
     shutil.copyfile(exe_source, exe)
@@ -185,7 +186,10 @@ def run_program(prefix, exe_source, exe_name, names):
     exited = time.perf_counter()
     process.returncode = os.waitstatus_to_exitcode(status)
     server_at_exit = prefix.server_cpu()
+    removal = wait_for_removal(prefix, folder, exe, script, exited) if removal_expected else None
 
+    # Counted only now: with the removal script the folder may be gone already,
+    # which it can only be once every file in it is.
     left = [n for n in names if os.path.exists(os.path.join(folder, n))]
     result = {
         "wall": exited - start,
@@ -196,14 +200,14 @@ def run_program(prefix, exe_source, exe_name, names):
         "left": len(left),
         "log_left": os.path.exists(os.path.join(folder, "INSTALL.LOG")),
     }
-    return result, folder, exe, script
+    return result, removal, folder, script
 
 
-def wait_for_removal(prefix, folder, exe, script):
-    """After the uninstaller's exit: the time until its exe, the install
-    folder and the script are gone, and the processor time of the processes
-    that end meanwhile. None when they do not go within REMOVAL_TIMEOUT."""
-    start = time.perf_counter()
+def wait_for_removal(prefix, folder, exe, script, start):
+    """After the uninstaller's exit (at start): the time until its exe, the
+    install folder and the script are gone, and the processor time of the
+    processes that end meanwhile. None when they do not go within
+    REMOVAL_TIMEOUT."""
     server_before = prefix.server_cpu()
     gone = None
     while time.perf_counter() - start < REMOVAL_TIMEOUT:
@@ -284,7 +288,7 @@ def main():
     try:
         # A first run of each, not counted: Wine maps its DLLs into the cache.
         for exe in (args.floor, args.uninstaller):
-            _, folder, _, _ = run_program(prefix, exe, os.path.basename(exe), file_names(10))
+            _, _, folder, _ = run_program(prefix, exe, os.path.basename(exe), file_names(10))
             time.sleep(1)
             shutil.rmtree(folder, ignore_errors=True)
         cmd_start = command_interpreter_start(prefix)
@@ -292,14 +296,13 @@ def main():
             names = file_names(count)
             real, floor, removal = [], [], []
             for rep in range(args.repeat):
-                result, folder, exe, script = run_program(prefix, args.floor, "floor.exe", names)
+                result, _, folder, script = run_program(prefix, args.floor, "floor.exe", names)
                 shutil.rmtree(folder, ignore_errors=True)
                 floor.append(result)
-                result, folder, exe, script = run_program(prefix, args.uninstaller,
-                                                          "Uninstall.exe", names)
+                result, measured, folder, script = run_program(
+                    prefix, args.uninstaller, "Uninstall.exe", names, removal_works)
                 real.append(result)
                 if removal_works:
-                    measured = wait_for_removal(prefix, folder, exe, script)
                     if measured is None:
                         removal_works = False
                         print("bench: the exe and its folder were still there %ss after the "
@@ -325,16 +328,18 @@ def main():
 
     lines = [
         "| files | log bytes | Uninstall.exe wall (s) | its CPU (s) | wineserver CPU (s) "
-        "| floor wall (s) | ratio | gone after exit (s) | script CPU (s) "
-        "| wineserver CPU while waiting (s) |",
-        "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|",
+        "| floor wall (s) | its CPU (s) | wineserver CPU (s) | ratio of walls "
+        "| gone after exit (s) | script CPU (s) | wineserver CPU meanwhile (s) |",
+        "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|",
     ]
     for count, real, floor, removal in rows:
         real_wall = median([r["wall"] for r in real])
         floor_wall = median([r["wall"] for r in floor])
-        lines.append("| %d | %d | %.3f | %.3f | %.3f | %.3f | %.2f | %s | %s | %s |" % (
+        lines.append("| %d | %d | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f | %.2f | %s | %s | %s |" % (
             count, real[0]["log_bytes"], real_wall, median([r["cpu"] for r in real]),
-            median([r["server_cpu"] for r in real]), floor_wall, real_wall / floor_wall,
+            median([r["server_cpu"] for r in real]), floor_wall,
+            median([r["cpu"] for r in floor]), median([r["server_cpu"] for r in floor]),
+            real_wall / floor_wall,
             "%.3f" % median([m["gone"] for m in removal]) if removal else "n/a",
             "%.3f" % median([m["cpu"] for m in removal]) if removal else "n/a",
             "%.2f" % median([m["server_cpu"] for m in removal]) if removal else "n/a"))
