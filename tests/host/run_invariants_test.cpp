@@ -1,0 +1,126 @@
+// The invariant checker itself: each broken invariant, acted out by a fake run
+// on the simulated machine, is reported. A checker that reports nothing would
+// let the fault sweep and the fuzz target pass whatever the run does.
+#include "tests/host/run_invariants.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/sim/sim_windows.h"
+#include "uninstall/messages.h"
+
+namespace {
+
+const char kExe[] = "C:\\Apps\\Demo\\Uninstall.exe";
+const char kLog[] = "C:\\Apps\\Demo\\INSTALL.LOG";
+const char kMain[] = "C:\\Apps\\Demo\\Demo.exe";
+const char kEntry[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo";
+const char kUninstallParent[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+
+std::string LongLine() { return "C:\\Apps\\Demo\\" + std::string(300, 'x') + ".dat"; }
+
+// Opens the log as stage 3 does and closes it.
+void ReadFirstLine(const WindowsOps& os) {
+  HANDLE log = os.CreateFileA(kLog, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  os.CloseHandle(log);
+}
+
+// Opens the uninstall entry as the probe does and closes it.
+void Probe(const WindowsOps& os) {
+  HKEY key;
+  DWORD disposition;
+  char keyClass[1] = {'\0'};
+  if (os.RegCreateKeyExA(HKEY_LOCAL_MACHINE, kEntry, 0, keyClass, REG_OPTION_NON_VOLATILE,
+                         KEY_ALL_ACCESS, nullptr, &key, &disposition) == ERROR_SUCCESS) {
+    os.RegCloseKey(key);
+  }
+}
+
+struct BrokenRun {
+  const char* what;
+  int (*act)(const WindowsOps& os);  // returns the exit code
+  const char* reported;              // part of the expected report
+};
+
+const BrokenRun kBrokenRuns[] = {
+    {"exit code other than 0",
+     [](const WindowsOps& os) {
+       os.MessageBoxA(nullptr, kErrorText, kErrorTitle, MB_OK);
+       return 1;
+     },
+     "exit code 1"},
+    {"a deletion before the rights probe",
+     [](const WindowsOps& os) {
+       ReadFirstLine(os);
+       os.DeleteFileA(kMain);
+       Probe(os);
+       return 0;
+     },
+     "changes the machine before the rights probe passed"},
+    {"a cut line handed to DeleteFileA",
+     [](const WindowsOps& os) {
+       ReadFirstLine(os);
+       Probe(os);
+       os.DeleteFileA(LongLine().substr(0, 259).c_str());
+       return 0;
+     },
+     "is not a whole line of the log"},
+    {"a box with other bytes",
+     [](const WindowsOps& os) {
+       os.MessageBoxA(nullptr, "Programme non supprime", kErrorTitle, MB_OK);
+       return 0;
+     },
+     "not specified (or wrong bytes)"},
+    {"a closing message in Silent mode",
+     [](const WindowsOps& os) {
+       ReadFirstLine(os);
+       os.MessageBoxA(nullptr, kClosingText, kClosingTitle, MB_OK);
+       return 0;
+     },
+     "boxes in an unspecified order"},
+    {"a parent key deleted",
+     [](const WindowsOps& os) {
+       ReadFirstLine(os);
+       Probe(os);
+       os.RegDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallParent);
+       return 0;
+     },
+     "is not one of the program's keys"},
+    {"the log left open",
+     [](const WindowsOps& os) {
+       os.CreateFileA(kLog, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+       os.MessageBoxA(nullptr, kErrorText, kErrorTitle, MB_OK);
+       return 0;
+     },
+     "handle(s) still open from an earlier step"},
+};
+
+TEST(RunInvariants, EachBrokenInvariantIsReported) {
+  for (const BrokenRun& broken : kBrokenRuns) {
+    SCOPED_TRACE(broken.what);
+    sim::Machine machine;
+    machine.SetOwnPath(kExe);
+    machine.AddRunningImage(kExe);
+    std::string log = std::string(kMain) + "\r\n" + LongLine() + "\r\n";
+    machine.AddFile(kLog, log);
+    machine.AddFile(kMain, "MZ");
+    machine.AddFile(LongLine().substr(0, 259), "prefix");
+    machine.SetValue(HKEY_LOCAL_MACHINE, std::string(kUninstallParent) + "\\Other", "DisplayName",
+                     "Other");
+
+    invariants::RunWatch watch(machine);
+    int exitCode = broken.act(sim::Machine::Ops());
+    invariants::RunInput input;
+    input.ownPath = kExe;
+    input.logContent = log;
+    input.argumentText = "/S";
+    std::string report = invariants::Describe(watch.Check(input, exitCode));
+    EXPECT_NE(report.find(broken.reported), std::string::npos) << report;
+  }
+}
+
+}  // namespace
