@@ -132,6 +132,18 @@ static void DoublePercents(char* text, int size) {
   }
 }
 
+// Whether the path can stand between quotation marks in a batch file line:
+// no quotation mark ends the quotes early and no control byte ends the line.
+// A trail byte of a double-byte character is never either, so bytes are
+// tested one by one.
+static bool CanBeQuoted(const char* path) {
+  for (const char* p = path; *p != '\0'; ++p) {
+    unsigned char byte = static_cast<unsigned char>(*p);
+    if (byte == '"' || byte < 0x20) return false;
+  }
+  return true;
+}
+
 void LaunchRemovalScript(const WindowsOps& os) {
   SECURITY_DESCRIPTOR descriptor;
   ScriptAcl acl;
@@ -156,6 +168,15 @@ void LaunchRemovalScript(const WindowsOps& os) {
   ownPath[length < MAX_PATH ? length : MAX_PATH - 1] = '\0';
   // The command interpreter reads the script in the OEM code page.
   os.CharToOemA(ownPath, ownPath);
+  // No file name holds a quotation mark or a control byte, but the OEM code
+  // page's best fit makes some of each from other letters (a curly quote
+  // becomes a plain one). Such a path would end its quotes early and the rest
+  // of the name would be read as commands: write no script at all.
+  if (!CanBeQuoted(ownPath)) {
+    os.CloseHandle(script);
+    os.DeleteFileA(kScriptPath);
+    return;
+  }
 
   char folder[kEscapedPathSize];
   os.lstrcpyA(folder, ownPath);

@@ -217,6 +217,33 @@ TEST_F(RemovalScriptTest, PathsAreWrittenInTheOemCodePageWithPercentsDoubled) {
   }
 }
 
+// The OEM code page has no curly quotes: its best fit turns them into plain
+// ones, which would end the quoted path early and let the rest of the folder's
+// name run as commands. Such a path gets no script, and no file is left.
+TEST_F(RemovalScriptTest, APathWhoseOemFormCannotBeQuotedGetsNoScript) {
+  struct {
+    UINT oem;
+    const char* exe;
+  } cases[] = {
+      {850, "C:\\Apps\\a\x93 & del /q C:\\* & \x94" "b\\Remove.exe"},  // curly quotes
+      {437, "C:\\Apps\\a\x93 & del /q C:\\* & \x94" "b\\Remove.exe"},
+      {850, "C:\\Apps\\a\x84" "b\\Remove.exe"},  // low double quote
+      {850, "C:\\Apps\\a\x95" "b\\Remove.exe"},  // bullet: becomes a control byte
+      {437, "C:\\Apps\\a\x95" "b\\Remove.exe"},
+  };
+  for (const auto& c : cases) {
+    sim::Machine m;
+    m.SetCodePages(1252, c.oem);
+    m.SetOwnPath(c.exe);
+    m.AddRunningImage(c.exe);
+    LaunchRemovalScript(sim::Machine::Ops());
+    EXPECT_FALSE(m.Exists(kScript)) << c.exe << " " << c.oem;
+    EXPECT_TRUE(m.Processes().empty()) << c.exe << " " << c.oem;
+    EXPECT_TRUE(m.CallsNamed("WriteFile").empty()) << c.exe << " " << c.oem;
+    EXPECT_EQ(m.OpenHandleCount(), 0) << c.exe << " " << c.oem;
+  }
+}
+
 // A lead byte right before the end ends the search: the folder stops at the
 // last backslash before it, and a string without one is not cut at all.
 TEST_F(RemovalScriptTest, LoneLeadByteAtTheEndEndsTheBackslashSearch) {
