@@ -40,6 +40,7 @@ INSTALL_DIR_REL = os.path.join("Program Files (x86)", "Quevarin", "Brumalis Stud
 MAIN_FILE = "Brumalis Studio.exe"
 REMOVAL_TIMEOUT = 30.0   # seconds the exe and folder may take to go after the exit
 RUN_TIMEOUT = 900.0      # one run of either program
+SCRIPT_PROCESSES = ("cmd.exe", "conhost.exe", "Uninstall.exe")
 
 # Words that make up the file names of a typical installed program.
 _AREAS = ["data", "textures", "sounds", "locale", "plugins", "help", "samples", "fonts",
@@ -231,7 +232,11 @@ def wait_for_removal(prefix, folder, exe, script, start):
     processes = {}
     for _, name, user, system, _ in prefix.reaped:
         processes[name] = processes.get(name, 0.0) + user + system
-    return {"gone": gone, "script_gone": all_gone, "cpu": sum(processes.values()),
+    # The script's own processes: the interpreter, its console host, and the
+    # short-lived fork that starts them (named after the uninstaller). Wine's
+    # services that happen to end meanwhile (explorer.exe) do not count.
+    script_cpu = sum(cpu for name, cpu in processes.items() if name in SCRIPT_PROCESSES)
+    return {"gone": gone, "script_gone": all_gone, "cpu": script_cpu,
             "processes": processes, "server_cpu": server_cpu}
 
 
@@ -335,14 +340,20 @@ def main():
     for count, real, floor, removal in rows:
         real_wall = median([r["wall"] for r in real])
         floor_wall = median([r["wall"] for r in floor])
-        lines.append("| %d | %d | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f | %.2f | %s | %s | %s |" % (
-            count, real[0]["log_bytes"], real_wall, median([r["cpu"] for r in real]),
-            median([r["server_cpu"] for r in real]), floor_wall,
+        lines.append("| %d | %d | %.3f (%.3f) | %.3f | %.3f | %.3f (%.3f) | %.3f | %.3f | %.2f (%.2f) "
+                     "| %s | %s | %s |" % (
+            count, real[0]["log_bytes"], real_wall, min(r["wall"] for r in real),
+            median([r["cpu"] for r in real]),
+            median([r["server_cpu"] for r in real]), floor_wall, min(r["wall"] for r in floor),
             median([r["cpu"] for r in floor]), median([r["server_cpu"] for r in floor]),
             real_wall / floor_wall,
+            min(r["wall"] for r in real) / min(r["wall"] for r in floor),
             "%.3f" % median([m["gone"] for m in removal]) if removal else "n/a",
             "%.3f" % median([m["cpu"] for m in removal]) if removal else "n/a",
             "%.2f" % median([m["server_cpu"] for m in removal]) if removal else "n/a"))
+    lines.append("")
+    lines.append("Medians of %d runs each; in brackets the fastest run (and the ratio of the "
+                 "fastest runs)." % args.repeat)
     if len(rows) > 1:
         lines.append("")
         lines.append("Growth (median wall time, per file, between consecutive sizes):")
@@ -351,11 +362,17 @@ def main():
             dr = median([r["wall"] for r in r2]) - median([r["wall"] for r in r1])
             df = median([r["wall"] for r in f2]) - median([r["wall"] for r in f1])
             db = r2[0]["log_bytes"] - r1[0]["log_bytes"]
-            lines.append("- %d to %d files: Uninstall.exe %.1f us per file (%.2f us per log "
-                         "byte), floor %.1f us per file; time x%.2f for x%.0f files" % (
+            cpu = lambda runs: median([r["cpu"] + r["server_cpu"] for r in runs])
+            dcr = cpu(r2) - cpu(r1)
+            dcf = cpu(f2) - cpu(f1)
+            lines.append("- %d to %d files: Uninstall.exe %.0f us per file (%.2f us per log "
+                         "byte), floor %.0f us per file; time x%.2f for x%.0f files; "
+                         "processor time (process and wineserver) %.0f us per file against "
+                         "%.0f us for the floor, %.2f us per log byte more" % (
                              n1, n2, dr / (n2 - n1) * 1e6, dr / db * 1e6, df / (n2 - n1) * 1e6,
                              median([r["wall"] for r in r2]) / median([r["wall"] for r in r1]),
-                             n2 / n1))
+                             n2 / n1, dcr / (n2 - n1) * 1e6, dcf / (n2 - n1) * 1e6,
+                             (dcr - dcf) / db * 1e6))
     lines.append("")
     lines.append("Starting and ending Wine's cmd with nothing to do (`wine cmd /c exit`) "
                  "costs %.3f s of processor time." % cmd_start)
