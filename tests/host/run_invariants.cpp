@@ -347,9 +347,9 @@ std::vector<std::string> RunWatch::Check(const RunInput& input, int exitCode) co
     }
     deletions.push_back(path);
   }
-  // The removal script may clear an old script of its own before writing it.
-  if (!deletions.empty() && deletions.back() == kScriptPath &&
-      deletions.size() == expectedDeletions.size() + 1) {
+  // The removal script may clear an old script before writing its own, and
+  // delete its own again when it gives up.
+  while (deletions.size() > expectedDeletions.size() && deletions.back() == kScriptPath) {
     deletions.pop_back();
   }
   if (input.logFixed) {
