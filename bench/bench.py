@@ -260,6 +260,59 @@ def command_interpreter_start(prefix, repeat=3):
     return median(costs)
 
 
+def spinning_wait(prefix, sleeper, milliseconds=4000):
+    """What the removal script's loop costs while the exe it deletes still
+    runs: a script of the same lines (":Repeat", del, "if exist ... goto
+    Repeat", rmdir, del of itself) waits for a running sleeper.exe. Returns
+    the seconds of waiting and the processor time of the script's processes
+    and of the wineserver over the script's whole life."""
+    folder = os.path.join(prefix.drive_c, "spin")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    shutil.copyfile(sleeper, os.path.join(folder, "sleeper.exe"))
+    exe = r"C:\spin\sleeper.exe"
+    script = (":Repeat\r\ndel \"%s\"\r\nif exist \"%s\" goto Repeat\r\n"
+              "rmdir \"C:\\spin\"\r\ndel \"\\spin.bat\"\r\n" % (exe, exe))
+    with open(os.path.join(prefix.drive_c, "spin.bat"), "wb") as f:
+        f.write(script.encode("ascii"))
+    sleeping = subprocess.Popen(["wine", exe, str(milliseconds)], env=prefix.env,
+                                cwd=prefix.drive_c, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+    time.sleep(1.0)
+    prefix.reap(keep=(sleeping.pid,))
+    prefix.reaped = []
+    server_before = prefix.server_cpu()
+    started = time.perf_counter()
+    script_process = subprocess.Popen(["wine", "cmd", "/c", r"C:\spin.bat"], env=prefix.env,
+                                      cwd=prefix.drive_c, stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL)
+    sleeper_end = None
+    script_usage = None
+    deadline = started + milliseconds / 1000.0 + REMOVAL_TIMEOUT
+    while script_usage is None and time.perf_counter() < deadline:
+        if sleeper_end is None:
+            pid, _, _ = os.wait4(sleeping.pid, os.WNOHANG)
+            if pid:
+                sleeper_end = time.perf_counter()
+                sleeping.returncode = 0
+        pid, _, usage = os.wait4(script_process.pid, os.WNOHANG)
+        if pid:
+            script_usage = usage
+            script_process.returncode = 0
+        prefix.reap(keep=(sleeping.pid, script_process.pid))
+        time.sleep(0.002)
+    ended = time.perf_counter()
+    time.sleep(0.5)
+    prefix.reap(keep=(sleeping.pid,))
+    if script_usage is None or sleeper_end is None or os.path.exists(folder):
+        raise RuntimeError("the waiting script did not finish its work")
+    others = sum(user + system for _, name, user, system, _ in prefix.reaped
+                 if name in SCRIPT_PROCESSES)
+    return {"waiting": sleeper_end - started, "script_life": ended - started,
+            "cpu": script_usage.ru_utime + script_usage.ru_stime + others,
+            "server_cpu": prefix.server_cpu() - server_before}
+
+
 def median(values):
     return statistics.median(values) if values else float("nan")
 
@@ -272,6 +325,7 @@ def main():
     parser.add_argument("--sizes", default="1000,10000,100000")
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--markdown")
+    parser.add_argument("--sleeper", help="sleeper.exe, to time the script's loop while it waits")
     args = parser.parse_args()
     sizes = [int(s) for s in args.sizes.split(",")]
 
@@ -297,6 +351,13 @@ def main():
             time.sleep(1)
             shutil.rmtree(folder, ignore_errors=True)
         cmd_start = command_interpreter_start(prefix)
+        spins = []
+        if args.sleeper:
+            for _ in range(3):
+                spins.append(spinning_wait(prefix, args.sleeper))
+                print("bench: the script's loop waited %.3f s: %.3f s of processor time, "
+                      "wineserver %.3f s" % (spins[-1]["waiting"], spins[-1]["cpu"],
+                                             spins[-1]["server_cpu"]), flush=True)
         for count in sizes:
             names = file_names(count)
             real, floor, removal = [], [], []
@@ -376,6 +437,16 @@ def main():
     lines.append("")
     lines.append("Starting and ending Wine's cmd with nothing to do (`wine cmd /c exit`) "
                  "costs %.3f s of processor time." % cmd_start)
+    if spins:
+        waiting = median([m["waiting"] for m in spins])
+        lines.append("")
+        lines.append("While the exe still runs, the same script waits %.2f s (median of %d) "
+                     "for it, looping on del and if exist: %.3f s of processor time in cmd "
+                     "and its console host over its whole life (%.3f s per second of "
+                     "waiting beyond the start), plus %.3f s in the wineserver." % (
+                         waiting, len(spins), median([m["cpu"] for m in spins]),
+                         (median([m["cpu"] for m in spins]) - cmd_start) / waiting,
+                         median([m["server_cpu"] for m in spins])))
     table = "\n".join(lines)
     print(table)
     if args.markdown:

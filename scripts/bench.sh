@@ -25,8 +25,10 @@ i686-w64-mingw32-gcc -O2 -Wall -Wextra -Werror -ffreestanding \
   -fno-tree-loop-distribute-patterns -nostdlib -nostartfiles -mwindows -s \
   -Wl,--entry,_FloorMain bench/floor.c -lkernel32 -luser32 -ladvapi32 \
   -o "$bench_dir/floor.exe"
+i686-w64-mingw32-gcc -O2 -Wall -Wextra -Werror -ffreestanding -nostdlib -nostartfiles \
+  -mwindows -s -Wl,--entry,_SleeperMain bench/sleeper.c -lkernel32 -o "$bench_dir/sleeper.exe"
 
 echo "bench: $UNINSTALLER_EXE ($(wc -c <"$UNINSTALLER_EXE") bytes) against $bench_dir/floor.exe;" \
      "$(nproc) processors, $(wine --version)"
 exec python3 bench/bench.py "$UNINSTALLER_EXE" "$bench_dir/floor.exe" "$bench_dir" \
-  --markdown "$bench_dir/results.md" "$@"
+  --sleeper "$bench_dir/sleeper.exe" --markdown "$bench_dir/results.md" "$@"
