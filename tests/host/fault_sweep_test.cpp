@@ -89,7 +89,11 @@ Outcome RunOnce(const char* argumentText, const std::string& failName, int nth, 
   input.mustSurvive = {kNotes, LongLinePrefix(), kOther};
   if (!failName.empty()) {
     machine.FailCall(failName, nth, error);
-    if (failName == "ReadFile") input.failedReads.push_back(nth - 1);
+    if (failName == "ReadFile" && nth > 0) input.failedReads.push_back(nth - 1);
+    // Every read failing: far more indexes than the run makes reads.
+    for (long i = 0; failName == "ReadFile" && nth == 0 && i < 100000; ++i) {
+      input.failedReads.push_back(i);
+    }
   }
   invariants::RunWatch watch(machine);
   int exitCode = RunUninstall(sim::Machine::Ops(), argumentText);
@@ -318,6 +322,29 @@ TEST_P(FaultSweep, EveryCallFailingAtEachIndexKeepsTheInvariants) {
     }
   }
   RecordProperty("faulted_runs", runs);
+}
+
+// The same calls failing every time they are made (a full disk, a registry
+// that refuses everything): the invariants hold, and failures whose result
+// is never examined still change nothing else.
+TEST_P(FaultSweep, EveryCallFailingAlwaysKeepsTheInvariants) {
+  const char* argumentText = GetParam();
+  Outcome base = RunOnce(argumentText, "", 0, 0);
+  std::set<std::string> names;
+  for (const sim::Call& c : base.journal) names.insert(c.name);
+  auto noListing = [](size_t, const sim::Call& c) { return IsListing(c.name); };
+  for (const std::string& name : names) {
+    if (kCannotFail.count(name)) continue;
+    for (DWORD error : PlausibleErrors(name)) {
+      std::string what = "every " + name + " fails with " + std::to_string(error);
+      Outcome run = RunOnce(argumentText, name, 0, error);
+      EXPECT_TRUE(run.faults.empty()) << what << ":\n" << invariants::Describe(run.faults);
+      if (kUnexamined.count(name)) {
+        EXPECT_EQ(Difference(Course(run.journal, noListing), Course(base.journal, noListing)), "")
+            << what;
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FaultSweep, ::testing::Values("", "/S"),
