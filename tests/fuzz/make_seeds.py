@@ -113,6 +113,10 @@ def run_seeds():
     faults = ("delete", "regopen", "findfirst", "findnext", "close", "box", "read")
     for index, fault in enumerate(faults, start=1):
         write("run", "fault_" + fault, run_seed((index << 13) | (1 << 11), LOGS["crlf"]))
+    # Percent signs, doubled in the script: the longest own path the run accepts.
+    percents = b"C:\\" + b"%" * 230 + b"\\"
+    write("run", "own_path_percents", run_seed(0, percents + b"Demo.exe\r\n", b"x",
+                                               percents + b"Uninstall.exe"))
     for name in ("line259", "line260", "line1000", "bom", "utf16", "empty_name",
                  "folder_and_log", "separators", "first_line_long", "accents"):
         write("run", name, run_seed(0, LOGS[name]))
