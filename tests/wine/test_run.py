@@ -93,6 +93,17 @@ class Confirmation(winetest.WineTestCase):
             self.assertFalse(self.wine.exists(path), path)
 
 
+    def test_accented_names_pass_as_ansi_bytes(self):
+        # Paths and the name reach the file calls and the box as Windows-1252.
+        self.wine.installs += 1
+        demo = self.install(folder="C:\\Program Files\\\u00c9diteur %d" % self.wine.installs,
+                            files=("D\u00e9mo \u00e9t\u00e9.exe", "Lisez-moi.txt"))
+        result = demo.run(boxes=[Answer(CONFIRM_TITLE), Answer(CLOSING_TITLE)], label="accents")
+        self.assertEqual(result.boxes[0].text, CONFIRM_TEXT % b"D\xe9mo \xe9t\xe9")
+        for path in demo.files + [demo.log_path]:
+            self.assertFalse(self.wine.exists(path), path)
+
+
 class SilentSwitch(winetest.WineTestCase):
     def test_switch_removes_without_a_box(self):
         for arguments in (b"/S", b"/s", b"-S", b"/Silent", b"x -s"):

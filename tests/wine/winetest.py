@@ -118,11 +118,12 @@ def ensure_template(work_dir=None):
         env = _base_env(template)
         env["LC_ALL"] = "C.UTF-8"
         try:
-            _run(["wineboot", "-i"], env=env, timeout=300)
+            # Never with the current directory at the Linux root, even before Z: goes.
+            _run(["wineboot", "-i"], env=env, timeout=300, cwd=work_dir)
             _run(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed",
-                  "/t", "REG_SZ", "/d", "N", "/f"], env=env)
+                  "/t", "REG_SZ", "/d", "N", "/f"], env=env, cwd=work_dir)
             # The registry reaches the files only when the server ends.
-            _run(["wineserver", "-w"], env=env, timeout=120)
+            _run(["wineserver", "-w"], env=env, timeout=120, cwd=work_dir)
         finally:
             _run(["wineserver", "-k"], env=env, check=False)
         zdrive = os.path.join(template, "dosdevices", "z:")
