@@ -635,9 +635,16 @@ class WineSession:
         # A key sent to the window (XSendEvent) leaves Wine with the key held
         # down once the box has gone, and that closes the next box at once;
         # real key events to the focused box do not.
-        _run(["xdotool", "windowfocus", "--sync", str(box.window)], env=self.env,
-             check=False, timeout=10)
-        _run(["xdotool", "key", key], env=self.env, timeout=10)
+        try:
+            focused = _run(["xdotool", "windowfocus", "--sync", str(box.window)],
+                           env=self.env, check=False, timeout=10).returncode == 0
+        except WineError:
+            focused = False
+        if focused:
+            _run(["xdotool", "key", key], env=self.env, timeout=10)
+        else:
+            _run(["xdotool", "key", "--window", str(box.window), key], env=self.env,
+                 check=False, timeout=10)
         deadline = time.monotonic() + CLOSE_TIMEOUT
         while any(window == box.window for window, _ in self.visible_windows()):
             if time.monotonic() > deadline:
