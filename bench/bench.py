@@ -426,11 +426,11 @@ def main():
             cpu = lambda runs: median([r["cpu"] + r["server_cpu"] for r in runs])
             dcr = cpu(r2) - cpu(r1)
             dcf = cpu(f2) - cpu(f1)
-            lines.append("- %d to %d files: Uninstall.exe %.0f us per file (%.2f us per log "
-                         "byte), floor %.0f us per file; time x%.2f for x%.0f files; "
+            lines.append("- %d to %d files: Uninstall.exe %.0f us per file, "
+                         "floor %.0f us per file; time x%.2f for x%.0f files; "
                          "processor time (process and wineserver) %.0f us per file against "
                          "%.0f us for the floor, %.2f us per log byte more" % (
-                             n1, n2, dr / (n2 - n1) * 1e6, dr / db * 1e6, df / (n2 - n1) * 1e6,
+                             n1, n2, dr / (n2 - n1) * 1e6, df / (n2 - n1) * 1e6,
                              median([r["wall"] for r in r2]) / median([r["wall"] for r in r1]),
                              n2 / n1, dcr / (n2 - n1) * 1e6, dcf / (n2 - n1) * 1e6,
                              (dcr - dcf) / db * 1e6))
