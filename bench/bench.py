@@ -55,9 +55,9 @@ _EXTENSIONS = [".dll", ".dat", ".png", ".dds", ".wav", ".ogg", ".txt", ".chm", "
 
 
 def file_names(count, seed=20240601):
-    """count distinct file names of 20 to 75 bytes, the first being the
-    program's main file; with the install folder in front the paths are 70
-    to 125 bytes long, about 95 on average."""
+    """count distinct file names, the first being the program's main file;
+    with the install folder in front the paths are 66 to 105 bytes long, 83
+    on average (for 100,000 files)."""
     rng = random.Random(seed)
     names = [MAIN_FILE]
     for index in range(1, count):
