@@ -5,6 +5,7 @@ and the command interpreter, which reads them so, removes everything."""
 
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import winetest  # noqa: E402
@@ -32,6 +33,19 @@ class OemCodePage(winetest.WineTestCase):
         self.assertEqual(b"".join(writes), scriptcheck.script_for(own, folder.encode("cp850")))
         left = scriptcheck.wait_gone(self.wine, [demo.uninstaller, demo.folder, SCRIPT])
         self.assertEqual(left, [])
+
+    def test_a_folder_whose_oem_form_breaks_the_quotes_gets_no_script(self):
+        # Code page 850 has no curly quotes: its best fit makes plain ones of
+        # them, and the rest of the name would run as commands from C:\.
+        folder = "C:\\Program Files\\a\u201c & mkdir pwned & \u201cb"
+        demo = self.install(folder=folder)
+        result = demo.run(b"/S", label="curly")
+        self.assertEqual(result.exit_code, 0)
+        # A script, had one been started, deletes the exe within moments.
+        time.sleep(3)
+        self.assertFalse(self.wine.exists(SCRIPT))
+        self.assertFalse(self.wine.exists("C:\\pwned"))
+        self.assertEqual(self.wine.listing(demo.folder), ["Uninstall.exe"])
 
 
 if __name__ == "__main__":
