@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""Start-up of the real Uninstall.exe under Wine: before anything else it
-limits the DLL search to the system folder, with SetDefaultDllDirectories
-looked up at run time in kernel32."""
+"""What makes the real Uninstall.exe a Windows product, read under Wine the
+way the system reads it: its version resource (version.dll) and application
+manifest (activation contexts), through the resource_info helper; and its
+start-up, which limits the DLL search to the system folder before anything
+else, with SetDefaultDllDirectories looked up at run time in kernel32."""
 
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -12,6 +15,56 @@ from winetest import Answer  # noqa: E402
 
 ERROR_TITLE = b"Erreur !!!"
 LOAD_LIBRARY_SEARCH_SYSTEM32 = 0x800
+ACTCTX_RUN_LEVEL_HIGHEST_AVAILABLE = 2
+WINDOWS_7_TO_11 = [
+    b"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  # 7
+    b"{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",  # 8
+    b"{1f676c76-80e1-4239-95bb-83d0f6d0da78}",  # 8.1
+    b"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  # 10 and 11
+]
+
+
+def project_version():
+    """The version in CMakeLists.txt's project(), as four numbers."""
+    with open(os.path.join(winetest.SOURCE_DIR, "CMakeLists.txt")) as f:
+        found = re.search(r"project\([^)]*VERSION\s+([0-9.]+)", f.read())
+    numbers = found.group(1).split(".")
+    return ".".join((numbers + ["0", "0", "0"])[:4]).encode()
+
+
+def resource_info_exe():
+    return os.path.join(os.path.dirname(winetest.SESSION.launcher), "resource_info.exe")
+
+
+class Resources(winetest.WineTestCase):
+    def test_version_resource_and_manifest_as_the_system_reads_them(self):
+        demo = self.install()
+        with open(resource_info_exe(), "rb") as f:
+            self.wine.write_file("C:\\tools\\resource_info.exe", f.read())
+        self.wine.wine(["C:\\tools\\resource_info.exe", demo.uninstaller,
+                        "C:\\tools\\resources.txt"])
+        lines = self.wine.read_file("C:\\tools\\resources.txt").split(b"\n")
+        found = {}
+        for line in lines:
+            name, _, value = line.partition(b"=")
+            found.setdefault(name, []).append(value)
+        self.assertNotIn(b"error", found, lines)
+
+        version = project_version()
+        self.assertEqual(found[b"file_version"], [version])
+        self.assertEqual(found[b"product_version"], [version])
+        self.assertEqual(found[b"FileVersion"], [version])
+        self.assertEqual(found[b"ProductVersion"], [version])
+        # French (France), Windows-1252, and the strings in that block.
+        self.assertEqual(found[b"translation"], [b"040c 1252"])
+        self.assertEqual(found[b"FileDescription"], [b"D\xe9sinstallation du programme"])
+        self.assertEqual(found[b"OriginalFilename"], [b"Uninstall.exe"])
+
+        self.assertEqual(found[b"run_level"],
+                         [b"%d ui_access=0" % ACTCTX_RUN_LEVEL_HIGHEST_AVAILABLE])
+        self.assertEqual(found[b"supported_os"], WINDOWS_7_TO_11)
+        self.assertEqual(found[b"dpiAware"], [b"true/pm"])
+        self.assertEqual(found[b"dpiAwareness"], [b"PerMonitorV2, PerMonitor"])
 
 
 class DllSearch(winetest.WineTestCase):
