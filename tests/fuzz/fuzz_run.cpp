@@ -131,6 +131,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (hasFolder && !(flags & kNoLog) && CanAddFile(machine, logPath)) {
     machine.AddFile(logPath, log);
     if (flags & kLogHeld) machine.HoldOpen(logPath);
+  } else if (hasFolder && machine.Exists(logPath) && !machine.IsFolder(logPath)) {
+    // The own executable is itself named INSTALL.LOG: that is what the run reads.
+    input.logContent = machine.Content(logPath);
+  } else {
+    input.logContent.clear();
   }
 
   // The logged files, and the cut prefixes of long lines beside them.
