@@ -117,6 +117,9 @@ def run_seeds():
     percents = b"C:\\" + b"%" * 230 + b"\\"
     write("run", "own_path_percents", run_seed(0, percents + b"Demo.exe\r\n", b"x",
                                                percents + b"Uninstall.exe"))
+    # The executable itself named INSTALL.LOG: the run reads its own image.
+    write("run", "own_exe_is_the_log", run_seed(0x0040, LOGS["crlf"], b"x",
+                                                b"C:\\Apps\\Demo\\INSTALL.LOG"))
     for name in ("line259", "line260", "line1000", "bom", "utf16", "empty_name",
                  "folder_and_log", "separators", "first_line_long", "accents"):
         write("run", name, run_seed(0, LOGS[name]))
