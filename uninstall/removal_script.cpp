@@ -50,6 +50,11 @@ struct FixedSid {
   DWORD subAuthority[2];
 };
 
+// S-1-5-18 and S-1-5-32-544. AddAccessAllowedAce only copies them: they stay
+// read-only data.
+static const FixedSid kLocalSystem = {1, 1, {0, 0, 0, 0, 0, 5}, {18, 0}};
+static const FixedSid kAdministrators = {1, 2, {0, 0, 0, 0, 0, 5}, {32, 544}};
+
 // Room for three entries of the largest SID there is.
 constexpr DWORD kAceSizeMax = sizeof(ACE_HEADER) + sizeof(ACCESS_MASK) + SECURITY_MAX_SID_SIZE;
 constexpr DWORD kAclSize = sizeof(ACL) + 3 * kAceSizeMax;
@@ -79,14 +84,14 @@ static bool BuildScriptSecurity(const WindowsOps& os, SECURITY_DESCRIPTOR* descr
   os.CloseHandle(token);
   if (!known) return false;
 
-  FixedSid localSystem = {1, 1, {0, 0, 0, 0, 0, 5}, {18, 0}};
-  FixedSid administrators = {1, 2, {0, 0, 0, 0, 0, 5}, {32, 544}};
   return os.InitializeSecurityDescriptor(descriptor, SECURITY_DESCRIPTOR_REVISION) &&
          os.InitializeAcl(&acl->header, kAclSize, ACL_REVISION) &&
          os.AddAccessAllowedAce(&acl->header, ACL_REVISION, FILE_ALL_ACCESS,
                                 tokenUser.user.User.Sid) &&
-         os.AddAccessAllowedAce(&acl->header, ACL_REVISION, FILE_ALL_ACCESS, &localSystem) &&
-         os.AddAccessAllowedAce(&acl->header, ACL_REVISION, FILE_ALL_ACCESS, &administrators) &&
+         os.AddAccessAllowedAce(&acl->header, ACL_REVISION, FILE_ALL_ACCESS,
+                                const_cast<FixedSid*>(&kLocalSystem)) &&
+         os.AddAccessAllowedAce(&acl->header, ACL_REVISION, FILE_ALL_ACCESS,
+                                const_cast<FixedSid*>(&kAdministrators)) &&
          os.SetSecurityDescriptorDacl(descriptor, TRUE, &acl->header, FALSE) &&
          os.SetSecurityDescriptorControl(descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
 }
