@@ -183,7 +183,8 @@ void LaunchRemovalScript(const WindowsOps& os) {
     return;
   }
 
-  char folder[kEscapedPathSize];
+  // Empty until the copy, which leaves it untouched when it fails.
+  char folder[kEscapedPathSize] = {};
   os.lstrcpyA(folder, ownPath);
   folder[FindLastBackslash(os, folder)] = '\0';
 
