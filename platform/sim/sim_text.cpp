@@ -38,7 +38,7 @@ class Output {
   int room_ = kWsprintfLimit;
 };
 
-struct Spec {
+struct FieldFormat {
   bool left = false;
   bool zero = false;
   bool alternate = false;
@@ -46,23 +46,23 @@ struct Spec {
   int precision = -1;
 };
 
-void PutField(Output& out, const Spec& spec, const std::string& prefix, const std::string& digits,
+void PutField(Output& out, const FieldFormat& field, const std::string& prefix, const std::string& digits,
               bool isNumber) {
   std::string body = digits;
-  if (isNumber && spec.precision >= 0 && static_cast<int>(body.size()) < spec.precision) {
-    body.insert(0, static_cast<size_t>(spec.precision) - body.size(), '0');
+  if (isNumber && field.precision >= 0 && static_cast<int>(body.size()) < field.precision) {
+    body.insert(0, static_cast<size_t>(field.precision) - body.size(), '0');
   }
   int length = static_cast<int>(prefix.size() + body.size());
-  int pad = spec.width > length ? spec.width - length : 0;
-  if (!spec.left && !(spec.zero && isNumber)) {
+  int pad = field.width > length ? field.width - length : 0;
+  if (!field.left && !(field.zero && isNumber)) {
     for (int i = 0; i < pad; ++i) out.Put(' ');
   }
   for (char c : prefix) out.Put(c);
-  if (!spec.left && spec.zero && isNumber) {
+  if (!field.left && field.zero && isNumber) {
     for (int i = 0; i < pad; ++i) out.Put('0');
   }
   for (char c : body) out.Put(c);
-  if (spec.left) {
+  if (field.left) {
     for (int i = 0; i < pad; ++i) out.Put(' ');
   }
 }
@@ -93,18 +93,18 @@ int Format(CallScope& call, char* buffer, const char* format, va_list args) {
       out.Put(*p++);
       continue;
     }
-    Spec spec;
+    FieldFormat field;
     for (;; ++p) {
-      if (*p == '-') spec.left = true;
-      else if (*p == '0') spec.zero = true;
-      else if (*p == '#') spec.alternate = true;
+      if (*p == '-') field.left = true;
+      else if (*p == '0') field.zero = true;
+      else if (*p == '#') field.alternate = true;
       else break;
     }
-    while (*p >= '0' && *p <= '9') spec.width = spec.width * 10 + (*p++ - '0');
+    while (*p >= '0' && *p <= '9') field.width = field.width * 10 + (*p++ - '0');
     if (*p == '.') {
       ++p;
-      spec.precision = 0;
-      while (*p >= '0' && *p <= '9') spec.precision = spec.precision * 10 + (*p++ - '0');
+      field.precision = 0;
+      while (*p >= '0' && *p <= '9') field.precision = field.precision * 10 + (*p++ - '0');
     }
     if (*p == 'l' || *p == 'h') ++p;
     char type = *p;
@@ -113,7 +113,7 @@ int Format(CallScope& call, char* buffer, const char* format, va_list args) {
       case 'C': {
         int c = va_arg(args, int);
         call.AddArgument(Hex(static_cast<uint32_t>(c)));
-        PutField(out, spec, "", std::string(1, static_cast<char>(c)), false);
+        PutField(out, field, "", std::string(1, static_cast<char>(c)), false);
         break;
       }
       case 'd':
@@ -121,21 +121,21 @@ int Format(CallScope& call, char* buffer, const char* format, va_list args) {
         int value = va_arg(args, int);
         call.AddArgument(Hex(static_cast<uint32_t>(value)));
         uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-        PutField(out, spec, value < 0 ? "-" : "", Digits(magnitude, 10, false), true);
+        PutField(out, field, value < 0 ? "-" : "", Digits(magnitude, 10, false), true);
         break;
       }
       case 'u': {
         unsigned value = va_arg(args, unsigned);
         call.AddArgument(Hex(value));
-        PutField(out, spec, "", Digits(value, 10, false), true);
+        PutField(out, field, "", Digits(value, 10, false), true);
         break;
       }
       case 'x':
       case 'X': {
         unsigned value = va_arg(args, unsigned);
         call.AddArgument(Hex(value));
-        std::string prefix = spec.alternate ? (type == 'x' ? "0x" : "0X") : "";
-        PutField(out, spec, prefix, Digits(value, 16, type == 'X'), true);
+        std::string prefix = field.alternate ? (type == 'x' ? "0x" : "0X") : "";
+        PutField(out, field, prefix, Digits(value, 16, type == 'X'), true);
         break;
       }
       case 's':
@@ -143,10 +143,10 @@ int Format(CallScope& call, char* buffer, const char* format, va_list args) {
         const char* text = va_arg(args, const char*);
         call.AddArgument(Text(text));
         std::string s = text ? text : "(null)";
-        if (spec.precision >= 0 && static_cast<int>(s.size()) > spec.precision) {
-          s.resize(static_cast<size_t>(spec.precision));
+        if (field.precision >= 0 && static_cast<int>(s.size()) > field.precision) {
+          s.resize(static_cast<size_t>(field.precision));
         }
-        PutField(out, spec, "", s, false);
+        PutField(out, field, "", s, false);
         break;
       }
       default:
