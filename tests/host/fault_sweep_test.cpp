@@ -14,22 +14,18 @@
 
 #include "platform/sim/sim_windows.h"
 #include "tests/host/run_invariants.h"
+#include "tests/host/demo_install.h"
 #include "uninstall/messages.h"
 #include "uninstall/run.h"
 
 namespace {
 
-const char kExe[] = "C:\\Apps\\Demo\\Uninstall.exe";
-const char kFolder[] = "C:\\Apps\\Demo";
-const char kLog[] = "C:\\Apps\\Demo\\INSTALL.LOG";
-const char kMain[] = "C:\\Apps\\Demo\\Demo.exe";
 const char kData[] = "C:\\Apps\\Demo\\data\\level1.dat";
 const char kReadme[] = "C:\\Apps\\Demo\\readme.txt";
 const char kMissing[] = "C:\\Apps\\Demo\\missing.dll";
 const char kDataFolder[] = "C:\\Apps\\Demo\\data";
 const char kNotes[] = "C:\\Apps\\Demo\\notes.txt";  // not logged: always a leftover
 const char kOther[] = "C:\\Apps\\Other\\Other.exe";
-const char kUninstallParent[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 const DWORD kErrorLockViolation = 33;
 const DWORD kErrorDiskFull = 112;

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "platform/sim/sim_windows.h"
+#include "tests/host/demo_install.h"
 
 namespace {
 
-const char kLog[] = "C:\\Apps\\Demo\\INSTALL.LOG";
 
 // Every line ReadLogLine gives for a log of the given bytes, with its result.
 std::vector<std::pair<int, std::string>> ReadAllLines(sim::Machine& machine,

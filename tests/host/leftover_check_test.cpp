@@ -9,13 +9,11 @@
 
 #include "platform/sim/sim_windows.h"
 #include "tests/host/cp1252.h"
+#include "tests/host/demo_install.h"
 #include "uninstall/run.h"
 
 namespace {
 
-const char kFolder[] = "C:\\Apps\\Demo";
-const char kExe[] = "C:\\Apps\\Demo\\Uninstall.exe";
-const char kLog[] = "C:\\Apps\\Demo\\INSTALL.LOG";
 
 std::string WarningText(const std::string& folder) {
   return Cp1252("Tous les fichiers associés à ce programme n'ont pas pu être supprimés. "

@@ -9,30 +9,17 @@
 
 #include "platform/sim/sim_windows.h"
 #include "tests/host/cp1252.h"
+#include "tests/host/demo_install.h"
 #include "uninstall/run.h"
 
 namespace {
 
-const char kUninstall[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-const char kEntry[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo";
-const char kSibling[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Other";
-const char kVendor[] = "Software\\Quevarin";
-const char kProduct[] = "Software\\Quevarin\\Brumalis";
-const char kSettings[] = "Software\\Quevarin\\Brumalis\\Demo";
-const char kSettingsSibling[] = "Software\\Quevarin\\Brumalis\\Other";
 
-const std::vector<std::string> kEntryValues = {
-    "DisplayName", "UninstallString", "InstallLocation", "DisplayIcon",
-    "Publisher",   "VersionMajor",    "VersionMinor"};
-const std::vector<std::string> kSettingsValues = {"Son", "Minutage", "Redimensionner"};
 
 const std::string kRightsText = Cp1252(
     "Ce programme a été installé à partir d'un compte administrateur. Vous devez vous "
     "connecter à l'aide d'un compte ayant les mêmes droits pour le désinstaller.");
 
-uint32_t Number(const std::string& journalArg) {
-  return static_cast<uint32_t>(std::stoul(journalArg, nullptr, 16));
-}
 
 // The registry calls of the journal, each as its name and its key or value
 // argument: "RegCreateKeyExA HKLM path", "RegDeleteValueA name", ...
@@ -69,7 +56,7 @@ class RegistryTest : public ::testing::Test {
   RegistryTest() {
     for (const std::string& v : kEntryValues) machine.SetValue(HKEY_LOCAL_MACHINE, kEntry, v, "x");
     machine.SetValue(HKEY_LOCAL_MACHINE, kSibling, "DisplayName", "Other");
-    machine.SetValue(HKEY_LOCAL_MACHINE, kUninstall, "ParentValue", "keep");
+    machine.SetValue(HKEY_LOCAL_MACHINE, kUninstallParent, "ParentValue", "keep");
     for (const std::string& v : kSettingsValues) machine.SetValue(HKEY_CURRENT_USER, kSettings, v, "1");
     machine.SetValue(HKEY_CURRENT_USER, kSettingsSibling, "Son", "0");
     machine.SetValue(HKEY_CURRENT_USER, kProduct, "ParentValue", "keep");
@@ -81,7 +68,7 @@ class RegistryTest : public ::testing::Test {
 
   // Everything that is not Demo's own is still there.
   void ExpectOthersIntact() const {
-    EXPECT_TRUE(machine.ValueExists(HKEY_LOCAL_MACHINE, kUninstall, "ParentValue"));
+    EXPECT_TRUE(machine.ValueExists(HKEY_LOCAL_MACHINE, kUninstallParent, "ParentValue"));
     EXPECT_TRUE(machine.ValueExists(HKEY_LOCAL_MACHINE, kSibling, "DisplayName"));
     EXPECT_TRUE(machine.ValueExists(HKEY_CURRENT_USER, kProduct, "ParentValue"));
     EXPECT_TRUE(machine.ValueExists(HKEY_CURRENT_USER, kVendor, "ParentValue"));
@@ -118,7 +105,7 @@ TEST_F(RegistryTest, ProbeOpensTheEntryWithFullAccessAndClosesIt) {
 
 TEST_F(RegistryTest, ProbeOnAMissingEntryCreatesItAndStageSevenRemovesIt) {
   const char* name = "Fresh";
-  std::string entry = std::string(kUninstall) + "\\Fresh";
+  std::string entry = std::string(kUninstallParent) + "\\Fresh";
   EXPECT_TRUE(ProbeMachineRights(os(), name, textBuffer));
   EXPECT_TRUE(machine.KeyExists(HKEY_LOCAL_MACHINE, entry));
   EXPECT_TRUE(machine.ValueNames(HKEY_LOCAL_MACHINE, entry).empty());
@@ -213,7 +200,7 @@ TEST(RegistryMissingKeys, AnEntryLackingSomeValuesIsStillDeleted) {
   // Every value is tried, present or not.
   EXPECT_EQ(RegistryTrace(sparse), RemovalTrace("HKLM", kEntry, kEntryValues));
   EXPECT_FALSE(sparse.KeyExists(HKEY_LOCAL_MACHINE, kEntry));
-  EXPECT_TRUE(sparse.KeyExists(HKEY_LOCAL_MACHINE, kUninstall));
+  EXPECT_TRUE(sparse.KeyExists(HKEY_LOCAL_MACHINE, kUninstallParent));
 }
 
 TEST_F(RegistryTest, AKeyWithSubkeysLosesItsValuesAndStaysSilently) {
@@ -274,7 +261,7 @@ TEST_F(RegistryTest, ANameTheRegistryRefusesLetsTheRunGoOnAndTouchesNothing) {
   std::vector<sim::Call> opens = machine.CallsNamed("RegCreateKeyExA");
   ASSERT_EQ(opens.size(), 3u);
   for (const sim::Call& c : opens) EXPECT_NE(c.result, "0x0");
-  EXPECT_EQ(opens[0].args[1], std::string(kUninstall) + "\\" + name);
+  EXPECT_EQ(opens[0].args[1], std::string(kUninstallParent) + "\\" + name);
   EXPECT_EQ(opens[2].args[1], std::string(kProduct) + "\\" + name);
   EXPECT_TRUE(machine.CallsNamed("RegDeleteValueA").empty());
   EXPECT_TRUE(machine.CallsNamed("RegDeleteKeyA").empty());
@@ -287,7 +274,7 @@ TEST_F(RegistryTest, ANameTheRegistryRefusesLetsTheRunGoOnAndTouchesNothing) {
 
 TEST_F(RegistryTest, TheKeyPathIsWrittenIntoTheTextBufferAndNoFurther) {
   std::string name(257, 'n');
-  std::string path = std::string(kUninstall) + "\\" + name;
+  std::string path = std::string(kUninstallParent) + "\\" + name;
   ProbeMachineRights(os(), name.c_str(), textBuffer);
   EXPECT_EQ(std::string(textBuffer), path);
   EXPECT_EQ(textBuffer[path.size() + 1], '#');

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/sim/sim_windows.h"
+#include "tests/host/demo_install.h"
 #include "uninstall/run.h"
 
 namespace {
@@ -396,10 +397,6 @@ TEST_F(RemovalScriptTest, AScriptThatCannotBeStartedStaysAndNothingElseHappens) 
 
 // --- The script in the whole run.
 
-const char kExe[] = "C:\\Apps\\Demo\\Uninstall.exe";
-const char kLog[] = "C:\\Apps\\Demo\\INSTALL.LOG";
-const char kMain[] = "C:\\Apps\\Demo\\Demo.exe";
-const char kEntry[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo";
 
 class RunScriptTest : public ::testing::Test {
  protected:

@@ -7,21 +7,13 @@
 
 #include "platform/sim/sim_windows.h"
 #include "tests/host/cp1252.h"
+#include "tests/host/demo_install.h"
 #include "uninstall/run.h"
 
 namespace {
 
-const char kExe[] = "C:\\Apps\\Demo\\Uninstall.exe";
-const char kLog[] = "C:\\Apps\\Demo\\INSTALL.LOG";
-const char kMain[] = "C:\\Apps\\Demo\\Demo.exe";
 const char kHelp[] = "C:\\Apps\\Demo\\Demo.hlp";
 
-const char kUninstall[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-const char kEntry[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo";
-const char kSibling[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Other";
-const char kVendor[] = "Software\\Quevarin";
-const char kProduct[] = "Software\\Quevarin\\Brumalis";
-const char kSettings[] = "Software\\Quevarin\\Brumalis\\Demo";
 
 const std::string kConfirmTitle = "Confirmez la suppression de fichier";
 const std::string kRightsText = Cp1252(
@@ -30,9 +22,6 @@ const std::string kRightsText = Cp1252(
 const std::string kLeftoverTitle = Cp1252("Tous les fichiers n'ont pas été supprimés");
 const std::string kClosingTitle = Cp1252("Programme supprimé");
 
-uint32_t Number(const std::string& journalArg) {
-  return static_cast<uint32_t>(std::stoul(journalArg, nullptr, 16));
-}
 
 // Demo installed in C:\Apps\Demo with its registry entries, next to another
 // program whose entries, like the parent keys' own values, must stay.
@@ -51,7 +40,7 @@ struct Installed {
       machine.SetValue(HKEY_CURRENT_USER, kSettings, v, "1");
     }
     machine.SetValue(HKEY_LOCAL_MACHINE, kSibling, "DisplayName", "Other");
-    machine.SetValue(HKEY_LOCAL_MACHINE, kUninstall, "ParentValue", "keep");
+    machine.SetValue(HKEY_LOCAL_MACHINE, kUninstallParent, "ParentValue", "keep");
     machine.SetValue(HKEY_CURRENT_USER, kProduct, "ParentValue", "keep");
     machine.SetValue(HKEY_CURRENT_USER, kVendor, "ParentValue", "keep");
   }
@@ -65,7 +54,7 @@ struct Installed {
   }
 
   bool ParentsIntact() const {
-    return machine.ValueExists(HKEY_LOCAL_MACHINE, kUninstall, "ParentValue") &&
+    return machine.ValueExists(HKEY_LOCAL_MACHINE, kUninstallParent, "ParentValue") &&
            machine.ValueExists(HKEY_LOCAL_MACHINE, kSibling, "DisplayName") &&
            machine.ValueExists(HKEY_CURRENT_USER, kProduct, "ParentValue") &&
            machine.ValueExists(HKEY_CURRENT_USER, kVendor, "ParentValue");
@@ -164,7 +153,7 @@ TEST(RunCleanup, AMissingEntryIsCreatedByTheProbeAndGoneAfterTheRun) {
   EXPECT_EQ(bare.CallsNamed("RegCreateKeyExA").size(), 3u);
   EXPECT_FALSE(bare.KeyExists(HKEY_LOCAL_MACHINE, kEntry));
   EXPECT_FALSE(bare.KeyExists(HKEY_CURRENT_USER, kSettings));
-  EXPECT_TRUE(bare.KeyExists(HKEY_LOCAL_MACHINE, kUninstall));
+  EXPECT_TRUE(bare.KeyExists(HKEY_LOCAL_MACHINE, kUninstallParent));
   EXPECT_TRUE(bare.KeyExists(HKEY_CURRENT_USER, kProduct));
   EXPECT_TRUE(bare.Boxes().empty());
 }
@@ -229,14 +218,14 @@ TEST(RunCleanup, AnEmptyProgramNameNeverReachesTheRegistry) {
   for (const char* args : {"", "/S"}) {
     Installed fresh;
     fresh.machine.AddFile(kLog, "C:\\Apps\\Demo\\.exe\r\n");
-    fresh.machine.SetValue(HKEY_LOCAL_MACHINE, kUninstall, "DisplayName", "list");
+    fresh.machine.SetValue(HKEY_LOCAL_MACHINE, kUninstallParent, "DisplayName", "list");
     fresh.machine.SetValue(HKEY_CURRENT_USER, kProduct, "Son", "1");
     fresh.machine.SetValue(HKEY_CURRENT_USER, kVendor, "Minutage", "1");
     fresh.Run(args);
     EXPECT_EQ(fresh.BoxTitles(), std::vector<std::string>{"Erreur !!!"}) << args;
     EXPECT_TRUE(fresh.machine.CallsNamed("RegCreateKeyExA").empty()) << args;
     EXPECT_TRUE(fresh.EverythingInPlace()) << args;
-    EXPECT_TRUE(fresh.machine.ValueExists(HKEY_LOCAL_MACHINE, kUninstall, "DisplayName")) << args;
+    EXPECT_TRUE(fresh.machine.ValueExists(HKEY_LOCAL_MACHINE, kUninstallParent, "DisplayName")) << args;
     EXPECT_TRUE(fresh.machine.ValueExists(HKEY_CURRENT_USER, kProduct, "Son")) << args;
     EXPECT_TRUE(fresh.machine.ValueExists(HKEY_CURRENT_USER, kVendor, "Minutage")) << args;
   }

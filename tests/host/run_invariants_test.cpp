@@ -9,15 +9,11 @@
 #include <vector>
 
 #include "platform/sim/sim_windows.h"
+#include "tests/host/demo_install.h"
 #include "uninstall/messages.h"
 
 namespace {
 
-const char kExe[] = "C:\\Apps\\Demo\\Uninstall.exe";
-const char kLog[] = "C:\\Apps\\Demo\\INSTALL.LOG";
-const char kMain[] = "C:\\Apps\\Demo\\Demo.exe";
-const char kEntry[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo";
-const char kUninstallParent[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 std::string LongLine() { return "C:\\Apps\\Demo\\" + std::string(300, 'x') + ".dat"; }
 

@@ -8,12 +8,10 @@
 
 #include "platform/sim/sim_windows.h"
 #include "tests/host/cp1252.h"
+#include "tests/host/demo_install.h"
 
 namespace {
 
-const char kExe[] = "C:\\Apps\\Demo\\Uninstall.exe";
-const char kLog[] = "C:\\Apps\\Demo\\INSTALL.LOG";
-const char kMain[] = "C:\\Apps\\Demo\\Demo.exe";
 const char kData[] = "C:\\Apps\\Demo\\level1.dat";
 const char kReadme[] = "C:\\Apps\\Demo\\readme.txt";
 
