@@ -257,6 +257,27 @@ HANDLE WINAPI SimCreateFileA(LPCSTR path, DWORD access, DWORD shareMode,
       OpenFile(state, path, access, shareMode, disposition, flagsAndAttributes, security));
 }
 
+// The open file behind a handle for a read or a write (access GENERIC_READ or
+// GENERIC_WRITE), or null with the error Windows gives: a bad handle, a
+// missing buffer or count, a handle opened without that access.
+static HandleEntry* OpenFileFor(Machine::State& state, HANDLE file, DWORD access,
+                                const void* buffer, DWORD count, const DWORD* transferred) {
+  HandleEntry* entry = FindHandle(state, file, HandleKind::File);
+  if (entry == nullptr) {
+    state.lastError = ERROR_INVALID_HANDLE;
+    return nullptr;
+  }
+  if (transferred == nullptr || (buffer == nullptr && count > 0)) {
+    state.lastError = ERROR_INVALID_PARAMETER;
+    return nullptr;
+  }
+  if (!(entry->access & access) || entry->node->folder) {
+    state.lastError = ERROR_ACCESS_DENIED;
+    return nullptr;
+  }
+  return entry;
+}
+
 BOOL WINAPI SimReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read,
                         LPOVERLAPPED overlapped) {
   Machine::State& state = ActiveState();
@@ -264,19 +285,8 @@ BOOL WINAPI SimReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read,
                  {HexHandle(file), Pointer(buffer), Hex(toRead), Pointer(read), Pointer(overlapped)});
   if (read != nullptr) *read = 0;
   if (call.Failing()) return call.Return(FALSE);
-  HandleEntry* entry = FindHandle(state, file, HandleKind::File);
-  if (entry == nullptr) {
-    state.lastError = ERROR_INVALID_HANDLE;
-    return call.Return(FALSE);
-  }
-  if (read == nullptr || (buffer == nullptr && toRead > 0)) {
-    state.lastError = ERROR_INVALID_PARAMETER;
-    return call.Return(FALSE);
-  }
-  if (!(entry->access & GENERIC_READ) || entry->node->folder) {
-    state.lastError = ERROR_ACCESS_DENIED;
-    return call.Return(FALSE);
-  }
+  HandleEntry* entry = OpenFileFor(state, file, GENERIC_READ, buffer, toRead, read);
+  if (entry == nullptr) return call.Return(FALSE);
   const std::string& content = entry->node->content;
   size_t available = entry->position < content.size() ? content.size() - entry->position : 0;
   size_t count = std::min<size_t>(available, toRead);
@@ -293,19 +303,8 @@ BOOL WINAPI SimWriteFile(HANDLE file, LPCVOID data, DWORD toWrite, LPDWORD writt
                  {HexHandle(file), Pointer(data), Hex(toWrite), Pointer(written), Pointer(overlapped)});
   if (written != nullptr) *written = 0;
   if (call.Failing()) return call.Return(FALSE);
-  HandleEntry* entry = FindHandle(state, file, HandleKind::File);
-  if (entry == nullptr) {
-    state.lastError = ERROR_INVALID_HANDLE;
-    return call.Return(FALSE);
-  }
-  if (written == nullptr || (data == nullptr && toWrite > 0)) {
-    state.lastError = ERROR_INVALID_PARAMETER;
-    return call.Return(FALSE);
-  }
-  if (!(entry->access & GENERIC_WRITE) || entry->node->folder) {
-    state.lastError = ERROR_ACCESS_DENIED;
-    return call.Return(FALSE);
-  }
+  HandleEntry* entry = OpenFileFor(state, file, GENERIC_WRITE, data, toWrite, written);
+  if (entry == nullptr) return call.Return(FALSE);
   std::string& content = entry->node->content;
   if (content.size() < entry->position + toWrite) content.resize(entry->position + toWrite);
   if (toWrite > 0) content.replace(entry->position, toWrite, static_cast<const char*>(data), toWrite);
