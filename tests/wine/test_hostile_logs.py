@@ -14,9 +14,7 @@ import contextlib
 import os
 import random
 import re
-import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import winetest  # noqa: E402
@@ -234,31 +232,8 @@ class HostileLogs(winetest.WineTestCase):
     def run_acting_at_confirmation(self, action, label):
         """Runs the uninstaller interactively; once the confirmation is on the
         screen, performs action, then answers Yes and every later box with OK."""
-        session = self.wine
-        session.write_file("C:\\tools\\cmdline.txt", self.demo.command_line())
-        session.write_file("C:\\tools\\application.txt", self.b(self.demo.uninstaller))
-        result = winetest.RunResult()
-        started = time.monotonic()
-        deadline = started + winetest.RUN_TIMEOUT
-        process = subprocess.Popen(
-            ["wine", "C:\\tools\\launcher.exe", "run", "C:\\tools\\cmdline.txt",
-             "C:\\tools\\application.txt"],
-            env=session.env, cwd=session.host_path("C:\\"), stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL, preexec_fn=winetest._die_with_parent)
-        try:
-            box = session._wait_box(CONFIRM_TITLE, process,
-                                    min(deadline, time.monotonic() + winetest.BOX_TIMEOUT))
-            result.boxes.append(box)
-            action()
-            session._answer(box, "Return")
-            session._wait_end(process, deadline, "Return", result, label)
-        except BaseException:
-            session._stop(process)
-            raise
-        result.exit_code = process.returncode
-        result.seconds = time.monotonic() - started
-        return result
-
+        return self.demo.run(boxes=[Answer(CONFIRM_TITLE, before=action)],
+                             answer_others="Return", label=label)
 
 if __name__ == "__main__":
     winetest.main()

@@ -260,9 +260,12 @@ class Answer:
     """A box the run is expected to show, and the key that answers it:
     "Return" presses the default button (Yes or OK), "n" answers No."""
 
-    def __init__(self, title, key="Return"):
+    def __init__(self, title, key="Return", before=None):
         self.title = title if isinstance(title, bytes) else title.encode("cp1252")
         self.key = key
+        # Called once the box is on the screen, before it is answered: a test
+        # can change the machine while the run waits for the user.
+        self.before = before
 
 
 class Box:
@@ -542,6 +545,8 @@ class WineSession:
                     self._read_box(box)
                     box.screenshot = self.screenshot(box, label)
                     result.boxes.append(box)
+                    if answer.before is not None:
+                        answer.before()
                     self._answer(box, answer.key)
                 self._wait_end(process, deadline, answer_others, result, label)
             except BaseException:
