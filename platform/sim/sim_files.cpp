@@ -46,23 +46,14 @@ DWORD NewFileAttributes(DWORD flagsAndAttributes) {
 
 HANDLE OpenFile(Machine::State& state, LPCSTR path, DWORD access, DWORD share, DWORD disposition,
                 DWORD flagsAndAttributes, const SECURITY_ATTRIBUTES* security) {
-  DWORD error = 0;
   if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) {
     state.lastError = ERROR_INVALID_PARAMETER;
     return INVALID_HANDLE_VALUE;
   }
   ResolvedPath resolved;
-  if (!ResolvePath(state, path, &resolved, &error)) {
-    state.lastError = error;
-    return INVALID_HANDLE_VALUE;
-  }
-  std::shared_ptr<Node> folder = ParentFolder(state, resolved, &error);
-  if (!folder) {
-    state.lastError = error;
-    return INVALID_HANDLE_VALUE;
-  }
-  std::shared_ptr<Node> node =
-      resolved.components.empty() ? folder : ChildNamed(*folder, resolved.components.back());
+  std::shared_ptr<Node> folder = ResolveParent(state, path, &resolved);
+  if (!folder) return INVALID_HANDLE_VALUE;
+  std::shared_ptr<Node> node = LastNode(folder, resolved);
 
   if (node && node->folder) {
     if (!(flagsAndAttributes & kFileFlagBackupSemantics)) {
@@ -115,6 +106,7 @@ HANDLE OpenFile(Machine::State& state, LPCSTR path, DWORD access, DWORD share, D
     }
     // A descriptor counts only for a file that is created.
     FileSecurity created;
+    DWORD error = 0;
     if (!TakeCreationSecurity(security, &created, &error)) {
       state.lastError = error;
       return INVALID_HANDLE_VALUE;
@@ -136,19 +128,10 @@ HANDLE OpenFile(Machine::State& state, LPCSTR path, DWORD access, DWORD share, D
 }
 
 BOOL DeleteFile(Machine::State& state, LPCSTR path) {
-  DWORD error = 0;
   ResolvedPath resolved;
-  if (!ResolvePath(state, path, &resolved, &error)) {
-    state.lastError = error;
-    return FALSE;
-  }
-  std::shared_ptr<Node> folder = ParentFolder(state, resolved, &error);
-  if (!folder) {
-    state.lastError = error;
-    return FALSE;
-  }
-  std::shared_ptr<Node> node =
-      resolved.components.empty() ? folder : ChildNamed(*folder, resolved.components.back());
+  std::shared_ptr<Node> folder = ResolveParent(state, path, &resolved);
+  if (!folder) return FALSE;
+  std::shared_ptr<Node> node = LastNode(folder, resolved);
   if (!node) {
     state.lastError = ERROR_FILE_NOT_FOUND;
     return FALSE;
@@ -199,17 +182,9 @@ void FillEntry(const FindEntry& from, LPWIN32_FIND_DATAA entry) {
 }
 
 HANDLE FindFirst(Machine::State& state, LPCSTR pattern, LPWIN32_FIND_DATAA entry) {
-  DWORD error = 0;
   ResolvedPath resolved;
-  if (!ResolvePath(state, pattern, &resolved, &error)) {
-    state.lastError = error;
-    return INVALID_HANDLE_VALUE;
-  }
-  std::shared_ptr<Node> folder = ParentFolder(state, resolved, &error);
-  if (!folder) {
-    state.lastError = error;
-    return INVALID_HANDLE_VALUE;
-  }
+  std::shared_ptr<Node> folder = ResolveParent(state, pattern, &resolved);
+  if (!folder) return INVALID_HANDLE_VALUE;
   if (resolved.components.empty() || resolved.endsWithSeparator) {
     state.lastError = ERROR_FILE_NOT_FOUND;
     return INVALID_HANDLE_VALUE;

@@ -128,14 +128,25 @@ std::shared_ptr<Node> ParentFolder(const Machine::State& state, const ResolvedPa
   return folder;
 }
 
+std::shared_ptr<Node> ResolveParent(Machine::State& state, const char* path, ResolvedPath* out) {
+  DWORD error = 0;
+  std::shared_ptr<Node> folder;
+  if (ResolvePath(state, path, out, &error)) folder = ParentFolder(state, *out, &error);
+  if (!folder) state.lastError = error;
+  return folder;
+}
+
+std::shared_ptr<Node> LastNode(const std::shared_ptr<Node>& folder, const ResolvedPath& path) {
+  return path.components.empty() ? folder : ChildNamed(*folder, path.components.back());
+}
+
 std::shared_ptr<Node> FindNode(const Machine::State& state, const std::string& path) {
   ResolvedPath resolved;
   DWORD error = 0;
   if (!ResolvePath(state, path.c_str(), &resolved, &error)) return nullptr;
   std::shared_ptr<Node> folder = ParentFolder(state, resolved, &error);
   if (!folder) return nullptr;
-  if (resolved.components.empty()) return folder;
-  return ChildNamed(*folder, resolved.components.back());
+  return LastNode(folder, resolved);
 }
 
 void InsertChild(Node& folder, const std::shared_ptr<Node>& child) {

@@ -187,6 +187,12 @@ std::shared_ptr<Node> DriveRoot(const Machine::State& state, char drive);
 std::shared_ptr<Node> ParentFolder(const Machine::State& state, const ResolvedPath& path,
                                    DWORD* error);
 std::shared_ptr<Node> ChildNamed(const Node& folder, const std::string& name);
+// ResolvePath and ParentFolder in one: the folder that holds the path's last
+// component, or null with the error left in state.lastError.
+std::shared_ptr<Node> ResolveParent(Machine::State& state, const char* path, ResolvedPath* out);
+// The node the resolved path names inside its parent folder (the folder
+// itself for a drive root), or null.
+std::shared_ptr<Node> LastNode(const std::shared_ptr<Node>& folder, const ResolvedPath& path);
 // The node a path names, or null.
 std::shared_ptr<Node> FindNode(const Machine::State& state, const std::string& path);
 // Adds a child at its place in the listing order.
