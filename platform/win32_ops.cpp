@@ -3,6 +3,9 @@
 
 void BindWin32Operations(WindowsOps* os) {
   os->GetModuleFileNameA = ::GetModuleFileNameA;
+  os->GetModuleFileNameW = ::GetModuleFileNameW;
+  os->MultiByteToWideChar = ::MultiByteToWideChar;
+  os->GetLastError = ::GetLastError;
   os->CreateFileA = ::CreateFileA;
   os->ReadFile = ::ReadFile;
   os->WriteFile = ::WriteFile;

@@ -38,6 +38,10 @@ typedef void* LPVOID;
 typedef const void* LPCVOID;
 typedef char* LPSTR;
 typedef const char* LPCSTR;
+// UTF-16, as on Windows (the host's wchar_t is wider).
+typedef unsigned short WCHAR;
+typedef WCHAR* LPWSTR;
+typedef const WCHAR* LPCWSTR;
 typedef void* HANDLE;
 typedef void* HMODULE;
 typedef void* HWND;
@@ -196,6 +200,12 @@ typedef void* PSECURITY_DESCRIPTOR;
 #define ERROR_INVALID_SECURITY_DESCR 1338L
 #define ERROR_ALLOTTED_SPACE_EXCEEDED 1344L
 #define ERROR_UNKNOWN_REVISION 1305L
+#define ERROR_INVALID_FLAGS 1004L
+#define ERROR_NO_UNICODE_TRANSLATION 1113L
+
+#define CP_ACP 0
+#define CP_OEMCP 1
+#define MB_ERR_INVALID_CHARS 0x8
 
 #define HKEY_CLASSES_ROOT ((HKEY)(ULONG_PTR)((LONG)0x80000000))
 #define HKEY_CURRENT_USER ((HKEY)(ULONG_PTR)((LONG)0x80000001))

@@ -12,8 +12,22 @@ struct WindowsOps {
   // Full path of the module (null: our own executable) into buffer[size].
   // Returns the length copied; 0 on failure; size when the path was cut.
   DWORD(WINAPI* GetModuleFileNameA)(HMODULE module, LPSTR buffer, DWORD size);
+  // The same path as the system holds it, in UTF-16: where the ANSI code page
+  // lacks a character, the ANSI form above holds a best-fit stand-in instead.
+  DWORD(WINAPI* GetModuleFileNameW)(HMODULE module, LPWSTR buffer, DWORD size);
 
-  // Opens or creates a file. INVALID_HANDLE_VALUE on failure.
+  // Converts text of a code page (CP_ACP, CP_OEMCP) to UTF-16. With
+  // MB_ERR_INVALID_CHARS, 0 for a byte sequence the code page does not define.
+  // size -1: text is zero-terminated, and so is the result. Returns the
+  // characters written, the zero included; 0 on failure.
+  int(WINAPI* MultiByteToWideChar)(UINT codePage, DWORD flags, LPCSTR text, int size,
+                                   LPWSTR wide, int wideSize);
+
+  // The error code the last failing call left on this thread.
+  DWORD(WINAPI* GetLastError)(void);
+
+  // Opens or creates a file. INVALID_HANDLE_VALUE on failure; CREATE_NEW fails
+  // with ERROR_FILE_EXISTS when the name is taken.
   HANDLE(WINAPI* CreateFileA)(LPCSTR path, DWORD access, DWORD shareMode,
                               LPSECURITY_ATTRIBUTES security, DWORD disposition,
                               DWORD flagsAndAttributes, HANDLE templateFile);

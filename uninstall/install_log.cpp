@@ -1,7 +1,7 @@
 // Reading the install log, deriving the program name, deleting the logged files.
 #include "uninstall/install_log.h"
 
-#include "uninstall/text.h"
+#include "uninstall/paths.h"
 
 static bool IsControlByte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
@@ -39,12 +39,12 @@ LogLineResult ReadLogLine(const WindowsOps& os, HANDLE log, char* buffer, int si
   return stored;
 }
 
-bool DeriveProgramName(char* nameBuffer) {
-  int dot = FindLastByte(nameBuffer, '.');
+bool DeriveProgramName(const WindowsOps& os, char* nameBuffer) {
+  int dot = FindLastCharacter(os, nameBuffer, '.');
   if (dot < 0) return false;
   nameBuffer[dot] = '\0';
 
-  int backslash = FindLastByte(nameBuffer, '\\');
+  int backslash = FindLastCharacter(os, nameBuffer, '\\');
   if (backslash < 0) return false;
 
   // An empty name would turn the registry paths into their shared parent keys.
@@ -56,6 +56,10 @@ bool DeriveProgramName(char* nameBuffer) {
   return true;
 }
 
+bool IsLineToDelete(const WindowsOps& os, LogLineResult result, const char* line) {
+  return result != LogLineEnd && result != LogLineTruncated && IsFullPath(os, line);
+}
+
 void DeleteLoggedFiles(const WindowsOps& os, const char* logPath) {
   HANDLE log = OpenInstallLog(os, logPath);
   if (log == INVALID_HANDLE_VALUE) return;
@@ -63,8 +67,7 @@ void DeleteLoggedFiles(const WindowsOps& os, const char* logPath) {
   char line[MAX_PATH];
   LogLineResult result;
   while ((result = ReadLogLine(os, log, line, sizeof line)) != LogLineEnd) {
-    // A cut line names another file than the one logged, or none: skip it.
-    if (result != LogLineTruncated) os.DeleteFileA(line);
+    if (IsLineToDelete(os, result, line)) os.DeleteFileA(line);
   }
   os.CloseHandle(log);
   os.DeleteFileA(logPath);

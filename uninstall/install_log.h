@@ -17,9 +17,15 @@ HANDLE OpenInstallLog(const WindowsOps& os, const char* logPath);
 LogLineResult ReadLogLine(const WindowsOps& os, HANDLE log, char* buffer, int size);
 
 // Turns the first line, in place, into the program name: the last path
-// component without its last extension. Fails when the line has no dot, no
+// component without its last extension, dot and backslash found by
+// characters of the ANSI code page. Fails when the line has no dot, no
 // backslash before its last dot, or the name would be empty.
-bool DeriveProgramName(char* nameBuffer);
+bool DeriveProgramName(const WindowsOps& os, char* nameBuffer);
+
+// Whether a line that ReadLogLine gave is handed to DeleteFileA: a whole
+// line (not cut) that is a full path. Any other would name another file
+// than the one logged.
+bool IsLineToDelete(const WindowsOps& os, LogLineResult result, const char* line);
 
 // Deletes every file the log names in full, then the log itself.
 void DeleteLoggedFiles(const WindowsOps& os, const char* logPath);

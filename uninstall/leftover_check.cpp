@@ -3,22 +3,19 @@
 #include "uninstall/leftover_check.h"
 
 #include "uninstall/messages.h"
-#include "uninstall/run.h"
 #include "uninstall/text.h"
 
 static const int kLeftoverThreshold = 2;
 
-void CheckLeftovers(const WindowsOps& os, const char* logPath, char* nameBuffer,
-                    char* textBuffer) {
-  // The pattern: the log path up to and with its last backslash, then "*.*".
-  if (!CopyText(nameBuffer, MAX_PATH, logPath)) return;
-  int backslash = FindLastByte(nameBuffer, '\\');
-  if (backslash < 0) return;
-  nameBuffer[backslash + 1] = '\0';
-  if (!AppendText(nameBuffer, MAX_PATH, "*.*")) return;
+void CheckLeftovers(const WindowsOps& os, const char* installFolder, char* patternBuffer,
+                    int patternSize, char* textBuffer, int textSize) {
+  if (!CopyText(patternBuffer, patternSize, installFolder) ||
+      !AppendText(patternBuffer, patternSize, "\\*.*")) {
+    return;
+  }
 
   WIN32_FIND_DATAA entry;
-  HANDLE find = os.FindFirstFileA(nameBuffer, &entry);
+  HANDLE find = os.FindFirstFileA(patternBuffer, &entry);
   if (find == INVALID_HANDLE_VALUE) return;
 
   // "." and "..", and any other name that begins with a dot, are passed over.
@@ -36,8 +33,6 @@ void CheckLeftovers(const WindowsOps& os, const char* logPath, char* nameBuffer,
   os.FindClose(find);
   if (!found) return;
 
-  // The folder without its trailing backslash: "C:" for a drive's root.
-  nameBuffer[backslash] = '\0';
-  FormatText(textBuffer, kTextBufferSize, kLeftoverFormat, nameBuffer);
+  FormatText(textBuffer, textSize, kLeftoverFormat, installFolder);
   os.MessageBoxA(nullptr, textBuffer, kLeftoverTitle, MB_OK);
 }

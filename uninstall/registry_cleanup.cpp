@@ -3,7 +3,6 @@
 #include "uninstall/registry_cleanup.h"
 
 #include "uninstall/messages.h"
-#include "uninstall/run.h"
 #include "uninstall/text.h"
 
 static const char kUninstallParent[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
@@ -16,25 +15,24 @@ static const char* const kUninstallValues[] = {
 };
 static const char* const kSettingsValues[] = {"Son", "Minutage", "Redimensionner"};
 
-// Writes parent, separator and the program name into textBuffer. Fails, with
-// the buffer empty, when the path would not fit.
-static bool BuildKeyPath(char* textBuffer, const char* parent, const char* separator,
-                         const char* programName) {
-  if (CopyText(textBuffer, kTextBufferSize, parent) &&
-      AppendText(textBuffer, kTextBufferSize, separator) &&
-      AppendText(textBuffer, kTextBufferSize, programName)) {
+// Writes parent, separator and the program name into textBuffer[textSize].
+// Fails, with the buffer empty, when the path would not fit.
+static bool BuildKeyPath(char* textBuffer, int textSize, const char* parent,
+                         const char* separator, const char* programName) {
+  if (CopyText(textBuffer, textSize, parent) && AppendText(textBuffer, textSize, separator) &&
+      AppendText(textBuffer, textSize, programName)) {
     return true;
   }
-  textBuffer[0] = '\0';
+  if (textSize > 0) textBuffer[0] = '\0';
   return false;
 }
 
-static bool BuildUninstallPath(char* textBuffer, const char* programName) {
-  return BuildKeyPath(textBuffer, kUninstallParent, "\\", programName);
+static bool BuildUninstallPath(char* textBuffer, int textSize, const char* programName) {
+  return BuildKeyPath(textBuffer, textSize, kUninstallParent, "\\", programName);
 }
 
-static bool BuildSettingsPath(char* textBuffer, const char* programName) {
-  return BuildKeyPath(textBuffer, kSettingsParent, "", programName);
+static bool BuildSettingsPath(char* textBuffer, int textSize, const char* programName) {
+  return BuildKeyPath(textBuffer, textSize, kSettingsParent, "", programName);
 }
 
 // Opens root\path, creating it and any missing parents, with full access.
@@ -58,9 +56,10 @@ static void RemoveKey(const WindowsOps& os, HKEY root, const char* path,
   os.RegCloseKey(key);
 }
 
-bool ProbeMachineRights(const WindowsOps& os, const char* programName, char* textBuffer) {
+bool ProbeMachineRights(const WindowsOps& os, const char* programName, char* textBuffer,
+                        int textSize) {
   // A name too long for any key path: the registry would refuse it as well.
-  if (!BuildUninstallPath(textBuffer, programName)) return true;
+  if (!BuildUninstallPath(textBuffer, textSize, programName)) return true;
 
   HKEY key;
   LONG result = OpenKey(os, HKEY_LOCAL_MACHINE, textBuffer, &key);
@@ -72,18 +71,20 @@ bool ProbeMachineRights(const WindowsOps& os, const char* programName, char* tex
   return true;
 }
 
-void RemoveUninstallEntry(const WindowsOps& os, const char* programName, char* textBuffer) {
+void RemoveUninstallEntry(const WindowsOps& os, const char* programName, char* textBuffer,
+                          int textSize) {
   // An empty name would make the path that of the list of all programs.
   if (programName[0] == '\0') return;
-  if (!BuildUninstallPath(textBuffer, programName)) return;
+  if (!BuildUninstallPath(textBuffer, textSize, programName)) return;
   RemoveKey(os, HKEY_LOCAL_MACHINE, textBuffer, kUninstallValues,
             static_cast<int>(sizeof kUninstallValues / sizeof kUninstallValues[0]));
 }
 
-void RemoveSettingsKey(const WindowsOps& os, const char* programName, char* textBuffer) {
+void RemoveSettingsKey(const WindowsOps& os, const char* programName, char* textBuffer,
+                       int textSize) {
   // An empty name would make the path that of the shared parent key.
   if (programName[0] == '\0') return;
-  if (!BuildSettingsPath(textBuffer, programName)) return;
+  if (!BuildSettingsPath(textBuffer, textSize, programName)) return;
   RemoveKey(os, HKEY_CURRENT_USER, textBuffer, kSettingsValues,
             static_cast<int>(sizeof kSettingsValues / sizeof kSettingsValues[0]));
 }

@@ -1,13 +1,19 @@
 // The removal script. The command interpreter reads a batch file afresh for
 // every line it runs, and it runs this one with our rights, so the file is
-// made new, with an access list that no other signed-in user appears in.
+// made new, with an access list that no other signed-in user appears in, and
+// never under a name that another file (another run's script) already holds.
 #include "uninstall/removal_script.h"
 
+#include "uninstall/paths.h"
 #include "uninstall/text.h"
 
-// Relative to the root of the current drive: the file, the script's command
-// line and the file its last line deletes.
-static const char kScriptPath[] = "\\DelUS.bat";
+// The script's names, relative to the root of the current drive: "\DelUS.bat",
+// then "\DelUS1.bat" to "\DelUS99.bat". The one it gets is the file, the
+// script's command line and the file its last line deletes.
+static const char kScriptStem[] = "\\DelUS";
+static const char kScriptExtension[] = ".bat";
+constexpr int kScriptNameCount = 100;
+constexpr int kScriptPathSize = sizeof "\\DelUS99.bat";
 static const char kScriptDirectory[] = "\\";
 
 // The script, in three pieces that are formatted one after the other: with
@@ -16,6 +22,9 @@ static const char kScriptDirectory[] = "\\";
 static const char kLinesRepeatAndDelete[] = ":Repeat\r\ndel \"%s\"\r\n";
 static const char kLineLoop[] = "if exist \"%s\" goto Repeat\r\n";
 static const char kLinesRemoveFolderAndScript[] = "rmdir \"%s\"\r\ndel \"%s\"\r\n";
+// For an install in a drive's root: "rmdir" of a bare "C:" would remove the
+// current directory that the command interpreter keeps for drive C.
+static const char kLineDeleteScript[] = "del \"%s\"\r\n";
 
 // A path of MAX_PATH - 1 bytes that holds nothing but "%", doubled, and its zero.
 constexpr int kEscapedPathSize = 2 * (MAX_PATH - 1) + 1;
@@ -26,7 +35,7 @@ constexpr int FixedLength(size_t templateSize, int placeholders) {
   return static_cast<int>(templateSize) - 1 - 2 * placeholders;
 }
 constexpr int kPathMax = kEscapedPathSize - 1;
-constexpr int kScriptPathLength = static_cast<int>(sizeof kScriptPath) - 1;
+constexpr int kScriptPathLength = kScriptPathSize - 1;
 
 // The folder is never longer than the path it is cut from.
 constexpr int kPieceOneMax = FixedLength(sizeof kLinesRepeatAndDelete, 1) + kPathMax;
@@ -96,28 +105,6 @@ static bool BuildScriptSecurity(const WindowsOps& os, SECURITY_DESCRIPTOR* descr
          os.SetSecurityDescriptorControl(descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
 }
 
-// Index of the last backslash in text, where the second byte of a double-byte
-// character of the ANSI code page never counts as one; the index of the
-// terminating zero when there is none. A lead byte right before the zero ends
-// the walk.
-static int FindLastBackslash(const WindowsOps& os, const char* text) {
-  int found = -1;
-  int i = 0;
-  while (text[i] != '\0') {
-    if (os.IsDBCSLeadByte(static_cast<BYTE>(text[i]))) {
-      if (text[i + 1] == '\0') {
-        ++i;
-        break;
-      }
-      i += 2;
-      continue;
-    }
-    if (text[i] == '\\') found = i;
-    ++i;
-  }
-  return found >= 0 ? found : i;
-}
-
 // Writes every "%" of the string in text[size] as "%%", which a batch file
 // reads as one "%" where a single one would start a variable's name. No byte
 // of a double-byte character of any Windows code page is 0x25, so bytes can
@@ -137,19 +124,87 @@ static void DoublePercents(char* text, int size) {
   }
 }
 
-// Whether the path can stand between quotation marks in a batch file line:
-// no quotation mark ends the quotes early and no control byte ends the line.
-// A trail byte of a double-byte character is never either, so bytes are
-// tested one by one.
-static bool CanBeQuoted(const char* path) {
-  for (const char* p = path; *p != '\0'; ++p) {
+// Whether the script can name text (in the OEM code page, in which the
+// command interpreter reads it) between quotation marks: it must read back as
+// exactly our executable's true path, or its folder. The OEM code page's best
+// fit makes other letters of some (Œ gives O, … a dot, € a wildcard "?", a
+// curly quote a plain one), which would name another program's files or end
+// the quotes early. A quotation mark or a control byte, which no Windows file
+// name holds, is refused all the same.
+static bool CanScriptName(const WindowsOps& os, const char* text, OwnPathPart part) {
+  for (const char* p = text; *p != '\0'; ++p) {
     unsigned char byte = static_cast<unsigned char>(*p);
     if (byte == '"' || byte < 0x20) return false;
   }
-  return true;
+  return NamesOwnPath(os, CP_OEMCP, text, part);
 }
 
-void LaunchRemovalScript(const WindowsOps& os) {
+// The n-th of the script's names into path[kScriptPathSize].
+static void NameScript(int n, char* path) {
+  char number[3] = {};
+  int digits = 0;
+  if (n >= 10) number[digits++] = static_cast<char>('0' + n / 10);
+  if (n > 0) number[digits++] = static_cast<char>('0' + n % 10);
+  CopyText(path, kScriptPathSize, kScriptStem);
+  AppendText(path, kScriptPathSize, number);
+  AppendText(path, kScriptPathSize, kScriptExtension);
+}
+
+// Creates the script file, new, under the first of its names that no file
+// holds, into scriptPath[kScriptPathSize]. INVALID_HANDLE_VALUE when every
+// name is taken or the root refuses the file.
+static HANDLE CreateScriptFile(const WindowsOps& os, SECURITY_ATTRIBUTES* security,
+                               char* scriptPath) {
+  for (int n = 0; n < kScriptNameCount; ++n) {
+    NameScript(n, scriptPath);
+    HANDLE script = os.CreateFileA(scriptPath, GENERIC_WRITE, 0, security, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (script != INVALID_HANDLE_VALUE) return script;
+    DWORD error = os.GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+// Formats the script and writes it whole to the open file. False when our
+// path fetched again is not exactly the run's, when the script cannot name
+// it or the folder exactly, or when the text was not formatted or written whole.
+static bool WriteScript(const WindowsOps& os, HANDLE script, const char* runOwnPath,
+                        const char* installFolder, const char* scriptPath) {
+  char ownPath[kEscapedPathSize];
+  if (!FetchOwnPath(os, ownPath, MAX_PATH) || !SameText(ownPath, runOwnPath)) return false;
+  bool driveRoot = FindLastCharacter(os, installFolder, '\\') < 0;
+
+  // The command interpreter reads the script in the OEM code page. Empty
+  // until converted, which leaves it untouched when it fails.
+  char folder[kEscapedPathSize] = {};
+  os.CharToOemA(ownPath, ownPath);
+  os.CharToOemA(installFolder, folder);
+  if (!CanScriptName(os, ownPath, OwnExecutable) || !CanScriptName(os, folder, OwnFolder)) {
+    return false;
+  }
+
+  DoublePercents(ownPath, kEscapedPathSize);
+  DoublePercents(folder, kEscapedPathSize);
+
+  char text[kScriptTextSize];
+  // Each piece starts at the end of the one before.
+  int end = 0;
+  text[end] = '\0';
+  if (os.wsprintfA(text + end, kLinesRepeatAndDelete, ownPath) <= 0) return false;
+  end += TextLength(text + end);
+  if (os.wsprintfA(text + end, kLineLoop, ownPath) <= 0) return false;
+  end += TextLength(text + end);
+  int last = driveRoot ? os.wsprintfA(text + end, kLineDeleteScript, scriptPath)
+                       : os.wsprintfA(text + end, kLinesRemoveFolderAndScript, folder, scriptPath);
+  if (last <= 0) return false;
+
+  DWORD length = static_cast<DWORD>(os.lstrlenA(text));
+  DWORD written = 0;
+  return os.WriteFile(script, text, length, &written, nullptr) && written == length;
+}
+
+void LaunchRemovalScript(const WindowsOps& os, const char* ownPath, const char* installFolder) {
   SECURITY_DESCRIPTOR descriptor;
   ScriptAcl acl;
   if (!BuildScriptSecurity(os, &descriptor, &acl)) return;
@@ -158,52 +213,15 @@ void LaunchRemovalScript(const WindowsOps& os) {
   security.lpSecurityDescriptor = &descriptor;
   security.bInheritHandle = FALSE;
 
-  // A file of that name may have been put there by anyone: it goes, and the
-  // script is made new, so that one planted again in between is never used.
-  os.DeleteFileA(kScriptPath);
-  HANDLE script =
-      os.CreateFileA(kScriptPath, GENERIC_WRITE, 0, &security, CREATE_NEW,
-                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  char scriptPath[kScriptPathSize];
+  HANDLE script = CreateScriptFile(os, &security, scriptPath);
   if (script == INVALID_HANDLE_VALUE) return;
-
-  // The run has fetched the same path before and found it whole; the zero is
-  // set here all the same, so nothing below reads past the buffer.
-  char ownPath[kEscapedPathSize];
-  DWORD length = os.GetModuleFileNameA(nullptr, ownPath, MAX_PATH);
-  ownPath[length < MAX_PATH ? length : MAX_PATH - 1] = '\0';
-  // The command interpreter reads the script in the OEM code page.
-  os.CharToOemA(ownPath, ownPath);
-  // No file name holds a quotation mark or a control byte, but the OEM code
-  // page's best fit makes some of each from other letters (a curly quote
-  // becomes a plain one). Such a path would end its quotes early and the rest
-  // of the name would be read as commands: write no script at all.
-  if (!CanBeQuoted(ownPath)) {
+  // A script that is not exactly ours, whole, is never run: it goes again.
+  if (!WriteScript(os, script, ownPath, installFolder, scriptPath)) {
     os.CloseHandle(script);
-    os.DeleteFileA(kScriptPath);
+    os.DeleteFileA(scriptPath);
     return;
   }
-
-  // Empty until the copy, which leaves it untouched when it fails.
-  char folder[kEscapedPathSize] = {};
-  os.lstrcpyA(folder, ownPath);
-  folder[FindLastBackslash(os, folder)] = '\0';
-
-  DoublePercents(ownPath, kEscapedPathSize);
-  DoublePercents(folder, kEscapedPathSize);
-
-  char text[kScriptTextSize];
-  // Each piece starts at the end of the one before; a piece that could not be
-  // formatted leaves the zero there.
-  int end = 0;
-  text[end] = '\0';
-  os.wsprintfA(text + end, kLinesRepeatAndDelete, ownPath);
-  end += TextLength(text + end);
-  os.wsprintfA(text + end, kLineLoop, ownPath);
-  end += TextLength(text + end);
-  os.wsprintfA(text + end, kLinesRemoveFolderAndScript, folder, kScriptPath);
-
-  DWORD count;
-  os.WriteFile(script, text, static_cast<DWORD>(os.lstrlenA(text)), &count, nullptr);
   os.CloseHandle(script);
 
   STARTUPINFOA startup = {};
@@ -211,8 +229,8 @@ void LaunchRemovalScript(const WindowsOps& os) {
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_HIDE;
   // CreateProcessA may write to its command line.
-  char commandLine[sizeof kScriptPath];
-  CopyText(commandLine, sizeof commandLine, kScriptPath);
+  char commandLine[kScriptPathSize];
+  CopyText(commandLine, sizeof commandLine, scriptPath);
   PROCESS_INFORMATION process;
   if (!os.CreateProcessA(nullptr, commandLine, nullptr, nullptr, FALSE,
                          CREATE_SUSPENDED | IDLE_PRIORITY_CLASS, nullptr, kScriptDirectory,

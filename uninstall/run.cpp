@@ -6,75 +6,84 @@
 #include "uninstall/install_log.h"
 #include "uninstall/leftover_check.h"
 #include "uninstall/messages.h"
+#include "uninstall/paths.h"
 #include "uninstall/registry_cleanup.h"
 #include "uninstall/removal_script.h"
 #include "uninstall/text.h"
 
 static const char kLogName[] = "\\INSTALL.LOG";
 
-bool LocateInstallLog(const WindowsOps& os, char* pathBuffer) {
-  DWORD length = os.GetModuleFileNameA(nullptr, pathBuffer, MAX_PATH);
-  // A length of MAX_PATH means the path was cut to fit: it names another file.
-  if (length == 0 || length >= MAX_PATH) return false;
-  pathBuffer[length] = '\0';
+bool LocateInstallLog(const WindowsOps& os, InstallPaths* paths) {
+  paths->installFolder[0] = '\0';
+  paths->logPath[0] = '\0';
+  if (!FetchOwnPath(os, paths->ownPath, sizeof paths->ownPath)) return false;
 
-  int backslash = FindLastByte(pathBuffer, '\\');
+  int backslash = FindLastCharacter(os, paths->ownPath, '\\');
   if (backslash < 0) return false;
-  pathBuffer[backslash] = '\0';
-  if (!AppendText(pathBuffer, MAX_PATH, kLogName)) return false;
-  return true;
+  if (!CopyText(paths->installFolder, sizeof paths->installFolder, paths->ownPath)) return false;
+  paths->installFolder[backslash] = '\0';
+  return CopyText(paths->logPath, sizeof paths->logPath, paths->installFolder) &&
+         AppendText(paths->logPath, sizeof paths->logPath, kLogName);
 }
 
-bool ReadProgramName(const WindowsOps& os, const char* logPath, char* nameBuffer) {
+bool ReadProgramName(const WindowsOps& os, const char* logPath, char* nameBuffer, int nameSize) {
   HANDLE log = OpenInstallLog(os, logPath);
   if (log == INVALID_HANDLE_VALUE) return false;
-  LogLineResult first = ReadLogLine(os, log, nameBuffer, MAX_PATH);
+  LogLineResult first = ReadLogLine(os, log, nameBuffer, nameSize);
   os.CloseHandle(log);
 
   // A cut first line is not the program's path, so its name is not the program's.
   if (first == LogLineEnd || first == LogLineTruncated) return false;
-  return DeriveProgramName(nameBuffer);
+  return DeriveProgramName(os, nameBuffer);
 }
 
 int RunUninstall(const WindowsOps& os, const char* argumentText) {
-  char pathBuffer[MAX_PATH];
+  InstallPaths paths;
   char nameBuffer[MAX_PATH];
   char textBuffer[kTextBufferSize];
 
-  // Stage 1: the switch.
+  // Stage 1: the switch in the argument text gives the mode.
   RunMode mode = ParseRunMode(argumentText);
 
-  // Stages 2 and 3: the log path, then the program name from the log's first line.
-  if (!LocateInstallLog(os, pathBuffer) || !ReadProgramName(os, pathBuffer, nameBuffer)) {
+  // Stage 2: our own path, the install folder and the log path, once for the
+  // whole run. Stage 3: the program name from the log's first line.
+  if (!LocateInstallLog(os, &paths) ||
+      !ReadProgramName(os, paths.logPath, nameBuffer, sizeof nameBuffer)) {
     os.MessageBoxA(nullptr, kErrorText, kErrorTitle, MB_OK);
     return 0;
   }
 
-  // Stage 4: confirmation. A failed box counts as consent, like Yes.
+  // Stage 4: the user confirms, naming the program. A failed box counts as
+  // consent, like Yes.
   if (mode == Interactive) {
     FormatText(textBuffer, sizeof textBuffer, kConfirmFormat, nameBuffer);
     if (os.MessageBoxA(nullptr, textBuffer, kConfirmTitle, MB_YESNO) == IDNO) return 0;
   }
 
-  // Stage 5: rights probe.
-  if (!ProbeMachineRights(os, nameBuffer, textBuffer)) return 0;
+  // Stage 5: may we change the uninstall entry? If not, the user is told
+  // and nothing has been changed.
+  if (!ProbeMachineRights(os, nameBuffer, textBuffer, sizeof textBuffer)) return 0;
 
-  // Stage 6.
-  DeleteLoggedFiles(os, pathBuffer);
+  // Stage 6: every file the log names in full, then the log.
+  DeleteLoggedFiles(os, paths.logPath);
 
-  // Stages 7 and 8: registry cleanup.
-  RemoveUninstallEntry(os, nameBuffer, textBuffer);
-  RemoveSettingsKey(os, nameBuffer, textBuffer);
+  // Stage 7: the uninstall entry; stage 8: the settings key.
+  RemoveUninstallEntry(os, nameBuffer, textBuffer, sizeof textBuffer);
+  RemoveSettingsKey(os, nameBuffer, textBuffer, sizeof textBuffer);
 
-  // Stage 9: leftover check.
-  CheckLeftovers(os, pathBuffer, nameBuffer, textBuffer);
+  // Stage 9: a warning, naming the folder, when anything besides our own
+  // executable is left in it. The program name is no longer needed: its
+  // buffer takes the listing's pattern.
+  CheckLeftovers(os, paths.installFolder, nameBuffer, sizeof nameBuffer, textBuffer,
+                 sizeof textBuffer);
 
-  // Stage 10.
+  // Stage 10: the closing message.
   if (mode == Interactive) os.MessageBoxA(nullptr, kClosingText, kClosingTitle, MB_OK);
 
-  // Stage 11: removal script.
-  LaunchRemovalScript(os);
+  // Stage 11: the script that removes our executable and the emptied folder
+  // once we have ended.
+  LaunchRemovalScript(os, paths.ownPath, paths.installFolder);
 
-  // Stage 12.
+  // Stage 12: the end; the exit code is 0 on every path.
   return 0;
 }

@@ -7,12 +7,10 @@ int TextLength(const char* text) {
   return length;
 }
 
-int FindLastByte(const char* text, char value) {
-  int found = -1;
-  for (int i = 0; text[i] != '\0'; ++i) {
-    if (text[i] == value) found = i;
-  }
-  return found;
+bool SameText(const char* a, const char* b) {
+  int i = 0;
+  while (a[i] != '\0' && a[i] == b[i]) ++i;
+  return a[i] == b[i];
 }
 
 bool CopyText(char* target, int size, const char* source) {

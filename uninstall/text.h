@@ -5,9 +5,8 @@
 
 int TextLength(const char* text);
 
-// Index of the last byte equal to value, or -1. Compares single bytes only,
-// also where the byte is the second half of a double-byte character.
-int FindLastByte(const char* text, char value);
+// Whether a and b hold the same bytes.
+bool SameText(const char* a, const char* b);
 
 // Copies source into target[size]. Returns false, leaving target empty,
 // when source and its zero do not fit.

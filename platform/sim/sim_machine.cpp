@@ -169,6 +169,9 @@ namespace {
 WindowsOps BindSimulatedOperations() {
   WindowsOps ops = {};
   ops.GetModuleFileNameA = SimGetModuleFileNameA;
+  ops.GetModuleFileNameW = SimGetModuleFileNameW;
+  ops.MultiByteToWideChar = SimMultiByteToWideChar;
+  ops.GetLastError = SimGetLastError;
   ops.CreateFileA = SimCreateFileA;
   ops.ReadFile = SimReadFile;
   ops.WriteFile = SimWriteFile;
@@ -289,6 +292,8 @@ DWORD Machine::Attributes(const std::string& path) const { return NeedNode(*stat
 
 void Machine::SetOwnPath(const std::string& path) { state_->ownPath = path; }
 
+void Machine::SetTrueOwnPath(const std::u16string& path) { state_->trueOwnPath = path; }
+
 void Machine::AddKey(HKEY root, const std::string& path) {
   if (!MakeKeyPath(*state_, root, path)) throw std::invalid_argument("sim: not a root key");
 }
@@ -354,8 +359,11 @@ void Machine::ScriptAnswer(int answer) { state_->scriptedAnswers.push_back(answe
 const std::vector<MessageBox>& Machine::Boxes() const { return state_->boxes; }
 
 void Machine::SetCodePages(UINT ansi, UINT oem) {
-  bool valid = (ansi == 1252 && (oem == 850 || oem == 437)) || (ansi == 932 && oem == 932);
-  if (!valid) throw std::invalid_argument("sim: code pages must be 1252/850, 1252/437 or 932/932");
+  bool valid = (ansi == 1252 && (oem == 850 || oem == 437)) || (ansi == 932 && oem == 932) ||
+               (ansi == 936 && oem == 936);
+  if (!valid) {
+    throw std::invalid_argument("sim: code pages must be 1252/850, 1252/437, 932/932 or 936/936");
+  }
   state_->ansiCodePage = ansi;
   state_->oemCodePage = oem;
 }
@@ -393,6 +401,14 @@ std::vector<std::string> Machine::CallNames() const {
 int Machine::OpenHandleCount() const { return static_cast<int>(state_->handles.size()); }
 
 uint32_t Machine::LastError() const { return state_->lastError; }
+
+DWORD WINAPI SimGetLastError(void) {
+  Machine::State& state = ActiveState();
+  // Never fails, and leaves the error as it is: an injected fault of the
+  // call before shows here.
+  CallScope call(state, "GetLastError", {});
+  return call.Return(static_cast<DWORD>(state.lastError));
+}
 
 void Machine::SetLastError(uint32_t error) { state_->lastError = error; }
 

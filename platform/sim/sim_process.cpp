@@ -143,6 +143,33 @@ DWORD WINAPI SimGetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
   return call.Return(size);
 }
 
+DWORD WINAPI SimGetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
+  Machine::State& state = ActiveState();
+  CallScope call(state, "GetModuleFileNameW", {HexHandle(module), Pointer(buffer), Hex(size)});
+  if (call.Failing()) return call.Return(static_cast<DWORD>(0));
+  if (module != nullptr) {
+    state.lastError = kErrorModNotFound;
+    return call.Return(static_cast<DWORD>(0));
+  }
+  std::u16string path = state.trueOwnPath;
+  if (path.empty()) {
+    // Bytes the ANSI code page does not define stand for no letter at all.
+    DecodeText(state.ansiCodePage, state.ownPath.data(), state.ownPath.size(), true, &path);
+  }
+  if (size == 0) {
+    state.lastError = ERROR_INSUFFICIENT_BUFFER;
+    return call.Return(static_cast<DWORD>(0));
+  }
+  DWORD copied = path.size() < size ? static_cast<DWORD>(path.size()) : size - 1;
+  for (DWORD i = 0; i < copied; ++i) buffer[i] = path[i];
+  buffer[copied] = 0;
+  if (path.size() >= size) {
+    state.lastError = ERROR_INSUFFICIENT_BUFFER;
+    return call.Return(size);
+  }
+  return call.Return(copied);
+}
+
 BOOL WINAPI SimCreateProcessA(LPCSTR application, LPSTR commandLine,
                               LPSECURITY_ATTRIBUTES processSecurity,
                               LPSECURITY_ATTRIBUTES threadSecurity, BOOL inheritHandles,

@@ -108,6 +108,7 @@ struct Machine::State {
   char currentDrive = 'C';
   std::vector<std::string> currentDirectory;  // components below the root
   std::string ownPath;
+  std::u16string trueOwnPath;  // empty: ownPath read in the ANSI code page
 
   std::map<uintptr_t, std::shared_ptr<Key>> roots;  // by predefined key value
 
@@ -200,6 +201,12 @@ void InsertChild(Node& folder, const std::shared_ptr<Node>& child);
 void RemoveChild(Node& folder, const Node& child);
 std::string FormatPath(const ResolvedPath& path);
 
+// --- Code pages (sim_text.cpp).
+bool IsLeadByte(UINT codePage, BYTE value);
+// text (count bytes) read in codePage, or false at a byte sequence it does
+// not define; with replace, such a sequence gives U+FFFD instead.
+bool DecodeText(UINT codePage, const char* text, size_t count, bool replace, std::u16string* out);
+
 // --- Handles (sim_machine.cpp).
 uintptr_t NewHandle(Machine::State& state, HandleEntry entry);
 HandleEntry* FindHandle(Machine::State& state, const void* handle, HandleKind kind);
@@ -211,6 +218,10 @@ std::shared_ptr<Key> MakeKeyPath(Machine::State& state, HKEY root, const std::st
 
 // --- The operations, one unit per service.
 DWORD WINAPI SimGetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
+DWORD WINAPI SimGetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
+int WINAPI SimMultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int size,
+                                  LPWSTR wide, int wideSize);
+DWORD WINAPI SimGetLastError(void);
 HANDLE WINAPI SimCreateFileA(LPCSTR path, DWORD access, DWORD shareMode,
                              LPSECURITY_ATTRIBUTES security, DWORD disposition,
                              DWORD flagsAndAttributes, HANDLE templateFile);

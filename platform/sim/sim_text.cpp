@@ -1,8 +1,11 @@
 // Text services of the simulated machine: code pages (CharToOemA,
-// IsDBCSLeadByte), the string helpers of kernel32, user32's wsprintfA with
+// MultiByteToWideChar, IsDBCSLeadByte), the string helpers of kernel32, user32's wsprintfA with
 // its 1024-byte limit, and message boxes answered from the script.
+#include <iconv.h>
+
 #include <cstdarg>
 #include <cstring>
+#include <map>
 
 #include "platform/sim/oem_tables.h"
 #include "platform/sim/sim_state.h"
@@ -13,7 +16,58 @@ namespace {
 
 constexpr int kWsprintfLimit = 1024;  // bytes, terminating zero included
 
-bool IsLead932(BYTE value) { return (value >= 0x81 && value <= 0x9F) || (value >= 0xE0 && value <= 0xFC); }
+// The converters of the C library, whose tables agree with Windows' for
+// these code pages, except five bytes of 1252 (below).
+const char* IconvName(UINT codePage) {
+  switch (codePage) {
+    case 1252: return "CP1252";
+    case 850: return "CP850";
+    case 437: return "CP437";
+    case 932: return "CP932";
+    case 936: return "CP936";
+    default: return nullptr;
+  }
+}
+
+// One character of one or two bytes, or false when the code page has none there.
+bool DecodeCharacter(UINT codePage, const unsigned char* bytes, size_t count, std::u16string* out) {
+  // Windows gives the five bytes that 1252 leaves unassigned the control
+  // characters of the same value.
+  if (codePage == 1252 && count == 1 &&
+      (bytes[0] == 0x81 || bytes[0] == 0x8D || bytes[0] == 0x8F || bytes[0] == 0x90 ||
+       bytes[0] == 0x9D)) {
+    out->push_back(static_cast<char16_t>(bytes[0]));
+    return true;
+  }
+  // One converter per code page, opened once: tests and fuzzers convert often.
+  static std::map<UINT, iconv_t> converters;
+  auto found = converters.find(codePage);
+  if (found == converters.end()) {
+    found = converters.emplace(codePage, iconv_open("UTF-16LE", IconvName(codePage))).first;
+  }
+  iconv_t converter = found->second;
+  if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+  iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  char input[2] = {static_cast<char>(bytes[0]), count > 1 ? static_cast<char>(bytes[1]) : '\0'};
+  char output[8];
+  char* in = input;
+  char* outAt = output;
+  size_t inLeft = count;
+  size_t outLeft = sizeof output;
+  size_t done = iconv(converter, &in, &inLeft, &outAt, &outLeft);
+  if (done == static_cast<size_t>(-1) || inLeft != 0) return false;
+  for (char* p = output; p + 1 < outAt; p += 2) {
+    out->push_back(static_cast<char16_t>(static_cast<unsigned char>(p[0]) |
+                                         (static_cast<unsigned char>(p[1]) << 8)));
+  }
+  return true;
+}
+
+UINT ActualCodePage(const Machine::State& state, UINT codePage) {
+  if (codePage == CP_ACP) return state.ansiCodePage;
+  if (codePage == CP_OEMCP) return state.oemCodePage;
+  return codePage;
+}
 
 // The output of wsprintfA: at most 1023 characters and the zero. Once the
 // 1023rd is written nothing more goes in, and the call returns 1024 however
@@ -159,6 +213,68 @@ int Format(CallScope& call, char* buffer, const char* format, va_list args) {
 
 }  // namespace
 
+// The lead-byte ranges that Wine reports for its double-byte code pages.
+bool IsLeadByte(UINT codePage, BYTE value) {
+  switch (codePage) {
+    case 932: return (value >= 0x81 && value <= 0x9F) || (value >= 0xE0 && value <= 0xFC);
+    case 936: return value >= 0x81 && value <= 0xFE;
+    default: return false;
+  }
+}
+
+bool DecodeText(UINT codePage, const char* text, size_t count, bool replace, std::u16string* out) {
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+  for (size_t i = 0; i < count;) {
+    size_t length = IsLeadByte(codePage, bytes[i]) && i + 1 < count && bytes[i + 1] != 0 ? 2 : 1;
+    bool lone = length == 1 && IsLeadByte(codePage, bytes[i]);
+    if (lone || !DecodeCharacter(codePage, bytes + i, length, out)) {
+      if (!replace) return false;
+      out->push_back(u'\xFFFD');
+    }
+    i += length;
+  }
+  return true;
+}
+
+int WINAPI SimMultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int size, LPWSTR wide,
+                                  int wideSize) {
+  Machine::State& state = ActiveState();
+  std::string shown = text == nullptr ? "(null)"
+                      : size < 0      ? std::string(text)
+                                      : std::string(text, static_cast<size_t>(size));
+  CallScope call(state, "MultiByteToWideChar",
+                 {Hex(codePage), Hex(flags), shown, Hex(static_cast<uint32_t>(size)), Pointer(wide),
+                  Hex(static_cast<uint32_t>(wideSize))});
+  if (call.Failing()) return call.Return(0);
+  UINT page = ActualCodePage(state, codePage);
+  if (IconvName(page) == nullptr || text == nullptr || size == 0 || wideSize < 0 ||
+      (wideSize > 0 && wide == nullptr)) {
+    state.lastError = ERROR_INVALID_PARAMETER;
+    return call.Return(0);
+  }
+  if ((flags & ~static_cast<DWORD>(MB_ERR_INVALID_CHARS)) != 0) {
+    state.lastError = ERROR_INVALID_FLAGS;
+    return call.Return(0);
+  }
+  // With size -1 the terminating zero is converted too.
+  size_t count = size < 0 ? std::strlen(text) + 1 : static_cast<size_t>(size);
+  std::u16string converted;
+  // Without MB_ERR_INVALID_CHARS Windows puts a default character in place
+  // of what the code page does not define.
+  if (!DecodeText(page, text, count, (flags & MB_ERR_INVALID_CHARS) == 0, &converted)) {
+    state.lastError = ERROR_NO_UNICODE_TRANSLATION;
+    return call.Return(0);
+  }
+  int needed = static_cast<int>(converted.size());
+  if (wideSize == 0) return call.Return(needed);
+  if (needed > wideSize) {
+    state.lastError = ERROR_INSUFFICIENT_BUFFER;
+    return call.Return(0);
+  }
+  for (size_t i = 0; i < converted.size(); ++i) wide[i] = converted[i];
+  return call.Return(needed);
+}
+
 int WINAPI SimMessageBoxA(HWND owner, LPCSTR text, LPCSTR title, UINT type) {
   Machine::State& state = ActiveState();
   CallScope call(state, "MessageBoxA", {HexHandle(owner), Text(text), Text(title), Hex(type)});
@@ -196,7 +312,7 @@ BOOL WINAPI SimCharToOemA(LPCSTR source, LPSTR target) {
   if (state.ansiCodePage == 1252) {
     table = state.oemCodePage == 437 ? oem_tables::kAnsi1252ToOem437 : oem_tables::kAnsi1252ToOem850;
   }
-  // 932 to 932 is the identity (for well-formed double-byte text).
+  // 932 to 932 and 936 to 936 are the identity (for well-formed double-byte text).
   size_t i = 0;
   for (; source[i] != 0; ++i) {
     unsigned char c = static_cast<unsigned char>(source[i]);
@@ -210,7 +326,7 @@ BOOL WINAPI SimIsDBCSLeadByte(BYTE value) {
   Machine::State& state = ActiveState();
   CallScope call(state, "IsDBCSLeadByte", {Hex(value)});
   if (call.Failing()) return call.Return(FALSE);
-  return call.Return(state.ansiCodePage == 932 && IsLead932(value) ? TRUE : FALSE);
+  return call.Return(IsLeadByte(state.ansiCodePage, value) ? TRUE : FALSE);
 }
 
 LPSTR WINAPI SimlstrcpyA(LPSTR target, LPCSTR source) {

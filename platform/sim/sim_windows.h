@@ -118,8 +118,14 @@ class Machine {
   // the order of NTFS (and of Wine), by name with letters folded to upper case.
   std::vector<std::string> List(const std::string& folder) const;
 
-  // --- The own executable's path, as GetModuleFileNameA reports it.
+  // --- The own executable's path, as GetModuleFileNameA reports it. Unless
+  // SetTrueOwnPath says otherwise, GetModuleFileNameW reports the same path
+  // read in the ANSI code page.
   void SetOwnPath(const std::string& path);
+  // The true path, as GetModuleFileNameW reports it, where the ANSI code page
+  // lacks a letter of it: SetOwnPath then gives the best-fit form that
+  // Windows reports in ANSI (a fullwidth letter becomes the plain one).
+  void SetTrueOwnPath(const std::u16string& path);
 
   // --- Registry. root is HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, ...; paths
   // have no leading backslash. Missing parents are created.
@@ -139,7 +145,8 @@ class Machine {
   void ScriptAnswer(int answer);
   const std::vector<MessageBox>& Boxes() const;
 
-  // --- Code pages: ANSI 1252 or 932; OEM 850, 437 or 932.
+  // --- Code pages: 1252 with OEM 850 or 437, 932 with 932, 936 with 936.
+  // MultiByteToWideChar converts with the system's tables (iconv's).
   void SetCodePages(UINT ansi, UINT oem);
 
   // --- Processes started with CreateProcessA.

@@ -1,0 +1,69 @@
+// The path rules shared by every stage that cuts, checks or hands on a path.
+#include "uninstall/paths.h"
+
+int FindLastCharacter(const WindowsOps& os, const char* text, char value) {
+  int found = -1;
+  for (int i = 0; text[i] != '\0'; ++i) {
+    if (os.IsDBCSLeadByte(static_cast<BYTE>(text[i]))) {
+      if (text[i + 1] == '\0') break;
+      ++i;
+      continue;
+    }
+    if (text[i] == value) found = i;
+  }
+  return found;
+}
+
+static bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool IsFullPath(const WindowsOps& os, const char* path) {
+  if (IsAsciiLetter(path[0]) && path[1] == ':' && path[2] == '\\') return true;
+  if (path[0] != '\\' || path[1] != '\\') return false;
+
+  // \\server\share: a server name, a backslash, then the share's first byte.
+  const char* server = path + 2;
+  if (server[0] == '\0' || server[0] == '\\') return false;
+  if ((server[0] == '.' || server[0] == '?') && server[1] == '\\') return false;
+  for (int i = 0; server[i] != '\0'; ++i) {
+    if (os.IsDBCSLeadByte(static_cast<BYTE>(server[i]))) {
+      if (server[i + 1] == '\0') return false;
+      ++i;
+      continue;
+    }
+    if (server[i] == '\\') return server[i + 1] != '\0' && server[i + 1] != '\\';
+  }
+  return false;
+}
+
+bool NamesOwnPath(const WindowsOps& os, UINT codePage, const char* text, OwnPathPart part) {
+  WCHAR truePath[MAX_PATH];
+  DWORD length = os.GetModuleFileNameW(nullptr, truePath, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return false;
+  if (part == OwnFolder) {
+    // A backslash is one UTF-16 unit, never part of another character.
+    while (length > 0 && truePath[length - 1] != '\\') --length;
+    if (length == 0) return false;
+    --length;
+  }
+
+  WCHAR converted[MAX_PATH];
+  int count = os.MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text, -1, converted, MAX_PATH);
+  // The count includes the terminating zero.
+  if (count != static_cast<int>(length) + 1) return false;
+  for (DWORD i = 0; i < length; ++i) {
+    if (converted[i] != truePath[i]) return false;
+  }
+  return true;
+}
+
+bool FetchOwnPath(const WindowsOps& os, char* buffer, int size) {
+  if (size <= 0) return false;
+  DWORD length = os.GetModuleFileNameA(nullptr, buffer, static_cast<DWORD>(size));
+  // A length of size means the path was cut to fit: it names another file.
+  if (length == 0 || length >= static_cast<DWORD>(size)) {
+    buffer[0] = '\0';
+    return false;
+  }
+  buffer[length] = '\0';
+  return NamesOwnPath(os, CP_ACP, buffer, OwnExecutable);
+}

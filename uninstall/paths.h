@@ -1,0 +1,34 @@
+// Paths that name exactly the file they stand for: the last backslash found
+// by characters, full paths, and our own path checked against the system's
+// own (UTF-16) form of it.
+#ifndef UNINSTALL_PATHS_H
+#define UNINSTALL_PATHS_H
+
+#include "platform/windows_ops.h"
+
+// Index of the last character equal to the single-byte character value in
+// text, or -1. A double-byte character of the ANSI code page is one unit, so
+// its second byte never counts (in code pages 932, 936, 949 and 950 it may be
+// 0x5C, a backslash's byte). A lead byte right before the zero ends the walk.
+int FindLastCharacter(const WindowsOps& os, const char* text, char value);
+
+// Whether path names a file by its full path: a drive letter, a colon and a
+// backslash, or \\server\share. Anything else (a.txt, ..\a, \a, C:a) would be
+// taken relative to whatever the current directory is; device and raw paths
+// (\\.\, \\?\) are no file an installer logs.
+bool IsFullPath(const WindowsOps& os, const char* path);
+
+enum OwnPathPart { OwnExecutable, OwnFolder };
+
+// Whether text, read in codePage (CP_ACP, CP_OEMCP), is exactly our
+// executable's true path, or its folder (without the trailing backslash).
+// False too when the true path cannot be had.
+bool NamesOwnPath(const WindowsOps& os, UINT codePage, const char* text, OwnPathPart part);
+
+// Our executable's path, zero-terminated in buffer[size], as the ANSI
+// functions take it. Fails when the system reports none, when it was cut to
+// fit, or when it is not exactly the true path: an ANSI code page that lacks
+// a character of it gets a best-fit stand-in, which names another file.
+bool FetchOwnPath(const WindowsOps& os, char* buffer, int size);
+
+#endif  // UNINSTALL_PATHS_H
