@@ -16,23 +16,30 @@ int FindLastCharacter(const WindowsOps& os, const char* text, char value) {
 
 static bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+// Whether text begins with a whole character, that is not a backslash.
+static bool BeginsWithNameCharacter(const WindowsOps& os, const char* text) {
+  if (text[0] == '\0' || text[0] == '\\') return false;
+  return !os.IsDBCSLeadByte(static_cast<BYTE>(text[0])) || text[1] != '\0';
+}
+
 bool IsFullPath(const WindowsOps& os, const char* path) {
   if (IsAsciiLetter(path[0]) && path[1] == ':' && path[2] == '\\') return true;
   if (path[0] != '\\' || path[1] != '\\') return false;
 
-  // \\server\share: a server name, a backslash, then the share's first byte.
+  // \\server\share: a server name, a backslash, then the share's first character.
   const char* server = path + 2;
-  if (server[0] == '\0' || server[0] == '\\') return false;
+  if (!BeginsWithNameCharacter(os, server)) return false;
   if ((server[0] == '.' || server[0] == '?') && server[1] == '\\') return false;
-  for (int i = 0; server[i] != '\0'; ++i) {
+  int separator = -1;
+  for (int i = 0; server[i] != '\0' && separator < 0; ++i) {
     if (os.IsDBCSLeadByte(static_cast<BYTE>(server[i]))) {
       if (server[i + 1] == '\0') return false;
       ++i;
-      continue;
+    } else if (server[i] == '\\') {
+      separator = i;
     }
-    if (server[i] == '\\') return server[i + 1] != '\0' && server[i + 1] != '\\';
   }
-  return false;
+  return separator >= 0 && BeginsWithNameCharacter(os, server + separator + 1);
 }
 
 bool NamesOwnPath(const WindowsOps& os, UINT codePage, const char* text, OwnPathPart part) {
@@ -65,5 +72,7 @@ bool FetchOwnPath(const WindowsOps& os, char* buffer, int size) {
     return false;
   }
   buffer[length] = '\0';
-  return NamesOwnPath(os, CP_ACP, buffer, OwnExecutable);
+  if (NamesOwnPath(os, CP_ACP, buffer, OwnExecutable)) return true;
+  buffer[0] = '\0';
+  return false;
 }

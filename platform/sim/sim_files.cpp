@@ -280,6 +280,10 @@ BOOL WINAPI SimWriteFile(HANDLE file, LPCVOID data, DWORD toWrite, LPDWORD writt
   if (call.Failing()) return call.Return(FALSE);
   HandleEntry* entry = OpenFileFor(state, file, GENERIC_WRITE, data, toWrite, written);
   if (entry == nullptr) return call.Return(FALSE);
+  auto shortened = state.shortWrites.find(state.callCounts["WriteFile"]);
+  if (shortened != state.shortWrites.end() && shortened->second < toWrite) {
+    toWrite = shortened->second;
+  }
   std::string& content = entry->node->content;
   if (content.size() < entry->position + toWrite) content.resize(entry->position + toWrite);
   if (toWrite > 0) content.replace(entry->position, toWrite, static_cast<const char*>(data), toWrite);

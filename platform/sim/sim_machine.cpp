@@ -1,5 +1,7 @@
 // The simulated machine itself: its set-up and inspection methods, the list
 // of operations bound to it, the journal, fault injection and the handle table.
+#include <execinfo.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -97,6 +99,11 @@ CallScope::CallScope(Machine::State& state, const char* name, std::vector<std::s
   Call call;
   call.name = name;
   call.args = std::move(args);
+  if (state.recordCallers) {
+    void* frames[48];
+    int depth = backtrace(frames, 48);
+    call.callers.assign(frames, frames + depth);
+  }
   state.journal.push_back(call);
   index_ = state.journal.size() - 1;
 }
@@ -377,6 +384,10 @@ int Machine::OwnThreadPriority() const { return state_->ownThreadPriority; }
 void Machine::FailCall(const std::string& name, int nth, uint32_t error) {
   state_->faults.push_back({name, nth, error});
 }
+
+void Machine::RecordCallers(bool record) { state_->recordCallers = record; }
+
+void Machine::ShortenWrite(int nth, DWORD count) { state_->shortWrites[nth] = count; }
 
 void Machine::BeforeCall(const std::string& name, int nth, void (*fn)(Machine&, void*), void* ctx) {
   state_->hooks.push_back({name, nth, fn, ctx});

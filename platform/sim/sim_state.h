@@ -128,9 +128,11 @@ struct Machine::State {
   std::string userSid = "S-1-5-21-1004336348-1177238915-682003330-1001";
 
   std::vector<FaultRule> faults;
+  std::map<int, DWORD> shortWrites;  // WriteFile call number -> bytes it writes
   std::vector<Hook> hooks;
   std::map<std::string, int> callCounts;
   std::vector<Call> journal;
+  bool recordCallers = false;
 
   uint32_t lastError = 0;
 };

@@ -29,6 +29,25 @@ const char* IconvName(UINT codePage) {
   }
 }
 
+// One converter to UTF-16 per code page, opened once (tests and fuzzers
+// convert often) and closed at exit.
+iconv_t ConverterFrom(UINT codePage) {
+  struct Converters {
+    std::map<UINT, iconv_t> open;
+    ~Converters() {
+      for (auto& entry : open) {
+        if (entry.second != reinterpret_cast<iconv_t>(-1)) iconv_close(entry.second);
+      }
+    }
+  };
+  static Converters converters;
+  auto found = converters.open.find(codePage);
+  if (found == converters.open.end()) {
+    found = converters.open.emplace(codePage, iconv_open("UTF-16LE", IconvName(codePage))).first;
+  }
+  return found->second;
+}
+
 // One character of one or two bytes, or false when the code page has none there.
 bool DecodeCharacter(UINT codePage, const unsigned char* bytes, size_t count, std::u16string* out) {
   // Windows gives the five bytes that 1252 leaves unassigned the control
@@ -39,13 +58,7 @@ bool DecodeCharacter(UINT codePage, const unsigned char* bytes, size_t count, st
     out->push_back(static_cast<char16_t>(bytes[0]));
     return true;
   }
-  // One converter per code page, opened once: tests and fuzzers convert often.
-  static std::map<UINT, iconv_t> converters;
-  auto found = converters.find(codePage);
-  if (found == converters.end()) {
-    found = converters.emplace(codePage, iconv_open("UTF-16LE", IconvName(codePage))).first;
-  }
-  iconv_t converter = found->second;
+  iconv_t converter = ConverterFrom(codePage);
   if (converter == reinterpret_cast<iconv_t>(-1)) return false;
   iconv(converter, nullptr, nullptr, nullptr, nullptr);
   char input[2] = {static_cast<char>(bytes[0]), count > 1 ? static_cast<char>(bytes[1]) : '\0'};

@@ -40,6 +40,9 @@ struct Call {
   std::vector<std::string> args;
   std::string result;
   uint32_t lastError = 0;
+  // Return addresses of the calling code, innermost first, when the machine
+  // records them (RecordCallers): they tell which function made the call.
+  std::vector<const void*> callers;
 };
 
 struct MessageBox {
@@ -166,11 +169,16 @@ class Machine {
   // RegCloseKey still releases the handle. Failure values: INVALID_HANDLE_VALUE, FALSE, 0, the
   // error code itself for Reg* calls, (DWORD)-1 for ResumeThread.
   void FailCall(const std::string& name, int nth, uint32_t error);
+  // The nth WriteFile (1-based) writes only its first count bytes, reports
+  // that count and succeeds, as a write to a pipe or a network share may.
+  void ShortenWrite(int nth, DWORD count);
   // Runs fn right before the nth call (1-based; 0: every call) of the named
   // operation (for instance to delete or lock a file between two stages).
   void BeforeCall(const std::string& name, int nth, void (*fn)(Machine&, void*), void* ctx);
 
   // --- Journal and handles.
+  // Keeps the stack of return addresses with every call from now on (slow).
+  void RecordCallers(bool record = true);
   const std::vector<Call>& Journal() const;
   std::vector<Call> CallsNamed(const std::string& name) const;
   std::vector<std::string> CallNames() const;  // names only, in order

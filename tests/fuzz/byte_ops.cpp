@@ -27,7 +27,7 @@ BOOL WINAPI ReadOneByte(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read,
 }
 
 BOOL WINAPI IsLeadByte(BYTE value) {
-  return g_codePage == 932 && oracle::IsLeadByte932(value);
+  return oracle::IsLeadByte(g_codePage, value);
 }
 
 WindowsOps MakeOps() {

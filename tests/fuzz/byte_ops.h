@@ -1,6 +1,6 @@
 // A minimal list of operations for the fuzz targets that need no whole
 // machine: ReadFile serves the bytes of one in-memory file, one per call, and
-// may fail at chosen calls; IsDBCSLeadByte answers for code page 1252 or 932.
+// may fail at chosen calls; IsDBCSLeadByte answers for code page 1252, 932 or 936.
 // Every other member is null: a call to one of them is a fault of its own.
 #ifndef TESTS_FUZZ_BYTE_OPS_H
 #define TESTS_FUZZ_BYTE_OPS_H

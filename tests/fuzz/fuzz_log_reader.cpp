@@ -1,6 +1,7 @@
-// Fuzz target: ReadLogLine and DeriveProgramName on arbitrary log bytes.
-// Input: a flags byte, a size byte, two bytes naming the read call that fails
-// (when flag 0x04 is set), then the log's bytes.
+// Fuzz target: ReadLogLine, DeriveProgramName and IsFullPath on arbitrary
+// log bytes. Input: a flags byte, a size byte, two bytes naming the read call
+// that fails (when flag 0x04 is set), then the log's bytes. Flags 0x18 choose
+// the ANSI code page: 1252, 932 or 936.
 // Each line read is compared with the reference model, byte for byte over the
 // whole buffer, which is allocated at its exact size so that a write or read
 // past it is caught by AddressSanitizer.
@@ -14,6 +15,7 @@
 #include "tests/fuzz/byte_ops.h"
 #include "tests/host/log_oracle.h"
 #include "uninstall/install_log.h"
+#include "uninstall/paths.h"
 
 namespace {
 
@@ -35,13 +37,21 @@ int BufferSize(uint8_t flags, uint8_t sizeByte) {
   }
 }
 
-// DeriveProgramName on a copy of text in a buffer just large enough.
-void CheckDerivation(const std::string& text) {
+unsigned CodePage(uint8_t flags) {
+  static const unsigned kCodePages[] = {1252, 932, 936, 1252};
+  return kCodePages[(flags >> 3) & 0x03];
+}
+
+// DeriveProgramName and IsFullPath on a copy of text in a buffer just large enough.
+void CheckDerivation(const std::string& text, unsigned codePage) {
   std::vector<char> buffer(text.begin(), text.end());
   buffer.push_back('\0');
+  if (IsFullPath(fuzz::ByteOps(), buffer.data()) != oracle::IsFullPath(text, codePage)) {
+    Fail("IsFullPath differs from the model");
+  }
   std::string expected;
-  bool expectedOk = oracle::DeriveName(text, &expected);
-  bool ok = DeriveProgramName(buffer.data());
+  bool expectedOk = oracle::DeriveName(text, &expected, codePage);
+  bool ok = DeriveProgramName(fuzz::ByteOps(), buffer.data());
   if (ok != expectedOk) Fail("DeriveProgramName: success differs from the model");
   if (ok && std::string(buffer.data()) != expected) Fail("DeriveProgramName: wrong name");
 }
@@ -51,6 +61,8 @@ void CheckDerivation(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
   uint8_t flags = data[0];
+  unsigned codePage = CodePage(flags);
+  fuzz::SetAnsiCodePage(codePage);
   int bufferSize = BufferSize(flags, data[1]);
   long failAt = (flags & 0x04) ? static_cast<long>(data[2] | (data[3] << 8)) : -1;
   const uint8_t* log = data + 4;
@@ -92,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = length; i < bufferSize; ++i) {
       if (buffer[i] != '\0') Fail("the buffer after the line is not zero");
     }
-    if (index == 0 && result > 0 && bufferSize == MAX_PATH) CheckDerivation(line.text);
+    if (index == 0 && result > 0 && bufferSize == MAX_PATH) CheckDerivation(line.text, codePage);
   }
   std::free(buffer);
 
@@ -103,6 +115,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The derivation also on the raw bytes, as a first line of any content.
   std::string raw = content.substr(0, content.find('\0'));
   if (raw.size() > 259) raw.resize(259);
-  CheckDerivation(raw);
+  CheckDerivation(raw, codePage);
   return 0;
 }

@@ -2,9 +2,9 @@
 // log, command line, own path, code page and machine, checked by the run's
 // invariants; any broken invariant aborts.
 //
-// Input: two flag bytes (little-endian), the own path up to a zero byte (empty:
-// C:\Apps\Demo\Uninstall.exe), the command line up to a zero byte, then the
-// install log's bytes.
+// Input: two flag bytes (little-endian), a byte of machine settings, the own
+// path up to a zero byte (empty: C:\Apps\Demo\Uninstall.exe), the command
+// line up to a zero byte, then the install log's bytes.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,12 +26,20 @@ enum Flags : unsigned {
   kLogHeld = 0x0010,          // another process holds the log open
   kNoLog = 0x0020,            // there is no log
   kLeftover = 0x0040,         // the install folder holds a file the log does not list
-  kCodePage932 = 0x0080,      // ANSI and OEM code page 932
+  kMoreFaults = 0x0080,       // the failing call comes from the second list
   kProgramKeys = 0x0100,      // the program's entry and settings key hold their values
   kReadOnly = 0x0200,         // the logged files are read-only
   kNoLoggedFiles = 0x0400,    // the logged files do not exist
   kFaultNthShift = 11,        // 2 bits: the fault hits call 1 to 4 of its name
   kFaultNameShift = 13,       // 3 bits: which call fails (0: none)
+};
+
+// The third byte: the machine.
+enum Settings : unsigned {
+  kCodePageMask = 0x03,    // 1252/850, 1252/437, 932/932, 936/936
+  kBestFit = 0x04,         // the true path has a fullwidth letter the ANSI form lacks
+  kScriptsShift = 3,       // 2 bits: how many of the script's names other files hold
+  kShortWrite = 0x20,      // the first WriteFile writes nothing, and says so
 };
 
 const char kDefaultOwnPath[] = "C:\\Apps\\Demo\\Uninstall.exe";
@@ -51,6 +59,35 @@ const Fault kFaults[] = {
     {"MessageBoxA", ERROR_NOT_ENOUGH_MEMORY},
     {"ReadFile", ERROR_ACCESS_DENIED},
 };
+const Fault kMoreFaultList[] = {
+    {"GetModuleFileNameW", ERROR_INSUFFICIENT_BUFFER},
+    {"MultiByteToWideChar", ERROR_NO_UNICODE_TRANSLATION},
+    {"CharToOemA", ERROR_INVALID_PARAMETER},
+    {"WriteFile", ERROR_DISK_FULL},
+    {"CreateFileA", ERROR_ACCESS_DENIED},
+    {"CreateProcessA", ERROR_FILE_NOT_FOUND},
+    {"wsprintfA", ERROR_NOT_ENOUGH_MEMORY},
+    {"GetModuleFileNameA", ERROR_INSUFFICIENT_BUFFER},
+};
+
+// The true path of an own path of ASCII letters, with its first letter past
+// the drive in its fullwidth form, which the ANSI code page best-fits back.
+bool BestFitTruePath(const std::string& ownPath, std::u16string* truePath) {
+  bool replaced = false;
+  for (size_t i = 0; i < ownPath.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(ownPath[i]);
+    if (c >= 0x80) return false;
+    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (letter && i > 2 && !replaced) {
+      unsigned fullwidth = c <= 'Z' ? 0xFF21 + (c - 'A') : 0xFF41 + (c - 'a');
+      truePath->push_back(static_cast<char16_t>(fullwidth));
+      replaced = true;
+    } else {
+      truePath->push_back(static_cast<char16_t>(c));
+    }
+  }
+  return replaced;
+}
 
 // Takes bytes up to the next zero byte (dropped) or the end.
 std::string TakeField(const uint8_t*& data, size_t& size) {
@@ -105,26 +142,35 @@ std::string Folded(std::string text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 2) return 0;
+  if (size < 3) return 0;
   unsigned flags = static_cast<unsigned>(data[0] | (data[1] << 8));
-  data += 2;
-  size -= 2;
+  unsigned settings = data[2];
+  data += 3;
+  size -= 3;
   std::string ownPath = TakeField(data, size);
   if (ownPath.empty()) ownPath = kDefaultOwnPath;
   std::string commandLine = TakeField(data, size);
   std::string log(reinterpret_cast<const char*>(data), size);
 
   sim::Machine machine;
-  if (flags & kCodePage932) machine.SetCodePages(932, 932);
+  static const unsigned kAnsi[] = {1252, 1252, 932, 936};
+  static const unsigned kOem[] = {850, 437, 932, 936};
+  unsigned codePage = kAnsi[settings & kCodePageMask];
+  machine.SetCodePages(codePage, kOem[settings & kCodePageMask]);
   machine.SetOwnPath(ownPath);
+  invariants::RunInput input;
+  input.ownPath = ownPath;
+  input.ansiCodePage = codePage;
+  std::u16string truePath;
+  if ((settings & kBestFit) && BestFitTruePath(ownPath, &truePath)) {
+    machine.SetTrueOwnPath(truePath);
+    input.ownPathExact = false;
+  }
   if (CanAddFile(machine, ownPath)) machine.AddRunningImage(ownPath);
 
   std::string folder, logPath;
-  bool hasFolder = oracle::InstallFolder(ownPath, &folder);
+  bool hasFolder = oracle::InstallFolder(ownPath, &folder, codePage);
   logPath = folder + "\\INSTALL.LOG";
-
-  invariants::RunInput input;
-  input.ownPath = ownPath;
   input.logContent = log;
 
   // The log first: a line may name it, in another case.
@@ -142,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<oracle::LogLine> lines = oracle::SplitLog(log);
   std::vector<std::string> wholeLines;
   for (const oracle::LogLine& line : lines) {
-    if (!line.truncated) wholeLines.push_back(line.text);
+    if (!line.truncated && oracle::IsFullPath(line.text, codePage)) wholeLines.push_back(line.text);
   }
   for (const std::string& line : wholeLines) {
     if (!(flags & kNoLoggedFiles) && line != logPath && CanAddFile(machine, line)) {
@@ -166,6 +212,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       survives(line.text);
     }
   }
+  // Relative lines name no file: one resolved from the current directory stays.
+  for (const oracle::LogLine& line : lines) {
+    std::string resolved = "C:\\" + line.text;
+    if (!line.truncated && !oracle::IsFullPath(line.text, codePage) && CanAddFile(machine, resolved)) {
+      machine.AddFile(resolved, "not logged in full");
+      survives(resolved);
+    }
+  }
+  // Other runs' scripts under the script's first names.
+  for (unsigned n = 0; n < ((settings >> kScriptsShift) & 3); ++n) {
+    std::string script = n == 0 ? "C:\\DelUS.bat" : "C:\\DelUS" + std::to_string(n) + ".bat";
+    if (CanAddFile(machine, script)) {
+      machine.AddFile(script, "echo another run's\r\n");
+      survives(script);
+    }
+  }
+  if (settings & kShortWrite) machine.ShortenWrite(1, 0);
   const char* const bystanders[] = {"C:\\Windows\\system.ini", "C:\\Apps\\Other\\Other.exe"};
   for (const char* path : bystanders) {
     if (CanAddFile(machine, path)) {
@@ -187,7 +250,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     machine.SetValue(HKEY_CURRENT_USER, "Software\\Quevarin\\Brumalis\\Other", "Son", "1");
   }
   std::string name;
-  if (oracle::ProgramNameOfLog(log, &name)) {
+  if (oracle::ProgramNameOfLog(log, &name, {}, codePage)) {
     std::string entry = invariants::UninstallEntryPath(name);
     if (flags & kProgramKeys) {
       for (const char* v : {"DisplayName", "UninstallString", "InstallLocation", "DisplayIcon",
@@ -207,7 +270,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   unsigned answer = (flags & kAnswerMask) >> 1;
   if (answer == 1) machine.ScriptAnswer(IDNO);
   if (answer == 2) machine.FailCall("MessageBoxA", 1, ERROR_NOT_ENOUGH_MEMORY);
-  const Fault& fault = kFaults[(flags >> kFaultNameShift) & 7];
+  const Fault& fault = (flags & kMoreFaults) ? kMoreFaultList[(flags >> kFaultNameShift) & 7]
+                                             : kFaults[(flags >> kFaultNameShift) & 7];
   int nth = 1 + static_cast<int>((flags >> kFaultNthShift) & 3);
   if (fault.name != nullptr) {
     machine.FailCall(fault.name, nth, fault.error);

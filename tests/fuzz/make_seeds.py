@@ -45,6 +45,10 @@ LOGS = {
     "registry_parents": b"C:\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall.x\r\n",
     "only_controls": b"\r\n\r\n\t\x00\x7f",
     "empty": b"",
+    # In GBK (936) sei is 0xD5 0x5C.
+    "dbcs936": b"C:\\Apps\\\xd5\x5C\\\xd5\x5C.exe\r\nC:\\Apps\\\xd5\x5C\\data.dat\r\n",
+    "relative": MAIN + b"\r\na.txt\r\n..\\b.txt\r\n\\c.txt\r\nC:d.txt\r\n\\\\.\\C:\\e.txt\r\n"
+                b"\\\\server\\share\\f.txt\r\n" + README,
 }
 
 
@@ -63,6 +67,9 @@ def log_reader_seeds():
     write("log_reader", "buffer_edges", bytes([3, 5, 0, 0]) + LOGS["line260"])
     write("log_reader", "failed_read_in_line", bytes([4, 0]) + struct.pack("<H", 5) + LOGS["crlf"])
     write("log_reader", "failed_read_first", bytes([4, 0]) + struct.pack("<H", 0) + LOGS["crlf"])
+    # Flags 0x08 and 0x10 choose code page 932 and 936.
+    write("log_reader", "dbcs_932", bytes([0x08, 0, 0, 0]) + LOGS["dbcs"])
+    write("log_reader", "dbcs_936", bytes([0x10, 0, 0, 0]) + LOGS["dbcs936"])
 
 
 def command_line_seeds():
@@ -86,9 +93,12 @@ def command_line_seeds():
         write("command_line", name, bytes([cp]) + line)
 
 
-def run_seed(flags, log, command=b"\"C:\\Apps\\Demo\\Uninstall.exe\"", own=b""):
-    # flags, own path (empty: the default), NUL, command line, NUL, the log.
-    return bytes([flags & 0xff, (flags >> 8) & 0xff]) + own + b"\x00" + command + b"\x00" + log
+def run_seed(flags, log, command=b"\"C:\\Apps\\Demo\\Uninstall.exe\"", own=b"", settings=0):
+    # flags, machine settings (code pages, a best-fit own path, scripts already
+    # there, a short write), own path (empty: the default), NUL, command line,
+    # NUL, the log.
+    return (bytes([flags & 0xff, (flags >> 8) & 0xff, settings]) + own + b"\x00" + command +
+            b"\x00" + log)
 
 
 def run_seeds():
@@ -100,8 +110,18 @@ def run_seeds():
     write("run", "log_held_open", run_seed(0x0010, LOGS["crlf"]))
     write("run", "no_log", run_seed(0x0020, LOGS["crlf"]))
     write("run", "leftover", run_seed(0x0040, LOGS["crlf"]))
-    write("run", "dbcs_932", run_seed(0x0080, LOGS["dbcs"], b"\"C:\\Apps\\\x95\x5C\\Uninstall.exe\" -s",
-                                      b"C:\\Apps\\\x95\x5C\\Uninstall.exe"))
+    write("run", "dbcs_932", run_seed(0, LOGS["dbcs"], b"\"C:\\Apps\\\x95\x5C\\Uninstall.exe\" -s",
+                                      b"C:\\Apps\\\x95\x5C\\Uninstall.exe", settings=2))
+    write("run", "dbcs_936", run_seed(0, LOGS["dbcs936"], b"x", b"C:\\Apps\\\xd5\x5C\\Uninstall.exe",
+                                      settings=3))
+    write("run", "oem_437", run_seed(0, LOGS["accents"], b"x",
+                                     b"C:\\Program Files\\Caf\xe9\\Uninstall.exe", settings=1))
+    write("run", "oem_best_fit", run_seed(0, b"C:\\Apps\\\x8cuvre\\Demo.exe\r\n", b"x",
+                                          b"C:\\Apps\\\x8cuvre\\Uninstall.exe"))
+    write("run", "own_path_best_fit", run_seed(0, LOGS["crlf"], settings=4))
+    write("run", "scripts_taken", run_seed(0, LOGS["crlf"], settings=3 << 3))
+    write("run", "short_write", run_seed(0, LOGS["crlf"], settings=0x20))
+    write("run", "relative_lines", run_seed(0, LOGS["relative"]))
     write("run", "own_path_root", run_seed(0, b"C:\\Demo.exe\r\nC:\\readme.txt", b"C:\\Uninstall.exe",
                                            b"C:\\Uninstall.exe"))
     write("run", "own_path_no_backslash", run_seed(0, LOGS["crlf"], b"Uninstall.exe", b"Uninstall.exe"))
@@ -113,6 +133,10 @@ def run_seeds():
     faults = ("delete", "regopen", "findfirst", "findnext", "close", "box", "read")
     for index, fault in enumerate(faults, start=1):
         write("run", "fault_" + fault, run_seed((index << 13) | (1 << 11), LOGS["crlf"]))
+    # Bit 7 chooses the second list of calls.
+    more = ("widepath", "widen", "oem", "write", "create", "process", "format", "ownpath")
+    for index, fault in enumerate(more):
+        write("run", "fault_" + fault, run_seed(0x0080 | (index << 13) | (1 << 11), LOGS["crlf"]))
     # Percent signs, doubled in the script: the longest own path the run accepts.
     percents = b"C:\\" + b"%" * 230 + b"\\"
     write("run", "own_path_percents", run_seed(0, percents + b"Demo.exe\r\n", b"x",

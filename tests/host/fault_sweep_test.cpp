@@ -2,7 +2,9 @@
 // in turn, at each of its calls (the list comes from the passing run's
 // journal, so new stages are swept as they appear). Every faulted run must
 // keep the run's invariants, and its course may change only where the
-// failed call's result is examined.
+// failed call's result is examined. What a failure may change is written per
+// stage and call site, found from the code that made the call, not from its
+// place in the journal.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,8 +15,9 @@
 #include <vector>
 
 #include "platform/sim/sim_windows.h"
-#include "tests/host/run_invariants.h"
+#include "tests/host/call_sites.h"
 #include "tests/host/demo_install.h"
+#include "tests/host/run_invariants.h"
 #include "uninstall/messages.h"
 #include "uninstall/run.h"
 
@@ -72,7 +75,7 @@ void BuildMachine(sim::Machine& m) {
 struct Outcome {
   std::vector<sim::Call> journal;
   std::vector<std::string> faults;  // broken invariants
-  bool entryKept, settingsKept, logKept, mainKept;
+  bool entryKept, settingsKept, logKept, mainKept, scriptLeft, started;
 };
 
 Outcome RunOnce(const char* argumentText, const std::string& failName, int nth, DWORD error) {
@@ -91,6 +94,7 @@ Outcome RunOnce(const char* argumentText, const std::string& failName, int nth, 
       input.failedReads.push_back(i);
     }
   }
+  machine.RecordCallers();
   invariants::RunWatch watch(machine);
   int exitCode = RunUninstall(sim::Machine::Ops(), argumentText);
 
@@ -101,6 +105,8 @@ Outcome RunOnce(const char* argumentText, const std::string& failName, int nth, 
   out.settingsKept = machine.KeyExists(HKEY_CURRENT_USER, "Software\\Quevarin\\Brumalis\\Demo");
   out.logKept = machine.Exists(kLog);
   out.mainKept = machine.Exists(kMain);
+  out.scriptLeft = machine.Exists("C:\\DelUS.bat");
+  out.started = !machine.Processes().empty();
   return out;
 }
 
@@ -165,15 +171,15 @@ std::vector<std::string> Boxes(const std::vector<sim::Call>& journal) {
 // else (the folder listing aside, which a file left behind may shorten).
 const std::set<std::string> kUnexamined = {
     "DeleteFileA",       "CloseHandle",      "RegDeleteValueA", "RegDeleteKeyA",
-    "RegCloseKey",       "WriteFile",        "SetThreadPriority", "SetPriorityClass",
-    "ResumeThread",      "FindClose",        "MessageBoxA",     "CharToOemA",
-    "wsprintfA",
+    "RegCloseKey",       "SetThreadPriority", "SetPriorityClass", "ResumeThread",
+    "FindClose",         "MessageBoxA",
 };
 
-// Calls that have no failure on Windows: a pseudo-handle, a yes-or-no answer,
-// string copies and lengths on valid buffers (they fail only on a bad pointer).
-const std::set<std::string> kCannotFail = {"GetCurrentThread", "GetCurrentProcess",
-                                           "IsDBCSLeadByte", "lstrcpyA", "lstrlenA"};
+// Calls that have no failure on Windows: a pseudo-handle, the last error, a
+// yes-or-no answer, string copies and lengths on valid buffers (they fail
+// only on a bad pointer).
+const std::set<std::string> kCannotFail = {"GetCurrentThread", "GetCurrentProcess", "GetLastError",
+                                           "IsDBCSLeadByte",   "lstrcpyA",          "lstrlenA"};
 
 // Where two courses part, for a readable failure message; empty when equal.
 std::string Difference(const std::vector<std::string>& got, const std::vector<std::string>& want) {
@@ -199,10 +205,30 @@ std::vector<DWORD> PlausibleErrors(const std::string& name) {
       {"RegDeleteKeyA", {ERROR_ACCESS_DENIED}},
       {"MessageBoxA", {ERROR_NOT_ENOUGH_MEMORY}},
       {"CreateProcessA", {ERROR_FILE_NOT_FOUND}},
+      {"GetModuleFileNameW", {ERROR_INSUFFICIENT_BUFFER}},
+      {"MultiByteToWideChar", {ERROR_NO_UNICODE_TRANSLATION, ERROR_INSUFFICIENT_BUFFER}},
   };
   auto found = kErrors.find(name);
   if (found != kErrors.end()) return found->second;
   return {ERROR_ACCESS_DENIED};
+}
+
+// The journal from index from on, less the listing.
+std::vector<std::string> CourseFrom(const std::vector<sim::Call>& journal, size_t from) {
+  std::vector<std::string> course;
+  for (size_t i = from; i < journal.size(); ++i) {
+    if (!IsListing(journal[i].name)) course.push_back(Step(journal[i]));
+  }
+  return course;
+}
+
+// The indexes of the calls a stage made, in the passing run.
+std::vector<size_t> StageCalls(const std::vector<sim::Call>& journal, const std::string& stage) {
+  std::vector<size_t> calls;
+  for (size_t i = 0; i < journal.size(); ++i) {
+    if (call_sites::OriginOf(journal[i]).stage == stage) calls.push_back(i);
+  }
+  return calls;
 }
 
 class FaultSweep : public ::testing::TestWithParam<const char*> {
@@ -213,81 +239,105 @@ class FaultSweep : public ::testing::TestWithParam<const char*> {
     const std::vector<sim::Call>& j = run.journal;
     size_t failedAt = IndexOf(j, name, nth);
     ASSERT_LT(failedAt, j.size()) << what << ": the call was not made";
-    bool silent = std::string(GetParam()) == "/S";
+    const call_sites::Origin origin = call_sites::OriginOf(j[failedAt]);
+    ASSERT_FALSE(origin.stage.empty()) << what << ": made outside the run";
+    const std::string where = what + " (in " + origin.site + ", stage " + origin.stage + ")";
+    const std::vector<std::string> before = Prefix(base, failedAt + 1);
     auto noListing = [](size_t, const sim::Call& c) { return IsListing(c.name); };
 
-    if (kUnexamined.count(name)) {
-      EXPECT_EQ(Difference(Course(j, noListing), Course(base, noListing)), "") << what;
-      return;
-    }
-    // The run's own calls at its start: a failure ends it with the error box.
-    if ((name == "GetModuleFileNameA" && nth == 1) || (name == "CreateFileA" && nth == 1)) {
+    // A stage whose call failed ends there; the run goes on with the next
+    // stage as it would have.
+    auto stageEndsHere = [&](const std::string& stage) {
+      std::vector<size_t> calls = StageCalls(base, stage);
+      size_t stageEnd = calls.empty() ? failedAt + 1 : calls.back() + 1;
       std::vector<std::string> want = Prefix(base, failedAt + 1);
-      want.push_back(Step(sim::Call{"MessageBoxA", {"0x0", kErrorText, kErrorTitle, "0x0"}, "", 0}));
-      EXPECT_EQ(Difference(Prefix(j, j.size()), want), "") << what;
-      return;
-    }
-    if (name == "CreateFileA" && nth == 2) {
-      // Stage 6 cannot reopen the log: nothing is deleted, the rest runs.
-      auto dropStage6 = [&](size_t, const sim::Call& c) {
-        return IsListing(c.name) || c.name == "ReadFile" || c.name == "DeleteFileA" ||
-               c.name == "CloseHandle" || c.name == "CreateFileA";
+      for (const std::string& step : CourseFrom(base, stageEnd)) want.push_back(step);
+      std::vector<std::string> got = Prefix(j, failedAt + 1);
+      for (const std::string& step : CourseFrom(j, failedAt + 1)) got.push_back(step);
+      auto dropListing = [](std::vector<std::string> steps) {
+        steps.erase(std::remove_if(steps.begin(), steps.end(),
+                                   [](const std::string& s) {
+                                     return IsListing(s.substr(0, s.find('|')));
+                                   }),
+                    steps.end());
+        return steps;
       };
-      EXPECT_EQ(Difference(Course(j, dropStage6), Course(base, dropStage6)), "") << what;
-      EXPECT_TRUE(run.logKept && run.mainKept) << what;
+      EXPECT_EQ(Difference(dropListing(got), dropListing(want)), "") << where;
+    };
+
+    if (kUnexamined.count(name)) {
+      EXPECT_EQ(Difference(Course(j, noListing), Course(base, noListing)), "") << where;
       return;
     }
-    if ((name == "CreateFileA" && nth == 3) || name == "CreateProcessA") {
-      // The script cannot be written or started: the run ends there.
-      EXPECT_EQ(Difference(Prefix(j, j.size()), Prefix(base, failedAt + 1)), "") << what;
-      EXPECT_EQ(IndexOf(j, "CreateProcessA", name == "CreateProcessA" ? 2 : 1), j.size()) << what;
+    if (origin.stage == "LocateInstallLog" ||
+        (origin.stage == "ReadProgramName" && name == "CreateFileA")) {
+      // Our own path or the log cannot be had: the error box, and nothing else.
+      std::vector<std::string> want = before;
+      want.push_back(Step(sim::Call{"MessageBoxA", {"0x0", kErrorText, kErrorTitle, "0x0"}, "", 0, {}}));
+      EXPECT_EQ(Difference(Prefix(j, j.size()), want), "") << where;
       return;
     }
-    if (name == "RegCreateKeyExA") {
-      size_t probe = IndexOf(base, "RegCreateKeyExA", nth);
-      if (nth == 1 && error == ERROR_ACCESS_DENIED) {
-        // Refused: the rights message, and nothing else happens.
-        std::vector<std::string> want = Prefix(base, probe + 1);
-        want.push_back(
-            Step(sim::Call{"MessageBoxA", {"0x0", kRightsText, kRightsTitle, "0x0"}, "", 0}));
-        EXPECT_EQ(Difference(Prefix(j, j.size()), want), "") << what;
-        EXPECT_TRUE(run.logKept && run.mainKept && run.entryKept && run.settingsKept) << what;
-        return;
-      }
-      // Any other failure: that stage does nothing more; the run goes on.
-      size_t nextOpen = IndexOf(base, "RegCreateKeyExA", nth + 1);
-      size_t stageEnd = nth == 1 ? IndexOf(base, "CreateFileA", 2)
-                                 : std::min(nextOpen, IndexOf(base, "FindFirstFileA", 1));
-      auto dropStage = [&](size_t i, const sim::Call& c) {
-        return IsListing(c.name) || (i > probe && i < stageEnd);
-      };
-      std::vector<std::string> want = Course(base, dropStage);
-      std::vector<std::string> got;
-      for (size_t i = 0; i < j.size(); ++i) {
-        if (!IsListing(j[i].name)) got.push_back(Step(j[i]));
-      }
-      EXPECT_EQ(Difference(got, want), "") << what;
-      if (nth == 2) {
-        EXPECT_TRUE(run.entryKept) << what;
-      }
-      if (nth == 3) {
-        EXPECT_TRUE(run.settingsKept) << what;
+    if (origin.stage == "ProbeMachineRights" && error == ERROR_ACCESS_DENIED) {
+      // Refused: the rights message, and nothing else happens.
+      std::vector<std::string> want = before;
+      want.push_back(Step(sim::Call{"MessageBoxA", {"0x0", kRightsText, kRightsTitle, "0x0"}, "", 0, {}}));
+      EXPECT_EQ(Difference(Prefix(j, j.size()), want), "") << where;
+      EXPECT_TRUE(run.logKept && run.mainKept && run.entryKept && run.settingsKept) << where;
+      return;
+    }
+    if (origin.stage == "ProbeMachineRights" || origin.stage == "RemoveUninstallEntry" ||
+        origin.stage == "RemoveSettingsKey" ||
+        (origin.stage == "DeleteLoggedFiles" && name == "CreateFileA")) {
+      // The key or the log cannot be opened: that stage does nothing more.
+      stageEndsHere(origin.stage);
+      if (origin.stage == "RemoveUninstallEntry") {
+        EXPECT_TRUE(run.entryKept) << where;
+      } else if (origin.stage == "RemoveSettingsKey") {
+        EXPECT_TRUE(run.settingsKept) << where;
+      } else if (origin.stage == "DeleteLoggedFiles") {
+        EXPECT_TRUE(run.logKept && run.mainKept) << where;
       }
       return;
     }
-    if (IsListing(name)) {
+    if (origin.stage == "CheckLeftovers") {
       // The listing ends early: at most the leftover warning goes.
       auto noWarning = [](size_t, const sim::Call& c) { return IsListing(c.name) || IsLeftoverBox(c); };
-      EXPECT_EQ(Difference(Course(j, noWarning), Course(base, noWarning)), "") << what;
+      EXPECT_EQ(Difference(Course(j, noWarning), Course(base, noWarning)), "") << where;
       if (name == "FindFirstFileA") {
         std::vector<std::string> boxes = Boxes(j);
-        EXPECT_EQ(std::count(boxes.begin(), boxes.end(), std::string(kLeftoverTitle)), 0) << what;
+        EXPECT_EQ(std::count(boxes.begin(), boxes.end(), std::string(kLeftoverTitle)), 0) << where;
       }
       return;
     }
-    (void)silent;
-    // Other calls (ReadFile, the security of the script file, ...): the
-    // invariants, with the reads modelled, are the whole check.
+    if (origin.stage == "LaunchRemovalScript") {
+      if (call_sites::MadeWithin(origin, "WriteScript")) {
+        // Either the failure does not matter (a conversion of plain ASCII),
+        // or the script made for it goes again and nothing is started.
+        bool unchanged = Difference(Course(j, noListing), Course(base, noListing)).empty();
+        if (!unchanged) {
+          std::vector<std::string> tail = CourseFrom(j, failedAt + 1);
+          std::vector<std::string> deleted;
+          for (const std::string& step : tail) {
+            if (step.rfind("DeleteFileA", 0) == 0) deleted.push_back(step);
+          }
+          EXPECT_EQ(deleted, std::vector<std::string>{"DeleteFileA|\\DelUS.bat"}) << where;
+          EXPECT_EQ(j.back().name, "DeleteFileA") << where;
+          EXPECT_FALSE(run.scriptLeft || run.started) << where;
+        }
+        return;
+      }
+      // The access list, the file or the process cannot be made: the stage
+      // ends with nothing started, and no file but a script that was
+      // written whole and could not be started.
+      EXPECT_EQ(Difference(Prefix(j, failedAt + 1), before), "") << where;
+      EXPECT_EQ(IndexOf(j, "CreateProcessA", name == "CreateProcessA" ? 2 : 1), j.size()) << where;
+      EXPECT_FALSE(run.started) << where;
+      EXPECT_EQ(run.scriptLeft, name == "CreateProcessA") << where;
+      return;
+    }
+    // ReadFile in stages 3 and 6: the invariants, with the reads modelled,
+    // are the whole check.
+    EXPECT_EQ(name, "ReadFile") << where << ": no expectation for this call";
   }
 };
 

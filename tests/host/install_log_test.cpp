@@ -113,35 +113,59 @@ TEST(ReadLogLine, AFailedReadEndsTheLine) {
 }
 
 struct NameCase {
+  UINT codePage;
   std::string firstLine;
   bool derived;
   std::string name;
 };
 
+// Kanji of code page 932 whose second byte is a backslash's: hyo (U+8868)
+// 0x95 0x5C, then kei 0x8C 0x76 and san 0x8E 0x5A; and of 936, sei (U+8AA0)
+// 0xD5 0x5C and pin 0xC6 0xB7.
+const std::string kHyoKeiSan = "\x95\x5C\x8C\x76\x8E\x5A";
+const std::string kSeiPin = "\xD5\x5C\xC6\xB7";
+
 const NameCase kNameCases[] = {
-    {"C:\\Apps\\Demo\\Demo.exe", true, "Demo"},
-    {"C:\\Apps\\Demo\\Demo.Lite.exe", true, "Demo.Lite"},
-    {"C:\\Apps\\Demo 2\\Demo Pro.exe", true, "Demo Pro"},
-    {"C:\\Apps\\Demo.1\\readme", true, "Demo"},
-    {"C:\\Apps\\Caf\xE9\\Caf\xE9.exe", true, "Caf\xE9"},
-    {"C:\\Apps\\\x95\\.exe", false, ""},  // 0x5C after a lead byte still counts
-    {"C:\\Apps\\Demo\\Demo", false, ""},
-    {"Demo.exe", false, ""},
-    {"C:Demo.exe", false, ""},
-    {".\\Demo\\readme", false, ""},
-    {"   ", false, ""},
+    {1252, "C:\\Apps\\Demo\\Demo.exe", true, "Demo"},
+    {1252, "C:\\Apps\\Demo\\Demo.Lite.exe", true, "Demo.Lite"},
+    {1252, "C:\\Apps\\Demo 2\\Demo Pro.exe", true, "Demo Pro"},
+    {1252, "C:\\Apps\\Demo.1\\readme", true, "Demo"},
+    {1252, "C:\\Apps\\Caf\xE9\\Caf\xE9.exe", true, "Caf\xE9"},
+    {1252, "C:\\Apps\\Demo\\Demo", false, ""},
+    {1252, "Demo.exe", false, ""},
+    {1252, "C:Demo.exe", false, ""},
+    {1252, ".\\Demo\\readme", false, ""},
+    {1252, "   ", false, ""},
     // An empty name would name the shared parent registry keys.
-    {"C:\\Apps\\Demo\\.exe", false, ""},
-    {"C:\\Apps\\.cache\\readme", false, ""},
+    {1252, "C:\\Apps\\Demo\\.exe", false, ""},
+    {1252, "C:\\Apps\\.cache\\readme", false, ""},
+    // A relative first line still names the program; stage 6 skips its file.
+    {1252, "Demo\\Demo.exe", true, "Demo"},
+    // In a single-byte code page 0x95 is a letter and 0x5C a backslash.
+    {1252, "C:\\Apps\\" + kHyoKeiSan + "\\" + kHyoKeiSan + ".exe", true, "\x8C\x76\x8E\x5A"},
+    {1252, "C:\\Apps\\\x95\\.exe", false, ""},
+    // In a double-byte one the pair is one character, never a backslash.
+    {932, "C:\\Apps\\" + kHyoKeiSan + "\\" + kHyoKeiSan + ".exe", true, kHyoKeiSan},
+    {932, "C:\\Apps\\" + kHyoKeiSan + ".exe", true, kHyoKeiSan},
+    {932, "C:\\Apps\\\x95\\.exe", true, "\x95\\"},
+    {932, "\x95\\Demo.exe", false, ""},
+    {932, "C:\\Apps\\Demo\\Demo.exe", true, "Demo"},
+    {936, "C:\\Apps\\" + kSeiPin + "\\" + kSeiPin + ".exe", true, kSeiPin},
+    {936, "C:\\Apps\\\xD5\\.exe", true, "\xD5\\"},
+    // A lead byte right before the end is no character, and nothing past the zero is read.
+    {932, "C:\\Apps\\Demo.exe\\\x95", true, "Demo"},
 };
 
-TEST(DeriveProgramName, TakesTheLastComponentWithoutItsExtension) {
+TEST(DeriveProgramName, TakesTheLastComponentWithoutItsExtensionByCharacters) {
   for (const NameCase& c : kNameCases) {
+    sim::Machine machine;
+    machine.SetCodePages(c.codePage, c.codePage == 1252 ? 850 : c.codePage);
     char buffer[MAX_PATH] = {};
     c.firstLine.copy(buffer, c.firstLine.size());
-    ASSERT_EQ(DeriveProgramName(buffer), c.derived) << c.firstLine;
+    ASSERT_EQ(DeriveProgramName(sim::Machine::Ops(), buffer), c.derived)
+        << c.codePage << " " << c.firstLine;
     if (c.derived) {
-      EXPECT_EQ(std::string(buffer), c.name) << c.firstLine;
+      EXPECT_EQ(std::string(buffer), c.name) << c.codePage << " " << c.firstLine;
     }
   }
 }
@@ -151,10 +175,47 @@ TEST(DeriveProgramName, KeepsAFullLengthName) {
   std::string line = "C:\\" + std::string(252, 'n') + ".ex";
   ASSERT_EQ(line.size(), 258u);
   line += "e";
+  sim::Machine machine;
   char buffer[MAX_PATH] = {};
   line.copy(buffer, line.size());
-  ASSERT_TRUE(DeriveProgramName(buffer));
+  ASSERT_TRUE(DeriveProgramName(sim::Machine::Ops(), buffer));
   EXPECT_EQ(std::string(buffer), std::string(252, 'n'));
+}
+
+// Stage 6 on a log that holds lines of every kind: only whole full paths
+// reach DeleteFileA; the files that the others would name from the current
+// directory stay.
+TEST(DeleteLoggedFiles, DeletesOnlyWholeFullPaths) {
+  sim::Machine machine;
+  machine.AddFolder("C:\\Work\\Sub");
+  machine.SetCurrentDirectory("C:\\Work\\Sub");
+  const std::vector<std::string> relatives = {"a.txt", "..\\b.txt", "\\c.txt", "C:d.txt",
+                                              ".\\e.txt", "\\\\.\\C:\\Work\\f.txt",
+                                              "\\\\?\\C:\\Work\\g.txt"};
+  for (const char* file : {"C:\\Work\\Sub\\a.txt", "C:\\Work\\b.txt", "C:\\c.txt",
+                           "C:\\Work\\Sub\\d.txt", "C:\\Work\\Sub\\e.txt",
+                           "C:\\Work\\f.txt", "C:\\Work\\g.txt"}) {
+    machine.AddFile(file);
+  }
+  const std::vector<std::string> fulls = {kMain, "c:\\Apps\\Demo\\readme.txt",
+                                          "\\\\server\\share\\demo.dat"};
+  std::string log;
+  for (const std::string& line : fulls) log += line + "\r\n";
+  for (const std::string& line : relatives) log += line + "\r\n";
+  machine.AddFile(kLog, log);
+
+  DeleteLoggedFiles(sim::Machine::Ops(), kLog);
+
+  std::vector<std::string> deleted;
+  for (const sim::Call& c : machine.CallsNamed("DeleteFileA")) deleted.push_back(c.args[0]);
+  std::vector<std::string> expected = fulls;
+  expected.push_back(kLog);
+  EXPECT_EQ(deleted, expected);
+  for (const char* file : {"C:\\Work\\Sub\\a.txt", "C:\\Work\\b.txt", "C:\\c.txt",
+                           "C:\\Work\\Sub\\d.txt", "C:\\Work\\Sub\\e.txt",
+                           "C:\\Work\\f.txt", "C:\\Work\\g.txt"}) {
+    EXPECT_TRUE(machine.Exists(file)) << file;
+  }
 }
 
 }  // namespace

@@ -32,8 +32,9 @@ struct Folder {
     for (char& c : textBuffer) c = '#';
   }
 
-  void Check(const char* logPath = kLog) {
-    CheckLeftovers(sim::Machine::Ops(), logPath, nameBuffer, textBuffer);
+  void Check() {
+    CheckLeftovers(sim::Machine::Ops(), kFolder, nameBuffer, sizeof nameBuffer, textBuffer,
+                   sizeof textBuffer);
   }
 
   sim::Machine machine;
@@ -130,7 +131,8 @@ TEST(LeftoverCheck, AtADriveRootTheWarningNamesTheDriveAlone) {
   machine.AddFile("C:\\leftover.txt");
   char nameBuffer[MAX_PATH];
   char textBuffer[kTextBufferSize];
-  CheckLeftovers(sim::Machine::Ops(), "C:\\INSTALL.LOG", nameBuffer, textBuffer);
+  CheckLeftovers(sim::Machine::Ops(), "C:", nameBuffer, sizeof nameBuffer, textBuffer,
+                 sizeof textBuffer);
 
   std::vector<sim::Call> first = machine.CallsNamed("FindFirstFileA");
   ASSERT_EQ(first.size(), 1u);
@@ -145,7 +147,8 @@ TEST(LeftoverCheck, AFolderThatCannotBeListedGivesNoWarning) {
     sim::Machine machine;  // the folder is gone
     char nameBuffer[MAX_PATH];
     char textBuffer[kTextBufferSize];
-    CheckLeftovers(sim::Machine::Ops(), kLog, nameBuffer, textBuffer);
+    CheckLeftovers(sim::Machine::Ops(), kFolder, nameBuffer, sizeof nameBuffer, textBuffer,
+                   sizeof textBuffer);
     EXPECT_TRUE(machine.Boxes().empty());
     EXPECT_TRUE(machine.CallsNamed("FindClose").empty());
     EXPECT_EQ(machine.OpenHandleCount(), 0);
@@ -172,10 +175,8 @@ TEST(LeftoverCheck, AFailingListingEndsTheCheckAndReleasesTheHandle) {
 }
 
 TEST(LeftoverCheck, ThePatternAndTheWarningStayInsideTheirBuffers) {
-  // A log path of 259 bytes, the longest the path buffer holds.
+  // The longest folder: its log path has 259 bytes, the most a path buffer holds.
   std::string folder = "C:\\" + std::string(259 - 3 - 12, 'f');
-  std::string log = folder + "\\INSTALL.LOG";
-  ASSERT_EQ(log.size(), 259u);
   sim::Machine machine;
   machine.AddRunningImage(folder + "\\U.exe");
   machine.AddFile(folder + "\\left.txt");
@@ -184,12 +185,13 @@ TEST(LeftoverCheck, ThePatternAndTheWarningStayInsideTheirBuffers) {
   char textArea[kTextBufferSize + 16];
   for (char& c : nameArea) c = '#';
   for (char& c : textArea) c = '#';
-  CheckLeftovers(sim::Machine::Ops(), log.c_str(), nameArea, textArea);
+  CheckLeftovers(sim::Machine::Ops(), folder.c_str(), nameArea, MAX_PATH, textArea,
+                 kTextBufferSize);
 
   ASSERT_EQ(machine.Boxes().size(), 1u);
   EXPECT_EQ(machine.Boxes()[0].text, WarningText(folder));
   EXPECT_EQ(machine.CallsNamed("FindFirstFileA")[0].args[0], folder + "\\*.*");
-  EXPECT_EQ(std::string(nameArea), folder);
+  EXPECT_EQ(std::string(nameArea), folder + "\\*.*");
   EXPECT_EQ(std::string(nameArea + MAX_PATH, 16), std::string(16, '#'));
   EXPECT_EQ(std::string(textArea + kTextBufferSize, 16), std::string(16, '#'));
 }

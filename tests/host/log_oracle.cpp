@@ -59,26 +59,79 @@ std::vector<LogLine> SplitLog(const std::string& content, const std::vector<long
   return lines;
 }
 
-bool DeriveName(const std::string& firstLine, std::string* name) {
-  size_t dot = firstLine.rfind('.');
-  if (dot == std::string::npos) return false;
-  std::string stem = firstLine.substr(0, dot);
-  size_t backslash = stem.rfind('\\');
-  if (backslash == std::string::npos) return false;
-  *name = stem.substr(backslash + 1);
+bool IsLeadByte932(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+bool IsLeadByte(unsigned codePage, unsigned char byte) {
+  if (codePage == 932) return IsLeadByte932(byte);
+  if (codePage == 936) return byte >= 0x81 && byte <= 0xFE;
+  return false;
+}
+
+std::vector<std::string> Characters(const std::string& text, unsigned codePage) {
+  std::vector<std::string> characters;
+  std::string rest = text.substr(0, text.find('\0'));
+  while (!rest.empty()) {
+    size_t length = IsLeadByte(codePage, static_cast<unsigned char>(rest[0])) ? 2 : 1;
+    if (length > rest.size()) break;
+    characters.push_back(rest.substr(0, length));
+    rest.erase(0, length);
+  }
+  return characters;
+}
+
+namespace {
+
+// The characters before the last one equal to c, or false when there is none.
+bool BeforeLast(const std::vector<std::string>& characters, const char* c,
+                std::vector<std::string>* before) {
+  for (size_t i = characters.size(); i-- > 0;) {
+    if (characters[i] == c) {
+      before->assign(characters.begin(), characters.begin() + static_cast<long>(i));
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string Join(const std::vector<std::string>& characters, size_t from = 0) {
+  std::string text;
+  for (size_t i = from; i < characters.size(); ++i) text += characters[i];
+  return text;
+}
+
+}  // namespace
+
+bool DeriveName(const std::string& firstLine, std::string* name, unsigned codePage) {
+  std::vector<std::string> stem, folder;
+  if (!BeforeLast(Characters(firstLine, codePage), ".", &stem)) return false;
+  if (!BeforeLast(stem, "\\", &folder)) return false;
+  *name = Join(stem, folder.size() + 1);
   return !name->empty();
 }
 
 bool ProgramNameOfLog(const std::string& content, std::string* name,
-                      const std::vector<long>& failedReads) {
+                      const std::vector<long>& failedReads, unsigned codePage) {
   ByteSource source(content, failedReads);
   LogLine first;
   if (!NextLine(source, &first) || first.truncated) return false;
-  return DeriveName(first.text, name);
+  return DeriveName(first.text, name, codePage);
 }
 
-bool IsLeadByte932(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+bool IsFullPath(const std::string& path, unsigned codePage) {
+  std::vector<std::string> c = Characters(path, codePage);
+  auto letter = [](const std::string& s) {
+    return s.size() == 1 && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
+  };
+  if (c.size() >= 3 && letter(c[0]) && c[1] == ":" && c[2] == "\\") return true;
+  if (c.size() < 2 || c[0] != "\\" || c[1] != "\\") return false;
+  // \\server\share: the server's characters up to the next backslash.
+  size_t end = 2;
+  while (end < c.size() && c[end] != "\\") ++end;
+  std::string server = Join(std::vector<std::string>(c.begin() + 2, c.begin() + static_cast<long>(end)));
+  if (server.empty() || server == "." || server == "?") return false;
+  return end + 1 < c.size() && c[end + 1] != "\\";
 }
 
 size_t ArgumentTextOffset(const std::string& commandLine, unsigned ansiCodePage) {
@@ -107,10 +160,10 @@ bool IsSilentSwitch(const std::string& argumentText) {
   return text[mark + 1] == 'S' || text[mark + 1] == 's';
 }
 
-bool InstallFolder(const std::string& ownPath, std::string* folder) {
-  size_t backslash = ownPath.rfind('\\');
-  if (backslash == std::string::npos) return false;
-  *folder = ownPath.substr(0, backslash);
+bool InstallFolder(const std::string& ownPath, std::string* folder, unsigned codePage) {
+  std::vector<std::string> before;
+  if (!BeforeLast(Characters(ownPath, codePage), "\\", &before)) return false;
+  *folder = Join(before);
   return true;
 }
 

@@ -29,17 +29,28 @@ std::vector<LogLine> SplitLog(const std::string& content,
                               const std::vector<long>& failedReads = {},
                               int bufferSize = kLineBuffer);
 
+// Lead bytes of the double-byte characters of an ANSI code page (932, 936;
+// none for the single-byte ones).
+bool IsLeadByte(unsigned codePage, unsigned char byte);
+bool IsLeadByte932(unsigned char byte);
+
+// The characters of a text in a code page, one string each. A lead byte with
+// nothing after it is no character: the text ends before it.
+std::vector<std::string> Characters(const std::string& text, unsigned codePage);
+
 // The program name of a first line, or false: no dot, no backslash before
-// the last dot, or an empty name.
-bool DeriveName(const std::string& firstLine, std::string* name);
+// the last dot, or an empty name. Dots and backslashes are characters, not
+// the second byte of a double-byte one.
+bool DeriveName(const std::string& firstLine, std::string* name, unsigned codePage = 1252);
 
 // The program name the run takes from a log of these bytes, or false when
 // stage 3 ends with the error box (no line, a cut first line, no name).
 bool ProgramNameOfLog(const std::string& content, std::string* name,
-                      const std::vector<long>& failedReads = {});
+                      const std::vector<long>& failedReads = {}, unsigned codePage = 1252);
 
-// Lead bytes of the double-byte characters of code page 932.
-bool IsLeadByte932(unsigned char byte);
+// Whether a log line names its file by a full path: drive letter, colon and
+// backslash, or \\server\share (not \\.\ or \\?\).
+bool IsFullPath(const std::string& path, unsigned codePage = 1252);
 
 // The argument text of a command line: what follows the program's name and
 // the blanks and control bytes after it. Offset into commandLine.
@@ -48,9 +59,9 @@ size_t ArgumentTextOffset(const std::string& commandLine, unsigned ansiCodePage)
 // true for Silent: the first "/" (or, without one, the first "-") is followed by S or s.
 bool IsSilentSwitch(const std::string& argumentText);
 
-// The install folder of an own path: everything before its last backslash.
-// false when there is none.
-bool InstallFolder(const std::string& ownPath, std::string* folder);
+// The install folder of an own path: everything before its last backslash
+// character. false when there is none.
+bool InstallFolder(const std::string& ownPath, std::string* folder, unsigned codePage = 1252);
 
 }  // namespace oracle
 

@@ -80,7 +80,7 @@ class RegistryTest : public ::testing::Test {
 };
 
 TEST_F(RegistryTest, ProbeOpensTheEntryWithFullAccessAndClosesIt) {
-  EXPECT_TRUE(ProbeMachineRights(os(), "Demo", textBuffer));
+  EXPECT_TRUE(ProbeMachineRights(os(), "Demo", textBuffer, sizeof textBuffer));
 
   std::vector<sim::Call> opens = machine.CallsNamed("RegCreateKeyExA");
   ASSERT_EQ(opens.size(), 1u);
@@ -106,11 +106,11 @@ TEST_F(RegistryTest, ProbeOpensTheEntryWithFullAccessAndClosesIt) {
 TEST_F(RegistryTest, ProbeOnAMissingEntryCreatesItAndStageSevenRemovesIt) {
   const char* name = "Fresh";
   std::string entry = std::string(kUninstallParent) + "\\Fresh";
-  EXPECT_TRUE(ProbeMachineRights(os(), name, textBuffer));
+  EXPECT_TRUE(ProbeMachineRights(os(), name, textBuffer, sizeof textBuffer));
   EXPECT_TRUE(machine.KeyExists(HKEY_LOCAL_MACHINE, entry));
   EXPECT_TRUE(machine.ValueNames(HKEY_LOCAL_MACHINE, entry).empty());
 
-  RemoveUninstallEntry(os(), name, textBuffer);
+  RemoveUninstallEntry(os(), name, textBuffer, sizeof textBuffer);
   EXPECT_FALSE(machine.KeyExists(HKEY_LOCAL_MACHINE, entry));
   EXPECT_TRUE(machine.KeyExists(HKEY_LOCAL_MACHINE, kEntry));
   ExpectOthersIntact();
@@ -119,7 +119,7 @@ TEST_F(RegistryTest, ProbeOnAMissingEntryCreatesItAndStageSevenRemovesIt) {
 
 TEST_F(RegistryTest, RefusedProbeShowsTheRightsMessageAndClosesNothing) {
   machine.DenyKeyAccess(HKEY_LOCAL_MACHINE, kEntry);
-  EXPECT_FALSE(ProbeMachineRights(os(), "Demo", textBuffer));
+  EXPECT_FALSE(ProbeMachineRights(os(), "Demo", textBuffer, sizeof textBuffer));
 
   ASSERT_EQ(machine.Boxes().size(), 1u);
   const sim::MessageBox& box = machine.Boxes()[0];
@@ -135,7 +135,7 @@ TEST_F(RegistryTest, RefusedProbeShowsTheRightsMessageAndClosesNothing) {
 TEST_F(RegistryTest, RefusedProbeIgnoresTheAnswerOfItsBox) {
   machine.DenyKeyAccess(HKEY_LOCAL_MACHINE, kEntry);
   machine.FailCall("MessageBoxA", 1, ERROR_NOT_ENOUGH_MEMORY);
-  EXPECT_FALSE(ProbeMachineRights(os(), "Demo", textBuffer));
+  EXPECT_FALSE(ProbeMachineRights(os(), "Demo", textBuffer, sizeof textBuffer));
 }
 
 TEST(RegistryProbe, ErrorsOtherThanAccessDeniedLetTheRunGoOnSilently) {
@@ -144,7 +144,7 @@ TEST(RegistryProbe, ErrorsOtherThanAccessDeniedLetTheRunGoOnSilently) {
                      ERROR_FILE_NOT_FOUND}) {
     sim::Machine fresh;
     fresh.FailCall("RegCreateKeyExA", 1, static_cast<uint32_t>(error));
-    EXPECT_TRUE(ProbeMachineRights(sim::Machine::Ops(), "Demo", textBuffer)) << error;
+    EXPECT_TRUE(ProbeMachineRights(sim::Machine::Ops(), "Demo", textBuffer, sizeof textBuffer)) << error;
     EXPECT_TRUE(fresh.Boxes().empty()) << error;
     EXPECT_TRUE(fresh.CallsNamed("RegCloseKey").empty()) << error;
     EXPECT_EQ(fresh.OpenHandleCount(), 0) << error;
@@ -153,7 +153,7 @@ TEST(RegistryProbe, ErrorsOtherThanAccessDeniedLetTheRunGoOnSilently) {
 
 TEST_F(RegistryTest, UninstallEntryGoesValueByValueThenByItsFullPath) {
   machine.SetValue(HKEY_LOCAL_MACHINE, kEntry, "EstimatedSize", "42", REG_DWORD);
-  RemoveUninstallEntry(os(), "Demo", textBuffer);
+  RemoveUninstallEntry(os(), "Demo", textBuffer, sizeof textBuffer);
 
   EXPECT_EQ(RegistryTrace(machine), RemovalTrace("HKLM", kEntry, kEntryValues));
   // The key is deleted through the root, while its handle is still open.
@@ -168,7 +168,7 @@ TEST_F(RegistryTest, UninstallEntryGoesValueByValueThenByItsFullPath) {
 }
 
 TEST_F(RegistryTest, SettingsKeyGoesValueByValueAndItsParentsStay) {
-  RemoveSettingsKey(os(), "Demo", textBuffer);
+  RemoveSettingsKey(os(), "Demo", textBuffer, sizeof textBuffer);
 
   EXPECT_EQ(RegistryTrace(machine), RemovalTrace("HKCU", kSettings, kSettingsValues));
   EXPECT_FALSE(machine.KeyExists(HKEY_CURRENT_USER, kSettings));
@@ -180,7 +180,7 @@ TEST_F(RegistryTest, SettingsKeyGoesValueByValueAndItsParentsStay) {
 TEST(RegistryMissingKeys, AMissingSettingsKeyIsCreatedWithItsParentsAndRemoved) {
   sim::Machine machine;
   char textBuffer[kTextBufferSize];
-  RemoveSettingsKey(sim::Machine::Ops(), "Demo", textBuffer);
+  RemoveSettingsKey(sim::Machine::Ops(), "Demo", textBuffer, sizeof textBuffer);
 
   EXPECT_EQ(RegistryTrace(machine), RemovalTrace("HKCU", kSettings, kSettingsValues));
   EXPECT_FALSE(machine.KeyExists(HKEY_CURRENT_USER, kSettings));
@@ -196,7 +196,7 @@ TEST(RegistryMissingKeys, AnEntryLackingSomeValuesIsStillDeleted) {
   char textBuffer[kTextBufferSize];
   sparse.SetValue(HKEY_LOCAL_MACHINE, kEntry, "DisplayName", "Demo");
   sparse.SetValue(HKEY_LOCAL_MACHINE, kEntry, "VersionMinor", "2");
-  RemoveUninstallEntry(sim::Machine::Ops(), "Demo", textBuffer);
+  RemoveUninstallEntry(sim::Machine::Ops(), "Demo", textBuffer, sizeof textBuffer);
   // Every value is tried, present or not.
   EXPECT_EQ(RegistryTrace(sparse), RemovalTrace("HKLM", kEntry, kEntryValues));
   EXPECT_FALSE(sparse.KeyExists(HKEY_LOCAL_MACHINE, kEntry));
@@ -208,8 +208,8 @@ TEST_F(RegistryTest, AKeyWithSubkeysLosesItsValuesAndStaysSilently) {
   machine.SetValue(HKEY_LOCAL_MACHINE, kEntry, "EstimatedSize", "42", REG_DWORD);
   machine.AddKey(HKEY_CURRENT_USER, std::string(kSettings) + "\\Window");
 
-  RemoveUninstallEntry(os(), "Demo", textBuffer);
-  RemoveSettingsKey(os(), "Demo", textBuffer);
+  RemoveUninstallEntry(os(), "Demo", textBuffer, sizeof textBuffer);
+  RemoveSettingsKey(os(), "Demo", textBuffer, sizeof textBuffer);
 
   // Subkeys are neither listed nor deleted; the system refuses to delete the key.
   std::vector<std::string> expected = RemovalTrace("HKLM", kEntry, kEntryValues);
@@ -228,8 +228,8 @@ TEST_F(RegistryTest, AKeyWithSubkeysLosesItsValuesAndStaysSilently) {
 TEST_F(RegistryTest, ACleanupWhoseOpenFailsDeletesNothing) {
   machine.DenyKeyAccess(HKEY_LOCAL_MACHINE, kEntry);
   machine.FailCall("RegCreateKeyExA", 2, ERROR_NOT_ENOUGH_MEMORY);
-  RemoveUninstallEntry(os(), "Demo", textBuffer);
-  RemoveSettingsKey(os(), "Demo", textBuffer);
+  RemoveUninstallEntry(os(), "Demo", textBuffer, sizeof textBuffer);
+  RemoveSettingsKey(os(), "Demo", textBuffer, sizeof textBuffer);
 
   EXPECT_EQ(machine.CallsNamed("RegCreateKeyExA").size(), 2u);
   EXPECT_TRUE(machine.CallsNamed("RegDeleteValueA").empty());
@@ -243,7 +243,7 @@ TEST_F(RegistryTest, ACleanupWhoseOpenFailsDeletesNothing) {
 TEST_F(RegistryTest, FailedDeletionsAreIgnoredAndTheKeyIsStillClosed) {
   machine.FailCall("RegDeleteValueA", 1, ERROR_ACCESS_DENIED);
   machine.FailCall("RegDeleteKeyA", 0, ERROR_ACCESS_DENIED);
-  RemoveUninstallEntry(os(), "Demo", textBuffer);
+  RemoveUninstallEntry(os(), "Demo", textBuffer, sizeof textBuffer);
   EXPECT_EQ(RegistryTrace(machine), RemovalTrace("HKLM", kEntry, kEntryValues));
   EXPECT_EQ(machine.ValueNames(HKEY_LOCAL_MACHINE, kEntry),
             std::vector<std::string>{"DisplayName"});
@@ -254,9 +254,9 @@ TEST_F(RegistryTest, FailedDeletionsAreIgnoredAndTheKeyIsStillClosed) {
 // refuses key names of more than 255 characters.
 TEST_F(RegistryTest, ANameTheRegistryRefusesLetsTheRunGoOnAndTouchesNothing) {
   std::string name(257, 'n');
-  EXPECT_TRUE(ProbeMachineRights(os(), name.c_str(), textBuffer));
-  RemoveUninstallEntry(os(), name.c_str(), textBuffer);
-  RemoveSettingsKey(os(), name.c_str(), textBuffer);
+  EXPECT_TRUE(ProbeMachineRights(os(), name.c_str(), textBuffer, sizeof textBuffer));
+  RemoveUninstallEntry(os(), name.c_str(), textBuffer, sizeof textBuffer);
+  RemoveSettingsKey(os(), name.c_str(), textBuffer, sizeof textBuffer);
 
   std::vector<sim::Call> opens = machine.CallsNamed("RegCreateKeyExA");
   ASSERT_EQ(opens.size(), 3u);
@@ -275,15 +275,15 @@ TEST_F(RegistryTest, ANameTheRegistryRefusesLetsTheRunGoOnAndTouchesNothing) {
 TEST_F(RegistryTest, TheKeyPathIsWrittenIntoTheTextBufferAndNoFurther) {
   std::string name(257, 'n');
   std::string path = std::string(kUninstallParent) + "\\" + name;
-  ProbeMachineRights(os(), name.c_str(), textBuffer);
+  ProbeMachineRights(os(), name.c_str(), textBuffer, sizeof textBuffer);
   EXPECT_EQ(std::string(textBuffer), path);
   EXPECT_EQ(textBuffer[path.size() + 1], '#');
   EXPECT_EQ(textBuffer[kTextBufferSize - 1], '#');
 }
 
 TEST_F(RegistryTest, AnEmptyNameNeverReachesTheParentKeys) {
-  RemoveUninstallEntry(os(), "", textBuffer);
-  RemoveSettingsKey(os(), "", textBuffer);
+  RemoveUninstallEntry(os(), "", textBuffer, sizeof textBuffer);
+  RemoveSettingsKey(os(), "", textBuffer, sizeof textBuffer);
   EXPECT_TRUE(RegistryTrace(machine).empty());
   ExpectOthersIntact();
   EXPECT_TRUE(machine.KeyExists(HKEY_LOCAL_MACHINE, kEntry));

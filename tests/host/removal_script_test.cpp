@@ -9,6 +9,7 @@
 
 #include "platform/sim/sim_windows.h"
 #include "tests/host/demo_install.h"
+#include "uninstall/paths.h"
 #include "uninstall/run.h"
 
 namespace {
@@ -16,10 +17,26 @@ namespace {
 const char kScript[] = "C:\\DelUS.bat";
 const char kUserSid[] = "S-1-5-21-3623811015-3361044348-30300820-1013";
 
-// The five lines for an own path and folder as they stand in the script.
-std::string ScriptFor(const std::string& ownPath, const std::string& folder) {
-  return ":Repeat\r\ndel \"" + ownPath + "\"\r\nif exist \"" + ownPath +
-         "\" goto Repeat\r\nrmdir \"" + folder + "\"\r\ndel \"\\DelUS.bat\"\r\n";
+// The lines for an own path and folder as they stand in the script; an empty
+// folder (an install in a drive's root) has no rmdir line.
+std::string ScriptFor(const std::string& ownPath, const std::string& folder,
+                      const std::string& script = "\\DelUS.bat") {
+  std::string text = ":Repeat\r\ndel \"" + ownPath + "\"\r\nif exist \"" + ownPath +
+                     "\" goto Repeat\r\n";
+  if (!folder.empty()) text += "rmdir \"" + folder + "\"\r\n";
+  return text + "del \"" + script + "\"\r\n";
+}
+
+// Calls the stage as the run does, with our own path and its folder as the
+// run works them out; returns where the stage's calls begin in the journal.
+size_t LaunchFor(sim::Machine& m) {
+  const WindowsOps& os = sim::Machine::Ops();
+  char ownPath[MAX_PATH];
+  EXPECT_TRUE(FetchOwnPath(os, ownPath, sizeof ownPath));
+  std::string folder(ownPath, static_cast<size_t>(FindLastCharacter(os, ownPath, '\\')));
+  size_t start = m.Journal().size();
+  LaunchRemovalScript(os, ownPath, folder.c_str());
+  return start;
 }
 
 std::vector<std::string> Names(const std::vector<sim::Call>& calls) {
@@ -46,7 +63,7 @@ class RemovalScriptTest : public ::testing::Test {
     machine.AddRunningImage(exe);
   }
 
-  void Launch() { LaunchRemovalScript(sim::Machine::Ops()); }
+  size_t Launch() { return LaunchFor(machine); }
 
   // Nothing written, nothing started, every handle released.
   void ExpectNothingStarted(const std::string& what) {
@@ -128,26 +145,33 @@ TEST_F(RemovalScriptTest, ResumedOnlyAfterBothPrioritiesAndHandlesClosedInOrder)
 
 TEST_F(RemovalScriptTest, ScriptIsWrittenAndClosedBeforeItsProcessStarts) {
   Install("C:\\Program Files\\Demo\\Remove.exe");
-  Launch();
-  int deleted = IndexOf(machine, "DeleteFileA");
-  ASSERT_GE(deleted, 0);
+  int created = IndexOf(machine, "CreateFileA", static_cast<int>(Launch()));
+  ASSERT_GE(created, 0);
   std::vector<std::string> names;
-  for (size_t i = static_cast<size_t>(deleted); i < machine.Journal().size(); ++i) {
+  for (size_t i = static_cast<size_t>(created); i < machine.Journal().size(); ++i) {
     const std::string& name = machine.Journal()[i].name;
     if (name == "CreateProcessA") break;
     if (name != "IsDBCSLeadByte") names.push_back(name);
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"DeleteFileA", "CreateFileA", "GetModuleFileNameA",
-                                             "CharToOemA", "lstrcpyA", "wsprintfA", "wsprintfA",
-                                             "wsprintfA", "lstrlenA", "WriteFile",
-                                             "CloseHandle"}));
-  const sim::Call create = machine.CallsNamed("CreateFileA")[0];
-  EXPECT_EQ(create.args,
+  // Our path fetched again and checked, then both paths in the OEM code
+  // page, each checked against the true path.
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "CreateFileA", "GetModuleFileNameA", "GetModuleFileNameW",
+                       "MultiByteToWideChar", "CharToOemA", "CharToOemA", "GetModuleFileNameW",
+                       "MultiByteToWideChar", "GetModuleFileNameW", "MultiByteToWideChar",
+                       "wsprintfA", "wsprintfA", "wsprintfA", "lstrlenA", "WriteFile",
+                       "CloseHandle"}));
+  std::vector<sim::Call> creates = machine.CallsNamed("CreateFileA");
+  ASSERT_EQ(creates.size(), 1u);
+  EXPECT_EQ(creates[0].args,
             (std::vector<std::string>{"\\DelUS.bat", "0x40000000", "0x0", "ptr", "0x1",
                                       "0x8000080", "0x0"}));
-  EXPECT_EQ(machine.CallsNamed("DeleteFileA")[0].args[0], "\\DelUS.bat");
-  EXPECT_EQ(machine.CallsNamed("GetModuleFileNameA")[0].args,
-            (std::vector<std::string>{"0x0", "ptr", "0x104"}));
+  EXPECT_TRUE(machine.CallsNamed("DeleteFileA").empty()) << "nothing is deleted to make room";
+  std::vector<sim::Call> conversions = machine.CallsNamed("MultiByteToWideChar");
+  ASSERT_EQ(conversions.size(), 4u);
+  EXPECT_EQ(conversions[2].args[0], "0x1");  // CP_OEMCP
+  EXPECT_EQ(conversions[2].args[1], "0x8");  // MB_ERR_INVALID_CHARS
+  EXPECT_EQ(conversions[3].args[2], "C:\\Program Files\\Demo");
 }
 
 TEST_F(RemovalScriptTest, ScriptIsCreatedWithAProtectedListOfUserSystemAndAdministrators) {
@@ -198,7 +222,9 @@ const PathCase kPathCases[] = {
      "C:\\Apps"},
     {"double-byte folder", 932, 932, "C:\\Apps\\\x95\x5C\\Remove.exe",
      "C:\\Apps\\\x95\x5C\\Remove.exe", "C:\\Apps\\\x95\x5C"},
-    {"drive root", 1252, 850, "C:\\Remove.exe", "C:\\Remove.exe", "C:"},
+    // A bare "C:" would be the command interpreter's current directory on C:.
+    {"drive root", 1252, 850, "C:\\Remove.exe", "C:\\Remove.exe", ""},
+    {"another drive's root", 1252, 850, "D:\\Remove.exe", "D:\\Remove.exe", ""},
     {"percent in the folder", 1252, 850, "C:\\Apps\\100%\\Remove.exe",
      "C:\\Apps\\100%%\\Remove.exe", "C:\\Apps\\100%%"},
     {"a variable's name between two percents", 1252, 850, "C:\\%TEMP%\\%x.exe",
@@ -208,24 +234,34 @@ const PathCase kPathCases[] = {
 TEST_F(RemovalScriptTest, PathsAreWrittenInTheOemCodePageWithPercentsDoubled) {
   for (const PathCase& c : kPathCases) {
     sim::Machine m;
+    m.AddDrive('D');
     m.SetCodePages(c.ansi, c.oem);
     m.SetOwnPath(c.exe);
     m.AddRunningImage(c.exe);
-    LaunchRemovalScript(sim::Machine::Ops());
+    LaunchFor(m);
     ASSERT_TRUE(m.Exists(kScript)) << c.what;
     EXPECT_EQ(m.Content(kScript), ScriptFor(c.scriptPath, c.scriptFolder)) << c.what;
     EXPECT_EQ(m.Processes().size(), 1u) << c.what;
   }
 }
 
-// The OEM code page has no curly quotes: its best fit turns them into plain
-// ones, which would end the quoted path early and let the rest of the folder's
-// name run as commands. Such a path gets no script, and no file is left.
-TEST_F(RemovalScriptTest, APathWhoseOemFormCannotBeQuotedGetsNoScript) {
+// The OEM code page's best fit turns letters it lacks into others: the
+// script would delete another program's files (OE ligature to O, an ellipsis
+// to a dot that Windows drops), hold a wildcard (the euro sign to "?"), or
+// end its quotes early and run the rest of the name as commands (curly
+// quotes to plain ones, a bullet to a control byte). Such a path gets no
+// script: the file made for it goes again and nothing is started.
+TEST_F(RemovalScriptTest, APathTheOemCodePageCannotNameExactlyGetsNoScript) {
   struct {
     UINT oem;
     const char* exe;
   } cases[] = {
+      {850, "C:\\Apps\\\x8Cuvre\\Remove.exe"},   // OE ligature
+      {850, "C:\\Apps\\Demo\x85\\Remove.exe"},   // ellipsis
+      {850, "C:\\Apps\\Jeu\x80\\Remove.exe"},    // euro sign
+      {437, "C:\\Apps\\Jeu\x80\\Remove.exe"},
+      {437, "C:\\Apps\\\xC0rbol\\Remove.exe"},  // A grave: 437 has none
+      {850, "C:\\Apps\\Demo\\R\x8Cmove.exe"},     // in the file's name only
       {850, "C:\\Apps\\a\x93 & del /q C:\\* & \x94" "b\\Remove.exe"},  // curly quotes
       {437, "C:\\Apps\\a\x93 & del /q C:\\* & \x94" "b\\Remove.exe"},
       {850, "C:\\Apps\\a\x84" "b\\Remove.exe"},  // low double quote
@@ -237,32 +273,56 @@ TEST_F(RemovalScriptTest, APathWhoseOemFormCannotBeQuotedGetsNoScript) {
     m.SetCodePages(1252, c.oem);
     m.SetOwnPath(c.exe);
     m.AddRunningImage(c.exe);
-    LaunchRemovalScript(sim::Machine::Ops());
-    EXPECT_FALSE(m.Exists(kScript)) << c.exe << " " << c.oem;
-    EXPECT_TRUE(m.Processes().empty()) << c.exe << " " << c.oem;
-    EXPECT_TRUE(m.CallsNamed("WriteFile").empty()) << c.exe << " " << c.oem;
-    EXPECT_EQ(m.OpenHandleCount(), 0) << c.exe << " " << c.oem;
+    LaunchFor(m);
+    std::string what = std::string(c.exe) + " " + std::to_string(c.oem);
+    EXPECT_FALSE(m.Exists(kScript)) << what;
+    EXPECT_TRUE(m.Processes().empty()) << what;
+    EXPECT_TRUE(m.CallsNamed("WriteFile").empty()) << what;
+    EXPECT_EQ(m.OpenHandleCount(), 0) << what;
   }
 }
 
-// A lead byte right before the end ends the search: the folder stops at the
-// last backslash before it, and a string without one is not cut at all.
-TEST_F(RemovalScriptTest, LoneLeadByteAtTheEndEndsTheBackslashSearch) {
+// The run's own path is checked once more when the script is written: a
+// path fetched again that is not exactly the true path, or not the one the
+// run worked with, gets no script.
+TEST_F(RemovalScriptTest, OurPathFetchedAgainMustBeTheRunsExactly) {
   struct {
-    const char* exe;
-    const char* folder;
+    const char* what;
+    void (*change)(sim::Machine&, void*);
   } cases[] = {
-      {"C:\\Apps\\x\x95", "C:\\Apps"},
-      {"C:\\Apps\\\x95\x5C\x95", "C:\\Apps"},
-      {"Remove\x95", "Remove\x95"},
+      {"another path", [](sim::Machine& m, void*) { m.SetOwnPath("C:\\Apps\\Other\\Remove.exe"); }},
+      {"a best-fit stand-in",
+       [](sim::Machine& m, void*) { m.SetTrueOwnPath(u"C:\\Apps\\\xFF24" u"emo\\Remove.exe"); }},
   };
   for (const auto& c : cases) {
     sim::Machine m;
-    m.SetCodePages(932, 932);
-    m.SetOwnPath(c.exe);
-    LaunchRemovalScript(sim::Machine::Ops());
-    ASSERT_TRUE(m.Exists(kScript)) << c.exe;
-    EXPECT_EQ(m.Content(kScript), ScriptFor(c.exe, c.folder)) << c.exe;
+    m.SetOwnPath("C:\\Apps\\Demo\\Remove.exe");
+    const WindowsOps& os = sim::Machine::Ops();
+    m.BeforeCall("GetModuleFileNameA", 1, c.change, nullptr);
+    LaunchRemovalScript(os, "C:\\Apps\\Demo\\Remove.exe", "C:\\Apps\\Demo");
+    EXPECT_FALSE(m.Exists(kScript)) << c.what;
+    EXPECT_TRUE(m.Processes().empty()) << c.what;
+    EXPECT_EQ(m.OpenHandleCount(), 0) << c.what;
+  }
+}
+
+// A script that was not written whole would run whatever part of it is there.
+TEST_F(RemovalScriptTest, AScriptNotWrittenWholeIsDeletedAndNeverStarted) {
+  for (int shortBy : {0, 1, 155}) {
+    sim::Machine m;
+    m.SetOwnPath("C:\\Program Files\\Demo\\Remove.exe");
+    if (shortBy == 0) {
+      m.FailCall("WriteFile", 1, ERROR_DISK_FULL);
+    } else {
+      m.ShortenWrite(1, static_cast<DWORD>(155 - shortBy));
+    }
+    LaunchFor(m);
+    EXPECT_FALSE(m.Exists(kScript)) << shortBy;
+    EXPECT_TRUE(m.CallsNamed("CreateProcessA").empty()) << shortBy;
+    std::vector<sim::Call> deletes = m.CallsNamed("DeleteFileA");
+    ASSERT_EQ(deletes.size(), 1u) << shortBy;
+    EXPECT_EQ(deletes[0].args[0], "\\DelUS.bat") << shortBy;
+    EXPECT_EQ(m.OpenHandleCount(), 0) << shortBy;
   }
 }
 
@@ -284,7 +344,7 @@ TEST_F(RemovalScriptTest, LongestPathsGiveTheWholeScript) {
     sim::Machine m;
     m.SetOwnPath(c.exe);
     m.AddRunningImage(c.exe);
-    LaunchRemovalScript(sim::Machine::Ops());
+    LaunchFor(m);
     ASSERT_TRUE(m.Exists(kScript)) << c.what;
     std::string expected = ScriptFor(c.scriptPath, c.scriptFolder);
     EXPECT_EQ(m.Content(kScript), expected) << c.what;
@@ -308,48 +368,80 @@ TEST_F(RemovalScriptTest, ScriptGoesToTheRootOfTheCurrentDrive) {
   EXPECT_EQ(machine.Processes()[0].currentDirectory, "\\");
 }
 
-TEST_F(RemovalScriptTest, AnExistingScriptIsDeletedAndMadeNew) {
-  machine.AddFile(kScript, std::string(400, 'x') + "\r\necho someone else's line\r\n");
-  Install("C:\\Program Files\\Demo\\Remove.exe");
-  Launch();
-  EXPECT_EQ(machine.Content(kScript),
-            ScriptFor("C:\\Program Files\\Demo\\Remove.exe", "C:\\Program Files\\Demo"));
-  EXPECT_TRUE(machine.CreatedSecurity(kScript).daclProtected);
-  EXPECT_EQ(machine.Processes().size(), 1u);
-}
-
-void PlantScript(sim::Machine& m, void*) { m.AddFile(kScript, "echo planted\r\n"); }
-
-TEST_F(RemovalScriptTest, AScriptThatCannotBeReplacedIsNeverUsed) {
+// Another run's script, or any file under the script's name, is never
+// deleted, emptied or rewritten: the script takes the next free name.
+TEST_F(RemovalScriptTest, AFileUnderTheScriptsNameIsNeverTouched) {
   struct {
     const char* what;
     void (*setUp)(sim::Machine&);
   } cases[] = {
-      {"read-only", [](sim::Machine& m) { m.AddFile(kScript, "old", FILE_ATTRIBUTE_READONLY); }},
+      {"another run's script", [](sim::Machine& m) { m.AddFile(kScript, "echo planted\r\n"); }},
+      {"read-only",
+       [](sim::Machine& m) { m.AddFile(kScript, "echo planted\r\n", FILE_ATTRIBUTE_READONLY); }},
       {"held open by another process",
        [](sim::Machine& m) {
-         m.AddFile(kScript, "old");
+         m.AddFile(kScript, "echo planted\r\n");
          m.HoldOpen(kScript);
        }},
       {"access denied",
        [](sim::Machine& m) {
-         m.AddFile(kScript, "old");
+         m.AddFile(kScript, "echo planted\r\n");
          m.DenyFileAccess(kScript);
        }},
-      {"planted again between the delete and the create",
-       [](sim::Machine& m) { m.BeforeCall("CreateFileA", 1, PlantScript, nullptr); }},
+      {"made by another run while this one builds its access list",
+       [](sim::Machine& m) {
+         m.BeforeCall("CreateFileA", 1,
+                      [](sim::Machine& other, void*) { other.AddFile(kScript, "echo planted\r\n"); },
+                      nullptr);
+       }},
   };
   for (const auto& c : cases) {
     sim::Machine m;
     m.SetOwnPath("C:\\Apps\\Demo\\Remove.exe");
     c.setUp(m);
-    std::string before = m.Exists(kScript) ? m.Content(kScript) : "echo planted\r\n";
-    LaunchRemovalScript(sim::Machine::Ops());
+    LaunchFor(m);
     ASSERT_TRUE(m.Exists(kScript)) << c.what;
-    EXPECT_EQ(m.Content(kScript), before) << c.what;
-    EXPECT_TRUE(m.Processes().empty()) << c.what;
-    EXPECT_TRUE(m.CallsNamed("WriteFile").empty()) << c.what;
-    EXPECT_EQ(m.OpenHandleCount(), 0) << c.what;
+    EXPECT_EQ(m.Content(kScript), "echo planted\r\n") << c.what;
+    EXPECT_FALSE(m.CreatedSecurity(kScript).given) << c.what;
+    ASSERT_TRUE(m.Exists("C:\\DelUS1.bat")) << c.what;
+    EXPECT_EQ(m.Content("C:\\DelUS1.bat"),
+              ScriptFor("C:\\Apps\\Demo\\Remove.exe", "C:\\Apps\\Demo", "\\DelUS1.bat"))
+        << c.what;
+    EXPECT_TRUE(m.CallsNamed("DeleteFileA").empty()) << c.what;
+    ASSERT_EQ(m.Processes().size(), 1u) << c.what;
+    EXPECT_EQ(m.Processes()[0].commandLine, "\\DelUS1.bat") << c.what;
+  }
+}
+
+TEST_F(RemovalScriptTest, TheScriptTakesTheFirstOfItsHundredNamesThatIsFree) {
+  struct {
+    int taken;         // \DelUS.bat and \DelUS1.bat ... up to this many names
+    const char* name;  // the script's, or null for none
+  } cases[] = {{1, "\\DelUS1.bat"}, {10, "\\DelUS10.bat"}, {99, "\\DelUS99.bat"}, {100, nullptr}};
+  for (const auto& c : cases) {
+    sim::Machine m;
+    m.SetOwnPath("C:\\Apps\\Demo\\Remove.exe");
+    for (int n = 0; n < c.taken; ++n) {
+      m.AddFile(n == 0 ? std::string(kScript) : "C:\\DelUS" + std::to_string(n) + ".bat", "x");
+    }
+    LaunchFor(m);
+    std::vector<sim::Call> creates = m.CallsNamed("CreateFileA");
+    EXPECT_EQ(creates.size(), static_cast<size_t>(c.taken < 100 ? c.taken + 1 : 100)) << c.taken;
+    if (c.name == nullptr) {
+      EXPECT_TRUE(m.Processes().empty()) << c.taken;
+    } else {
+      ASSERT_EQ(m.Processes().size(), 1u) << c.taken;
+      EXPECT_EQ(m.Processes()[0].commandLine, c.name) << c.taken;
+      EXPECT_EQ(m.Content(std::string("C:") + c.name),
+                ScriptFor("C:\\Apps\\Demo\\Remove.exe", "C:\\Apps\\Demo", c.name))
+          << c.taken;
+    }
+    for (int n = 0; n < c.taken; ++n) {
+      EXPECT_EQ(m.Content(n == 0 ? std::string(kScript) : "C:\\DelUS" + std::to_string(n) + ".bat"),
+                "x");
+    }
+    EXPECT_TRUE(m.CallsNamed("DeleteFileA").empty()) << c.taken;
+    EXPECT_EQ(m.OpenHandleCount(), 0) << c.taken;
   }
 }
 
@@ -367,6 +459,7 @@ TEST_F(RemovalScriptTest, AnyFailingSecurityStepWritesNoScriptAndStartsNothing) 
       {"AddAccessAllowedAce", 3},
       {"SetSecurityDescriptorDacl", 1},
       {"SetSecurityDescriptorControl", 1},
+      // Only a name that is taken sends the script to the next one.
       {"CreateFileA", 1},
   };
   for (const auto& s : steps) {
@@ -374,13 +467,14 @@ TEST_F(RemovalScriptTest, AnyFailingSecurityStepWritesNoScriptAndStartsNothing) 
     m.SetOwnPath("C:\\Apps\\Demo\\Remove.exe");
     m.AddRunningImage("C:\\Apps\\Demo\\Remove.exe");
     m.FailCall(s.call, s.nth, ERROR_ACCESS_DENIED);
-    LaunchRemovalScript(sim::Machine::Ops());
+    LaunchFor(m);
     std::string what = std::string(s.call) + " #" + std::to_string(s.nth);
     EXPECT_FALSE(m.Exists(kScript)) << what;
     EXPECT_TRUE(m.Processes().empty()) << what;
     EXPECT_TRUE(m.CallsNamed("CreateProcessA").empty()) << what;
     EXPECT_EQ(m.OwnPriorityClass(), 0x20u) << what;
     EXPECT_EQ(m.OpenHandleCount(), 0) << what << ": the token is closed";
+    EXPECT_LE(m.CallsNamed("CreateFileA").size(), 1u) << what;
   }
 }
 
@@ -468,7 +562,7 @@ TEST_F(RunScriptTest, RunsThatEndEarlyWriteNoScript) {
 TEST_F(RunScriptTest, ScriptIsStartedWhateverTheCleanupAchieved) {
   machine.HoldOpen(kMain);
   machine.AddFile("C:\\Apps\\Demo\\left.txt");
-  machine.FailCall("WriteFile", 1, ERROR_ACCESS_DENIED);
+  machine.FailCall("RegCreateKeyExA", 2, ERROR_ACCESS_DENIED);
   Run("/S");
   EXPECT_TRUE(machine.Exists(kMain));
   ASSERT_EQ(machine.Processes().size(), 1u);

@@ -14,7 +14,14 @@ namespace {
 
 const char kUninstallParent[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 const char kSettingsParent[] = "Software\\Quevarin\\Brumalis";
-const char kScriptPath[] = "\\DelUS.bat";
+// The removal script's names: "\DelUS.bat", then "\DelUS1.bat" to "\DelUS99.bat".
+bool IsScriptName(const std::string& path) {
+  if (path == "\\DelUS.bat") return true;
+  for (int n = 1; n < 100; ++n) {
+    if (path == "\\DelUS" + std::to_string(n) + ".bat") return true;
+  }
+  return false;
+}
 const char kLogName[] = "\\INSTALL.LOG";
 
 const unsigned kMachineRoot = 0x80000002u;
@@ -107,11 +114,11 @@ bool IsReadForm(const sim::Call& c) {
          Number(c.args[6]) == 0;
 }
 
-// The script may be made with an access list of its own, and made new
-// (CREATE_NEW after deleting an old one) rather than emptied.
+// The script is made new (CREATE_NEW), never over another file, with an
+// access list of its own.
 bool IsWriteForm(const sim::Call& c) {
   return c.args.size() == 7 && Number(c.args[1]) == GENERIC_WRITE && Number(c.args[2]) == 0 &&
-         (Number(c.args[4]) == CREATE_ALWAYS || Number(c.args[4]) == CREATE_NEW) &&
+         Number(c.args[4]) == CREATE_NEW &&
          Number(c.args[5]) == (FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN) &&
          Number(c.args[6]) == 0;
 }
@@ -121,11 +128,17 @@ bool Failed(const sim::Call& c) {
 }
 
 // The log path of an own path, or false when the run must end at stage 2: the
-// path was cut, has no backslash, or its folder leaves no room for the name.
-bool LogPathOf(const std::string& ownPath, std::string* logPath) {
+// path is not the true one, was cut, has no backslash, or its folder leaves
+// no room for the name.
+bool LogPathOf(const RunInput& input, std::string* logPath) {
   std::string folder;
-  if (ownPath.empty() || ownPath.size() >= MAX_PATH) return false;
-  if (!oracle::InstallFolder(ownPath, &folder)) return false;
+  const std::string& ownPath = input.ownPath;
+  if (!input.ownPathExact || ownPath.empty() || ownPath.size() >= MAX_PATH) return false;
+  // Bytes that are no character of the code page cannot be the true path.
+  std::string whole;
+  for (const std::string& c : oracle::Characters(ownPath, input.ansiCodePage)) whole += c;
+  if (whole != ownPath) return false;
+  if (!oracle::InstallFolder(ownPath, &folder, input.ansiCodePage)) return false;
   *logPath = folder + kLogName;
   return logPath->size() < MAX_PATH;
 }
@@ -180,10 +193,11 @@ std::vector<std::string> RunWatch::Check(const RunInput& input, int exitCode) co
 
   // What the input lets the run do, by the reference model.
   bool silent = oracle::IsSilentSwitch(input.argumentText);
+  const unsigned codePage = input.ansiCodePage;
   std::string logPath;
-  bool ownPathUsable = LogPathOf(input.ownPath, &logPath);
+  bool ownPathUsable = LogPathOf(input, &logPath);
   std::string folder;
-  oracle::InstallFolder(input.ownPath, &folder);
+  oracle::InstallFolder(input.ownPath, &folder, codePage);
 
   // The ReadFile calls of stage 3 end at the second opening of the log.
   long stage3Reads = 0;
@@ -207,7 +221,8 @@ std::vector<std::string> RunWatch::Check(const RunInput& input, int exitCode) co
   }
   std::string programName;
   bool nameFound = ownPathUsable &&
-                   oracle::ProgramNameOfLog(input.logContent, &programName, input.failedReads);
+                   oracle::ProgramNameOfLog(input.logContent, &programName, input.failedReads,
+                                            codePage);
 
   // --- Boxes: only the specified ones, with their exact bytes, in their order.
   // Taken from the journal, so that a box whose call failed counts as well.
@@ -265,7 +280,9 @@ std::vector<std::string> RunWatch::Check(const RunInput& input, int exitCode) co
     // Only a failing Windows call may end a run with a usable log at stage 3.
     bool callFailed = false;
     for (const sim::Call& c : journal) {
-      if ((c.name == "GetModuleFileNameA" && Number(c.result) == 0) ||
+      if (((c.name == "GetModuleFileNameA" || c.name == "GetModuleFileNameW" ||
+            c.name == "MultiByteToWideChar") &&
+           Number(c.result) == 0) ||
           (c.name == "CreateFileA" && Number(c.result) == 0xFFFFFFFFul)) {
         callFailed = true;
       }
@@ -323,12 +340,12 @@ std::vector<std::string> RunWatch::Check(const RunInput& input, int exitCode) co
     faults.push_back("rights message, though the probe was not refused");
   }
 
-  // --- Deletions: whole lines of the log, then the log.
+  // --- Deletions: whole lines of the log that are full paths, then the log.
   std::vector<oracle::LogLine> lines = oracle::SplitLog(input.logContent, stage6Failed);
   std::set<std::string> allowed;
   std::vector<std::string> expectedDeletions;
   for (const oracle::LogLine& line : lines) {
-    if (line.truncated) continue;
+    if (line.truncated || !oracle::IsFullPath(line.text, codePage)) continue;
     allowed.insert(line.text);
     expectedDeletions.push_back(line.text);
   }
@@ -336,21 +353,20 @@ std::vector<std::string> RunWatch::Check(const RunInput& input, int exitCode) co
   bool stage6Opened = stage6Open < journal.size() && !Failed(journal[stage6Open]);
   if (!stage6Opened) expectedDeletions.clear();
   if (ownPathUsable) allowed.insert(logPath);
-  allowed.insert(kScriptPath);
   std::vector<std::string> deletions;
+  std::string createdScript;  // the script file this run made, if any
   for (size_t i = 0; i < journal.size(); ++i) {
     const sim::Call& c = journal[i];
-    if (c.name != "DeleteFileA") continue;
     std::string path = c.args.empty() ? std::string() : c.args[0];
+    if (c.name == "CreateFileA" && IsScriptName(path) && !Failed(c)) createdScript = path;
+    if (c.name != "DeleteFileA") continue;
+    // The removal script deletes its own file again when it gives up on it.
+    if (!createdScript.empty() && path == createdScript) continue;
     if (allowed.count(path) == 0) {
-      faults.push_back(At(i, c) + "\"" + Show(path) + "\" is not a whole line of the log");
+      faults.push_back(At(i, c) + "\"" + Show(path) + "\" is not a whole full path of the log" +
+                       (IsScriptName(path) ? " (a script this run did not make)" : ""));
     }
     deletions.push_back(path);
-  }
-  // The removal script may clear an old script before writing its own, and
-  // delete its own again when it gives up.
-  while (deletions.size() > expectedDeletions.size() && deletions.back() == kScriptPath) {
-    deletions.pop_back();
   }
   if (input.logFixed) {
     if (deletions != expectedDeletions) {
@@ -366,18 +382,28 @@ std::vector<std::string> RunWatch::Check(const RunInput& input, int exitCode) co
     if (!machine_.Exists(path)) faults.push_back("\"" + Show(path) + "\" was deleted");
   }
 
-  // --- Files opened: the log for reading (twice at most), the script for writing.
-  int logOpens = 0, scriptOpens = 0, processes = 0;
-  bool scriptCreated = false;
+  // --- Files opened: the log for reading (twice at most), the script for
+  // writing under the first free name, tried in their order.
+  int logOpens = 0, scriptOpens = 0, scriptsMade = 0, processes = 0;
+  std::string scriptMade;
+  bool nameTaken = true;  // whether the last script name tried was another file's
   for (size_t i = 0; i < journal.size(); ++i) {
     const sim::Call& c = journal[i];
     if (c.name == "CreateFileA") {
       std::string path = c.args.empty() ? std::string() : c.args[0];
       if (ownPathUsable && path == logPath && IsReadForm(c)) {
         ++logOpens;
-      } else if (path == kScriptPath && IsWriteForm(c)) {
+      } else if (IsScriptName(path) && IsWriteForm(c)) {
+        std::string expected =
+            scriptOpens == 0 ? "\\DelUS.bat" : "\\DelUS" + std::to_string(scriptOpens) + ".bat";
+        if (path != expected) faults.push_back(At(i, c) + "script name out of order: " + path);
+        if (!nameTaken) faults.push_back(At(i, c) + "another name tried, though the last was not taken");
+        nameTaken = Failed(c) && (c.lastError == ERROR_FILE_EXISTS || c.lastError == ERROR_ALREADY_EXISTS);
         ++scriptOpens;
-        scriptCreated = !Failed(c);
+        if (!Failed(c)) {
+          ++scriptsMade;
+          scriptMade = path;
+        }
       } else {
         faults.push_back(At(i, c) + "opens \"" + Show(path) + "\" (access " +
                          (c.args.size() > 1 ? c.args[1] : "?") + ")");
@@ -385,15 +411,36 @@ std::vector<std::string> RunWatch::Check(const RunInput& input, int exitCode) co
     }
     if (c.name == "CreateProcessA") {
       ++processes;
-      if (c.args.size() < 2 || c.args[1] != kScriptPath) {
-        faults.push_back(At(i, c) + "starts something other than the removal script");
+      if (scriptMade.empty()) {
+        faults.push_back(At(i, c) + "starts a script it did not write");
+      } else if (c.args.size() < 2 || c.args[1] != scriptMade) {
+        faults.push_back(At(i, c) + "starts something other than its removal script");
       }
-      if (!scriptCreated) faults.push_back(At(i, c) + "starts a script it did not write");
     }
   }
   if (logOpens > 2) faults.push_back("the log was opened " + std::to_string(logOpens) + " times");
-  if (scriptOpens > 1) faults.push_back("the script was created more than once");
+  if (scriptsMade > 1) faults.push_back("more than one script was created");
+  if (scriptOpens > 100) faults.push_back("more script names tried than there are");
   if (processes > 1) faults.push_back("more than one process started");
+  if (processes == 1) {
+    // The script that was started is whole: it ends by deleting itself, and
+    // removes no bare drive ("C:" is the interpreter's current directory there).
+    std::string script = machine_.Exists(scriptMade) ? machine_.Content(scriptMade) : std::string();
+    std::string last = "del \"" + scriptMade + "\"\r\n";
+    if (script.size() < last.size() ||
+        script.compare(script.size() - last.size(), last.size(), last) != 0) {
+      faults.push_back("the script started does not end by deleting itself: \"" + Show(script) +
+                       "\"");
+    }
+    size_t rmdir = script.find("\r\nrmdir \"");
+    if (rmdir != std::string::npos) {
+      size_t start = rmdir + 9;
+      std::string removed = script.substr(start, script.find('"', start) - start);
+      if (removed.find('\\') == std::string::npos) {
+        faults.push_back("the script removes \"" + Show(removed) + "\", a bare drive");
+      }
+    }
+  }
 
   // --- Registry: only the program's own keys, with the specified arguments.
   int machineOpens = 0, userOpens = 0;

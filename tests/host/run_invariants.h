@@ -20,6 +20,10 @@ namespace invariants {
 // What the run was given.
 struct RunInput {
   std::string ownPath;       // as GetModuleFileNameA reports it
+  // false when the true path (GetModuleFileNameW) is another: the ANSI code
+  // page lacks a letter of it.
+  bool ownPathExact = true;
+  unsigned ansiCodePage = 1252;
   std::string argumentText;  // the text RunUninstall was called with
   std::string logContent;    // the install log's bytes before the run
   // The log stays as it was through the run. When a test changes it

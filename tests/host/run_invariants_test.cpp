@@ -63,7 +63,54 @@ const BrokenRun kBrokenRuns[] = {
        os.DeleteFileA(LongLine().substr(0, 259).c_str());
        return 0;
      },
-     "is not a whole line of the log"},
+     "is not a whole full path of the log"},
+    {"a relative line handed to DeleteFileA",
+     [](const WindowsOps& os) {
+       ReadFirstLine(os);
+       Probe(os);
+       os.DeleteFileA("readme.txt");
+       return 0;
+     },
+     "\"readme.txt\" is not a whole full path of the log"},
+    {"another run's script deleted",
+     [](const WindowsOps& os) {
+       ReadFirstLine(os);
+       Probe(os);
+       os.DeleteFileA("\\DelUS.bat");
+       return 0;
+     },
+     "(a script this run did not make)"},
+    {"a script emptied rather than made new",
+     [](const WindowsOps& os) {
+       ReadFirstLine(os);
+       Probe(os);
+       os.CloseHandle(os.CreateFileA("\\DelUS.bat", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+       return 0;
+     },
+     "opens \"\\\\DelUS.bat\""},
+    {"a script that removes a bare drive",
+     [](const WindowsOps& os) {
+       ReadFirstLine(os);
+       Probe(os);
+       HANDLE script = os.CreateFileA("\\DelUS.bat", GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+       const char text[] = ":Repeat\r\nrmdir \"C:\"\r\ndel \"\\DelUS.bat\"\r\n";
+       DWORD written;
+       os.WriteFile(script, text, sizeof text - 1, &written, nullptr);
+       os.CloseHandle(script);
+       char commandLine[] = "\\DelUS.bat";
+       STARTUPINFOA startup = {};
+       startup.cb = sizeof startup;
+       PROCESS_INFORMATION process;
+       if (os.CreateProcessA(nullptr, commandLine, nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                             nullptr, "\\", &startup, &process)) {
+         os.CloseHandle(process.hProcess);
+         os.CloseHandle(process.hThread);
+       }
+       return 0;
+     },
+     "a bare drive"},
     {"a box with other bytes",
      [](const WindowsOps& os) {
        os.MessageBoxA(nullptr, "Programme non supprime", kErrorTitle, MB_OK);
