@@ -45,6 +45,13 @@ set_source_files_properties(${UNINSTALL_RC} PROPERTIES
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   target_compile_options(Uninstall PRIVATE
       $<$<COMPILE_LANGUAGE:CXX>:-fno-ident -malign-data=abi>)
+  # 32-bit Windows guarantees a stack aligned to 4 bytes only, and the image
+  # holds no data that needs more: GCC's realigning of frames that hold large
+  # buffers is code for nothing (about 270 bytes).
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    target_compile_options(Uninstall PRIVATE
+        $<$<COMPILE_LANGUAGE:CXX>:-mpreferred-stack-boundary=2>)
+  endif()
   set_property(SOURCE ${CMAKE_SOURCE_DIR}/platform/win32_main.cpp APPEND PROPERTY
                COMPILE_OPTIONS -fno-data-sections)
 elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
