@@ -4,6 +4,7 @@
 #include "tests/conformance/conformance_suite.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -40,7 +41,6 @@ class Reporter {
     return Check(got == want, what + " (got \"" + Escaped(got) + "\", want \"" + Escaped(want) + "\")");
   }
 
- private:
   static std::string Escaped(const std::string& text) {
     std::string out;
     for (unsigned char c : text) {
@@ -442,19 +442,102 @@ void CodePages(Fixture& f) {
     int leads = 0;
     for (int c = 0; c <= 0xFF; ++c) leads += f.os.IsDBCSLeadByte(static_cast<BYTE>(c)) ? 1 : 0;
     f.report.Equal(leads, 0, "no lead bytes" + pages);
-  } else if (ansi == 932) {
+  } else if (ansi == 932 || ansi == 936) {
     char text[] = "C:\\Apps\\\x95\x5C.exe";
     f.os.CharToOemA(text, text);
-    f.report.SameText(text, "C:\\Apps\\\x95\x5C.exe", "932 to 932 unchanged");
+    f.report.SameText(text, "C:\\Apps\\\x95\x5C.exe", "unchanged to the same OEM page" + pages);
     for (int c = 0; c <= 0xFF; ++c) {
-      bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+      bool lead = ansi == 936 ? c >= 0x81 && c <= 0xFE
+                              : (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
       char what[40];
       std::snprintf(what, sizeof(what), "IsDBCSLeadByte 0x%02X", c);
       f.report.Equal(f.os.IsDBCSLeadByte(static_cast<BYTE>(c)) ? 1 : 0, lead ? 1 : 0, what);
     }
   } else {
-    f.report.Check(false, "ANSI page 1252 or 932" + pages);
+    f.report.Check(false, "ANSI page 1252, 932 or 936" + pages);
   }
+}
+
+// --- Conversion to UTF-16, and our own path in it.
+
+// text of a code page in UTF-16, or false with the error of a failed call.
+bool Widen(Fixture& f, UINT codePage, const char* text, std::vector<WCHAR>* wide, DWORD* error) {
+  WCHAR out[64];
+  f.setup.SetLastError(kCanary);
+  int n = f.os.MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text, -1, out, 64);
+  *error = f.setup.LastError();
+  if (n <= 0) return false;
+  wide->assign(out, out + n);
+  return true;
+}
+
+struct WideCase {
+  UINT ansi;  // the case runs under this ANSI code page only (0: any)
+  UINT codePage;
+  const char* text;
+  std::vector<WCHAR> wide;  // the zero included; empty: no translation
+};
+
+void WideText(Fixture& f) {
+  f.report.Case("MultiByteToWideChar, GetModuleFileNameW");
+  UINT ansi = f.setup.AnsiCodePage();
+  // The 1252 letters that 850 and 437 lack, and bytes 1252 leaves unassigned.
+  const WideCase cases[] = {
+      {1252, CP_ACP, "\x80\x85\x8C\xE9", {0x20AC, 0x2026, 0x0152, 0x00E9, 0}},
+      {1252, CP_ACP, "\x81\x8D\x8F\x90\x9D", {0x81, 0x8D, 0x8F, 0x90, 0x9D, 0}},
+      {1252, CP_OEMCP, "\x82O.?", {0x00E9, 'O', '.', '?', 0}},
+      // Hyo kei san: the first kanji's second byte is a backslash's.
+      {932, CP_ACP, "\x95\x5C\x8C\x76\x8E\x5A", {0x8868, 0x8A08, 0x7B97, 0}},
+      {932, CP_OEMCP, "C:\\\x95\x5C", {'C', ':', '\\', 0x8868, 0}},
+      {932, CP_ACP, "C:\\\x95", {}},  // a lead byte and nothing after it
+      {936, CP_ACP, "\xD5\x5C\xC6\xB7", {0x8AA0, 0x54C1, 0}},
+      {936, CP_ACP, "\xFE", {}},
+  };
+  for (const WideCase& c : cases) {
+    if (c.ansi != 0 && c.ansi != ansi) continue;
+    std::vector<WCHAR> wide;
+    DWORD error = kErrorNone;
+    bool ok = Widen(f, c.codePage, c.text, &wide, &error);
+    std::string what = std::string("\"") + Reporter::Escaped(c.text) + "\" in " +
+                       (c.codePage == CP_ACP ? "ANSI" : "OEM");
+    if (c.wide.empty()) {
+      f.report.Check(!ok, what + ": refused");
+      f.report.Equal(error, ERROR_NO_UNICODE_TRANSLATION, what + ": its error");
+    } else {
+      f.report.Check(ok && wide == c.wide, what + ": UTF-16");
+    }
+  }
+
+  // The size it needs, and a buffer too small.
+  WCHAR small[2] = {0xBEEF, 0xBEEF};
+  f.report.Equal(f.os.MultiByteToWideChar(CP_ACP, 0, "abc", -1, nullptr, 0), 4, "size needed");
+  f.setup.SetLastError(kCanary);
+  f.report.Equal(f.os.MultiByteToWideChar(CP_ACP, 0, "abc", -1, small, 2), 0, "too small");
+  f.report.Equal(f.setup.LastError(), ERROR_INSUFFICIENT_BUFFER, "too small: its error");
+
+  // Our own path: the same in UTF-16 as the ANSI form read in the ANSI code page.
+  std::string own = f.setup.OwnPath();
+  WCHAR path[MAX_PATH + 8];
+  DWORD n = f.os.GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::vector<WCHAR> wideOwn;
+  DWORD error = kErrorNone;
+  if (f.report.Check(Widen(f, CP_ACP, own.c_str(), &wideOwn, &error) || own.size() >= 64,
+                     "own path converts")) {
+    if (own.size() < 64) {
+      f.report.Equal(n, static_cast<long long>(wideOwn.size() - 1), "GetModuleFileNameW: length");
+      f.report.Check(std::equal(wideOwn.begin(), wideOwn.end(), path), "GetModuleFileNameW: the path");
+    }
+  }
+  for (WCHAR& w : path) w = 0xBEEF;
+  f.setup.SetLastError(kCanary);
+  n = f.os.GetModuleFileNameW(nullptr, path, 8);
+  f.report.Equal(n, 8, "GetModuleFileNameW cut: the size");
+  f.report.Equal(f.setup.LastError(), ERROR_INSUFFICIENT_BUFFER, "GetModuleFileNameW cut: its error");
+  f.report.Check(path[8] == 0xBEEF, "GetModuleFileNameW cut: nothing past the buffer");
+
+  // GetLastError reads what a failing call left.
+  f.setup.SetLastError(kCanary);
+  f.report.Equal(f.os.GetLastError(), kCanary, "GetLastError");
 }
 
 // --- Strings and formatting.
@@ -783,8 +866,8 @@ Outcome RunConformanceSuite(const WindowsOps& os, Setup& setup) {
   std::string scratch = setup.ScratchFolder();
   void (*const cases[])(Fixture&) = {
       CaseInsensitiveNames, PathForms, OpenErrors, ShareModes, CreateAlways, ReadAndWrite,
-      DeleteErrors, RunningImage, Listing, CodePages, Strings, Registry, ModulePath, Processes,
-      Security,
+      DeleteErrors, RunningImage, Listing, CodePages, WideText, Strings, Registry, ModulePath,
+      Processes, Security,
   };
   int number = 0;
   for (auto run : cases) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs conformance.exe under Wine in a throwaway prefix, once per locale
 # (LC_ALL=fr_FR.UTF-8: code pages 1252/850; C: 1252/437; ja_JP.UTF-8:
-# 932/932), and ends with "N passed, N failed" over all runs. Exits non-zero
+# 932/932; zh_CN.UTF-8: 936/936), and ends with "N passed, N failed" over all runs. Exits non-zero
 # on any failed check, failed set-up or crash.
 #   tests/conformance/run-under-wine.sh [path/to/conformance.exe]
 # Without an argument it builds the exe into build/sim-conformance first.
@@ -35,7 +35,7 @@ cp "$exe" "$work/conformance.exe"
 passed=0
 failed=0
 status=0
-for locale in fr_FR.UTF-8 C ja_JP.UTF-8; do
+for locale in fr_FR.UTF-8 C ja_JP.UTF-8 zh_CN.UTF-8; do
   echo "== LC_ALL=$locale"
   rc=0
   output=$(cd "$work" && LC_ALL=$locale timeout 180 wine conformance.exe 2>/dev/null | tr -d '\r') || rc=$?

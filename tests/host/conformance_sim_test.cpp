@@ -66,7 +66,7 @@ TEST_P(ConformanceOnSim, AnswersAsWindowsDoes) {
 
 INSTANTIATE_TEST_SUITE_P(CodePages, ConformanceOnSim,
                          ::testing::Values(CodePages{1252, 850}, CodePages{1252, 437},
-                                           CodePages{932, 932}),
+                                           CodePages{932, 932}, CodePages{936, 936}),
                          [](const ::testing::TestParamInfo<CodePages>& pages) {
                            return "Ansi" + std::to_string(pages.param.ansi) + "Oem" +
                                   std::to_string(pages.param.oem);
