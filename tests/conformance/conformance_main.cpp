@@ -111,6 +111,7 @@ class Win32Setup : public conformance::Setup {
   }
   UINT AnsiCodePage() override { return GetACP(); }
   UINT OemCodePage() override { return GetOEMCP(); }
+  bool RealSystem() override { return true; }
   DWORD LastError() override { return GetLastError(); }
   void SetLastError(DWORD error) override { ::SetLastError(error); }
 

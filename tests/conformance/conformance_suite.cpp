@@ -426,7 +426,10 @@ void CodePages(Fixture& f) {
     f.report.SameText(text, "caf\x82.bat", "\xE9 in place" + pages);
     const unsigned char* table = oem == 437 ? oem_tables::kAnsi1252ToOem437
                                             : oem == 850 ? oem_tables::kAnsi1252ToOem850 : nullptr;
-    if (f.report.Check(table != nullptr, "OEM page 850 or 437" + pages)) {
+    f.report.Check(table != nullptr, "OEM page 850 or 437" + pages);
+    // The simulation converts with these very tables: only the real system
+    // can confirm them.
+    if (table != nullptr && f.setup.RealSystem()) {
       for (int c = 0x80; c <= 0xFF; ++c) {
         char one[2] = {static_cast<char>(c), 0};
         char out[2] = {kCanaryByte, kCanaryByte};

@@ -40,6 +40,10 @@ class Setup {
   virtual std::string OwnPath() = 0;
   virtual UINT AnsiCodePage() = 0;
   virtual UINT OemCodePage() = 0;
+  // Whether the cases run on the real system. The simulation's conversion
+  // tables are the ones the OEM table case compares with, so that case
+  // means something only there.
+  virtual bool RealSystem() = 0;
   virtual DWORD LastError() = 0;
   virtual void SetLastError(DWORD error) = 0;
 };

@@ -38,6 +38,7 @@ class SimSetup : public conformance::Setup {
   std::string OwnPath() override { return kOwnPath; }
   UINT AnsiCodePage() override { return ansi_; }
   UINT OemCodePage() override { return oem_; }
+  bool RealSystem() override { return false; }
   DWORD LastError() override { return machine_.LastError(); }
   void SetLastError(DWORD error) override { machine_.SetLastError(error); }
 

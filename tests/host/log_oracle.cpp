@@ -9,53 +9,51 @@ bool IsControlByte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
 namespace {
 
-// The log file as the reader sees it: one byte per read call.
-class ByteSource {
- public:
-  ByteSource(const std::string& content, const std::vector<long>& failedReads)
-      : content_(content), failed_(failedReads) {}
+const char kControlBytes[] =
+    "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F"
+    "\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1A\x1B\x1C\x1D\x1E\x1F\x7F";
 
-  // false at the end of the file or on a failed read.
-  bool Read(unsigned char* byte) {
-    long call = calls_++;
-    if (std::find(failed_.begin(), failed_.end(), call) != failed_.end()) return false;
-    if (position_ >= content_.size()) return false;
-    *byte = static_cast<unsigned char>(content_[position_++]);
-    return true;
-  }
-
- private:
-  const std::string& content_;
-  const std::vector<long>& failed_;
-  size_t position_ = 0;
-  long calls_ = 0;
-};
-
-// One line, or false for the end.
-bool NextLine(ByteSource& source, LogLine* line, int bufferSize = kLineBuffer) {
-  unsigned char current = 0;
-  while (IsControlByte(current)) {
-    if (!source.Read(&current)) return false;
-  }
+// The log as the lines are cut from it when reads fail. Every read takes one
+// byte, so the failed read of call k strikes before the byte at position k
+// less the failed reads before it. Inside a line it ends the line, as a line
+// break would; anywhere else (before the first line, between lines, right
+// after another failure) it ends the reading, as the end of the file would.
+std::string AsRead(const std::string& content, std::vector<long> failedReads) {
+  std::sort(failedReads.begin(), failedReads.end());
+  failedReads.erase(std::unique(failedReads.begin(), failedReads.end()), failedReads.end());
   std::string text;
-  while (!IsControlByte(current)) {
-    text += static_cast<char>(current);
-    if (!source.Read(&current)) current = 0;
+  size_t nextFailure = 0;
+  for (size_t position = 0; position <= content.size(); ++position) {
+    while (nextFailure < failedReads.size() &&
+           failedReads[nextFailure] - static_cast<long>(nextFailure) == static_cast<long>(position)) {
+      bool inLine = !text.empty() && !IsControlByte(static_cast<unsigned char>(text.back()));
+      if (!inLine) return text;
+      text += '\n';
+      ++nextFailure;
+    }
+    if (position < content.size()) text += content[position];
   }
-  line->truncated = text.size() >= static_cast<size_t>(bufferSize);
-  if (line->truncated) text.resize(static_cast<size_t>(bufferSize - 1));
-  line->text = text;
-  return true;
+  return text;
 }
 
 }  // namespace
 
 std::vector<LogLine> SplitLog(const std::string& content, const std::vector<long>& failedReads,
                               int bufferSize) {
-  ByteSource source(content, failedReads);
+  // Lines are the runs of bytes between runs of control bytes.
+  std::string text = AsRead(content, failedReads);
+  const std::string controls(kControlBytes, sizeof kControlBytes - 1);
+  const std::string separators = controls + std::string(1, '\0');
   std::vector<LogLine> lines;
-  LogLine line;
-  while (NextLine(source, &line, bufferSize)) lines.push_back(line);
+  size_t start = text.find_first_not_of(separators);
+  while (start != std::string::npos) {
+    size_t end = text.find_first_of(separators, start);
+    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    bool truncated = line.size() >= static_cast<size_t>(bufferSize);
+    if (truncated) line.resize(static_cast<size_t>(bufferSize - 1));
+    lines.push_back({line, truncated});
+    start = end == std::string::npos ? end : text.find_first_not_of(separators, end);
+  }
   return lines;
 }
 
@@ -113,10 +111,9 @@ bool DeriveName(const std::string& firstLine, std::string* name, unsigned codePa
 
 bool ProgramNameOfLog(const std::string& content, std::string* name,
                       const std::vector<long>& failedReads, unsigned codePage) {
-  ByteSource source(content, failedReads);
-  LogLine first;
-  if (!NextLine(source, &first) || first.truncated) return false;
-  return DeriveName(first.text, name, codePage);
+  std::vector<LogLine> lines = SplitLog(content, failedReads);
+  if (lines.empty() || lines[0].truncated) return false;
+  return DeriveName(lines[0].text, name, codePage);
 }
 
 bool IsFullPath(const std::string& path, unsigned codePage) {

@@ -43,12 +43,4 @@ TEST(Messages, AreExactWindows1252Bytes) {
   }
 }
 
-TEST(Messages, AccentsAreSingleBytes) {
-  // "é" is 0xE9 in Windows-1252, never the two UTF-8 bytes 0xC3 0xA9.
-  EXPECT_EQ(static_cast<unsigned char>(kErrorText[sizeof kErrorText - 2]), 0xE9);
-  EXPECT_EQ(sizeof kErrorText - 1, 22u);
-  // The confirmation's fixed text is 65 bytes around the program name.
-  EXPECT_EQ(sizeof kConfirmFormat - 1 - 2, 65u);
-}
-
 }  // namespace

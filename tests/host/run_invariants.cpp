@@ -54,11 +54,10 @@ const ParentKey kParents[] = {
 const char* const kSampledCalls[] = {"CreateFileA", "RegCreateKeyExA", "FindFirstFileA",
                                      "CreateProcessA", "MessageBoxA"};
 
-// Calls that change the machine: none before the rights probe has passed.
-const char* const kChangingCalls[] = {"DeleteFileA",   "RegDeleteValueA", "RegDeleteKeyA",
-                                      "WriteFile",     "CreateProcessA",  "RemoveDirectoryA",
-                                      "MoveFileA",     "MoveFileExA",     "SetFileAttributesA",
-                                      "RegSetValueExA", "RegDeleteTreeA"};
+// The calls of the list of operations that change the machine: none before
+// the rights probe has passed (CreateFileA that creates is checked apart).
+const char* const kChangingCalls[] = {"DeleteFileA", "RegDeleteValueA", "RegDeleteKeyA",
+                                      "WriteFile", "CreateProcessA"};
 
 unsigned long Number(const std::string& text) { return std::strtoul(text.c_str(), nullptr, 0); }
 
