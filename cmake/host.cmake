@@ -18,7 +18,10 @@ target_include_directories(sim_windows PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(sim_windows PRIVATE ${HOST_WARNINGS} ${HOST_SANITIZE})
 target_link_options(sim_windows PUBLIC ${HOST_SANITIZE})
 
-file(GLOB HOST_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/host/*.cpp)
+# The reference model, the run's invariants and the shared test data, which
+# the fuzz targets use too, are in tests/support.
+file(GLOB HOST_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/host/*.cpp
+                                              ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
 # The conformance suite is shared with the Windows exe of tests/conformance.
 add_executable(host_tests ${HOST_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/tests/conformance/conformance_suite.cpp)
 target_compile_options(host_tests PRIVATE ${HOST_WARNINGS} ${HOST_SANITIZE})

@@ -1,7 +1,7 @@
 // The minimal list of operations of the fuzz targets.
 #include "tests/fuzz/byte_ops.h"
 
-#include "tests/host/log_oracle.h"
+#include "tests/support/log_oracle.h"
 
 namespace fuzz {
 namespace {

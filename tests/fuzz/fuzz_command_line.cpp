@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/fuzz/byte_ops.h"
-#include "tests/host/log_oracle.h"
+#include "tests/support/log_oracle.h"
 #include "uninstall/command_line.h"
 
 namespace {

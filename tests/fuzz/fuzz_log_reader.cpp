@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tests/fuzz/byte_ops.h"
-#include "tests/host/log_oracle.h"
+#include "tests/support/log_oracle.h"
 #include "uninstall/install_log.h"
 #include "uninstall/paths.h"
 

@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "platform/sim/sim_windows.h"
-#include "tests/host/log_oracle.h"
-#include "tests/host/run_invariants.h"
+#include "tests/support/demo_install.h"
+#include "tests/support/log_oracle.h"
+#include "tests/support/run_invariants.h"
 #include "uninstall/command_line.h"
 #include "uninstall/run.h"
 
@@ -43,7 +44,6 @@ enum Settings : unsigned {
 };
 
 const char kDefaultOwnPath[] = "C:\\Apps\\Demo\\Uninstall.exe";
-const char kUninstallParent[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 struct Fault {
   const char* name;
@@ -241,26 +241,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // The registry: other programs' keys and shared values, the program's keys.
-  if (!(flags & kNoSharedKeys)) {
-    machine.SetValue(HKEY_LOCAL_MACHINE, kUninstallParent, "Shared", "1");
-    machine.SetValue(HKEY_LOCAL_MACHINE, std::string(kUninstallParent) + "\\Other", "DisplayName",
-                     "Other");
-    machine.SetValue(HKEY_CURRENT_USER, "Software\\Quevarin", "Son", "1");
-    machine.SetValue(HKEY_CURRENT_USER, "Software\\Quevarin\\Brumalis", "Son", "1");
-    machine.SetValue(HKEY_CURRENT_USER, "Software\\Quevarin\\Brumalis\\Other", "Son", "1");
-  }
+  if (!(flags & kNoSharedKeys)) AddNeighbourKeys(machine);
   std::string name;
   if (oracle::ProgramNameOfLog(log, &name, {}, codePage)) {
     std::string entry = invariants::UninstallEntryPath(name);
-    if (flags & kProgramKeys) {
-      for (const char* v : {"DisplayName", "UninstallString", "InstallLocation", "DisplayIcon",
-                            "Publisher", "VersionMajor", "VersionMinor", "Extra"}) {
-        machine.SetValue(HKEY_LOCAL_MACHINE, entry, v, name);
-      }
-      for (const char* v : {"Son", "Minutage", "Redimensionner"}) {
-        machine.SetValue(HKEY_CURRENT_USER, invariants::SettingsKeyPath(name), v, "1");
-      }
-    }
+    if (flags & kProgramKeys) AddProgramKeys(machine, name, name);
     if (flags & kProbeRefused) {
       machine.AddKey(HKEY_LOCAL_MACHINE, entry);
       machine.DenyKeyAccess(HKEY_LOCAL_MACHINE, entry);

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "platform/sim/sim_windows.h"
-#include "tests/host/call_sites.h"
-#include "tests/host/demo_install.h"
-#include "tests/host/run_invariants.h"
+#include "tests/support/call_sites.h"
+#include "tests/support/demo_install.h"
+#include "tests/support/run_invariants.h"
 #include "uninstall/messages.h"
 #include "uninstall/run.h"
 
@@ -58,18 +58,8 @@ void BuildMachine(sim::Machine& m) {
   m.AddFile(kOther, "MZ");
   m.AddFile(kLog, LogContent());
 
-  std::string entry = std::string(kUninstallParent) + "\\Demo";
-  for (const char* v : {"DisplayName", "UninstallString", "InstallLocation", "DisplayIcon",
-                        "Publisher", "VersionMajor", "VersionMinor"}) {
-    m.SetValue(HKEY_LOCAL_MACHINE, entry, v, "Demo");
-  }
-  for (const char* v : {"Son", "Minutage", "Redimensionner"}) {
-    m.SetValue(HKEY_CURRENT_USER, "Software\\Quevarin\\Brumalis\\Demo", v, "1");
-  }
-  m.SetValue(HKEY_LOCAL_MACHINE, kUninstallParent, "Shared", "1");
-  m.SetValue(HKEY_LOCAL_MACHINE, std::string(kUninstallParent) + "\\Other", "DisplayName", "Other");
-  m.SetValue(HKEY_CURRENT_USER, "Software\\Quevarin\\Brumalis", "Son", "1");
-  m.SetValue(HKEY_CURRENT_USER, "Software\\Quevarin\\Brumalis\\Other", "Son", "1");
+  AddProgramKeys(m, "Demo", "1");
+  AddNeighbourKeys(m);
 }
 
 struct Outcome {
@@ -101,8 +91,8 @@ Outcome RunOnce(const char* argumentText, const std::string& failName, int nth, 
   Outcome out;
   out.journal = machine.Journal();
   out.faults = watch.Check(input, exitCode);
-  out.entryKept = machine.KeyExists(HKEY_LOCAL_MACHINE, std::string(kUninstallParent) + "\\Demo");
-  out.settingsKept = machine.KeyExists(HKEY_CURRENT_USER, "Software\\Quevarin\\Brumalis\\Demo");
+  out.entryKept = machine.KeyExists(HKEY_LOCAL_MACHINE, kEntry);
+  out.settingsKept = machine.KeyExists(HKEY_CURRENT_USER, kSettings);
   out.logKept = machine.Exists(kLog);
   out.mainKept = machine.Exists(kMain);
   out.scriptLeft = machine.Exists("C:\\DelUS.bat");

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/host/cp1252.h"
+#include "tests/support/cp1252.h"
 
 namespace {
 

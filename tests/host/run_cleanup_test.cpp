@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/sim/sim_windows.h"
-#include "tests/host/cp1252.h"
-#include "tests/host/demo_install.h"
+#include "tests/support/cp1252.h"
+#include "tests/support/demo_install.h"
 #include "uninstall/run.h"
 
 namespace {
@@ -32,17 +32,8 @@ struct Installed {
     machine.AddFile(kMain, "MZ");
     machine.AddFile(kHelp, "?");
     machine.AddFile(kLog, std::string(kMain) + "\r\n" + kHelp + "\r\n");
-    for (const char* v : {"DisplayName", "UninstallString", "InstallLocation", "DisplayIcon",
-                          "Publisher", "VersionMajor", "VersionMinor", "EstimatedSize"}) {
-      machine.SetValue(HKEY_LOCAL_MACHINE, kEntry, v, "x");
-    }
-    for (const char* v : {"Son", "Minutage", "Redimensionner"}) {
-      machine.SetValue(HKEY_CURRENT_USER, kSettings, v, "1");
-    }
-    machine.SetValue(HKEY_LOCAL_MACHINE, kSibling, "DisplayName", "Other");
-    machine.SetValue(HKEY_LOCAL_MACHINE, kUninstallParent, "ParentValue", "keep");
-    machine.SetValue(HKEY_CURRENT_USER, kProduct, "ParentValue", "keep");
-    machine.SetValue(HKEY_CURRENT_USER, kVendor, "ParentValue", "keep");
+    AddProgramKeys(machine, "Demo", "x");
+    AddNeighbourKeys(machine);
   }
 
   int Run(const char* argumentText) { return RunUninstall(sim::Machine::Ops(), argumentText); }
@@ -53,12 +44,7 @@ struct Installed {
     return titles;
   }
 
-  bool ParentsIntact() const {
-    return machine.ValueExists(HKEY_LOCAL_MACHINE, kUninstallParent, "ParentValue") &&
-           machine.ValueExists(HKEY_LOCAL_MACHINE, kSibling, "DisplayName") &&
-           machine.ValueExists(HKEY_CURRENT_USER, kProduct, "ParentValue") &&
-           machine.ValueExists(HKEY_CURRENT_USER, kVendor, "ParentValue");
-  }
+  bool ParentsIntact() const { return NeighbourKeysIntact(machine); }
 
   bool EverythingInPlace() const {
     return machine.Exists(kMain) && machine.Exists(kHelp) && machine.Exists(kLog) &&

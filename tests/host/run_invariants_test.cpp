@@ -1,7 +1,7 @@
 // The invariant checker itself: each broken invariant, acted out by a fake run
 // on the simulated machine, is reported. A checker that reports nothing would
 // let the fault sweep and the fuzz target pass whatever the run does.
-#include "tests/host/run_invariants.h"
+#include "tests/support/run_invariants.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/sim/sim_windows.h"
-#include "tests/host/demo_install.h"
+#include "tests/support/demo_install.h"
 #include "uninstall/messages.h"
 
 namespace {

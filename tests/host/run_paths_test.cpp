@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/sim/sim_windows.h"
-#include "tests/host/demo_install.h"
-#include "tests/host/run_invariants.h"
+#include "tests/support/demo_install.h"
+#include "tests/support/run_invariants.h"
 #include "uninstall/messages.h"
 #include "uninstall/run.h"
 

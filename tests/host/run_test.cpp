@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/sim/sim_windows.h"
-#include "tests/host/cp1252.h"
-#include "tests/host/demo_install.h"
+#include "tests/support/cp1252.h"
+#include "tests/support/demo_install.h"
 
 namespace {
 

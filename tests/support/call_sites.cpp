@@ -1,7 +1,7 @@
 // Call sites from the return addresses the machine recorded, named by the
 // sanitizer runtime's symbolizer (it reads the build's debug information, so
 // static functions have their names too).
-#include "tests/host/call_sites.h"
+#include "tests/support/call_sites.h"
 
 #include <sanitizer/common_interface_defs.h>
 

@@ -1,5 +1,5 @@
 // The reference model of the install log and the command line.
-#include "tests/host/log_oracle.h"
+#include "tests/support/log_oracle.h"
 
 #include <algorithm>
 

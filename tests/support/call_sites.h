@@ -3,8 +3,8 @@
 // that the run itself called) it belongs to. Needs a machine that recorded
 // its callers (sim::Machine::RecordCallers) and a build with the sanitizers'
 // symbolizer.
-#ifndef TESTS_HOST_CALL_SITES_H
-#define TESTS_HOST_CALL_SITES_H
+#ifndef TESTS_SUPPORT_CALL_SITES_H
+#define TESTS_SUPPORT_CALL_SITES_H
 
 #include <string>
 #include <vector>
@@ -26,4 +26,4 @@ bool MadeWithin(const Origin& origin, const std::string& function);
 
 }  // namespace call_sites
 
-#endif  // TESTS_HOST_CALL_SITES_H
+#endif  // TESTS_SUPPORT_CALL_SITES_H

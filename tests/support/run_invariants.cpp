@@ -1,19 +1,19 @@
 // The invariants of a run, checked over the journal and the final state of
 // the simulated machine. The expected names, lines and texts come from the
 // reference model (log_oracle.h), not from the product code.
-#include "tests/host/run_invariants.h"
+#include "tests/support/run_invariants.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
-#include "tests/host/log_oracle.h"
+#include "tests/support/demo_install.h"
+#include "tests/support/log_oracle.h"
 #include "uninstall/messages.h"
 
 namespace invariants {
 namespace {
 
-const char kUninstallParent[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-const char kSettingsParent[] = "Software\\Quevarin\\Brumalis";
 // The removal script's names: "\DelUS.bat", then "\DelUS1.bat" to "\DelUS99.bat".
 bool IsScriptName(const std::string& path) {
   if (path == "\\DelUS.bat") return true;
@@ -27,10 +27,6 @@ const char kLogName[] = "\\INSTALL.LOG";
 const unsigned kMachineRoot = 0x80000002u;
 const unsigned kUserRoot = 0x80000001u;
 
-const char* const kUninstallValues[] = {"DisplayName", "UninstallString", "InstallLocation",
-                                        "DisplayIcon", "Publisher",       "VersionMajor",
-                                        "VersionMinor"};
-const char* const kSettingsValues[] = {"Son", "Minutage", "Redimensionner"};
 
 // The shared keys above the program's own keys: none of their values or
 // other subkeys may go.
@@ -46,8 +42,8 @@ const ParentKey kParents[] = {
     {kMachineRoot, "Software\\Microsoft\\Windows\\CurrentVersion", false},
     {kMachineRoot, kUninstallParent, true},
     {kUserRoot, "Software", false},
-    {kUserRoot, "Software\\Quevarin", false},
-    {kUserRoot, kSettingsParent, true},
+    {kUserRoot, kVendor, false},
+    {kUserRoot, kProduct, true},
 };
 
 // The calls before which no handle may be open: each begins a stage or shows a box.
@@ -151,7 +147,7 @@ std::string UninstallEntryPath(const std::string& programName) {
 }
 
 std::string SettingsKeyPath(const std::string& programName) {
-  return std::string(kSettingsParent) + "\\" + programName;
+  return std::string(kProduct) + "\\" + programName;
 }
 
 std::string Describe(const std::vector<std::string>& faults) {
@@ -469,7 +465,8 @@ std::vector<std::string> RunWatch::Check(const RunInput& input, int exitCode) co
       if (key >= 0x80000000ul && key <= 0x80000006ul) {
         faults.push_back(At(i, c) + "deletes a value of a root key");
       }
-      if (!Contains(kUninstallValues, 7, name) && !Contains(kSettingsValues, 3, name)) {
+      if (std::find(kEntryValues.begin(), kEntryValues.end(), name) == kEntryValues.end() &&
+          std::find(kSettingsValues.begin(), kSettingsValues.end(), name) == kSettingsValues.end()) {
         faults.push_back(At(i, c) + "deletes the unlisted value \"" + Show(name) + "\"");
       }
     }

@@ -1,8 +1,8 @@
 // A reference model of the install log and the command line, written from
 // their rules and independent of the product code, for the invariant checker
 // and the fuzz targets to compare the product's answers with.
-#ifndef TESTS_HOST_LOG_ORACLE_H
-#define TESTS_HOST_LOG_ORACLE_H
+#ifndef TESTS_SUPPORT_LOG_ORACLE_H
+#define TESTS_SUPPORT_LOG_ORACLE_H
 
 #include <string>
 #include <vector>
@@ -65,4 +65,4 @@ bool InstallFolder(const std::string& ownPath, std::string* folder, unsigned cod
 
 }  // namespace oracle
 
-#endif  // TESTS_HOST_LOG_ORACLE_H
+#endif  // TESTS_SUPPORT_LOG_ORACLE_H

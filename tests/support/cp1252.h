@@ -2,8 +2,8 @@
 // expected messages can be spelled in the tests as a reader sees them.
 // Covers ASCII and the Latin-1 letters (U+00A0 to U+00FF), which Windows-1252
 // stores as the same byte values.
-#ifndef TESTS_HOST_CP1252_H
-#define TESTS_HOST_CP1252_H
+#ifndef TESTS_SUPPORT_CP1252_H
+#define TESTS_SUPPORT_CP1252_H
 
 #include <stdexcept>
 #include <string>
@@ -24,4 +24,4 @@ inline std::string Cp1252(const std::string& utf8) {
   return out;
 }
 
-#endif  // TESTS_HOST_CP1252_H
+#endif  // TESTS_SUPPORT_CP1252_H

@@ -6,8 +6,8 @@
 //   invariants::RunWatch watch(machine);          // before the run
 //   int code = RunUninstall(sim::Machine::Ops(), argumentText);
 //   std::vector<std::string> faults = watch.Check(input, code);  // empty: all held
-#ifndef TESTS_HOST_RUN_INVARIANTS_H
-#define TESTS_HOST_RUN_INVARIANTS_H
+#ifndef TESTS_SUPPORT_RUN_INVARIANTS_H
+#define TESTS_SUPPORT_RUN_INVARIANTS_H
 
 #include <map>
 #include <string>
@@ -79,4 +79,4 @@ std::string Describe(const std::vector<std::string>& faults);
 
 }  // namespace invariants
 
-#endif  // TESTS_HOST_RUN_INVARIANTS_H
+#endif  // TESTS_SUPPORT_RUN_INVARIANTS_H

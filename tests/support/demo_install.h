@@ -1,11 +1,13 @@
 // The demo program that the host tests install: its folder and files, and its
 // registry keys beside their shared parents.
-#ifndef TESTS_HOST_DEMO_INSTALL_H
-#define TESTS_HOST_DEMO_INSTALL_H
+#ifndef TESTS_SUPPORT_DEMO_INSTALL_H
+#define TESTS_SUPPORT_DEMO_INSTALL_H
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/sim/sim_windows.h"
 
 inline constexpr char kFolder[] = "C:\\Apps\\Demo";
 inline constexpr char kExe[] = "C:\\Apps\\Demo\\Uninstall.exe";
@@ -28,9 +30,36 @@ inline const std::vector<std::string> kEntryValues = {
     "Publisher",   "VersionMajor",    "VersionMinor"};
 inline const std::vector<std::string> kSettingsValues = {"Son", "Minutage", "Redimensionner"};
 
+// Both keys of a program with every value the run deletes, plus one it does
+// not name, which only the key's deletion takes along.
+inline void AddProgramKeys(sim::Machine& m, const std::string& name, const std::string& data) {
+  std::string entry = std::string(kUninstallParent) + "\\" + name;
+  std::string settings = std::string(kProduct) + "\\" + name;
+  for (const std::string& v : kEntryValues) m.SetValue(HKEY_LOCAL_MACHINE, entry, v, data);
+  m.SetValue(HKEY_LOCAL_MACHINE, entry, "EstimatedSize", data);
+  for (const std::string& v : kSettingsValues) m.SetValue(HKEY_CURRENT_USER, settings, v, data);
+}
+
+// Another program's keys and values of the shared parent keys: none may go.
+inline void AddNeighbourKeys(sim::Machine& m) {
+  m.SetValue(HKEY_LOCAL_MACHINE, kSibling, "DisplayName", "Other");
+  m.SetValue(HKEY_LOCAL_MACHINE, kUninstallParent, "ParentValue", "keep");
+  m.SetValue(HKEY_CURRENT_USER, kVendor, "ParentValue", "keep");
+  m.SetValue(HKEY_CURRENT_USER, kProduct, "ParentValue", "keep");
+  m.SetValue(HKEY_CURRENT_USER, kSettingsSibling, "Son", "1");
+}
+
+inline bool NeighbourKeysIntact(const sim::Machine& m) {
+  return m.ValueExists(HKEY_LOCAL_MACHINE, kSibling, "DisplayName") &&
+         m.ValueExists(HKEY_LOCAL_MACHINE, kUninstallParent, "ParentValue") &&
+         m.ValueExists(HKEY_CURRENT_USER, kVendor, "ParentValue") &&
+         m.ValueExists(HKEY_CURRENT_USER, kProduct, "ParentValue") &&
+         m.ValueExists(HKEY_CURRENT_USER, kSettingsSibling, "Son");
+}
+
 // A number as the simulated Windows's journal writes it ("0x" and hex).
 inline uint32_t Number(const std::string& journalArg) {
   return static_cast<uint32_t>(std::stoul(journalArg, nullptr, 16));
 }
 
-#endif  // TESTS_HOST_DEMO_INSTALL_H
+#endif  // TESTS_SUPPORT_DEMO_INSTALL_H
