@@ -7,6 +7,15 @@
  *     exit code. 255 and a line on stderr when it cannot be started.
  *     When LAUNCHER_CHILD_WINEDEBUG is set, the program gets it as WINEDEBUG,
  *     so that a trace covers the program and not the launcher.
+ *     When LAUNCHER_CHILD_DIRECTORY is set, it is the program's current
+ *     directory instead (any drive). When LAUNCHER_CHILD_ENVIRONMENT names a
+ *     file, each of its lines NAME=VALUE is set in the environment that the
+ *     program inherits; a name may begin with "=", as the per-drive current
+ *     directories do ("=C:=C:\Some\Folder").
+ *
+ *   launcher runw CMDFILE [APPFILE]
+ *     The same with CreateProcessW, the files holding UTF-8: for a program
+ *     whose path the ANSI code page cannot name.
  *
  *   launcher box TITLEFILE OUTFILE
  *     Finds the message box whose title is the exact bytes of TITLEFILE and
@@ -42,7 +51,30 @@ static char *ReadWhole(const char *path, DWORD *length) {
   return data;
 }
 
-static int Run(const char *commandFile, const char *applicationFile) {
+static void SetEnvironmentFromFile(char *text) {
+  char *line = text;
+  while (*line != '\0') {
+    char *end = line + strcspn(line, "\r\n");
+    char *next = *end != '\0' ? end + 1 : end;
+    *end = '\0';
+    char *equals = line[0] != '\0' ? strchr(line + 1, '=') : NULL;
+    if (equals != NULL) {
+      *equals = '\0';
+      SetEnvironmentVariableA(line, equals + 1);
+    }
+    line = next;
+  }
+}
+
+static WCHAR *Widen(UINT codePage, const char *text) {
+  int length = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text, -1, NULL, 0);
+  if (length <= 0) return NULL;
+  WCHAR *wide = (WCHAR *)HeapAlloc(GetProcessHeap(), 0, length * sizeof(WCHAR));
+  if (wide != NULL) MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text, -1, wide, length);
+  return wide;
+}
+
+static int Run(const char *commandFile, const char *applicationFile, BOOL wide) {
   char *commandLine = ReadWhole(commandFile, NULL);
   if (commandLine == NULL) {
     fprintf(stderr, "launcher: cannot read %s (error %lu)\n", commandFile, GetLastError());
@@ -64,15 +96,49 @@ static int Run(const char *commandFile, const char *applicationFile) {
   if (childDebugLength > 0 && childDebugLength < sizeof(childDebug)) {
     SetEnvironmentVariableA("WINEDEBUG", childDebug);
   }
+  char directory[MAX_PATH];
+  DWORD directoryLength =
+      GetEnvironmentVariableA("LAUNCHER_CHILD_DIRECTORY", directory, sizeof(directory));
+  BOOL hasDirectory = directoryLength > 0 && directoryLength < sizeof(directory);
+  char environmentFile[MAX_PATH];
+  DWORD environmentFileLength = GetEnvironmentVariableA(
+      "LAUNCHER_CHILD_ENVIRONMENT", environmentFile, sizeof(environmentFile));
+  if (environmentFileLength > 0 && environmentFileLength < sizeof(environmentFile)) {
+    char *settings = ReadWhole(environmentFile, NULL);
+    if (settings == NULL) {
+      fprintf(stderr, "launcher: cannot read %s (error %lu)\n", environmentFile,
+              GetLastError());
+      return 255;
+    }
+    SetEnvironmentFromFile(settings);
+  }
 
-  STARTUPINFOA startup;
   PROCESS_INFORMATION process;
-  memset(&startup, 0, sizeof(startup));
-  startup.cb = sizeof(startup);
   memset(&process, 0, sizeof(process));
-  if (!CreateProcessA(application, commandLine, NULL, NULL, FALSE, 0, NULL, NULL, &startup,
-                      &process)) {
-    fprintf(stderr, "launcher: CreateProcessA failed (error %lu)\n", GetLastError());
+  BOOL started;
+  if (wide) {
+    WCHAR *wideCommandLine = Widen(CP_UTF8, commandLine);
+    WCHAR *wideApplication = application != NULL ? Widen(CP_UTF8, application) : NULL;
+    WCHAR *wideDirectory = hasDirectory ? Widen(CP_ACP, directory) : NULL;
+    if (wideCommandLine == NULL || (application != NULL && wideApplication == NULL) ||
+        (hasDirectory && wideDirectory == NULL)) {
+      fprintf(stderr, "launcher: not UTF-8: %s\n", commandFile);
+      return 255;
+    }
+    STARTUPINFOW startup;
+    memset(&startup, 0, sizeof(startup));
+    startup.cb = sizeof(startup);
+    started = CreateProcessW(wideApplication, wideCommandLine, NULL, NULL, FALSE, 0, NULL,
+                             wideDirectory, &startup, &process);
+  } else {
+    STARTUPINFOA startup;
+    memset(&startup, 0, sizeof(startup));
+    startup.cb = sizeof(startup);
+    started = CreateProcessA(application, commandLine, NULL, NULL, FALSE, 0, NULL,
+                             hasDirectory ? directory : NULL, &startup, &process);
+  }
+  if (!started) {
+    fprintf(stderr, "launcher: CreateProcess failed (error %lu)\n", GetLastError());
     return 255;
   }
   CloseHandle(process.hThread);
@@ -149,14 +215,17 @@ static int Hold(const char *path, const char *releaseFile) {
 }
 
 int main(int argc, char **argv) {
-  if (argc >= 3 && strcmp(argv[1], "run") == 0) return Run(argv[2], argc >= 4 ? argv[3] : NULL);
+  if (argc >= 3 && strcmp(argv[1], "run") == 0)
+    return Run(argv[2], argc >= 4 ? argv[3] : NULL, FALSE);
+  if (argc >= 3 && strcmp(argv[1], "runw") == 0)
+    return Run(argv[2], argc >= 4 ? argv[3] : NULL, TRUE);
   if (argc == 4 && strcmp(argv[1], "box") == 0) return Box(argv[2], argv[3]);
   if (argc == 4 && strcmp(argv[1], "hold") == 0) return Hold(argv[2], argv[3]);
   if (argc == 2 && strcmp(argv[1], "codepages") == 0) {
     printf("%u %u\n", GetACP(), GetOEMCP());
     return 0;
   }
-  fprintf(stderr, "usage: launcher run CMDFILE [APPFILE] | box TITLEFILE OUTFILE |"
+  fprintf(stderr, "usage: launcher run|runw CMDFILE [APPFILE] | box TITLEFILE OUTFILE |"
                   " hold PATH RELEASEFILE | codepages\n");
   return 2;
 }
