@@ -405,14 +405,32 @@ class WineSession:
     # -- paths and files inside the prefix
 
     def host_path(self, windows_path):
-        """C:\\x\\y as a path on this machine, inside the prefix's drive_c."""
+        """C:\\x\\y as a path on this machine, inside the prefix's drive_c
+        (or the folder of a drive that add_drive made)."""
         if isinstance(windows_path, bytes):
             windows_path = windows_path.decode(self.codepage)
         drive, rest = windows_path[:2], windows_path[2:]
-        if drive.upper() != "C:":
-            raise ValueError("only drive C: lies in the prefix: %r" % windows_path)
+        if drive.upper() == "C:":
+            root = os.path.join(self.prefix, "drive_c")
+        elif drive[1:] == ":" and os.path.isdir(self._drive_folder(drive)):
+            root = self._drive_folder(drive)
+        else:
+            raise ValueError("only drive C: and added drives lie in the prefix: %r"
+                             % windows_path)
         parts = [p for p in rest.split("\\") if p]
-        return os.path.join(self.prefix, "drive_c", *parts)
+        return os.path.join(root, *parts)
+
+    def _drive_folder(self, drive):
+        return os.path.join(self.prefix, "drive_" + drive[0].lower())
+
+    def add_drive(self, drive):
+        """Another drive ("D:"): a folder of the prefix outside drive_c, named
+        by a dosdevices link."""
+        folder = self._drive_folder(drive)
+        os.makedirs(folder, exist_ok=True)
+        link = os.path.join(self.prefix, "dosdevices", drive.lower())
+        if not os.path.lexists(link):
+            os.symlink(os.path.relpath(folder, os.path.dirname(link)), link)
 
     def write_file(self, windows_path, data=b""):
         path = self.host_path(windows_path)
@@ -491,6 +509,19 @@ class WineSession:
             holder.stdout.close()
             holder.stderr.close()
 
+    def child_settings(self, directory=None, environment=None):
+        """The launcher's variables for a program's current directory and
+        added environment (see launcher.c)."""
+        settings = {}
+        if directory is not None:
+            settings["LAUNCHER_CHILD_DIRECTORY"] = directory
+        if environment:
+            self.write_file("C:\\tools\\environment.txt", b"".join(
+                (name + "=" + value).encode(self.codepage) + b"\r\n"
+                for name, value in environment.items()))
+            settings["LAUNCHER_CHILD_ENVIRONMENT"] = "C:\\tools\\environment.txt"
+        return settings
+
     def set_relay(self, functions):
         """Chooses the functions that a run with relay=... traces."""
         value = ";".join(functions)
@@ -500,7 +531,8 @@ class WineSession:
             self._relay = value
 
     def run(self, command_line, boxes=(), cwd="C:\\", application=None, relay=None,
-            timeout=RUN_TIMEOUT, label="run", answer_others=None):
+            timeout=RUN_TIMEOUT, label="run", answer_others=None, directory=None,
+            environment=None, unicode=False):
         """Starts a program with exactly this command line (bytes, or text in
         the ANSI code page) through CreateProcessA, answers the expected boxes
         in their order and waits for its end. A box that does not come, an
@@ -513,14 +545,22 @@ class WineSession:
         relay: functions to trace ("user32.MessageBoxA", ...), see RunResult.calls.
         answer_others: a key; boxes after the expected ones are then read,
         photographed and answered with it instead of failing the run.
+        directory: the program's current directory, on any drive (Wine itself
+        still starts in cwd, inside drive_c).
+        environment: variables to add to what the program inherits, names
+        such as "=C:" included.
+        unicode: command line and application are text started through
+        CreateProcessW, for a path that the ANSI code page cannot name.
         """
+        encoding = "utf-8" if unicode else self.codepage
         if isinstance(command_line, str):
-            command_line = command_line.encode(self.codepage)
+            command_line = command_line.encode(encoding)
         self.write_file("C:\\tools\\cmdline.txt", command_line)
-        args = ["C:\\tools\\launcher.exe", "run", "C:\\tools\\cmdline.txt"]
+        args = ["C:\\tools\\launcher.exe", "runw" if unicode else "run",
+                "C:\\tools\\cmdline.txt"]
         if application is not None:
             if isinstance(application, str):
-                application = application.encode(self.codepage)
+                application = application.encode(encoding)
             self.write_file("C:\\tools\\application.txt", application)
             args.append("C:\\tools\\application.txt")
 
@@ -528,6 +568,7 @@ class WineSession:
         if relay:
             self.set_relay(relay)
             env["LAUNCHER_CHILD_WINEDEBUG"] = "+relay"
+        env.update(self.child_settings(directory, environment))
 
         result = RunResult()
         os.makedirs(self.artifacts, exist_ok=True)
@@ -706,10 +747,12 @@ class DemoInstall:
         return self.session.listing(self.folder)
 
 
-def install_demo(session, folder=None, files=DEMO_FILES, log=None, with_log=True):
+def install_demo(session, folder=None, files=DEMO_FILES, log=None, with_log=True,
+                 uninstaller_name="Uninstall.exe"):
     """Lays out an installed program: its files, INSTALL.LOG listing them
     (the main exe first, CR LF line ends) and Uninstall.exe, all in folder.
     log: the log's bytes, to give another content.
+    uninstaller_name: the name the uninstaller is installed under.
 
     Without a folder, each install of the session gets a folder of its own
     (C:\\Program Files\\Demo, then Demo 2, ...), so that what one run leaves
@@ -728,7 +771,7 @@ def install_demo(session, folder=None, files=DEMO_FILES, log=None, with_log=True
     log_path = folder + "\\INSTALL.LOG"
     if with_log:
         session.write_file(log_path, log)
-    uninstaller = folder + "\\Uninstall.exe"
+    uninstaller = folder + "\\" + uninstaller_name
     with open(session.exe, "rb") as f:
         session.write_file(uninstaller, f.read())
     return DemoInstall(session, folder, paths, log, log_path, uninstaller)
