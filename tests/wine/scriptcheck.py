@@ -6,6 +6,7 @@ the access list of a file as the system reports it."""
 import os
 import re
 import subprocess
+import threading
 import time
 
 import winetest
@@ -78,6 +79,68 @@ def wait_gone(session, windows_paths, timeout=REMOVAL_TIMEOUT):
         if not left or time.monotonic() > deadline:
             return left
         time.sleep(0.1)
+
+
+class ScriptKeeper:
+    """Keeps every removal script that appears at a drive's root while the
+    with block runs: polled every few milliseconds, each new file named
+    DelUS.bat, DelUS1.bat, ... is hard-linked at once, and the link keeps
+    its bytes after the script has deleted its own name. A name that is
+    deleted and made again counts once per file."""
+
+    NAME = re.compile(r"^DelUS\d*\.bat$", re.IGNORECASE)
+
+    def __init__(self, session, root="C:\\"):
+        self.session = session
+        self.root = session.host_path(root)
+        self.keep = os.path.join(session.artifacts, "kept-scripts-%d" % time.monotonic_ns())
+        self.scripts = []   # (name, host path of the kept link), in the order they appeared
+        self._seen = set()
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._watch, daemon=True)
+
+    def __enter__(self):
+        os.makedirs(self.keep)
+        self._thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self._stop.set()
+        self._thread.join()
+
+    def _watch(self):
+        while not self._stop.wait(0.003):
+            try:
+                names = [n for n in os.listdir(self.root) if self.NAME.match(n)]
+            except OSError:
+                continue
+            for name in names:
+                kept = os.path.join(self.keep, "%d-%s" % (len(self.scripts), name))
+                try:
+                    os.link(os.path.join(self.root, name), kept)
+                except OSError:
+                    continue  # gone again before it could be kept
+                identity = (name, os.stat(kept).st_ino)
+                if identity in self._seen:
+                    os.remove(kept)
+                    continue
+                self._seen.add(identity)
+                self.scripts.append((name, kept))
+
+    def names(self):
+        return [name for name, _ in self.scripts]
+
+    def text(self, index=0):
+        """The bytes of a kept script as they are now (the script has usually
+        ended by then)."""
+        with open(self.scripts[index][1], "rb") as f:
+            return f.read()
+
+
+def scripts_at(session, root="C:\\"):
+    """The removal scripts still at a drive's root, as Windows paths."""
+    found = sorted(n for n in os.listdir(session.host_path(root)) if ScriptKeeper.NAME.match(n))
+    return [root + n for n in found]
 
 
 def file_security_exe(session):
