@@ -1,0 +1,57 @@
+#!/usr/bin/env python3
+"""Paths cut by characters under a Japanese locale (code pages 932/932),
+where a kanji's second byte may be 0x5C, a backslash's: the program name of
+C:\\Apps\\<hyo 0x95 0x5C><kei><san>\\<the same>.exe is all three kanji, and an
+uninstaller named <hyo>.exe reads the log beside it and names its folder
+in the leftover warning."""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import winetest  # noqa: E402
+import doublebyte  # noqa: E402
+import scriptcheck  # noqa: E402
+
+LEFTOVER_TEXT = (b"Tous les fichiers associ\xe9s \xe0 ce programme n'ont pas pu \xeatre "
+                 b"supprim\xe9s. Consultez le dossier '%s' pour trouver la liste des fichiers "
+                 b"ajout\xe9s apr\xe8s l'installation.")
+HYO = "\u8868"  # 0x95 0x5C in code page 932
+
+
+class CutByCharacters(winetest.WineTestCase):
+    def tearDown(self):
+        left = scriptcheck.scripts_at(self.wine)
+        if left:
+            self.wine.kill_wine()
+            for path in left:
+                self.wine.remove_tree(path)
+
+    def test_the_program_name_keeps_its_first_kanji(self):
+        doublebyte.check_program_name(self, HYO + "\u8a08\u7b97", "\u8a08\u7b97")
+
+    def test_the_leftover_warning_names_the_folder_of_a_kanji_named_exe(self):
+        session = self.wine
+        session.remove_tree("C:\\Apps")
+        files = ["C:\\Apps\\Demo.exe", "C:\\Apps\\readme.txt"]
+        for path in files:
+            session.write_file(path, b"content\r\n")
+        session.write_file("C:\\Apps\\notes.txt", b"added later\r\n")
+        session.write_file("C:\\Apps\\INSTALL.LOG", b"".join(p.encode() + b"\r\n" for p in files))
+        exe = "C:\\Apps\\" + HYO + ".exe"
+        with open(session.exe, "rb") as f:
+            session.write_file(exe, f.read())
+        # The warning's title is not read back as it was in 932: its exact
+        # bytes come from the trace.
+        result = session.run(b'"' + exe.encode("cp932") + b'" /S', application=exe,
+                             answer_others="Return", relay=["user32.MessageBoxA"],
+                             label="leftover")
+        self.assertEqual(result.exit_code, 0)
+        texts = [call.args[1].text for call in result.calls("MessageBoxA")]
+        self.assertEqual(texts, [LEFTOVER_TEXT % b"C:\\Apps"])
+        self.assertEqual(scriptcheck.wait_gone(session, [exe, scriptcheck.SCRIPT]), [])
+        self.assertEqual(session.listing("C:\\Apps"), ["notes.txt"])
+
+
+if __name__ == "__main__":
+    winetest.main(locale="ja_JP.UTF-8")

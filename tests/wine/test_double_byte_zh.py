@@ -1,0 +1,32 @@
+#!/usr/bin/env python3
+"""The program name cut by characters under a Chinese locale (code pages
+936/936, GBK), where <cheng U+8AA0> is 0xD5 0x5C: the program
+C:\\Apps\\<cheng><xin>\\<cheng><xin>.exe is named by both characters."""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import winetest  # noqa: E402
+import doublebyte  # noqa: E402
+import scriptcheck  # noqa: E402
+
+
+class CutByCharacters(winetest.WineTestCase):
+    def tearDown(self):
+        left = scriptcheck.scripts_at(self.wine)
+        if left:
+            self.wine.kill_wine()
+            for path in left:
+                self.wine.remove_tree(path)
+
+    def test_the_code_pages_are_936_and_936(self):
+        out = self.wine.wine(["C:\\tools\\launcher.exe", "codepages"]).stdout.split()
+        self.assertEqual([int(x) for x in out[:2]], [936, 936])
+
+    def test_the_program_name_keeps_its_first_character(self):
+        doublebyte.check_program_name(self, "\u8aa0\u4fe1", "\u4fe1")
+
+
+if __name__ == "__main__":
+    winetest.main(locale="zh_CN.UTF-8")
