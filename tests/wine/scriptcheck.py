@@ -45,17 +45,27 @@ def traced_run(session, demo, arguments=b"/S", timeout=winetest.RUN_TIMEOUT):
                        demo.uninstaller.encode(session.codepage))
     os.makedirs(session.artifacts, exist_ok=True)
     out = os.path.join(session.artifacts, "script-writes.strace")
-    try:
-        done = subprocess.run(
-            ["strace", "-f", "-qq", "--seccomp-bpf", "-e", "trace=write", "-e", "signal=none",
-             "-xx", "-s", "65536", "-P", session.host_path(SCRIPT), "-o", out,
-             "wine", "C:\\tools\\launcher.exe", "run", "C:\\tools\\cmdline.txt",
-             "C:\\tools\\application.txt"],
-            env=session.env, cwd=session.host_path("C:\\"), timeout=timeout,
-            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    except subprocess.TimeoutExpired:
-        session.kill_wine()
-        raise winetest.WineError("the traced run did not end in %s s" % timeout)
+    process = subprocess.Popen(
+        ["strace", "-f", "-qq", "--seccomp-bpf", "-e", "trace=write", "-e", "signal=none",
+         "-xx", "-s", "65536", "-P", session.host_path(SCRIPT), "-o", out,
+         "wine", "C:\\tools\\launcher.exe", "run", "C:\\tools\\cmdline.txt",
+         "C:\\tools\\application.txt"],
+        env=session.env, cwd=session.host_path("C:\\"),
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + timeout
+    # A box would wait for an answer that never comes: it ends the run at once.
+    while process.poll() is None:
+        boxes = session.visible_windows()
+        if boxes or time.monotonic() > deadline:
+            session.kill_wine()
+            try:
+                process.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+            raise winetest.WineError("the traced run showed %r" % boxes[0][1] if boxes else
+                                     "the traced run did not end in %s s" % timeout)
+        time.sleep(0.1)
     writes = []
     with open(out) as f:
         for line in f:
@@ -68,7 +78,7 @@ def traced_run(session, demo, arguments=b"/S", timeout=winetest.RUN_TIMEOUT):
             if int(m.group(4)) != len(data):
                 raise winetest.WineError("a short write: %s" % line)
             writes.append(data)
-    return done.returncode, writes
+    return process.returncode, writes
 
 
 def wait_gone(session, windows_paths, timeout=REMOVAL_TIMEOUT):
