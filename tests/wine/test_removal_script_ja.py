@@ -1,10 +1,9 @@
 #!/usr/bin/env python3
 """The removal script under a Japanese locale, where Wine's ANSI and OEM
 code pages are both 932: an uninstaller named C:\\Apps\\<kanji 0x95 0x5C>.exe.
-The search for the folder takes the kanji as one character, so the script
-removes C:\\Apps. Finding the install log beside the exe cuts the own path at
-its last 0x5C byte, the kanji's second one, so the log is looked for as
-C:\\Apps\\<kanji>INSTALL.LOG: that is where this test puts it."""
+The own path is cut by characters, so the kanji's second byte is never
+taken for a backslash: the log read is C:\\Apps\\INSTALL.LOG and the script
+removes C:\\Apps."""
 
 import os
 import sys
@@ -31,7 +30,7 @@ class DoubleByteCodePage(winetest.WineTestCase):
         session = self.wine
         folder = b"C:\\Apps"
         exe = folder + b"\\" + KANJI + b".exe"
-        log_path = folder + b"\\" + KANJI + b"INSTALL.LOG"
+        log_path = folder + b"\\INSTALL.LOG"
         session.remove_tree("C:\\Apps")
         files = [folder + b"\\Demo.exe", folder + b"\\readme.txt"]
         for path in files:
