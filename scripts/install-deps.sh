@@ -18,8 +18,17 @@ want="cmake g++ ninja-build libgtest-dev googletest \
   clang lld libclang-rt-14-dev clang-tidy cppcheck \
   wine wine64 xvfb xdotool x11-utils imagemagick locales strace procps python3"
 
+# The Wine tests' locales: ANSI/OEM code pages 1252/850, 932/932 and 936/936.
+locales="fr_FR.UTF-8 ja_JP.UTF-8 zh_CN.UTF-8 en_US.UTF-8"
+have_locales() {
+  local loc
+  for loc in $locales; do
+    locale -a 2>/dev/null | grep -qix "${loc%.UTF-8}.utf8" || return 1
+  done
+}
+
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want wine32:i386" ] && command -v wine >/dev/null \
-   && [ -e /usr/lib/wine/wine ] && command -v i686-w64-mingw32-g++ >/dev/null; then
+   && [ -e /usr/lib/wine/wine ] && command -v i686-w64-mingw32-g++ >/dev/null && have_locales; then
   exit 0
 fi
 
@@ -30,9 +39,8 @@ apt-get update -q
 # shellcheck disable=SC2086
 apt-get install -y -q --no-install-recommends $want wine32:i386
 
-# The Wine tests need the French and Japanese locales (ANSI/OEM code pages 1252/850 and 932/932).
-for loc in "fr_FR.UTF-8 UTF-8" "ja_JP.UTF-8 UTF-8" "en_US.UTF-8 UTF-8"; do
-  grep -qxF "$loc" /etc/locale.gen || echo "$loc" >> /etc/locale.gen
+for loc in $locales; do
+  grep -qxF "$loc UTF-8" /etc/locale.gen || echo "$loc UTF-8" >> /etc/locale.gen
 done
 locale-gen >/dev/null
 
