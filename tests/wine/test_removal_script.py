@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The removal script of the real Uninstall.exe under Wine: after a full run
 the exe, the emptied install folder and the script are all gone; a leftover
-keeps the folder; the script's exact bytes; a "%" in the install path; an
-old script replaced; and the access list the script file is created with."""
+keeps the folder; the script's exact bytes; a "%" in the install path; a
+script of that name that is not ours left alone; and the access list the
+script file is created with."""
 
 import os
 import stat
@@ -54,14 +55,24 @@ class SelfRemoval(RemovalScriptTestCase):
         self.assertEqual(scriptcheck.wait_gone(self.wine, [demo.uninstaller, SCRIPT]), [])
         self.assertEqual(demo.remaining(), ["notes.txt"])
 
-    def test_an_old_script_is_replaced_and_never_run(self):
+    def test_a_script_that_is_not_ours_stays_as_it_is_and_is_never_run(self):
+        # Another run may be using that name: the run takes the next free one.
         planted = "C:\\planted.txt"
-        self.wine.write_file(SCRIPT, b"echo planted> " + planted.encode() + b"\r\n")
+        content = b"echo planted> " + planted.encode() + b"\r\n"
+        self.wine.write_file(SCRIPT, content)
         demo = self.install()
-        result = demo.run(b"/S", label="replaced")
+        with scriptcheck.ScriptKeeper(self.wine) as keeper:
+            result = demo.run(b"/S", label="notours")
+            left = scriptcheck.wait_gone(self.wine, [demo.uninstaller, demo.folder,
+                                                     "C:\\DelUS1.bat"])
         self.assertEqual(result.exit_code, 0)
-        self.assertAllGone(demo)
         self.assertFalse(self.wine.exists(planted))
+        self.assertTrue(self.wine.exists(SCRIPT), "the script that is not ours was deleted")
+        self.assertEqual(self.wine.read_file(SCRIPT), content)
+        self.assertEqual(left, [])
+        self.assertEqual(keeper.names(), ["DelUS.bat", "DelUS1.bat"])
+        self.assertTrue(keeper.text(1).endswith(b'del "\\DelUS1.bat"\r\n'), keeper.text(1))
+        self.wine.remove_tree(SCRIPT)
 
     def test_percent_signs_in_the_install_path(self):
         # A single "%" would make the interpreter expand %TEMP% and the
