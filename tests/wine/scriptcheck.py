@@ -153,6 +153,19 @@ def scripts_at(session, root="C:\\"):
     return [root + n for n in found]
 
 
+class ScriptTestCase(winetest.WineTestCase):
+    """A Wine test whose runs may leave a removal script at C:\\: one that is
+    still looping is stopped after each test, so it cannot reach into the
+    next one."""
+
+    def tearDown(self):
+        left = scripts_at(self.wine)
+        if left:
+            self.wine.kill_wine()
+            for path in left:
+                self.wine.remove_tree(path)
+
+
 def file_security_exe(session):
     return os.environ.get("UNINSTALLER_FILE_SECURITY", os.path.join(
         os.path.dirname(session.launcher), "file_security.exe"))

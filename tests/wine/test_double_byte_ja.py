@@ -19,14 +19,7 @@ LEFTOVER_TEXT = (b"Tous les fichiers associ\xe9s \xe0 ce programme n'ont pas pu 
 HYO = "\u8868"  # 0x95 0x5C in code page 932
 
 
-class CutByCharacters(winetest.WineTestCase):
-    def tearDown(self):
-        left = scriptcheck.scripts_at(self.wine)
-        if left:
-            self.wine.kill_wine()
-            for path in left:
-                self.wine.remove_tree(path)
-
+class CutByCharacters(scriptcheck.ScriptTestCase):
     def test_the_program_name_keeps_its_first_kanji(self):
         doublebyte.check_program_name(self, HYO + "\u8a08\u7b97", "\u8a08\u7b97")
 

@@ -12,14 +12,7 @@ import doublebyte  # noqa: E402
 import scriptcheck  # noqa: E402
 
 
-class CutByCharacters(winetest.WineTestCase):
-    def tearDown(self):
-        left = scriptcheck.scripts_at(self.wine)
-        if left:
-            self.wine.kill_wine()
-            for path in left:
-                self.wine.remove_tree(path)
-
+class CutByCharacters(scriptcheck.ScriptTestCase):
     def test_the_code_pages_are_936_and_936(self):
         out = self.wine.wine(["C:\\tools\\launcher.exe", "codepages"]).stdout.split()
         self.assertEqual([int(x) for x in out[:2]], [936, 936])

@@ -33,15 +33,7 @@ START = "C:\\Work\\Here"
 NOT_THE_PROGRAMS = b"not the program's\r\n"
 
 
-class ExactPathsTestCase(winetest.WineTestCase):
-    def tearDown(self):
-        # A script that is still looping must not reach into the next case.
-        left = scriptcheck.scripts_at(self.wine)
-        if left:
-            self.wine.kill_wine()
-            for path in left:
-                self.wine.remove_tree(path)
-
+class ExactPathsTestCase(scriptcheck.ScriptTestCase):
     def wait_for_scripts(self):
         """Lets a removal script that was started do its work first."""
         scriptcheck.wait_gone(self.wine, scriptcheck.scripts_at(self.wine))

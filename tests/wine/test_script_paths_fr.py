@@ -32,14 +32,7 @@ CASES = [
 SETTLE_SECONDS = 3.0
 
 
-class BestFitFolder(winetest.WineTestCase):
-    def tearDown(self):
-        left = scriptcheck.scripts_at(self.wine)
-        if left:
-            self.wine.kill_wine()
-            for path in left:
-                self.wine.remove_tree(path)
-
+class BestFitFolder(scriptcheck.ScriptTestCase):
     def test_a_folder_that_code_page_850_cannot_name_gets_no_script(self):
         for what, folder, name, others in CASES:
             with self.subTest(what):
