@@ -31,7 +31,7 @@ class TwoRuns(winetest.WineTestCase):
                 second = winetest.install_demo(session, "C:\\Apps\\Two %d" % trial)
                 with scriptcheck.ScriptKeeper(session) as keeper:
                     done = session.wine(["C:\\tools\\start_two.exe", "/S", first.uninstaller,
-                                         second.uninstaller])
+                                         second.uninstaller], check=False)
                     left = scriptcheck.wait_gone(session, [
                         first.uninstaller, first.folder, second.uninstaller, second.folder])
                     left += scriptcheck.wait_gone(session, scriptcheck.scripts_at(session))
@@ -39,7 +39,7 @@ class TwoRuns(winetest.WineTestCase):
                     session.kill_wine()
                     for path in scriptcheck.scripts_at(session):
                         session.remove_tree(path)
-                self.assertEqual(done.stdout.split(), [b"exit", b"0", b"0"])
+                self.assertEqual(done.returncode, 0, done.stdout)
                 self.assertEqual(left, [])
                 # The first free names; each script deletes one run's exe, and its own name last.
                 self.assertEqual(len(keeper.names()), 2, keeper.names())

@@ -7,7 +7,9 @@
  *     helper's own current directory, then waits for both and prints their
  *     exit codes:
  *       exit CODE1 CODE2
- *     Returns 0, or 2 when either could not be started.
+ *     Returns 0 when both ended with exit code 0, 1 when either did not, 2
+ *     when either could not be started. (What the programs start in turn may
+ *     write to the same output: the result is the return value.)
  */
 #include <windows.h>
 #include <stdio.h>
@@ -45,5 +47,5 @@ int main(int argc, char **argv) {
     CloseHandle(processes[i]);
   }
   printf("exit %lu %lu\n", codes[0], codes[1]);
-  return 0;
+  return codes[0] == 0 && codes[1] == 0 ? 0 : 1;
 }
