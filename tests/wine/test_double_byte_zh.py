@@ -13,10 +13,6 @@ import scriptcheck  # noqa: E402
 
 
 class CutByCharacters(scriptcheck.ScriptTestCase):
-    def test_the_code_pages_are_936_and_936(self):
-        out = self.wine.wine(["C:\\tools\\launcher.exe", "codepages"]).stdout.split()
-        self.assertEqual([int(x) for x in out[:2]], [936, 936])
-
     def test_the_program_name_keeps_its_first_character(self):
         doublebyte.check_program_name(self, "\u8aa0\u4fe1", "\u4fe1")
 

@@ -19,10 +19,6 @@ class OemCodePage(winetest.WineTestCase):
             self.wine.kill_wine()
             self.wine.remove_tree(SCRIPT)
 
-    def test_the_code_pages_are_1252_and_850(self):
-        out = self.wine.wine(["C:\\tools\\launcher.exe", "codepages"]).stdout.split()
-        self.assertEqual([int(x) for x in out[:2]], [1252, 850])
-
     def test_an_accented_folder_is_written_in_the_oem_code_page(self):
         folder = "C:\\Program Files\\Caf\u00e9 D\u00e9mo"
         demo = self.install(folder=folder)

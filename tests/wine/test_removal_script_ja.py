@@ -22,10 +22,6 @@ class DoubleByteCodePage(winetest.WineTestCase):
             self.wine.kill_wine()
             self.wine.remove_tree(SCRIPT)
 
-    def test_the_code_pages_are_932_and_932(self):
-        out = self.wine.wine(["C:\\tools\\launcher.exe", "codepages"]).stdout.split()
-        self.assertEqual([int(x) for x in out[:2]], [932, 932])
-
     def test_the_folder_of_a_kanji_named_exe_is_removed(self):
         session = self.wine
         folder = b"C:\\Apps"

@@ -306,6 +306,15 @@ def _sanitize(text):
 # --------------------------------------------------------------------------
 # The session
 
+# The ANSI and OEM code pages Wine takes from each Unix locale the tests use.
+CODE_PAGES = {
+    "C.UTF-8": (1252, 437),
+    "fr_FR.UTF-8": (1252, 850),
+    "ja_JP.UTF-8": (932, 932),
+    "zh_CN.UTF-8": (936, 936),
+}
+
+
 class WineSession:
     def __init__(self, name, exe=None, launcher=None, work_dir=None, locale="C.UTF-8",
                  artifacts=None, display=None):
@@ -358,7 +367,13 @@ class WineSession:
                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).wait(timeout=30)
         self.write_file("C:\\tools\\launcher.exe", open(self.launcher, "rb").read())
         out = self.wine(["C:\\tools\\launcher.exe", "codepages"]).stdout.split()
-        self.codepage = "cp%d" % int(out[0])
+        # A locale missing from the machine gives other code pages, and the
+        # tests would check other bytes: the session fails before any test.
+        pages = tuple(int(x) for x in out[:2])
+        if self.locale in CODE_PAGES and pages != CODE_PAGES[self.locale]:
+            raise WineError("locale %s gives code pages %s, not %s: is it generated?"
+                            % (self.locale, pages, CODE_PAGES[self.locale]))
+        self.codepage = "cp%d" % pages[0]
 
     def _start_xvfb(self):
         read_end, write_end = os.pipe()
