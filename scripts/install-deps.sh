@@ -14,7 +14,7 @@ need_root "$@"
 
 export DEBIAN_FRONTEND=noninteractive
 # Several checkouts may run this at once: wait for the package lock, do not fail.
-apt_options=(-q -o DPkg::Lock::Timeout=600)
+apt_options=(-qq -o DPkg::Lock::Timeout=600)
 
 packages=(cmake g++ ninja-build libgtest-dev googletest
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686
@@ -25,6 +25,7 @@ packages=(cmake g++ ninja-build libgtest-dev googletest
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386
 fi
+echo "install-deps: ${#packages[@]} packages through apt (it skips those installed)"
 apt-get update "${apt_options[@]}"
 apt-get install -y --no-install-recommends "${apt_options[@]}" "${packages[@]}"
 
