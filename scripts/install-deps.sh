@@ -29,9 +29,10 @@ echo "install-deps: ${#packages[@]} packages through apt (it skips those install
 apt-get update "${apt_options[@]}"
 apt-get install -y --no-install-recommends "${apt_options[@]}" "${packages[@]}"
 
-# The Wine tests need the French and Japanese locales (ANSI/OEM code pages 1252/850 and 932/932).
+# The Wine tests need the French, Japanese and Chinese locales (ANSI/OEM code
+# pages 1252/850, 932/932, 936/936).
 missing=no
-for locale in fr_FR ja_JP en_US; do
+for locale in fr_FR ja_JP zh_CN en_US; do
   grep -qxF "$locale.UTF-8 UTF-8" /etc/locale.gen || echo "$locale.UTF-8 UTF-8" >> /etc/locale.gen
   locale -a | grep -qx "$locale.utf8" || missing=yes
 done
