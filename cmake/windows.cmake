@@ -54,8 +54,8 @@ else()
       -nostdlib -nostartfiles -mwindows -s -Wl,--gc-sections
       -Wl,--entry,${UNINSTALL_ENTRY}
       -Wl,--dynamicbase -Wl,--nxcompat -Wl,--tsaware -Wl,--no-insert-timestamp)
-  # Older GNU ld dropped the base relocations of a stripped exe, which
-  # leaves dynamic base without effect; lld keeps them whenever it is set.
+  # GNU ld before 2.36 wrote no base relocations into an exe, which leaves
+  # dynamic base without effect; lld writes them whenever it is set.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_link_options(Uninstall PRIVATE -Wl,--enable-reloc-section)
   endif()
