@@ -28,7 +28,9 @@ target_compile_options(host_tests PRIVATE ${HOST_WARNINGS} ${HOST_SANITIZE})
 target_link_libraries(host_tests PRIVATE uninstall_core sim_windows GTest::gtest GTest::gtest_main)
 gtest_discover_tests(host_tests DISCOVERY_TIMEOUT 60)
 
-# The real exe under Wine (scripts/test.sh turns this on after the Windows build).
+# The real exe under Wine, and the checks of the finished image and its
+# release (scripts/test.sh turns these on after the Windows builds).
 if(UNINSTALLER_WINE_TESTS)
   add_subdirectory(${CMAKE_SOURCE_DIR}/tests/wine ${CMAKE_BINARY_DIR}/tests/wine)
+  add_subdirectory(${CMAKE_SOURCE_DIR}/tests/release ${CMAKE_BINARY_DIR}/tests/release)
 endif()

@@ -1,16 +1,7 @@
 # What makes Uninstall.exe a proper Windows product besides its code: the
-# application manifest and version resource (platform/uninstall.rc), the
-# start-up restriction of the DLL search, and the check of the size and import
-# budget of the finished image. Included by windows.cmake once the Uninstall
-# target exists.
-
-if(PROJECT_VERSION_TWEAK STREQUAL "")
-  set(UNINSTALL_VERSION_TWEAK 0)
-else()
-  set(UNINSTALL_VERSION_TWEAK ${PROJECT_VERSION_TWEAK})
-endif()
-set(UNINSTALL_VERSION_QUAD
-    ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.${UNINSTALL_VERSION_TWEAK})
+# application manifest and version resource (platform/uninstall.rc) and the
+# start-up restriction of the DLL search. Included by windows.cmake once the
+# Uninstall target exists.
 
 # The manifest carries the version in its assembly identity. It is embedded
 # without its comments and indentation: every byte counts against the budget.
@@ -59,15 +50,4 @@ elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # the Visual Studio build would refuse.
   target_compile_options(Uninstall PRIVATE
       $<$<COMPILE_LANGUAGE:CXX>:-fno-ident -Wpedantic -Wgnu>)
-endif()
-
-# The finished image must meet its budget: size, imports, no TLS, no static
-# constructors, manifest and version resource present.
-# The budget is that of the shipped 32-bit image.
-if(CMAKE_OBJDUMP AND NOT MSVC AND CMAKE_SIZEOF_VOID_P EQUAL 4)
-  add_custom_command(TARGET Uninstall POST_BUILD
-      COMMAND sh ${CMAKE_SOURCE_DIR}/scripts/check-budget.sh
-              $<TARGET_FILE:Uninstall> ${CMAKE_OBJDUMP} ${UNINSTALL_VERSION_QUAD}
-              $<TARGET_OBJECTS:Uninstall>
-      VERBATIM COMMAND_EXPAND_LISTS)
 endif()

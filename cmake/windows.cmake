@@ -12,7 +12,7 @@ set(UNINSTALL_WINDOWS_SOURCES
 add_executable(Uninstall WIN32 ${UNINSTALL_WINDOWS_SOURCES})
 target_include_directories(Uninstall PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(Uninstall PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
-# Manifest, version resource, DLL search restriction, size and import budget.
+# Manifest, version resource, DLL search restriction.
 include(${CMAKE_SOURCE_DIR}/cmake/uninstall-resources.cmake)
 
 if(MSVC)
@@ -20,8 +20,11 @@ if(MSVC)
   # well below a page), our own entry point.
   target_compile_options(Uninstall PRIVATE /W4 /WX /O1 /GS- /Gs1000000 /GR- /EHs-c-
                                            /Zl /utf-8)
+  # /Brepro puts a hash of the image where the link time stamp would be;
+  # /RELEASE writes the PE checksum.
   target_link_options(Uninstall PRIVATE /NODEFAULTLIB /ENTRY:WinMainCRTStartup
-                                        /SUBSYSTEM:WINDOWS /OPT:REF /OPT:ICF /MANIFEST:NO)
+                                        /SUBSYSTEM:WINDOWS /OPT:REF /OPT:ICF /MANIFEST:NO
+                                        /DYNAMICBASE /NXCOMPAT /TSAWARE /Brepro /RELEASE)
   target_link_libraries(Uninstall PRIVATE kernel32 user32 advapi32)
 else()
   set(UNINSTALL_GNU_FLAGS
@@ -44,19 +47,44 @@ else()
   else()
     set(UNINSTALL_ENTRY WinMainCRTStartup)
   endif()
+  # The header of a current Windows program: relocatable (ASLR), data not
+  # executable (DEP), terminal-server aware; and the same bytes from every
+  # build of a commit: no link time stamp.
   target_link_options(Uninstall PRIVATE
       -nostdlib -nostartfiles -mwindows -s -Wl,--gc-sections
-      -Wl,--entry,${UNINSTALL_ENTRY})
+      -Wl,--entry,${UNINSTALL_ENTRY}
+      -Wl,--dynamicbase -Wl,--nxcompat -Wl,--tsaware -Wl,--no-insert-timestamp)
+  # GNU ld before 2.36 wrote no base relocations into an exe, which leaves
+  # dynamic base without effect; lld writes them whenever it is set.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_link_options(Uninstall PRIVATE -Wl,--enable-reloc-section)
+  endif()
   target_link_libraries(Uninstall PRIVATE kernel32 user32 advapi32)
   set_target_properties(Uninstall PROPERTIES LINKER_LANGUAGE CXX)
 
-  # Refuse an image that imports anything but the three system DLLs, or any
-  # heap function.
+  # After every link, once: lld leaves the PE checksum at zero, so it is
+  # written here (GNU ld computes it); then the finished image is checked:
+  # the shipped 32-bit image against its whole budget (check-budget.sh, which
+  # includes the rules of every build), the 64-bit one against those rules
+  # (check-image.sh: imports, header flags, time stamp, checksum).
   if(CMAKE_OBJDUMP)
-    add_custom_command(TARGET Uninstall POST_BUILD
-        COMMAND sh ${CMAKE_SOURCE_DIR}/scripts/check-imports.sh
-                $<TARGET_FILE:Uninstall> ${CMAKE_OBJDUMP}
-        VERBATIM)
+    set(UNINSTALL_POST_LINK)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      list(APPEND UNINSTALL_POST_LINK
+           COMMAND sh ${CMAKE_SOURCE_DIR}/scripts/pe-checksum.sh --write $<TARGET_FILE:Uninstall>)
+    endif()
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+      list(APPEND UNINSTALL_POST_LINK
+           COMMAND sh ${CMAKE_SOURCE_DIR}/scripts/check-budget.sh
+                   $<TARGET_FILE:Uninstall> ${CMAKE_OBJDUMP} ${UNINSTALL_VERSION_QUAD}
+                   $<TARGET_OBJECTS:Uninstall>)
+    else()
+      list(APPEND UNINSTALL_POST_LINK
+           COMMAND sh ${CMAKE_SOURCE_DIR}/scripts/check-image.sh
+                   $<TARGET_FILE:Uninstall> ${CMAKE_OBJDUMP})
+    endif()
+    add_custom_command(TARGET Uninstall POST_BUILD ${UNINSTALL_POST_LINK}
+                       VERBATIM COMMAND_EXPAND_LISTS)
   endif()
 
   # The launcher of the Wine tests: starts a program with an exact command

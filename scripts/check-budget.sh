@@ -1,8 +1,10 @@
 #!/bin/sh
-# Checks the finished Uninstall.exe against its budget:
-#   - at most 12 KiB on disk, manifest and version resource included;
-#   - imports from KERNEL32.dll, USER32.dll and ADVAPI32.dll only, and no heap
-#     or memory-allocation function (scripts/check-imports.sh);
+# Checks the finished 32-bit Uninstall.exe against its budget:
+#   - a 32-bit image (PE32) of at most 12 KiB on disk, manifest and version
+#     resource included;
+#   - the rules of every build (scripts/check-image.sh): imports from
+#     KERNEL32.dll, USER32.dll and ADVAPI32.dll only and no heap function,
+#     header flags, no time stamp, a correct checksum;
 #   - no TLS directory and no TLS section: nothing runs before the entry point;
 #   - no static constructors: no .ctors, .init_array or .CRT$X* section with
 #     contents, neither in the image nor in the object files it was linked from
@@ -11,16 +13,10 @@
 #   - the application manifest (resource 1 of type 24) with its execution
 #     level, supported systems and DPI awareness, and the version resource
 #     with the given version, French language and code page 1252.
-# With --dump, prints the image's resources as a resource script.
-# Usage: check-budget.sh [--dump] IMAGE [OBJDUMP [VERSION [OBJECT...]]]
+# Usage: check-budget.sh IMAGE [OBJDUMP [VERSION [OBJECT...]]]
 set -eu
 
-dump_resources=no
-if [ "${1:-}" = "--dump" ]; then
-  dump_resources=yes
-  shift
-fi
-image=${1:?usage: check-budget.sh [--dump] IMAGE [OBJDUMP [VERSION [OBJECT...]]]}
+image=${1:?usage: check-budget.sh IMAGE [OBJDUMP [VERSION [OBJECT...]]]}
 objdump=${2:-i686-w64-mingw32-objdump}
 version=${3:-}
 [ $# -ge 3 ] && shift 3 || shift $#
@@ -41,9 +37,12 @@ if [ "$size" -gt "$budget" ]; then
   fail "$size bytes, over the budget of $budget"
 fi
 
-sh "$(dirname "$0")/check-imports.sh" "$image" "$objdump" >/dev/null || status=1
+sh "$(dirname "$0")/check-image.sh" "$image" "$objdump" || status=1
 
 headers=$("$objdump" -p "$image")
+if ! printf '%s\n' "$headers" | grep -q '^Magic[[:space:]]*010b[[:space:]]'; then
+  fail "is not a 32-bit image (PE32)"
+fi
 tls=$(printf '%s\n' "$headers" | awk '/Thread Storage Directory/ { print $3, $4 }')
 if ! printf '%s\n' "$tls" | grep -q -x '0* 0*'; then
   fail "has a TLS directory ($tls)"
@@ -90,11 +89,8 @@ else
   fi
 fi
 
-if [ "$dump_resources" = yes ]; then
-  printf '%s\n' "$resources"
-fi
 if [ "$status" -eq 0 ]; then
-  echo "check-budget: $image: $size of $budget bytes; imports within budget;" \
+  echo "check-budget: $image: $size of $budget bytes, PE32;" \
        "no TLS, no static constructors; manifest and version resource present"
 fi
 exit "$status"

@@ -1,41 +1,25 @@
 #!/usr/bin/env bash
 # Static analysis of the sources: clang-tidy over the shipped code (uninstall/
 # and the Win32 binding in platform/), cppcheck over uninstall/ and platform/
-# (the simulated Windows included). Fails on any finding.
+# (the simulated Windows included). Fails on any finding. Configures the host
+# and clang builds when they have no compile_commands.json yet.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# clang-tidy: the bug-finding groups, the static analyzer, CERT, performance,
-# portability and a few readability checks that point at real mistakes.
-# Disabled, and why:
-#   bugprone-easily-swappable-parameters  the operations keep the Win32 signatures,
-#                                         whose parameter order is not ours to change
-#   performance-no-int-to-ptr             INVALID_HANDLE_VALUE and HKEY_LOCAL_MACHINE
-#                                         are integers cast to handles by definition
-#   bugprone-implicit-widening-of-multiplication-result
-#                                         fires on constant buffer sizes (sizeof(ACL) +
-#                                         3 * kAceSizeMax) that cannot overflow; the
-#                                         product multiplies no sizes at run time
-#   cert-dcl50-cpp                        wsprintfA is variadic in the Win32 API itself
-#   misc-no-recursion                     (none in the product; kept off for the sim's
-#                                         tree walks if it is ever analysed)
-tidy_checks='-*,bugprone-*,cert-*,clang-analyzer-*,misc-*,performance-*,portability-*,'
-tidy_checks+='readability-misleading-indentation,readability-redundant-*,'
-tidy_checks+='readability-non-const-parameter,'
-tidy_checks+='-bugprone-easily-swappable-parameters,-performance-no-int-to-ptr,'
-tidy_checks+='-bugprone-implicit-widening-of-multiplication-result,-cert-dcl50-cpp,-misc-no-recursion'
-
+# clang-tidy with the checks of .clang-tidy, each file with the flags of its
+# build: the stage logic as the host build compiles it (host types), the
+# Win32 binding as the clang build for 32-bit Windows compiles it.
+for preset in host windows-i686-clang; do
+  [ -f "build/$preset/compile_commands.json" ] || cmake --preset "$preset" >/dev/null
+done
 status=0
 product=(uninstall/*.cpp)
-echo "static-analysis: clang-tidy on ${#product[@]} files of uninstall/ (host types)"
-clang-tidy --quiet --warnings-as-errors='*' -checks="$tidy_checks" "${product[@]}" \
-  -- -std=c++17 -I. -fno-exceptions || status=1
+echo "static-analysis: clang-tidy on ${#product[@]} files of uninstall/ (build/host)"
+clang-tidy --quiet -p build/host "${product[@]}" || status=1
 
 binding=(platform/win32_*.cpp)
-echo "static-analysis: clang-tidy on ${#binding[@]} files of platform/ (i686-w64-mingw32)"
-clang-tidy --quiet --warnings-as-errors='*' -checks="$tidy_checks" "${binding[@]}" \
-  -- -std=c++17 -I. --target=i686-w64-mingw32 -DWIN32_LEAN_AND_MEAN -DNOMINMAX \
-  -ffreestanding -fno-exceptions || status=1
+echo "static-analysis: clang-tidy on ${#binding[@]} files of platform/ (build/windows-i686-clang)"
+clang-tidy --quiet -p build/windows-i686-clang "${binding[@]}" || status=1
 
 # cppcheck. Suppressed, and why:
 #   cstyleCast          the Win32 constants (INVALID_HANDLE_VALUE, HKEY_*) are C casts

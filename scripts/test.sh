@@ -8,13 +8,14 @@ started=$(date +%s)
 
 bash scripts/install-deps.sh
 
-# The shipped 32-bit exe with the Wine tests' launcher, then the 64-bit build
-# of the same sources as a compile check.
-cmake --preset windows-i686 >/dev/null
+# The shipped 32-bit exe with the Wine tests' launcher and conformance.exe,
+# then the 64-bit build of the same sources as a compile check. Each link
+# checks its image (scripts/check-budget.sh, scripts/check-image.sh).
+# Programs that this tree runs under Wine share the host tests' template prefix.
+cmake --preset windows-i686 -DUNINSTALLER_WINE_DIR="$PWD/build/host/wine" >/dev/null
 cmake --build --preset windows-i686
-sh scripts/check-imports.sh build/windows-i686/Uninstall.exe i686-w64-mingw32-objdump
-# Size and import budget, and a dump of the resources: manifest and version.
-sh scripts/check-budget.sh --dump build/windows-i686/Uninstall.exe i686-w64-mingw32-objdump
+# The resources as a resource script: manifest and version.
+i686-w64-mingw32-windres -i build/windows-i686/Uninstall.exe -O rc
 # The same exe from the second compiler (clang, lld), for the smoke tests.
 cmake --preset windows-i686-clang >/dev/null
 cmake --build --preset windows-i686-clang
