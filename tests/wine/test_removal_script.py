@@ -19,14 +19,7 @@ from scriptcheck import SCRIPT  # noqa: E402
 FILE_ALL_ACCESS = 0x1F01FF
 
 
-class RemovalScriptTestCase(winetest.WineTestCase):
-    def tearDown(self):
-        # A script that could not finish would loop on; it must not reach
-        # into the next test.
-        if self.wine.exists(SCRIPT):
-            self.wine.kill_wine()
-            self.wine.remove_tree(SCRIPT)
-
+class RemovalScriptTestCase(scriptcheck.ScriptTestCase):
     def assertAllGone(self, demo):
         left = scriptcheck.wait_gone(self.wine, [demo.uninstaller, demo.folder, SCRIPT])
         self.assertEqual(left, [], "still there %.0f s after the run"

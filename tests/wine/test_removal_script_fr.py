@@ -13,12 +13,7 @@ import scriptcheck  # noqa: E402
 from scriptcheck import SCRIPT  # noqa: E402
 
 
-class OemCodePage(winetest.WineTestCase):
-    def tearDown(self):
-        if self.wine.exists(SCRIPT):
-            self.wine.kill_wine()
-            self.wine.remove_tree(SCRIPT)
-
+class OemCodePage(scriptcheck.ScriptTestCase):
     def test_an_accented_folder_is_written_in_the_oem_code_page(self):
         folder = "C:\\Program Files\\Caf\u00e9 D\u00e9mo"
         demo = self.install(folder=folder)

@@ -16,12 +16,7 @@ from scriptcheck import SCRIPT  # noqa: E402
 KANJI = b"\x95\x5c"  # U+8868 in code page 932; its second byte is a backslash's
 
 
-class DoubleByteCodePage(winetest.WineTestCase):
-    def tearDown(self):
-        if self.wine.exists(SCRIPT):
-            self.wine.kill_wine()
-            self.wine.remove_tree(SCRIPT)
-
+class DoubleByteCodePage(scriptcheck.ScriptTestCase):
     def test_the_folder_of_a_kanji_named_exe_is_removed(self):
         session = self.wine
         folder = b"C:\\Apps"
