@@ -3,17 +3,8 @@
 #include "uninstall/registry_cleanup.h"
 
 #include "uninstall/messages.h"
+#include "uninstall/registry_keys.h"
 #include "uninstall/text.h"
-
-static const char kUninstallParent[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-// Ends in the backslash already: the program name follows it directly.
-static const char kSettingsParent[] = "Software\\Quevarin\\Brumalis\\";
-
-static const char* const kUninstallValues[] = {
-    "DisplayName", "UninstallString", "InstallLocation", "DisplayIcon",
-    "Publisher",   "VersionMajor",    "VersionMinor",
-};
-static const char* const kSettingsValues[] = {"Son", "Minutage", "Redimensionner"};
 
 // Writes parent, separator and the program name into textBuffer[textSize].
 // Fails, with the buffer empty, when the path would not fit.
@@ -76,8 +67,7 @@ void RemoveUninstallEntry(const WindowsOps& os, const char* programName, char* t
   // An empty name would make the path that of the list of all programs.
   if (programName[0] == '\0') return;
   if (!BuildUninstallPath(textBuffer, textSize, programName)) return;
-  RemoveKey(os, HKEY_LOCAL_MACHINE, textBuffer, kUninstallValues,
-            static_cast<int>(sizeof kUninstallValues / sizeof kUninstallValues[0]));
+  RemoveKey(os, HKEY_LOCAL_MACHINE, textBuffer, kUninstallValues, kUninstallValueCount);
 }
 
 void RemoveSettingsKey(const WindowsOps& os, const char* programName, char* textBuffer,
@@ -85,6 +75,5 @@ void RemoveSettingsKey(const WindowsOps& os, const char* programName, char* text
   // An empty name would make the path that of the shared parent key.
   if (programName[0] == '\0') return;
   if (!BuildSettingsPath(textBuffer, textSize, programName)) return;
-  RemoveKey(os, HKEY_CURRENT_USER, textBuffer, kSettingsValues,
-            static_cast<int>(sizeof kSettingsValues / sizeof kSettingsValues[0]));
+  RemoveKey(os, HKEY_CURRENT_USER, textBuffer, kSettingsValues, kSettingsValueCount);
 }
