@@ -111,6 +111,8 @@ else()
   endforeach()
 endif()
 
+add_subdirectory(${CMAKE_SOURCE_DIR}/tools/install-log ${CMAKE_BINARY_DIR}/tools/install-log)
+
 if(EXISTS ${CMAKE_SOURCE_DIR}/tests/conformance/CMakeLists.txt)
   enable_testing()
   add_subdirectory(${CMAKE_SOURCE_DIR}/tests/conformance

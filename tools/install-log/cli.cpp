@@ -1,0 +1,210 @@
+// The command line: options, files in and out, exit codes.
+#include "tools/install-log/cli.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include "tools/install-log/codepage.h"
+#include "tools/install-log/log_check.h"
+#include "tools/install-log/log_make.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage:\n"
+    "  install-log check INSTALL.LOG [--install-folder PATH] [--files DIR] [--codepage N]\n"
+    "                    [--strict]\n"
+    "  install-log make --install-folder PATH --main FILE STAGING_DIR [--codepage N]\n"
+    "                   [-o FILE] [--reg FILE] [--display-name TEXT] [--publisher TEXT]\n"
+    "                   [--version MAJOR.MINOR]\n";
+
+struct Arguments {
+  std::vector<std::string> positional;
+  std::map<std::string, std::string> values;
+  bool strict = false;
+};
+
+bool Parse(const std::vector<std::string>& arguments, const std::vector<std::string>& valued,
+           bool allowStrict, Arguments* parsed, std::ostream& err) {
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (allowStrict && argument == "--strict") {
+      parsed->strict = true;
+    } else if (std::find(valued.begin(), valued.end(), argument) != valued.end()) {
+      if (i + 1 == arguments.size()) {
+        err << "install-log: " << argument << " needs a value\n" << kUsage;
+        return false;
+      }
+      parsed->values[argument] = arguments[++i];
+    } else if (argument.size() > 1 && argument[0] == '-') {
+      err << "install-log: unknown option " << argument << "\n" << kUsage;
+      return false;
+    } else {
+      parsed->positional.push_back(argument);
+    }
+  }
+  return true;
+}
+
+std::optional<CodePage> ChooseCodePage(const Arguments& parsed, std::ostream& err) {
+  unsigned number = DefaultCodePage();
+  auto given = parsed.values.find("--codepage");
+  if (given != parsed.values.end()) {
+    const std::string& text = given->second;
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
+        text.size() > 5) {
+      err << "install-log: --codepage takes a number, e.g. 1252 or 932\n";
+      return std::nullopt;
+    }
+    number = static_cast<unsigned>(std::stoul(text));
+  }
+  std::optional<CodePage> codePage = CodePage::Open(number);
+  if (!codePage) err << "install-log: this system cannot convert code page " << number << "\n";
+  return codePage;
+}
+
+std::optional<std::string> ReadFile(const std::string& path, std::ostream& err) {
+  std::ifstream file(fs::u8path(path), std::ios::binary);
+  if (!file) {
+    err << "install-log: cannot read " << path << "\n";
+    return std::nullopt;
+  }
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes, std::ostream& err) {
+  std::ofstream file(fs::u8path(path), std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  file.close();
+  if (!file) {
+    err << "install-log: cannot write " << path << "\n";
+    return false;
+  }
+  return true;
+}
+
+int Check(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+  Arguments parsed;
+  if (!Parse(arguments, {"--install-folder", "--files", "--codepage"}, true, &parsed, err)) {
+    return kExitUsage;
+  }
+  if (parsed.positional.size() != 1) {
+    err << "install-log: check takes one install log\n" << kUsage;
+    return kExitUsage;
+  }
+  std::optional<CodePage> codePage = ChooseCodePage(parsed, err);
+  if (!codePage) return kExitUsage;
+  CheckOptions options;
+  if (parsed.values.count("--install-folder")) options.installFolder = parsed.values["--install-folder"];
+  if (parsed.values.count("--files")) {
+    options.filesFolder = parsed.values["--files"];
+    std::error_code error;
+    if (!fs::is_directory(fs::u8path(*options.filesFolder), error)) {
+      err << "install-log: --files: no folder " << *options.filesFolder << "\n";
+      return kExitUsage;
+    }
+  }
+  std::optional<std::string> log = ReadFile(parsed.positional[0], err);
+  if (!log) return kExitUsage;
+
+  CheckReport report = CheckInstallLog(*codePage, *log, options);
+  out << "install log: " << parsed.positional[0] << "\n";
+  PrintReport(*codePage, report, out);
+  if (report.errorBox) return kExitFailed;
+  if (parsed.strict && (report.Count(Severity::Warning) > 0 || report.leftoverWarning)) {
+    out << "strict: failed on the warnings above\n";
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+bool ParseVersion(const std::string& text, std::pair<unsigned, unsigned>* version) {
+  std::size_t dot = text.find('.');
+  std::string major = text.substr(0, dot);
+  std::string minor = dot == std::string::npos ? "0" : text.substr(dot + 1);
+  for (const std::string* part : {&major, &minor}) {
+    if (part->empty() || part->size() > 9 ||
+        part->find_first_not_of("0123456789") != std::string::npos) {
+      return false;
+    }
+  }
+  *version = {static_cast<unsigned>(std::stoul(major)), static_cast<unsigned>(std::stoul(minor))};
+  return true;
+}
+
+int Make(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+  Arguments parsed;
+  if (!Parse(arguments,
+             {"--install-folder", "--main", "--codepage", "-o", "--reg", "--display-name",
+              "--publisher", "--version"},
+             false, &parsed, err)) {
+    return kExitUsage;
+  }
+  if (parsed.positional.size() != 1 || !parsed.values.count("--install-folder") ||
+      !parsed.values.count("--main")) {
+    err << "install-log: make takes --install-folder, --main and one staging folder\n" << kUsage;
+    return kExitUsage;
+  }
+  std::optional<CodePage> codePage = ChooseCodePage(parsed, err);
+  if (!codePage) return kExitUsage;
+  MakeOptions options;
+  options.installFolder = parsed.values["--install-folder"];
+  options.mainFile = parsed.values["--main"];
+  options.stagingFolder = parsed.positional[0];
+  if (parsed.values.count("--display-name")) options.displayName = parsed.values["--display-name"];
+  if (parsed.values.count("--publisher")) options.publisher = parsed.values["--publisher"];
+  if (parsed.values.count("--version")) {
+    std::pair<unsigned, unsigned> version;
+    if (!ParseVersion(parsed.values["--version"], &version)) {
+      err << "install-log: --version takes MAJOR.MINOR, e.g. 1.2\n";
+      return kExitUsage;
+    }
+    options.version = version;
+  }
+  std::error_code error;
+  if (!fs::is_directory(fs::u8path(options.stagingFolder), error)) {
+    err << "install-log: no staging folder " << options.stagingFolder << "\n";
+    return kExitUsage;
+  }
+
+  MadeLog made = MakeInstallLog(*codePage, options);
+  if (!made.refusals.empty()) {
+    err << "install-log: no log made, for code page " << codePage->number() << ":\n";
+    for (const std::string& why : made.refusals) err << "  " << why << "\n";
+    return kExitFailed;
+  }
+  for (const std::string& warning : made.warnings) err << "install-log: warning: " << warning << "\n";
+  if (parsed.values.count("--reg") && !WriteFile(parsed.values["--reg"], made.regFile, err)) {
+    return kExitUsage;
+  }
+  if (parsed.values.count("-o")) {
+    if (!WriteFile(parsed.values["-o"], made.log, err)) return kExitUsage;
+  } else {
+    out.write(made.log.data(), static_cast<std::streamsize>(made.log.size()));
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+int RunInstallLog(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+  if (arguments.empty()) {
+    err << kUsage;
+    return kExitUsage;
+  }
+  if (arguments[0] == "check") return Check(arguments, out, err);
+  if (arguments[0] == "make") return Make(arguments, out, err);
+  if (arguments[0] == "--help" || arguments[0] == "-h") {
+    out << kUsage;
+    return kExitOk;
+  }
+  err << "install-log: unknown command " << arguments[0] << "\n" << kUsage;
+  return kExitUsage;
+}

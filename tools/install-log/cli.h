@@ -1,0 +1,18 @@
+// The command line of install-log: check and make.
+#ifndef TOOLS_INSTALL_LOG_CLI_H
+#define TOOLS_INSTALL_LOG_CLI_H
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+// Exit codes.
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;  // check: the error box (or, with --strict, a warning); make: refused
+constexpr int kExitUsage = 2;   // a wrong command line, or a file that cannot be read or written
+
+// Runs the tool with the arguments after its name (UTF-8). The log that make
+// writes without -o goes to out, as bytes; reports to out, complaints to err.
+int RunInstallLog(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+
+#endif  // TOOLS_INSTALL_LOG_CLI_H

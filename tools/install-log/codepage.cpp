@@ -1,0 +1,220 @@
+// Code-page conversion through the platform's converter. Every conversion is
+// strict: a byte sequence or character the other side lacks fails it.
+#include "tools/install-log/codepage.h"
+
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#include <clocale>
+#include <cwctype>
+#include <iconv.h>
+#include <locale.h>
+#endif
+
+namespace {
+
+#ifdef _WIN32
+
+std::optional<std::u16string> ToWide(UINT codePage, std::string_view bytes) {
+  if (bytes.empty()) return std::u16string();
+  int size = static_cast<int>(bytes.size());
+  int count = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+  if (count <= 0) return std::nullopt;
+  std::wstring wide(static_cast<size_t>(count), L'\0');
+  MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), size, &wide[0], count);
+  return std::u16string(wide.begin(), wide.end());
+}
+
+std::optional<std::string> FromWide(UINT codePage, const std::u16string& text) {
+  if (text.empty()) return std::string();
+  std::wstring wide(text.begin(), text.end());
+  int size = static_cast<int>(wide.size());
+  // UTF-8 takes neither flag nor the used-default report; it has no best fit.
+  DWORD flags = codePage == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  BOOL usedDefault = FALSE;
+  BOOL* used = codePage == CP_UTF8 ? nullptr : &usedDefault;
+  int count = WideCharToMultiByte(codePage, flags, wide.data(), size, nullptr, 0, nullptr, used);
+  if (count <= 0 || usedDefault) return std::nullopt;
+  std::string bytes(static_cast<size_t>(count), '\0');
+  WideCharToMultiByte(codePage, flags, wide.data(), size, &bytes[0], count, nullptr, used);
+  if (usedDefault) return std::nullopt;
+  return bytes;
+}
+
+#else
+
+std::string IconvName(unsigned codePage) {
+  return codePage == 65001 ? std::string("UTF-8") : "CP" + std::to_string(codePage);
+}
+
+// Converts with iconv; nothing on an invalid, incomplete or irreversible sequence.
+std::optional<std::string> Iconv(const std::string& from, const std::string& to,
+                                 std::string_view input) {
+  iconv_t converter = iconv_open(to.c_str(), from.c_str());
+  if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string output;
+  char* in = const_cast<char*>(input.data());
+  size_t inLeft = input.size();
+  bool ok = true;
+  while (inLeft > 0 && ok) {
+    char chunk[4096];
+    char* out = chunk;
+    size_t outLeft = sizeof chunk;
+    size_t done = iconv(converter, &in, &inLeft, &out, &outLeft);
+    output.append(chunk, static_cast<size_t>(out - chunk));
+    if (done == static_cast<size_t>(-1)) ok = errno == E2BIG;
+    else if (done != 0) ok = false;
+  }
+  iconv_close(converter);
+  if (!ok) return std::nullopt;
+  return output;
+}
+
+std::optional<std::u16string> ToWide(const std::string& from, std::string_view bytes) {
+  std::optional<std::string> raw = Iconv(from, "UTF-16LE", bytes);
+  if (!raw) return std::nullopt;
+  std::u16string wide;
+  for (size_t i = 0; i + 1 < raw->size(); i += 2) {
+    wide.push_back(static_cast<char16_t>(static_cast<unsigned char>((*raw)[i]) |
+                                         static_cast<unsigned char>((*raw)[i + 1]) << 8));
+  }
+  return wide;
+}
+
+#endif
+
+}  // namespace
+
+std::optional<CodePage> CodePage::Open(unsigned number) {
+  CodePage page(number);
+#ifdef _WIN32
+  if (!IsValidCodePage(number)) return std::nullopt;
+  for (int byte = 0; byte < 256; ++byte) {
+    page.leadBytes_[byte] = IsDBCSLeadByteEx(number, static_cast<BYTE>(byte)) != FALSE;
+  }
+#else
+  iconv_t probe = iconv_open("UTF-8", IconvName(number).c_str());
+  if (probe == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  iconv_close(probe);
+  // A lead byte alone is an incomplete character; iconv tells it by EINVAL.
+  // UTF-8 has no lead bytes in the Windows sense.
+  if (number != 65001) {
+    iconv_t converter = iconv_open("UTF-8", IconvName(number).c_str());
+    for (int byte = 0x80; byte < 256; ++byte) {
+      char in[1] = {static_cast<char>(byte)};
+      char out[8];
+      char* inPointer = in;
+      char* outPointer = out;
+      size_t inLeft = 1;
+      size_t outLeft = sizeof out;
+      size_t done = iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft);
+      page.leadBytes_[byte] = done == static_cast<size_t>(-1) && errno == EINVAL;
+      iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    }
+    iconv_close(converter);
+  }
+#endif
+  return page;
+}
+
+std::optional<std::string> CodePage::Decode(std::string_view bytes) const {
+#ifdef _WIN32
+  std::optional<std::u16string> wide = ToWide(number_, bytes);
+  if (!wide) return std::nullopt;
+  return FromWide(CP_UTF8, *wide);
+#else
+  return Iconv(IconvName(number_), "UTF-8", bytes);
+#endif
+}
+
+std::optional<std::string> CodePage::Encode(std::string_view utf8) const {
+#ifdef _WIN32
+  std::optional<std::u16string> wide = ToWide(CP_UTF8, utf8);
+  if (!wide) return std::nullopt;
+  std::optional<std::string> bytes = FromWide(number_, *wide);
+#else
+  std::optional<std::string> bytes = Iconv("UTF-8", IconvName(number_), utf8);
+#endif
+  // Only a form that reads back as the same text is exact.
+  if (!bytes || Decode(*bytes) != std::string(utf8)) return std::nullopt;
+  return bytes;
+}
+
+std::optional<std::u16string> CodePage::Widen(std::string_view bytes) const {
+#ifdef _WIN32
+  return ToWide(number_, bytes);
+#else
+  return ToWide(IconvName(number_), bytes);
+#endif
+}
+
+unsigned DefaultCodePage() {
+#ifdef _WIN32
+  return GetACP();
+#else
+  return 1252;
+#endif
+}
+
+std::string UpperCase(std::string_view utf8) {
+#ifdef _WIN32
+  std::optional<std::u16string> wide = ToWide(CP_UTF8, utf8);
+  if (!wide || wide->empty()) return std::string(utf8);
+  std::wstring text(wide->begin(), wide->end());
+  CharUpperBuffW(&text[0], static_cast<DWORD>(text.size()));
+  std::optional<std::string> upper = FromWide(CP_UTF8, std::u16string(text.begin(), text.end()));
+  return upper ? *upper : std::string(utf8);
+#else
+  std::optional<std::string> raw = Iconv("UTF-8", "UTF-32LE", utf8);
+  if (!raw) return std::string(utf8);
+  static locale_t unicode = [] {
+    locale_t found = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    return found ? found : newlocale(LC_CTYPE_MASK, "en_US.UTF-8", static_cast<locale_t>(0));
+  }();
+  std::string upper32;
+  for (size_t i = 0; i + 3 < raw->size(); i += 4) {
+    unsigned long c = 0;
+    for (int k = 3; k >= 0; --k) c = c << 8 | static_cast<unsigned char>((*raw)[i + k]);
+    if (unicode) c = static_cast<unsigned long>(towupper_l(static_cast<wint_t>(c), unicode));
+    for (int k = 0; k < 4; ++k) upper32.push_back(static_cast<char>(c >> (8 * k) & 0xFF));
+  }
+  std::optional<std::string> upper = Iconv("UTF-32LE", "UTF-8", upper32);
+  return upper ? *upper : std::string(utf8);
+#endif
+}
+
+bool IsUtf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t extra;
+    unsigned long code;
+    if (c < 0x80) {
+      extra = 0, code = c;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      extra = 1, code = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      extra = 2, code = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      extra = 3, code = c & 0x07;
+    } else {
+      return false;
+    }
+    if (text.size() - i <= extra) return false;
+    for (size_t k = 1; k <= extra; ++k) {
+      unsigned char next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = code << 6 | (next & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are no characters.
+    if ((extra == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
+        (extra == 3 && (code < 0x10000 || code > 0x10FFFF))) {
+      return false;
+    }
+    i += extra + 1;
+  }
+  return true;
+}

@@ -1,0 +1,213 @@
+// Making the install log. Every name is converted exactly or refused, and the
+// finished log is checked by the uninstaller's own rules against the staging
+// folder: a log that the uninstall would not carry out whole is refused.
+#include "tools/install-log/log_make.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "tools/install-log/log_check.h"
+#include "uninstall/registry_keys.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kUninstallerName[] = "Uninstall.exe";
+
+std::string UpperAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+bool IsDeviceName(const std::string& name) {
+  std::string base = UpperAscii(name.substr(0, name.find('.')));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
+  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+         base[3] >= '1' && base[3] <= '9';
+}
+
+// Why Windows cannot hold a file or folder of this name, or nothing.
+std::optional<std::string> BadName(const std::string& name) {
+  if (!IsUtf8(name)) return std::string("is not UTF-8");
+  for (char c : name) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20) return std::string("holds a control byte, which Windows refuses in names");
+    if (std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) {
+      return std::string("holds ") + c + ", which Windows refuses in names";
+    }
+  }
+  if (name.back() == '.' || name.back() == ' ') {
+    return std::string("ends in a dot or a space, which Windows drops");
+  }
+  if (IsDeviceName(name)) return std::string("is a device name on Windows");
+  return std::nullopt;
+}
+
+std::string Backslashed(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  while (!path.empty() && path.front() == '\\') path.erase(0, 1);
+  return path;
+}
+
+// Every file below staging, relative and backslashed, in byte order.
+std::vector<std::string> ListStaging(const fs::path& staging, std::vector<std::string>* refusals) {
+  std::vector<std::string> files;
+  std::error_code error;
+  fs::recursive_directory_iterator it(staging, fs::directory_options::follow_directory_symlink,
+                                      error);
+  if (error) {
+    refusals->push_back("cannot list the staging folder " + staging.u8string() + ": " +
+                        error.message());
+    return files;
+  }
+  for (fs::recursive_directory_iterator end; it != end; it.increment(error)) {
+    if (error) {
+      refusals->push_back("cannot list " + it->path().u8string() + ": " + error.message());
+      break;
+    }
+    fs::path relative = it->path().lexically_relative(staging);
+    std::string shown = Backslashed(relative.u8string());
+    std::string name = it->path().filename().u8string();
+    std::optional<std::string> bad = BadName(name);
+    if (bad) {
+      refusals->push_back(shown + ": the name " + *bad);
+      if (it->is_directory(error)) it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_directory(error)) continue;
+    if (!it->is_regular_file(error)) {
+      refusals->push_back(shown + " is neither a file nor a folder");
+      continue;
+    }
+    files.push_back(shown);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string RegString(const std::string& text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '\\' || c == '"') quoted.push_back('\\');
+    quoted.push_back(c);
+  }
+  return quoted + "\"";
+}
+
+std::string RegDword(unsigned value) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%08x", value);
+  return std::string("dword:") + digits;
+}
+
+// Both keys in the format of Windows' registry editor, version 5: UTF-16LE
+// with its byte-order mark. A .reg file names no registry view: it is
+// imported into the 32-bit view with reg import FILE /reg:32.
+std::string RegFile(const std::string& folder, const std::string& main, const std::string& name,
+                    const MakeOptions& options) {
+  std::string text =
+      "Windows Registry Editor Version 5.00\r\n"
+      "\r\n"
+      "; The keys that Uninstall.exe removes. Import them into the 32-bit view:\r\n"
+      ";   reg import FILE.reg /reg:32\r\n"
+      "\r\n";
+  text += "[HKEY_LOCAL_MACHINE\\" + std::string(kUninstallParent) + "\\" + name + "]\r\n";
+  for (int i = 0; i < kUninstallValueCount; ++i) {
+    std::string value = kUninstallValues[i];
+    std::string data;
+    if (value == "DisplayName") data = RegString(options.displayName ? *options.displayName : name);
+    if (value == "UninstallString") data = RegString("\"" + folder + "\\" + kUninstallerName + "\"");
+    if (value == "InstallLocation") data = RegString(folder);
+    if (value == "DisplayIcon") data = RegString(folder + "\\" + main);
+    if (value == "Publisher" && options.publisher) data = RegString(*options.publisher);
+    if (value == "VersionMajor" && options.version) data = RegDword(options.version->first);
+    if (value == "VersionMinor" && options.version) data = RegDword(options.version->second);
+    if (!data.empty()) text += "\"" + value + "\"=" + data + "\r\n";
+  }
+  text += "\r\n; The program keeps its settings here: the uninstaller deletes";
+  for (int i = 0; i < kSettingsValueCount; ++i) text += (i ? ", " : " ") + std::string(kSettingsValues[i]);
+  text += ",\r\n; then the key. A subkey would keep it.\r\n";
+  text += "[HKEY_CURRENT_USER\\" + std::string(kSettingsParent) + name + "]\r\n";
+
+  std::optional<CodePage> utf8 = CodePage::Open(65001);
+  std::optional<std::u16string> wide = utf8 ? utf8->Widen(text) : std::nullopt;
+  std::string bytes = "\xFF\xFE";
+  if (!wide) return std::string();
+  for (char16_t unit : *wide) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  }
+  return bytes;
+}
+
+}  // namespace
+
+MadeLog MakeInstallLog(const CodePage& codePage, const MakeOptions& options) {
+  MadeLog made;
+  std::string cp = std::to_string(codePage.number());
+  std::string folder = options.installFolder;
+  while (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+
+  fs::path staging = fs::u8path(options.stagingFolder);
+  std::vector<std::string> files = ListStaging(staging, &made.refusals);
+  std::string main = Backslashed(options.mainFile);
+  auto found = std::find_if(files.begin(), files.end(), [&](const std::string& file) {
+    return UpperCase(file) == UpperCase(main);
+  });
+  if (found == files.end()) {
+    made.refusals.push_back("the main file " + main + " is not in the staging folder " +
+                            options.stagingFolder);
+  } else {
+    main = *found;
+    std::rotate(files.begin(), found, found + 1);
+  }
+
+  for (const std::string& file : files) {
+    std::string path = folder + "\\" + file;
+    std::optional<std::string> bytes = codePage.Encode(path);
+    if (!bytes) {
+      made.refusals.push_back(path + ": code page " + cp + " cannot hold this name exactly "
+                              "(the installer would write a stand-in of it)");
+    } else if (bytes->size() > 259) {
+      made.refusals.push_back(path + ": " + std::to_string(bytes->size()) + " bytes in code page " +
+                              cp + ", over the 259 the uninstaller reads");
+    } else {
+      made.log += *bytes + "\r\n";
+    }
+  }
+  if (!made.refusals.empty()) {
+    made.log.clear();
+    return made;
+  }
+
+  // The uninstaller's verdict on the finished log, against the files it names.
+  CheckOptions check;
+  check.installFolder = folder;
+  check.filesFolder = options.stagingFolder;
+  CheckReport report = CheckInstallLog(codePage, made.log, check);
+  for (const Finding& finding : report.findings) {
+    if (finding.severity != Severity::Note) made.refusals.push_back(finding.text);
+  }
+  for (const LineVerdict& line : report.lines) {
+    if (made.refusals.empty() && !line.removesFile) {
+      made.refusals.push_back("line " + std::to_string(line.number) + " (" + files[line.number - 1] +
+                              ") would not be deleted");
+    }
+  }
+  if (!made.refusals.empty()) {
+    made.log.clear();
+    return made;
+  }
+  for (const std::string& why : report.leftovers) {
+    made.warnings.push_back("the uninstall will end with the leftover warning: " + why);
+  }
+  std::optional<std::string> name = codePage.Decode(*report.programName);
+  made.regFile = RegFile(folder, main, *name, options);
+  return made;
+}

@@ -1,0 +1,30 @@
+// The install log for the files of a staging folder, as an installer will
+// place them in the install folder, and the registry keys that go with it.
+#ifndef TOOLS_INSTALL_LOG_LOG_MAKE_H
+#define TOOLS_INSTALL_LOG_LOG_MAKE_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/install-log/codepage.h"
+
+struct MakeOptions {
+  std::string installFolder;  // where the files go, e.g. C:\Program Files\Demo (UTF-8)
+  std::string mainFile;       // the program's main file, relative to the staging folder
+  std::string stagingFolder;  // a folder here laid out as the install folder will be
+  std::optional<std::string> displayName;  // DisplayName; the program name without it
+  std::optional<std::string> publisher;
+  std::optional<std::pair<unsigned, unsigned>> version;  // VersionMajor, VersionMinor
+};
+
+struct MadeLog {
+  std::vector<std::string> refusals;  // why no log can be made; empty on success
+  std::vector<std::string> warnings;  // what the uninstall will do that the author may not want
+  std::string log;                    // the log's bytes: main file first, CR LF, code page
+  std::string regFile;                // both keys as a .reg file (UTF-16LE)
+};
+
+MadeLog MakeInstallLog(const CodePage& codePage, const MakeOptions& options);
+
+#endif  // TOOLS_INSTALL_LOG_LOG_MAKE_H

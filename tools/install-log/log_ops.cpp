@@ -1,0 +1,81 @@
+// The binding over a log in memory. Each call behaves as its Win32 namesake
+// does for what the uninstaller's rules ask of it.
+#include "tools/install-log/log_ops.h"
+
+#include <algorithm>
+
+namespace {
+
+LogMachine* machine = nullptr;
+char logHandleTarget;
+
+BOOL WINAPI ReadMemoryLog(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read,
+                          LPOVERLAPPED) {
+  if (file != kMemoryLogHandle) return FALSE;
+  std::size_t left = machine->log.size() - machine->position;
+  std::size_t count = std::min<std::size_t>(toRead, left);
+  std::copy_n(machine->log.data() + machine->position, count, static_cast<char*>(buffer));
+  machine->position += count;
+  machine->lastReadHitEnd = count == 0;
+  *read = static_cast<DWORD>(count);
+  return TRUE;
+}
+
+// Like Windows: a path that does not fit is cut to size - 1 bytes and
+// terminated, and the full size is returned.
+template <typename Char, typename Text>
+DWORD CopyModulePath(const Text& path, Char* buffer, DWORD size) {
+  if (size == 0) return 0;
+  if (path.size() >= size) {
+    std::copy_n(path.data(), size - 1, buffer);
+    buffer[size - 1] = 0;
+    return size;
+  }
+  std::copy(path.begin(), path.end(), buffer);
+  buffer[path.size()] = 0;
+  return static_cast<DWORD>(path.size());
+}
+
+DWORD WINAPI ModulePathA(HMODULE module, LPSTR buffer, DWORD size) {
+  if (module != nullptr || machine->ownPath.empty()) return 0;
+  return CopyModulePath(machine->ownPath, buffer, size);
+}
+
+DWORD WINAPI ModulePathW(HMODULE module, LPWSTR buffer, DWORD size) {
+  if (module != nullptr || machine->ownPathWide.empty()) return 0;
+  return CopyModulePath(machine->ownPathWide, buffer, size);
+}
+
+// Only the calls the path rules make: the chosen code page, MB_ERR_INVALID_CHARS,
+// a zero-terminated text.
+int WINAPI MemoryMultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int size,
+                                     LPWSTR wide, int wideSize) {
+  if ((codePage != CP_ACP && codePage != machine->codePage->number()) ||
+      flags != MB_ERR_INVALID_CHARS || size != -1) {
+    return 0;
+  }
+  std::optional<std::u16string> converted = machine->codePage->Widen(text);
+  if (!converted || static_cast<int>(converted->size()) + 1 > wideSize) return 0;
+  std::copy(converted->begin(), converted->end(), wide);
+  wide[converted->size()] = 0;
+  return static_cast<int>(converted->size()) + 1;
+}
+
+BOOL WINAPI MemoryIsDBCSLeadByte(BYTE value) {
+  return machine->codePage->IsLeadByte(value) ? TRUE : FALSE;
+}
+
+}  // namespace
+
+const HANDLE kMemoryLogHandle = &logHandleTarget;
+
+WindowsOps BindLogOperations(LogMachine* target) {
+  machine = target;
+  WindowsOps os = {};
+  os.ReadFile = ReadMemoryLog;
+  os.GetModuleFileNameA = ModulePathA;
+  os.GetModuleFileNameW = ModulePathW;
+  os.MultiByteToWideChar = MemoryMultiByteToWideChar;
+  os.IsDBCSLeadByte = MemoryIsDBCSLeadByte;
+  return os;
+}

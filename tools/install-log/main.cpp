@@ -1,0 +1,37 @@
+// install-log: makes and checks the install log that Uninstall.exe reads.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/install-log/cli.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+// The arguments as the system holds them (UTF-16), not their ANSI stand-ins.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) {
+    int size = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<size_t>(size > 0 ? size : 1), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, &text[0], size, nullptr, nullptr);
+    text.resize(text.size() - 1);
+    arguments.push_back(text);
+  }
+  // The log goes out as it is, without CR LF translation; the reports are UTF-8.
+  _setmode(_fileno(stdout), _O_BINARY);
+  UINT consolePage = GetConsoleOutputCP();
+  SetConsoleOutputCP(CP_UTF8);
+  int code = RunInstallLog(arguments, std::cout, std::cerr);
+  std::cout.flush();
+  SetConsoleOutputCP(consolePage);
+  return code;
+}
+#else
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  return RunInstallLog(arguments, std::cout, std::cerr);
+}
+#endif
