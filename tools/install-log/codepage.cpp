@@ -92,8 +92,8 @@ std::optional<CodePage> CodePage::Open(unsigned number) {
   CodePage page(number);
 #ifdef _WIN32
   if (!IsValidCodePage(number)) return std::nullopt;
-  for (int byte = 0; byte < 256; ++byte) {
-    page.leadBytes_[byte] = IsDBCSLeadByteEx(number, static_cast<BYTE>(byte)) != FALSE;
+  for (int octet = 0; octet < 256; ++octet) {
+    page.leadBytes_[octet] = IsDBCSLeadByteEx(number, static_cast<BYTE>(octet)) != FALSE;
   }
 #else
   iconv_t probe = iconv_open("UTF-8", IconvName(number).c_str());
@@ -103,15 +103,15 @@ std::optional<CodePage> CodePage::Open(unsigned number) {
   // UTF-8 has no lead bytes in the Windows sense.
   if (number != 65001) {
     iconv_t converter = iconv_open("UTF-8", IconvName(number).c_str());
-    for (int byte = 0x80; byte < 256; ++byte) {
-      char in[1] = {static_cast<char>(byte)};
+    for (int octet = 0x80; octet < 256; ++octet) {
+      char in[1] = {static_cast<char>(octet)};
       char out[8];
       char* inPointer = in;
       char* outPointer = out;
       size_t inLeft = 1;
       size_t outLeft = sizeof out;
       size_t done = iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft);
-      page.leadBytes_[byte] = done == static_cast<size_t>(-1) && errno == EINVAL;
+      page.leadBytes_[octet] = done == static_cast<size_t>(-1) && errno == EINVAL;
       iconv(converter, nullptr, nullptr, nullptr, nullptr);
     }
     iconv_close(converter);

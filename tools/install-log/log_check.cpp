@@ -28,13 +28,13 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-std::string Hex(unsigned char byte) {
+std::string Hex(unsigned char octet) {
   static const char digits[] = "0123456789ABCDEF";
-  return std::string{'<', digits[byte >> 4], digits[byte & 0xF], '>'};
+  return std::string{'<', digits[octet >> 4], digits[octet & 0xF], '>'};
 }
 
-std::string ControlName(unsigned char byte) {
-  switch (byte) {
+std::string ControlName(unsigned char octet) {
+  switch (octet) {
     case 0x00: return "NUL";
     case 0x09: return "TAB";
     case 0x0A: return "LF";
@@ -199,8 +199,10 @@ class Checker {
   void CheckEncoding() {
     const std::string& log = machine_.log;
     if (StartsWith(log, "\xFF\xFE") || StartsWith(log, "\xFE\xFF")) {
+      utf16_ = true;
       Add(Severity::Warning, 0,
-          "the log begins with a UTF-16 byte-order mark (" + Show(log.substr(0, 2)) +
+          "the log begins with a UTF-16 byte-order mark (" +
+              Hex(static_cast<unsigned char>(log[0])) + Hex(static_cast<unsigned char>(log[1])) +
               "): it is UTF-16, which the uninstaller reads as bytes; save it in code page " +
               std::to_string(codePage_.number()));
       return;
@@ -208,6 +210,7 @@ class Checker {
     std::size_t zeros = 0;
     for (char c : log) zeros += c == '\0';
     if (log.size() >= 4 && zeros * 4 >= log.size()) {
+      utf16_ = true;
       Add(Severity::Warning, 0,
           "zero bytes between the letters (" + std::to_string(zeros) + " of " +
               std::to_string(log.size()) + " bytes): the log looks like UTF-16, and every zero "
@@ -245,13 +248,14 @@ class Checker {
   // Line ends are CR and LF; any other control byte before a line most
   // likely split a path in two.
   void NoteSeparator(int number, std::size_t from, std::size_t to) {
+    if (utf16_) return;  // said once for the whole log
     for (std::size_t i = from; i < to; ++i) {
-      unsigned char byte = static_cast<unsigned char>(machine_.log[i]);
-      if (byte == '\r' || byte == '\n') continue;
+      unsigned char octet = static_cast<unsigned char>(machine_.log[i]);
+      if (octet == '\r' || octet == '\n') continue;
       std::string where = number == 1 ? "before line 1" : "between lines " +
           std::to_string(number - 1) + " and " + std::to_string(number);
       Add(Severity::Warning, number,
-          Hex(byte) + " (" + ControlName(byte) + ") at byte " + std::to_string(i) + ", " + where +
+          Hex(octet) + " (" + ControlName(octet) + ") at byte " + std::to_string(i) + ", " + where +
               ": every control byte ends a line, so a path holding one falls apart");
       return;
     }
@@ -375,16 +379,22 @@ class Checker {
     line.removesFile = true;
     std::optional<std::size_t> invalid = FirstInvalid(codePage_, line.bytes);
     if (invalid) {
-      unsigned char byte = static_cast<unsigned char>(line.bytes[*invalid]);
-      bool lead = codePage_.IsLeadByte(byte);
-      Add(Severity::Warning, n,
-          label + ": " + (lead && *invalid + 1 >= line.bytes.size()
-                              ? "the lead byte " + Hex(byte) + " ends the line"
-                              : "byte " + Hex(byte) + " at column " +
-                                    std::to_string(*invalid + 1) +
-                                    (lead ? " begins no character" : " is no character")) +
-              " of code page " + std::to_string(codePage_.number()) +
-              ": the system reads another name, and the file stays");
+      std::size_t at = *invalid;
+      unsigned char first = static_cast<unsigned char>(line.bytes[at]);
+      std::string page = "code page " + std::to_string(codePage_.number());
+      std::string what;
+      if (!codePage_.IsLeadByte(first)) {
+        what = label + ": byte " + Hex(first) + " at column " + std::to_string(at + 1) +
+               " is no character of " + page;
+      } else if (at + 1 == line.bytes.size()) {
+        what = label + " ends in " + Hex(first) + ", a lead byte of " + page +
+               " with nothing after it";
+      } else {
+        what = label + ": bytes " + Hex(first) +
+               Hex(static_cast<unsigned char>(line.bytes[at + 1])) + " at column " +
+               std::to_string(at + 1) + " are no character of " + page;
+      }
+      Add(Severity::Warning, n, what + ": the system reads another name, and the file stays");
       line.removesFile = false;
       return;
     }
@@ -516,7 +526,12 @@ class Checker {
   void PredictFromFiles() {
     fs::path root = fs::u8path(*options_.filesFolder);
     std::error_code error;
+    std::vector<fs::directory_entry> entries;
     for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+      entries.push_back(*it);
+    }
+    std::sort(entries.begin(), entries.end());
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
       std::string name = it->path().filename().u8string();
       if (name[0] == '.' || SameName(name, kUninstallerName) || SameName(name, "INSTALL.LOG")) {
         continue;
@@ -541,6 +556,7 @@ class Checker {
   WindowsOps os_;
   CheckReport report_;
   std::optional<SystemPath> folder_;
+  bool utf16_ = false;
   std::map<std::string, int> seen_;
   std::map<std::string, std::vector<int>> subfolders_;
   std::map<std::string, std::string> subfolderNames_;
@@ -587,11 +603,11 @@ std::string ShowBytes(const CodePage& codePage, std::string_view bytes) {
   std::size_t last = bytes.find_last_not_of(' ');
   std::string shown;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    unsigned char byte = static_cast<unsigned char>(bytes[i]);
+    unsigned char octet = static_cast<unsigned char>(bytes[i]);
     // Spaces at either end would not be seen.
-    bool edgeSpace = byte == ' ' && (i < first || first == std::string_view::npos || i > last);
-    if (byte >= 0x20 && byte < 0x7F && !edgeSpace) shown.push_back(bytes[i]);
-    else shown += Hex(byte);
+    bool edgeSpace = octet == ' ' && (i < first || first == std::string_view::npos || i > last);
+    if (octet >= 0x20 && octet < 0x7F && !edgeSpace) shown.push_back(bytes[i]);
+    else shown += Hex(octet);
   }
   if (HasHighBytes(bytes)) {
     std::optional<std::string> text = codePage.Decode(bytes);

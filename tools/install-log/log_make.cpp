@@ -36,8 +36,8 @@ bool IsDeviceName(const std::string& name) {
 std::optional<std::string> BadName(const std::string& name) {
   if (!IsUtf8(name)) return std::string("is not UTF-8");
   for (char c : name) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (byte < 0x20) return std::string("holds a control byte, which Windows refuses in names");
+    unsigned char octet = static_cast<unsigned char>(c);
+    if (octet < 0x20) return std::string("holds a control byte, which Windows refuses in names");
     if (std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) {
       return std::string("holds ") + c + ", which Windows refuses in names";
     }

@@ -1,0 +1,223 @@
+// What check predicts for a log: the error box, each line's fate, the
+// warnings that name the line and the bytes, and the leftover warning.
+#include "tools/install-log/log_check.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tools/install-log/tests/temp_folder.h"
+
+namespace {
+
+const std::string kFolder = "C:\\Program Files\\Demo";
+const std::string kMain = kFolder + "\\Demo.exe\r\n";
+const std::string kReadme = kFolder + "\\readme.txt\r\n";
+
+std::string Fates(const CheckReport& report) {
+  std::string fates;
+  for (const LineVerdict& line : report.lines) {
+    fates += line.fate == LineFate::Delete ? 'D' : line.fate == LineFate::Skip ? 'S' : 'U';
+  }
+  return fates;
+}
+
+std::string Findings(const CheckReport& report) {
+  std::string all;
+  for (const Finding& finding : report.findings) all += finding.text + "\n";
+  return all;
+}
+
+struct Case {
+  const char* name;
+  std::string log;
+  unsigned codePage;
+  const char* installFolder;   // null: the folder of line 1
+  bool errorBox;
+  const char* fates;           // D delete, S skip, U untouched, one per line
+  bool leftover;
+  std::vector<std::string> said;  // parts of the findings, in this order
+};
+
+std::vector<Case> Cases() {
+  std::string cut259 = kFolder + "\\" + std::string(259 - kFolder.size() - 5, 'a') + ".dat";
+  std::string cut260 = kFolder + "\\" + std::string(260 - kFolder.size() - 5, 'b') + ".dat";
+  return {
+      {"a clean log", kMain + kReadme, 1252, kFolder.c_str(), false, "DD", false, {}},
+      {"an empty log", "", 1252, nullptr, true, "", false, {"holds no line"}},
+      {"only line ends", "\r\n\t\r\n\x7F", 1252, nullptr, true, "", false, {"holds no line"}},
+      {"a first line without a dot", kFolder + "\\Demo\r\n" + kReadme, 1252, nullptr, true, "UU",
+       false, {"line 1 has no dot"}},
+      {"a first line without a backslash", "Demo.exe\r\n", 1252, nullptr, true, "U", false,
+       {"no backslash before its last dot"}},
+      {"an empty program name", kFolder + "\\.exe\r\n", 1252, nullptr, true, "U", false,
+       {"empty program name"}},
+      {"a first line of 260 bytes", cut260 + "\r\n", 1252, kFolder.c_str(), true, "U", false,
+       {"line 1 is 260 bytes"}},
+      {"lines of 259 and 260 bytes", kMain + cut259 + "\r\n" + cut260 + "\r\n", 1252,
+       kFolder.c_str(), false, "DDS", true, {"line 3 is 260 bytes: the uninstaller reads"}},
+      {"a UTF-8 byte-order mark", "\xEF\xBB\xBF" + kMain + kReadme, 1252, nullptr, false, "SD",
+       true, {"line 1 begins with a UTF-8 byte-order mark (<EF><BB><BF>)"}},
+      {"UTF-16 with its mark", std::string("\xFF\xFE" "C\0:\0\\\0D\0.\0e\0x\0e\0", 18), 1252,
+       nullptr, true, "UUUUUUUU", false, {"UTF-16 byte-order mark (<FF><FE>)", "line 1 has no dot"}},
+      {"UTF-16 without a mark", std::string("C\0:\0\\\0D\0.\0e\0x\0e\0", 16), 1252, nullptr, true,
+       "UUUUUUUU", false, {"zero bytes between the letters (8 of 16 bytes)"}},
+      {"a relative path", kMain + "readme.txt\r\n", 1252, nullptr, false, "DS", false,
+       {"line 2 is not a full path"}},
+      {"a TAB inside a path", kMain + kFolder + "\\a\tb.txt\r\n", 1252, nullptr, false, "DDS",
+       false, {"<09> (TAB) at byte ", "between lines 2 and 3", "line 3 is not a full path"}},
+      {"a path outside the install folder", kMain + "C:\\Windows\\win.ini\r\n", 1252,
+       kFolder.c_str(), false, "DD", false, {"line 2 is outside the install folder"}},
+      {"a path leaving the folder by ..", kMain + kFolder + "\\..\\Other\\a.txt\r\n", 1252,
+       kFolder.c_str(), false, "DD", false,
+       {"reads this path as C:\\Program Files\\Other\\a.txt", "line 2 is outside"}},
+      {"a duplicate in another case", kMain + kReadme + "c:\\program files\\DEMO\\README.TXT\r\n",
+       1252, kFolder.c_str(), false, "DDD", false, {"line 3 names the same file as line 2"}},
+      {"the log and the uninstaller", kMain + kFolder + "\\INSTALL.LOG\r\n" + kFolder +
+       "\\Uninstall.exe\r\n", 1252, kFolder.c_str(), false, "DDD", false,
+       {"line 2 names the install log", "line 3 names the uninstaller"}},
+      {"the install folder itself", kMain + kFolder + "\r\n" + kFolder + "\\\r\n", 1252,
+       kFolder.c_str(), false, "DDD", false,
+       {"line 2 names the install folder", "line 3 ends in a backslash"}},
+      {"trailing dots and spaces", kMain + kFolder + "\\readme.txt.\r\n" + kFolder + "\\a.txt \r\n",
+       1252, kFolder.c_str(), false, "DDD", false,
+       {"line 2 ends in a dot, which Windows drops: the uninstaller deletes "
+        "C:\\Program Files\\Demo\\readme.txt",
+        "line 3 ends in a space"}},
+      {"a subfolder", kMain + kFolder + "\\data\\level1.dat\r\n" + kFolder + "\\data\\b.dat\r\n",
+       1252, kFolder.c_str(), false, "DDD", true, {}},
+      {"a subfolder named with a dot", kMain + kFolder + "\\.cache\\a.dat\r\n", 1252,
+       kFolder.c_str(), false, "DD", false, {}},
+      {"a byte that is no character", kMain + kFolder + "\\a\x81" "b.txt\r\n", 1252,
+       kFolder.c_str(), false, "DD", true, {"line 2: byte <81> at column 24 is no character"}},
+      {"UTF-8 where 1252 was meant", kMain + kFolder + "\\Caf\xC3\xA9.txt\r\n", 1252,
+       kFolder.c_str(), false, "DD", false,
+       {"line 2 looks like UTF-8: as UTF-8 it reads C:\\Program Files\\Demo\\Caf\u00e9.txt, in "
+        "code page 1252 C:\\Program Files\\Demo\\Caf\u00c3\u00a9.txt"}},
+      {"a lead byte at the end of a 932 line", kMain + kFolder + "\\a\x95\r\n", 932,
+       kFolder.c_str(), false, "DD", true, {"line 2 ends in <95>, a lead byte of code page 932 with nothing after it"}},
+      {"an install folder the code page cannot name", kMain, 1252, "C:\\Apps\\\u03a9", true, "U",
+       false, {"cannot be written in code page 1252 exactly"}},
+      {"the root of a drive", "C:\\Demo.exe\r\n", 1252, "C:\\", false, "D", true,
+       {"the install folder is the root of drive C:"}},
+  };
+}
+
+TEST(Check, PredictsTheRunLineByLine) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    std::optional<CodePage> codePage = CodePage::Open(c.codePage);
+    ASSERT_TRUE(codePage);
+    CheckOptions options;
+    if (c.installFolder) options.installFolder = c.installFolder;
+    CheckReport report = CheckInstallLog(*codePage, c.log, options);
+    EXPECT_EQ(report.errorBox, c.errorBox);
+    EXPECT_EQ(report.Count(Severity::Error) > 0, c.errorBox);
+    EXPECT_EQ(Fates(report), c.fates);
+    EXPECT_EQ(report.leftoverWarning, c.leftover);
+    std::string findings = Findings(report);
+    std::size_t from = 0;
+    for (const std::string& part : c.said) {
+      std::size_t at = findings.find(part, from);
+      EXPECT_NE(at, std::string::npos) << "\"" << part << "\" not in\n" << findings;
+      if (at != std::string::npos) from = at + part.size();
+    }
+    if (c.said.empty()) {
+      EXPECT_EQ(report.Count(Severity::Warning), 0) << findings;
+    }
+  }
+}
+
+TEST(Check, ProgramNameIsFoundByCharactersOfTheCodePage) {
+  // 0x95 0x5C is one kanji in 932; in 1252 its second byte is a backslash.
+  std::string log = "C:\\Apps\\\x95\x5C\\\x95\x5C.exe\r\n";
+  CheckReport japanese = CheckInstallLog(*CodePage::Open(932), log, {});
+  ASSERT_TRUE(japanese.programName);
+  EXPECT_EQ(*japanese.programName, "\x95\x5C");
+  EXPECT_EQ(japanese.installFolder, "C:\\Apps\\\x95\x5C");
+  EXPECT_FALSE(japanese.errorBox);
+
+  CheckReport western = CheckInstallLog(*CodePage::Open(1252), log, {});
+  EXPECT_TRUE(western.errorBox);
+  EXPECT_FALSE(western.programName);
+}
+
+TEST(Check, LinesKeepTheirBytesAndOffsets) {
+  std::string long1000 = "C:\\" + std::string(997, 'x');
+  std::string log = "\r\n" + kMain + long1000 + "\n\n" + kReadme.substr(0, kReadme.size() - 2);
+  CheckReport report = CheckInstallLog(*CodePage::Open(1252), log, {});
+  ASSERT_EQ(report.lines.size(), 3u);
+  EXPECT_EQ(report.lines[0].offset, 2u);
+  EXPECT_EQ(report.lines[1].bytes, long1000);
+  EXPECT_TRUE(report.lines[1].cut);
+  EXPECT_EQ(report.lines[1].offset, 2 + kMain.size());
+  EXPECT_EQ(report.lines[2].offset, 2 + kMain.size() + 1002);
+  EXPECT_EQ(report.lines[2].bytes, kReadme.substr(0, kReadme.size() - 2));
+}
+
+TEST(Check, TheUninstallersPathMustFitIn259Bytes) {
+  // Uninstall.exe's own path of 259 bytes is read whole; one more is cut,
+  // and the run cannot find its log.
+  for (std::size_t length : {259u, 260u}) {
+    std::string folder = "C:\\" + std::string(length - 3 - 14, 'f');
+    CheckOptions options;
+    options.installFolder = folder;
+    CheckReport report =
+        CheckInstallLog(*CodePage::Open(1252), "C:\\f\\Demo.exe\r\n", options);
+    EXPECT_EQ(report.errorBox, length == 260) << length;
+    if (length == 259) {
+      EXPECT_EQ(report.ownPath.size(), 259u);
+    }
+  }
+}
+
+TEST(Check, AFilesFolderGivesTheExactLeftovers) {
+  TempFolder files;
+  files.Write("Demo.exe");
+  files.Write("readme.txt");
+  files.Write("data/level1.dat");
+  files.Write(".hidden");
+  files.Write("Uninstall.exe");
+  files.Write("INSTALL.LOG");
+  CheckOptions options;
+  options.installFolder = kFolder;
+  options.filesFolder = files.u8();
+  CodePage codePage = *CodePage::Open(1252);
+
+  CheckReport all = CheckInstallLog(codePage, kMain + "C:\\PROGRAM FILES\\DEMO\\README.TXT\r\n", options);
+  ASSERT_EQ(all.leftovers.size(), 1u) << Findings(all);
+  EXPECT_EQ(all.leftovers[0], "the folder data stays (folders are never removed)");
+
+  CheckReport missing = CheckInstallLog(codePage, kMain + kFolder + "\\data\r\n" + kFolder +
+                                                      "\\gone.txt\r\n", options);
+  std::string said = Findings(missing);
+  EXPECT_NE(said.find("line 2 names a folder"), std::string::npos) << said;
+  EXPECT_NE(said.find("line 3 names no entry of"), std::string::npos) << said;
+  ASSERT_EQ(missing.leftovers.size(), 2u);
+  EXPECT_EQ(missing.leftovers[1], "the file readme.txt stays (no line of the log deletes it)");
+}
+
+TEST(Check, ReportShowsNonAsciiBytesInHexAndTheText) {
+  CodePage codePage = *CodePage::Open(1252);
+  EXPECT_EQ(ShowBytes(codePage, "C:\\Caf\xE9 "), "C:\\Caf<E9><20> (\"C:\\Caf\u00e9 \")");
+  std::ostringstream out;
+  CheckOptions options;
+  options.installFolder = "C:\\Caf\u00e9";
+  PrintReport(codePage, CheckInstallLog(codePage, "C:\\Caf\xE9\\D\xE9mo.exe\r\n", options), out);
+  EXPECT_EQ(out.str(),
+            "code page: 1252\n"
+            "install folder: C:\\Caf<E9> (\"C:\\Caf\u00e9\")\n"
+            "uninstaller: C:\\Caf<E9>\\Uninstall.exe (\"C:\\Caf\u00e9\\Uninstall.exe\")\n"
+            "install log: C:\\Caf<E9>\\INSTALL.LOG (\"C:\\Caf\u00e9\\INSTALL.LOG\")\n"
+            "program name: D<E9>mo (\"D\u00e9mo\")\n"
+            "removes key: HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\"
+            "Uninstall\\D<E9>mo (\"D\u00e9mo\") (32-bit view), values DisplayName, "
+            "UninstallString, InstallLocation, DisplayIcon, Publisher, VersionMajor, VersionMinor\n"
+            "removes key: HKEY_CURRENT_USER\\Software\\Quevarin\\Brumalis\\D<E9>mo (\"D\u00e9mo\"), "
+            "values Son, Minutage, Redimensionner\n"
+            "line 1: delete C:\\Caf<E9>\\D<E9>mo.exe (\"C:\\Caf\u00e9\\D\u00e9mo.exe\")\n"
+            "leftover warning: no\n"
+            "result: the uninstall runs; 0 errors, 0 warnings\n");
+}
+
+}  // namespace

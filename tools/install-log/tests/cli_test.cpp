@@ -1,0 +1,99 @@
+// The command line: exit codes that a build pipeline can rely on, and no
+// file written when make refuses.
+#include "tools/install-log/cli.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tools/install-log/tests/temp_folder.h"
+
+namespace {
+
+struct Outcome {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+Outcome RunTool(const std::vector<std::string>& arguments) {
+  std::ostringstream out, err;
+  int code = RunInstallLog(arguments, out, err);
+  return {code, out.str(), err.str()};
+}
+
+class Cli : public ::testing::Test {
+ protected:
+  std::string Log(const std::string& bytes) { return folder.Write("INSTALL.LOG", bytes).u8string(); }
+  TempFolder folder;
+};
+
+TEST_F(Cli, CheckFailsExactlyWhenTheErrorBoxComesOrStrictMeetsAWarning) {
+  const std::string clean = "C:\\Demo\\Demo.exe\r\nC:\\Demo\\a.txt\r\n";
+  const std::string warned = "C:\\Demo\\Demo.exe\r\na.txt\r\n";
+  const std::string leftover = "C:\\Demo\\Demo.exe\r\nC:\\Demo\\data\\a.txt\r\n";
+  const std::string broken = "C:\\Demo\\Demo\r\n";
+  struct Case {
+    const std::string* log;
+    bool strict;
+    int code;
+  } cases[] = {
+      {&clean, false, kExitOk},   {&clean, true, kExitOk},      {&warned, false, kExitOk},
+      {&warned, true, kExitFailed}, {&leftover, false, kExitOk}, {&leftover, true, kExitFailed},
+      {&broken, false, kExitFailed}, {&broken, true, kExitFailed},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"check", Log(*c.log), "--install-folder", "C:\\Demo"};
+    if (c.strict) arguments.push_back("--strict");
+    Outcome outcome = RunTool(arguments);
+    EXPECT_EQ(outcome.code, c.code) << *c.log << c.strict << "\n" << outcome.out;
+  }
+}
+
+TEST_F(Cli, WrongCommandLinesAreUsageErrors) {
+  std::string log = Log("C:\\Demo\\Demo.exe\r\n");
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {},
+           {"frobnicate"},
+           {"check"},
+           {"check", log, "--codepage"},
+           {"check", log, "--codepage", "cp1252"},
+           {"check", log, "--codepage", "12345"},
+           {"check", log, "--bogus"},
+           {"check", (folder.path() / "missing.log").u8string()},
+           {"make", "--main", "Demo.exe", folder.u8()},
+           {"make", "--install-folder", "C:\\Demo", "--main", "Demo.exe",
+            (folder.path() / "missing").u8string()},
+       }) {
+    EXPECT_EQ(RunTool(arguments).code, kExitUsage) << (arguments.empty() ? "" : arguments[0]);
+  }
+}
+
+TEST_F(Cli, MakeWritesTheLogAndKeysOrNothing) {
+  TempFolder staging;
+  staging.Write("Demo.exe");
+  std::filesystem::path log = folder.path() / "out.log";
+  std::filesystem::path reg = folder.path() / "out.reg";
+  std::vector<std::string> make = {"make", "--install-folder", "C:\\Demo", "--main", "Demo.exe",
+                                   staging.u8(), "-o", log.u8string(), "--reg", reg.u8string()};
+
+  staging.Write("\u03a9.txt");
+  Outcome refused = RunTool(make);
+  EXPECT_EQ(refused.code, kExitFailed);
+  EXPECT_NE(refused.err.find("no log made"), std::string::npos) << refused.err;
+  EXPECT_FALSE(std::filesystem::exists(log));
+  EXPECT_FALSE(std::filesystem::exists(reg));
+
+  std::filesystem::remove(staging.path() / std::filesystem::u8path("\u03a9.txt"));
+  Outcome made = RunTool(make);
+  EXPECT_EQ(made.code, kExitOk) << made.err;
+  EXPECT_EQ(std::filesystem::file_size(log), 18u);
+  EXPECT_GT(std::filesystem::file_size(reg), 100u);
+
+  make.resize(6);
+  Outcome toOutput = RunTool(make);
+  EXPECT_EQ(toOutput.code, kExitOk);
+  EXPECT_EQ(toOutput.out, "C:\\Demo\\Demo.exe\r\n");
+}
+
+}  // namespace

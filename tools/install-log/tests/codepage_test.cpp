@@ -1,0 +1,87 @@
+// Code pages through the platform's converter: exact both ways, never a
+// best-fit stand-in, and the lead bytes of the double-byte code pages.
+#include "tools/install-log/codepage.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+CodePage Open(unsigned number) {
+  std::optional<CodePage> page = CodePage::Open(number);
+  EXPECT_TRUE(page.has_value()) << number;
+  return *page;
+}
+
+TEST(CodePage, ConvertsBothWaysExactly) {
+  struct Case {
+    unsigned codePage;
+    const char* text;
+    const char* bytes;
+  } cases[] = {
+      {1252, "C:\\Program Files\\Caf\u00e9", "C:\\Program Files\\Caf\xE9"},
+      {1252, "\u20ac \u0152uvre \u2026", "\x80 \x8Cuvre \x85"},
+      {932, "C:\\\u8868\u8a08\u7b97", "C:\\\x95\x5C\x8C\x76\x8E\x5A"},  // 0x5C as a second byte
+      {932, "\uff71", "\xB1"},                                             // half-width katakana
+  };
+  for (const Case& c : cases) {
+    CodePage page = Open(c.codePage);
+    EXPECT_EQ(page.Encode(c.text), std::optional<std::string>(c.bytes)) << c.text;
+    EXPECT_EQ(page.Decode(c.bytes), std::optional<std::string>(c.text)) << c.text;
+  }
+}
+
+TEST(CodePage, RefusesCharactersThatOnlyHaveABestFit) {
+  struct Case {
+    unsigned codePage;
+    const char* text;
+  } cases[] = {
+      {1252, "\u03a9"},          // Greek omega: no form at all
+      {1252, "\u0101"},          // a with macron: Windows would write a plain a
+      {1252, "D\uff24emo"},      // fullwidth D: Windows would write D
+      {1252, "\u2192"},          // arrow
+      {932, "Caf\u00e9"},        // no accented letters in 932
+      {932, "\u20ac"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Open(c.codePage).Encode(c.text), std::nullopt) << c.codePage << " " << c.text;
+  }
+}
+
+TEST(CodePage, RefusesBytesThatAreNoCharacter) {
+  struct Case {
+    unsigned codePage;
+    const char* bytes;
+  } cases[] = {
+      {1252, "a\x81"},     // undefined in 1252
+      {932, "a\x95"},      // a lead byte at the end
+      {932, "\x95\x20"},   // a lead byte before a byte that cannot follow it
+  };
+  for (const Case& c : cases) EXPECT_EQ(Open(c.codePage).Decode(c.bytes), std::nullopt) << c.bytes;
+}
+
+TEST(CodePage, LeadBytesAreThoseOfTheCodePage) {
+  CodePage japanese = Open(932);
+  for (int value = 0; value < 256; ++value) {
+    bool lead = (value >= 0x81 && value <= 0x9F) || (value >= 0xE0 && value <= 0xFC);
+    EXPECT_EQ(japanese.IsLeadByte(static_cast<unsigned char>(value)), lead) << value;
+    EXPECT_FALSE(Open(1252).IsLeadByte(static_cast<unsigned char>(value))) << value;
+  }
+}
+
+TEST(CodePage, UnknownCodePageIsRefused) { EXPECT_FALSE(CodePage::Open(12345).has_value()); }
+
+TEST(Text, UpperCaseFoldsAccentedLettersToo) {
+  EXPECT_EQ(UpperCase("c:\\program files\\caf\u00e9\\d\u00e9mo.exe"),
+            "C:\\PROGRAM FILES\\CAF\u00c9\\D\u00c9MO.EXE");
+  EXPECT_EQ(UpperCase("\u8868\u8a08"), "\u8868\u8a08");
+}
+
+TEST(Text, Utf8IsRecognised) {
+  EXPECT_TRUE(IsUtf8("Caf\xC3\xA9 \xE8\xA1\xA8 \xF0\x9F\x98\x80"));
+  EXPECT_FALSE(IsUtf8("Caf\xE9"));
+  EXPECT_FALSE(IsUtf8("\xC0\xAF"));          // overlong slash
+  EXPECT_FALSE(IsUtf8("\xED\xA0\x80"));      // a surrogate
+  EXPECT_FALSE(IsUtf8("\xE8\xA1"));          // cut short
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// make: the log of a staging folder, byte for byte, and every refusal that
+// keeps a log the uninstall would not carry out from being made.
+#include "tools/install-log/log_make.h"
+
+#include <gtest/gtest.h>
+
+#include "tools/install-log/tests/temp_folder.h"
+
+namespace {
+
+const char kFolder[] = "C:\\Program Files\\Demo";
+
+class Make : public ::testing::Test {
+ protected:
+  MadeLog MakeLog(unsigned codePage = 1252, const std::string& main = "Demo.exe",
+              const std::string& folder = kFolder) {
+    MakeOptions options;
+    options.installFolder = folder;
+    options.mainFile = main;
+    options.stagingFolder = staging.u8();
+    options.publisher = "Quevarin";
+    options.version = std::make_pair(2u, 10u);
+    return MakeInstallLog(*CodePage::Open(codePage), options);
+  }
+
+  std::string Refusals(const MadeLog& made) {
+    std::string all;
+    for (const std::string& why : made.refusals) all += why + "\n";
+    return all;
+  }
+
+  TempFolder staging;
+};
+
+TEST_F(Make, ListsTheMainFileFirstThenTheRestInOrder) {
+  staging.Write("readme.txt");
+  staging.Write("Demo.exe");
+  staging.Write("Caf\u00e9.ini");
+  staging.Write("Aide.hlp");
+  MadeLog made = MakeLog();
+  ASSERT_EQ(made.refusals, std::vector<std::string>());
+  EXPECT_EQ(made.log,
+            "C:\\Program Files\\Demo\\Demo.exe\r\n"
+            "C:\\Program Files\\Demo\\Aide.hlp\r\n"
+            "C:\\Program Files\\Demo\\Caf\xE9.ini\r\n"
+            "C:\\Program Files\\Demo\\readme.txt\r\n");
+  EXPECT_TRUE(made.warnings.empty());
+}
+
+TEST_F(Make, WritesDoubleByteNamesInTheirCodePage) {
+  staging.Write("\u8868\u8a08\u7b97.exe");
+  MadeLog made = MakeLog(932, "\u8868\u8a08\u7b97.exe", "C:\\\u8868");
+  ASSERT_EQ(made.refusals, std::vector<std::string>());
+  EXPECT_EQ(made.log, "C:\\\x95\x5C\\\x95\x5C\x8C\x76\x8E\x5A.exe\r\n");
+}
+
+TEST_F(Make, ASubfolderIsLoggedWithTheLeftoverWarningForetold) {
+  staging.Write("Demo.exe");
+  staging.Write("data/level1.dat");
+  MadeLog made = MakeLog();
+  ASSERT_EQ(made.refusals, std::vector<std::string>());
+  EXPECT_EQ(made.log,
+            "C:\\Program Files\\Demo\\Demo.exe\r\n"
+            "C:\\Program Files\\Demo\\data\\level1.dat\r\n");
+  ASSERT_EQ(made.warnings.size(), 1u);
+  EXPECT_NE(made.warnings[0].find("the folder data stays"), std::string::npos);
+}
+
+TEST_F(Make, RefusesWhatTheUninstallWouldNotCarryOut) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;
+    unsigned codePage;
+    const char* main;
+    const char* folder;
+    const char* said;
+  } cases[] = {
+      {"a name 1252 lacks", {"Demo.exe", "\u03a9.txt"}, 1252, "Demo.exe", kFolder,
+       "code page 1252 cannot hold this name exactly"},
+      {"a name with a best fit only", {"Demo.exe", "\uff24.txt"}, 1252, "Demo.exe", kFolder,
+       "cannot hold this name exactly"},
+      {"an accent in 932", {"Demo.exe", "Caf\u00e9.txt"}, 932, "Demo.exe", kFolder,
+       "code page 932 cannot hold"},
+      {"a path of 260 bytes", {"Demo.exe", std::string(260 - 22 - 4, 'a') + ".txt"}, 1252,
+       "Demo.exe", kFolder, ": 260 bytes in code page 1252, over the 259"},
+      {"a trailing dot", {"Demo.exe", "notes."}, 1252, "Demo.exe", kFolder,
+       "notes.: the name ends in a dot or a space"},
+      {"a device name", {"Demo.exe", "con.txt"}, 1252, "Demo.exe", kFolder,
+       "con.txt: the name is a device name"},
+      {"a backslash in a name", {"Demo.exe", "a\\b.txt"}, 1252, "Demo.exe", kFolder,
+       "holds \\, which Windows refuses"},
+      {"the uninstaller in the staging folder", {"Demo.exe", "Uninstall.exe"}, 1252, "Demo.exe",
+       kFolder, "names the uninstaller"},
+      {"a log in the staging folder", {"Demo.exe", "INSTALL.LOG"}, 1252, "Demo.exe", kFolder,
+       "names the install log"},
+      {"names that differ only in case", {"Demo.exe", "a.txt", "A.TXT"}, 1252, "Demo.exe", kFolder,
+       "names the same file as line 2"},
+      {"no main file", {"readme.txt"}, 1252, "Demo.exe", kFolder,
+       "the main file Demo.exe is not in the staging folder"},
+      {"a main file without a dot", {"Demo"}, 1252, "Demo", kFolder, "line 1 has no dot"},
+      {"the root of a drive", {"Demo.exe"}, 1252, "Demo.exe", "C:\\",
+       "the install folder is the root of drive C:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    for (const std::string& file : c.files) folder.Write(file);
+    MakeOptions options;
+    options.installFolder = c.folder;
+    options.mainFile = c.main;
+    options.stagingFolder = folder.u8();
+    MadeLog made = MakeInstallLog(*CodePage::Open(c.codePage), options);
+    EXPECT_EQ(made.log, "");
+    EXPECT_NE(Refusals(made).find(c.said), std::string::npos) << Refusals(made);
+  }
+}
+
+TEST_F(Make, AcceptsAPathOf259Bytes) {
+  staging.Write("Demo.exe");
+  staging.Write(std::string(259 - 22 - 4, 'a') + ".txt");
+  MadeLog made = MakeLog();
+  EXPECT_EQ(made.refusals, std::vector<std::string>());
+  EXPECT_EQ(made.log.size(), 22 + 8 + 2 + 259 + 2u);
+}
+
+TEST_F(Make, RegFileHoldsBothKeysInUtf16) {
+  staging.Write("bin/D\u00e9mo.exe");
+  MadeLog made = MakeLog(1252, "bin/D\u00e9mo.exe");
+  ASSERT_EQ(made.refusals, std::vector<std::string>());
+  std::string expected =
+      "Windows Registry Editor Version 5.00\r\n"
+      "\r\n"
+      "; The keys that Uninstall.exe removes. Import them into the 32-bit view:\r\n"
+      ";   reg import FILE.reg /reg:32\r\n"
+      "\r\n"
+      "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\D\u00e9mo]\r\n"
+      "\"DisplayName\"=\"D\u00e9mo\"\r\n"
+      "\"UninstallString\"=\"\\\"C:\\\\Program Files\\\\Demo\\\\Uninstall.exe\\\"\"\r\n"
+      "\"InstallLocation\"=\"C:\\\\Program Files\\\\Demo\"\r\n"
+      "\"DisplayIcon\"=\"C:\\\\Program Files\\\\Demo\\\\bin\\\\D\u00e9mo.exe\"\r\n"
+      "\"Publisher\"=\"Quevarin\"\r\n"
+      "\"VersionMajor\"=dword:00000002\r\n"
+      "\"VersionMinor\"=dword:0000000a\r\n"
+      "\r\n"
+      "; The program keeps its settings here: the uninstaller deletes Son, Minutage, "
+      "Redimensionner,\r\n"
+      "; then the key. A subkey would keep it.\r\n"
+      "[HKEY_CURRENT_USER\\Software\\Quevarin\\Brumalis\\D\u00e9mo]\r\n";
+  std::u16string wide = *CodePage::Open(65001)->Widen(expected);
+  std::string bytes = "\xFF\xFE";
+  for (char16_t unit : wide) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  }
+  EXPECT_EQ(made.regFile, bytes);
+}
+
+}  // namespace
