@@ -20,7 +20,7 @@ namespace {
 constexpr char kUsage[] =
     "usage:\n"
     "  install-log check INSTALL.LOG [--install-folder PATH] [--files DIR] [--codepage N]\n"
-    "                    [--strict]\n"
+    "                    [--strict] [--tsv]\n"
     "  install-log make --install-folder PATH --main FILE STAGING_DIR [--codepage N]\n"
     "                   [-o FILE] [--reg FILE] [--display-name TEXT] [--publisher TEXT]\n"
     "                   [--version MAJOR.MINOR]\n";
@@ -29,14 +29,17 @@ struct Arguments {
   std::vector<std::string> positional;
   std::map<std::string, std::string> values;
   bool strict = false;
+  bool tsv = false;
 };
 
 bool Parse(const std::vector<std::string>& arguments, const std::vector<std::string>& valued,
-           bool allowStrict, Arguments* parsed, std::ostream& err) {
+           bool checkFlags, Arguments* parsed, std::ostream& err) {
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    if (allowStrict && argument == "--strict") {
+    if (checkFlags && argument == "--strict") {
       parsed->strict = true;
+    } else if (checkFlags && argument == "--tsv") {
+      parsed->tsv = true;
     } else if (std::find(valued.begin(), valued.end(), argument) != valued.end()) {
       if (i + 1 == arguments.size()) {
         err << "install-log: " << argument << " needs a value\n" << kUsage;
@@ -115,11 +118,15 @@ int Check(const std::vector<std::string>& arguments, std::ostream& out, std::ost
   if (!log) return kExitUsage;
 
   CheckReport report = CheckInstallLog(*codePage, *log, options);
-  out << "install log: " << parsed.positional[0] << "\n";
-  PrintReport(*codePage, report, out);
+  if (parsed.tsv) {
+    PrintVerdicts(report, out);
+  } else {
+    out << "checking: " << parsed.positional[0] << "\n";
+    PrintReport(*codePage, report, out);
+  }
   if (report.errorBox) return kExitFailed;
   if (parsed.strict && (report.Count(Severity::Warning) > 0 || report.leftoverWarning)) {
-    out << "strict: failed on the warnings above\n";
+    if (!parsed.tsv) out << "strict: failed on the warnings above\n";
     return kExitFailed;
   }
   return kExitOk;

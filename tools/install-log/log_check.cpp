@@ -191,6 +191,12 @@ class Checker {
 
   std::string Show(std::string_view bytes) const { return ShowBytes(codePage_, bytes); }
 
+  // A line handed over that removes no file, and why (the first reason counts).
+  static void Keep(LineVerdict& line, const std::string& why) {
+    if (line.removesFile) line.keptBecause = why;
+    line.removesFile = false;
+  }
+
   std::string Decoded(std::string_view bytes) const {
     std::optional<std::string> text = codePage_.Decode(bytes);
     return text ? *text : std::string(bytes);
@@ -395,7 +401,7 @@ class Checker {
                std::to_string(at + 1) + " are no character of " + page;
       }
       Add(Severity::Warning, n, what + ": the system reads another name, and the file stays");
-      line.removesFile = false;
+      Keep(line, "another name");
       return;
     }
     std::string text = Decoded(line.bytes);
@@ -416,7 +422,7 @@ class Checker {
     } else if (!text.empty() && (text.back() == '\\' || text.back() == '/')) {
       Add(Severity::Warning, n,
           label + " ends in a backslash: it names a folder, and DeleteFileA removes files only");
-      line.removesFile = false;
+      Keep(line, "a folder");
     } else if (resolved != text) {
       Add(Severity::Warning, n, label + ": the system reads this path as " + resolved);
     }
@@ -425,17 +431,17 @@ class Checker {
       Add(Severity::Warning, n,
           label + " names the install folder: DeleteFileA removes files only (the removal "
           "script removes the folder once it is empty)");
-      line.removesFile = false;
+      Keep(line, "a folder");
     } else if (!report_.logPath.empty() && SamePath(*path, *ResolvePath(Decoded(report_.logPath)))) {
       Add(Severity::Warning, n,
           label + " names the install log, which is open while the lines are read, so this "
           "deletion fails; the log is deleted last anyway: leave it out");
-      line.removesFile = false;
+      Keep(line, "the log, deleted last");
     } else if (!report_.ownPath.empty() && SamePath(*path, *ResolvePath(Decoded(report_.ownPath)))) {
       Add(Severity::Warning, n,
           label + " names the uninstaller, which is running, so this deletion fails; the "
           "removal script deletes it afterwards: leave it out");
-      line.removesFile = false;
+      Keep(line, "running until the removal script");
     }
     std::string key = UpperCase(ShowPath(*path));
     auto earlier = seen_.find(key);
@@ -443,7 +449,7 @@ class Checker {
       Add(Severity::Warning, n,
           label + " names the same file as line " + std::to_string(earlier->second) +
               ": the second deletion fails, harmlessly; list each file once");
-      line.removesFile = false;
+      Keep(line, "deleted by line " + std::to_string(earlier->second));
     } else {
       seen_[key] = n;
     }
@@ -467,11 +473,11 @@ class Checker {
       if (!local) {
         Add(Severity::Warning, n,
             label + " names no entry of " + *options_.filesFolder + ": nothing to delete");
-        line.removesFile = false;
+        Keep(line, "no such entry");
       } else if (fs::is_directory(fs::symlink_status(*local, error))) {
         Add(Severity::Warning, n,
             label + " names a folder: DeleteFileA removes files only, so it stays");
-        line.removesFile = false;
+        Keep(line, "a folder");
       } else {
         removed_.insert(UpperCase(local->lexically_normal().u8string()));
       }
@@ -616,6 +622,26 @@ std::string ShowBytes(const CodePage& codePage, std::string_view bytes) {
   return shown;
 }
 
+void PrintVerdicts(const CheckReport& report, std::ostream& out) {
+  static const char digits[] = "0123456789abcdef";
+  for (const LineVerdict& line : report.lines) {
+    out << "line\t" << line.number << "\t" << FateName(line.fate) << "\t"
+        << (line.removesFile ? "removes" : "nothing") << "\t";
+    for (char c : line.bytes) {
+      unsigned char value = static_cast<unsigned char>(c);
+      out << digits[value >> 4] << digits[value & 0xF];
+    }
+    out << "\n";
+  }
+  for (const Finding& finding : report.findings) {
+    out << SeverityName(finding.severity) << "\t" << finding.line << "\t" << finding.text << "\n";
+  }
+  if (!report.errorBox) {
+    out << "leftover\t" << (report.leftoverWarning ? "yes" : "no") << "\n";
+  }
+  out << "result\t" << (report.errorBox ? "error-box" : "runs") << "\n";
+}
+
 void PrintReport(const CodePage& codePage, const CheckReport& report, std::ostream& out) {
   out << "code page: " << report.codePage << "\n";
   if (!report.installFolder.empty()) {
@@ -654,6 +680,7 @@ void PrintReport(const CodePage& codePage, const CheckReport& report, std::ostre
     } else {
       out << ShowBytes(codePage, line.bytes);
     }
+    if (!line.keptBecause.empty()) out << " (no effect: " << line.keptBecause << ")";
     out << "\n";
     printFindings(line.number);
   }

@@ -34,6 +34,7 @@ struct LineVerdict {
   bool cut = false;         // 260 bytes or more
   LineFate fate = LineFate::Skip;
   bool removesFile = false; // Delete, and nothing says the file will stay
+  std::string keptBecause;  // for a Delete that removes nothing: why
 };
 
 struct CheckOptions {
@@ -69,5 +70,10 @@ CheckReport CheckInstallLog(const CodePage& codePage, std::string_view log,
 std::string ShowBytes(const CodePage& codePage, std::string_view bytes);
 
 void PrintReport(const CodePage& codePage, const CheckReport& report, std::ostream& out);
+
+// The same for scripts, tab-separated: "line N FATE removes|nothing HEX" for
+// each line, "error|warning|note LINE TEXT" for each finding, "leftover
+// yes|no" unless the error box comes, and "result error-box|runs".
+void PrintVerdicts(const CheckReport& report, std::ostream& out);
 
 #endif  // TOOLS_INSTALL_LOG_LOG_CHECK_H

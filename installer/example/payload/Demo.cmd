@@ -1,0 +1,2 @@
+@echo off
+echo Demo is installed. Uninstall.exe, beside this file, removes it.
