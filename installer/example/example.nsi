@@ -6,7 +6,9 @@
 
 ; makensis works in the folder of this script: paths are relative to it.
 Unicode true
-!define UNINSTALLER_EXE "../../build/windows-i686/Uninstall.exe"
+!ifndef UNINSTALLER_EXE
+  !define UNINSTALLER_EXE "../../build/windows-i686/Uninstall.exe"
+!endif
 !include "../nsis/uninstaller.nsh"
 
 !define UNINSTALLER_PUBLISHER "Quevarin"

@@ -12,12 +12,13 @@ and 10 s for 10 MB under Wine on one core, so they run with /S."""
 
 import contextlib
 import os
-import random
 import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import winetest  # noqa: E402
+import hostile_cases  # noqa: E402
+from hostile_cases import FILES  # noqa: E402
 from winetest import Answer  # noqa: E402
 
 ERROR_TITLE = b"Erreur !!!"
@@ -25,11 +26,9 @@ CONFIRM_TITLE = b"Confirmez la suppression de fichier"
 CLOSING_TITLE = b"Programme supprim\xe9"
 LEFTOVER_TITLE = b"Tous les fichiers n'ont pas \xe9t\xe9 supprim\xe9s"
 
-FILES = ("Demo.exe", "Demo.hlp", "readme.txt", "Demo.ini")
 # Not in any log: the install folder always keeps it, so the removal script
 # never removes the folder under a test, and the leftover warning always comes.
 KEEP = "keep.txt"
-BIG_RUN_TIMEOUT = 300.0
 
 
 def split_log(data):
@@ -59,18 +58,19 @@ def program_name(data):
 class HostileLogs(winetest.WineTestCase):
     def setUp(self):
         self.demo = self.install(files=FILES + (KEEP,))
+        self.layout = hostile_cases.Layout(self.wine, self.demo)
         self.folder = self.demo.folder
         self.main, self.help, self.readme, self.ini, self.keep = self.demo.files
-        self.listed = [self.main, self.help, self.readme, self.ini]
+        self.listed = self.layout.listed
 
     def path(self, name):
-        return self.folder + "\\" + name
+        return self.layout.path(name)
 
     def b(self, path):
-        return path.encode(self.wine.codepage)
+        return self.layout.b(path)
 
     def lines(self, *paths):
-        return b"".join(self.b(p) + b"\r\n" for p in paths)
+        return self.layout.lines(*paths)
 
     def write_log(self, data):
         self.wine.write_file(self.demo.log_path, data)
@@ -114,87 +114,51 @@ class HostileLogs(winetest.WineTestCase):
 
     # -- the table
 
+    def run_case(self, case, fresh=False):
+        """Lays out and writes the case's log, runs the exe silently, checks
+        the outcome; returns the log."""
+        if fresh:
+            self.setUp()
+        log = self.write_log(case.make(self.layout))
+        before = self.snapshot()
+        self.check(log, before, self.run_silent(timeout=case.timeout, label=case.label))
+        return log
+
     def test_random_bytes(self):
-        rng = random.Random(20261220)
-        noise = rng.randbytes(64 * 1024)
-        for name, log in [
-            ("random bytes alone", noise),
-            ("random bytes after the main file, listed files after them",
-             self.lines(self.main) + noise + b"\r\n" + self.lines(*self.listed[1:])),
-        ]:
-            with self.subTest(name):
-                self.setUp()
-                log = self.write_log(log)
-                before = self.snapshot()
-                self.check(log, before, self.run_silent(label="random"))
+        for case in (hostile_cases.RANDOM_ALONE, hostile_cases.RANDOM_AFTER_MAIN):
+            with self.subTest(case.name):
+                self.run_case(case, fresh=True)
 
     def test_100000_lines(self):
-        missing = b"".join(b"C:\\n\\%06d\r\n" % i for i in range(100000))
-        log = self.write_log(self.lines(self.main) + missing + self.lines(*self.listed[1:]))
-        before = self.snapshot()
-        result = self.run_silent(timeout=BIG_RUN_TIMEOUT, label="lines100000")
-        self.check(log, before, result)
+        self.run_case(hostile_cases.MANY_LINES)
 
     def test_10_mb_log(self):
-        # One line of 10 MB: cut, skipped, and the reading goes on after it.
-        huge = b"C:\\" + b"x" * (10 * 1024 * 1024)
-        log = self.write_log(self.lines(self.main) + huge + b"\r\n" +
-                             self.lines(*self.listed[1:]))
-        before = self.snapshot()
-        result = self.run_silent(timeout=BIG_RUN_TIMEOUT, label="log10mb")
-        self.check(log, before, result)
+        self.run_case(hostile_cases.TEN_MB)
 
     def test_lines_of_259_260_and_1000_bytes_beside_their_cut_prefixes(self):
-        def named(fill, length):
-            stem = self.folder + "\\"
-            return stem + fill * (length - len(stem) - 4) + ".dat"
-        whole259 = named("a", 259)        # a whole line: its file goes
-        prefix260 = named("b", 259)       # the first 259 bytes of the 260-byte line
-        prefix1000 = named("c", 259)      # ... and of the 1000-byte line
-        for path in (whole259, prefix260, prefix1000):
+        log = self.run_case(hostile_cases.CUT_LINES)
+        named = self.layout.named
+        for path in (named["whole259"], named["prefix260"], named["prefix1000"]):
             self.assertEqual(len(path), 259)
-            self.wine.write_file(path, b"data")
-        line260 = self.b(prefix260) + b"z"
-        line1000 = self.b(prefix1000) + b"z" * 741
-        self.assertEqual((len(line260), len(line1000)), (260, 1000))
-        log = self.write_log(self.lines(self.main, whole259) + line260 + b"\r\n" +
-                             line1000 + b"\r\n" + self.lines(*self.listed[1:]))
-        before = self.snapshot()
-        self.check(log, before, self.run_silent(label="cutlines"))
-        self.assertFalse(self.wine.exists(whole259))
-        self.assertTrue(self.wine.exists(prefix260))
-        self.assertTrue(self.wine.exists(prefix1000))
+        self.assertIn(self.b(named["prefix260"]) + b"z\r\n", log)
+        self.assertIn(self.b(named["prefix1000"]) + b"z" * 741 + b"\r\n", log)
+        self.assertFalse(self.wine.exists(named["whole259"]))
+        self.assertTrue(self.wine.exists(named["prefix260"]))
+        self.assertTrue(self.wine.exists(named["prefix1000"]))
 
     def test_utf16_log(self):
-        text = self.lines(*self.listed).decode(self.wine.codepage)
-        for name, log in [("with its byte-order mark", b"\xff\xfe" + text.encode("utf-16-le")),
-                          ("without", text.encode("utf-16-le")),
-                          ("big-endian", b"\xfe\xff" + text.encode("utf-16-be"))]:
-            with self.subTest(name):
-                self.setUp()
-                log = self.write_log(log)
-                before = self.snapshot()
-                self.check(log, before, self.run_silent(label="utf16"))
+        for case in hostile_cases.UTF16:
+            with self.subTest(case.name):
+                self.run_case(case, fresh=True)
 
     def test_utf8_byte_order_mark(self):
-        # The mark is part of the first path: the name is still Demo, but
-        # that path names no file, so the main file stays.
-        log = self.write_log(b"\xef\xbb\xbf" + self.lines(*self.listed))
+        log = self.run_case(hostile_cases.UTF8_MARK)
         self.assertEqual(program_name(log), b"Demo")
-        before = self.snapshot()
-        self.check(log, before, self.run_silent(label="bom"))
         self.assertTrue(self.wine.exists(self.main))
 
     def test_lines_naming_folders_the_install_folder_the_log_and_the_uninstaller(self):
-        sub = self.path("data")
-        self.wine.write_file(sub + "\\level1.dat", b"1")
-        empty = self.path("empty")
-        os.makedirs(self.wine.host_path(empty))
-        log = self.write_log(self.lines(self.main, sub, empty, self.folder, self.folder + "\\",
-                                        self.demo.log_path, self.demo.uninstaller,
-                                        *self.listed[1:]))
-        before = self.snapshot()
-        self.check(log, before, self.run_silent(label="folders"))
+        self.run_case(hostile_cases.FOLDER_LINES)
+        sub, empty = self.layout.named["sub"], self.layout.named["empty"]
         for folder in (sub, empty):
             self.assertTrue(os.path.isdir(self.wine.host_path(folder)), folder)
         self.assertTrue(self.wine.exists(sub + "\\level1.dat"))

@@ -1,0 +1,73 @@
+"""Runs install-log, the installer authors' tool, from the Wine tests: the
+Linux build (build/tools/install-log, or UNINSTALLER_INSTALL_LOG) on files
+of a prefix, and reads the verdicts of check --tsv."""
+
+import os
+import subprocess
+
+import winetest
+
+
+def tool():
+    path = os.environ.get("UNINSTALLER_INSTALL_LOG",
+                          os.path.join(winetest.SOURCE_DIR, "build", "tools", "install-log"))
+    if not os.path.isfile(path):
+        raise winetest.WineError("missing %s (scripts/build.sh builds it)" % path)
+    return path
+
+
+def windows_tool():
+    """The Windows console build, beside the Wine tests' launcher's tree."""
+    return os.environ.get("UNINSTALLER_INSTALL_LOG_EXE", os.path.join(
+        os.path.dirname(os.path.dirname(os.path.dirname(winetest.SESSION.launcher))),
+        "tools", "install-log.exe"))
+
+
+def run(*arguments):
+    return subprocess.run([tool()] + list(arguments), stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, timeout=120)
+
+
+class Verdicts:
+    """What check predicts: lines as (number, fate, effect, bytes), findings
+    as (severity, line, text), the leftover warning and the error box."""
+
+    def __init__(self, done):
+        self.exit_code = done.returncode
+        self.output = done.stdout
+        self.lines, self.findings = [], []
+        self.leftover = None
+        self.error_box = None
+        for record in done.stdout.decode("utf-8").splitlines():
+            fields = record.split("\t")
+            if fields[0] == "line":
+                self.lines.append((int(fields[1]), fields[2], fields[3],
+                                   bytes.fromhex(fields[4])))
+            elif fields[0] in ("error", "warning", "note"):
+                self.findings.append((fields[0], int(fields[1]), fields[2]))
+            elif fields[0] == "leftover":
+                self.leftover = fields[1] == "yes"
+            elif fields[0] == "result":
+                self.error_box = fields[1] == "error-box"
+        if self.error_box is None:
+            raise winetest.WineError("install-log check gave no result (%d): %s" % (
+                done.returncode, done.stderr.decode(errors="replace")))
+
+    def removed(self):
+        """The bytes of the lines whose files check says go."""
+        return {line for _, _, effect, line in self.lines if effect == "removes"}
+
+    def warnings(self):
+        return [text for severity, _, text in self.findings if severity == "warning"]
+
+
+def check(session, log_path, install_folder, files=True, strict=False):
+    """install-log check on a log inside the prefix, for the prefix's code
+    page; files: give it the install folder's entries (--files)."""
+    arguments = ["check", session.host_path(log_path), "--tsv", "--install-folder",
+                 install_folder, "--codepage", session.codepage[2:]]
+    if files:
+        arguments += ["--files", session.host_path(install_folder)]
+    if strict:
+        arguments.append("--strict")
+    return Verdicts(run(*arguments))
