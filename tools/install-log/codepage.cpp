@@ -2,6 +2,7 @@
 // strict: a byte sequence or character the other side lacks fails it.
 #include "tools/install-log/codepage.h"
 
+#include <algorithm>
 #include <string>
 
 #ifdef _WIN32
@@ -112,6 +113,8 @@ std::optional<CodePage> CodePage::Open(unsigned number) {
       size_t outLeft = sizeof out;
       size_t done = iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft);
       page.leadBytes_[octet] = done == static_cast<size_t>(-1) && errno == EINVAL;
+      page.controlBytes_[octet] = octet <= 0x9F && done == static_cast<size_t>(-1) &&
+                                  errno == EILSEQ;
       iconv(converter, nullptr, nullptr, nullptr, nullptr);
     }
     iconv_close(converter);
@@ -126,7 +129,25 @@ std::optional<std::string> CodePage::Decode(std::string_view bytes) const {
   if (!wide) return std::nullopt;
   return FromWide(CP_UTF8, *wide);
 #else
-  return Iconv(IconvName(number_), "UTF-8", bytes);
+  std::string text;
+  std::size_t run = 0;  // the first byte not converted yet
+  std::size_t i = 0;
+  for (;;) {
+    bool atEnd = i >= bytes.size();
+    unsigned char octet = atEnd ? 0 : static_cast<unsigned char>(bytes[i]);
+    if (!atEnd && !controlBytes_[octet]) {
+      // A lead byte at the end stays in the run, where iconv refuses it.
+      i = std::min(i + (leadBytes_[octet] ? 2 : 1), bytes.size());
+      continue;
+    }
+    std::optional<std::string> converted =
+        Iconv(IconvName(number_), "UTF-8", bytes.substr(run, i - run));
+    if (!converted) return std::nullopt;
+    text += *converted;
+    if (atEnd) return text;
+    text += {static_cast<char>(0xC2), static_cast<char>(octet)};  // U+0080-U+009F
+    run = ++i;
+  }
 #endif
 }
 
@@ -136,7 +157,18 @@ std::optional<std::string> CodePage::Encode(std::string_view utf8) const {
   if (!wide) return std::nullopt;
   std::optional<std::string> bytes = FromWide(number_, *wide);
 #else
-  std::optional<std::string> bytes = Iconv("UTF-8", IconvName(number_), utf8);
+  std::optional<std::string> bytes = std::string();
+  std::size_t run = 0;
+  for (std::size_t i = 0; i <= utf8.size() && bytes; ++i) {
+    bool control = i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i]) == 0xC2 &&
+                   controlBytes_[static_cast<unsigned char>(utf8[i + 1])];
+    if (i < utf8.size() && !control) continue;
+    std::optional<std::string> converted = Iconv("UTF-8", IconvName(number_), utf8.substr(run, i - run));
+    if (!converted) bytes = std::nullopt;
+    else *bytes += *converted;
+    if (control && bytes) *bytes += utf8[++i];
+    run = i + 1;
+  }
 #endif
   // Only a form that reads back as the same text is exact.
   if (!bytes || Decode(*bytes) != std::string(utf8)) return std::nullopt;

@@ -33,6 +33,9 @@ class CodePage {
   explicit CodePage(unsigned number) : number_(number) {}
   unsigned number_;
   bool leadBytes_[256] = {};
+  // Bytes 0x80-0x9F that iconv leaves undefined and Windows reads as the C1
+  // control of the same value (1252: 0x81, 0x8D, 0x8F, 0x90, 0x9D; 932: 0x80).
+  bool controlBytes_[256] = {};
 };
 
 // The code page that Windows programs use here: the system's ANSI code page

@@ -88,8 +88,8 @@ std::vector<Case> Cases() {
        1252, kFolder.c_str(), false, "DDD", true, {}},
       {"a subfolder named with a dot", kMain + kFolder + "\\.cache\\a.dat\r\n", 1252,
        kFolder.c_str(), false, "DD", false, {}},
-      {"a byte that is no character", kMain + kFolder + "\\a\x81" "b.txt\r\n", 1252,
-       kFolder.c_str(), false, "DD", true, {"line 2: byte <81> at column 24 is no character"}},
+      {"a byte that is no character", kMain + kFolder + "\\a\xFD" "b.txt\r\n", 932,
+       kFolder.c_str(), false, "DD", true, {"line 2: byte <FD> at column 24 is no character"}},
       {"UTF-8 where 1252 was meant", kMain + kFolder + "\\Caf\xC3\xA9.txt\r\n", 1252,
        kFolder.c_str(), false, "DD", false,
        {"line 2 looks like UTF-8: as UTF-8 it reads C:\\Program Files\\Demo\\Caf\u00e9.txt, in "

@@ -22,6 +22,9 @@ TEST(CodePage, ConvertsBothWaysExactly) {
       {1252, "\u20ac \u0152uvre \u2026", "\x80 \x8Cuvre \x85"},
       {932, "C:\\\u8868\u8a08\u7b97", "C:\\\x95\x5C\x8C\x76\x8E\x5A"},  // 0x5C as a second byte
       {932, "\uff71", "\xB1"},                                             // half-width katakana
+      // Bytes that the code page leaves undefined but Windows reads as C1 controls.
+      {1252, "a\u0081\u008d\u008f\u0090\u009d", "a\x81\x8D\x8F\x90\x9D"},
+      {932, "\u0080\u00f7", "\x80\x81\x80"},  // 0x80 alone, and as a second byte
   };
   for (const Case& c : cases) {
     CodePage page = Open(c.codePage);
@@ -52,7 +55,8 @@ TEST(CodePage, RefusesBytesThatAreNoCharacter) {
     unsigned codePage;
     const char* bytes;
   } cases[] = {
-      {1252, "a\x81"},     // undefined in 1252
+      {932, "a\xA0"},      // undefined in 932
+      {932, "a\xFD"},
       {932, "a\x95"},      // a lead byte at the end
       {932, "\x95\x20"},   // a lead byte before a byte that cannot follow it
   };
