@@ -8,6 +8,7 @@ import subprocess
 import tempfile
 
 import winetest
+import installlog
 import scriptcheck
 
 INCLUDE = os.path.join(winetest.SOURCE_DIR, "installer", "nsis", "uninstaller.nsh")
@@ -184,3 +185,32 @@ def assert_as_before(test, before, after, kept_files=()):
     parents = {("key", VENDOR_KEY), ("key", SETTINGS_KEY)}
     test.assertEqual(sorted(registry_before - registry_after), [])
     test.assertEqual(sorted(registry_after - registry_before - parents), [])
+
+
+def install_check_uninstall(test, folder, files, name, interactive=True):
+    """Builds an installer for files ((relative path, bytes), the main file
+    first), installs it silently into folder, checks the log with
+    install-log check --strict, uninstalls (interactively, or with /S) and
+    checks that the prefix is as it was. Returns the run's boxes."""
+    session = test.wine
+    setup = build_installer(session, files, name)
+    before = snapshot(session)
+    test.assertEqual(run_installer(session, setup, folder), 0)
+    demo = installed(session, folder, [relative for relative, _ in files])
+    test.assertEqual(demo.log, b"".join(p.encode(session.codepage) + b"\r\n" for p in demo.files))
+    verdicts = installlog.check(session, demo.log_path, folder, strict=True)
+    test.assertEqual((verdicts.exit_code, verdicts.warnings(), verdicts.leftover), (0, [], False),
+                     verdicts.output)
+    test.assertEqual(entry_values(session, name)["InstallLocation"],
+                     folder.encode("utf-16-le") + b"\0\0")
+
+    if interactive:
+        result = demo.run(boxes=[winetest.Answer(CONFIRM_TITLE), winetest.Answer(CLOSING_TITLE)],
+                          label="uninstall")
+    else:
+        result = demo.run(b"/S", label="uninstall")
+        test.assertEqual(result.boxes, [])
+    test.assertEqual(result.exit_code, 0)
+    test.assertEqual(wait_removed(session, demo), [])
+    assert_as_before(test, before, snapshot(session))
+    return result.boxes
