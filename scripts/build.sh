@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the shipped uninstaller: build/windows-i686/Uninstall.exe, a 32-bit
 # GUI-subsystem exe cross-built with MinGW-w64; the link checks the image
-# (scripts/check-budget.sh).
+# (scripts/check-budget.sh). Also the installer authors' tool install-log
+# (build/tools/install-log, and build/windows-i686/tools/install-log.exe).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,3 +13,7 @@ cmake --build --preset windows-i686
 
 exe=build/windows-i686/Uninstall.exe
 echo "build: $exe ($(wc -c <"$exe") bytes)"
+
+cmake --preset tools >/dev/null
+cmake --build --preset tools
+echo "build: build/tools/install-log, build/windows-i686/tools/install-log.exe"

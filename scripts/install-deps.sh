@@ -20,7 +20,7 @@ packages=(cmake g++ ninja-build libgtest-dev googletest
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686
   clang lld libclang-rt-14-dev clang-tidy cppcheck
   wine wine64 wine32:i386 xvfb xdotool x11-utils imagemagick locales strace procps python3
-  osslsigncode openssl)
+  osslsigncode openssl nsis)
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386

@@ -21,6 +21,9 @@ cmake --preset windows-i686-clang >/dev/null
 cmake --build --preset windows-i686-clang
 cmake --preset windows-x86_64 >/dev/null
 cmake --build --preset windows-x86_64
+# The installer authors' tool for Linux, which the Wine tests run.
+cmake --preset tools >/dev/null
+cmake --build --preset tools
 
 cmake --preset host -DUNINSTALLER_WINE_TESTS=ON \
   -DUNINSTALLER_WINDOWS_DIR="$PWD/build/windows-i686" \
