@@ -120,13 +120,17 @@ Function UninstallerCheckPath
 FunctionEnd
 
 Function UninstallerBegin
+  Push $0
   SetRegView 32
   StrCpy $UninstallerMainFile ""
-  StrCpy $0 "$INSTDIR" 1 -1
-  ${If} $0 == "\"
+  ; NSIS gives a drive root as "C:" (or "C:\").
+  StrCpy $0 "$INSTDIR" "" 1
+  ${If} $0 == ":"
+  ${OrIf} $0 == ":\"
     Push "The uninstaller cannot remove a program installed in the root of a drive: $INSTDIR"
     Call UninstallerFail
   ${EndIf}
+  Pop $0
   Push "$INSTDIR\Uninstall.exe"
   Call UninstallerCheckPath
   CreateDirectory "$INSTDIR"

@@ -36,11 +36,11 @@ def makensis(script, outfile, session):
     return outfile
 
 
-def write_script(folder, files, name):
+def write_script(folder, files, name, settings=()):
     """An installer script for files, a list of (source path here, folder
-    below $INSTDIR or ""), the main file first. UTF-8 with its mark, which
-    makensis reads as such."""
-    lines = ["Unicode true",
+    below $INSTDIR or ""), the main file first, with more settings (lines)
+    if given. UTF-8 with its mark, which makensis reads as such."""
+    lines = ["Unicode true"] + list(settings) + [
              '!include "%s"' % INCLUDE,
              'Name "%s"' % name,
              'InstallDir "$PROGRAMFILES\\%s"' % name,
@@ -59,7 +59,7 @@ def write_script(folder, files, name):
     return script
 
 
-def build_installer(session, files, name):
+def build_installer(session, files, name, settings=()):
     """Writes each (relative path, bytes) of files into a payload folder, the
     main file first, and builds an installer for them; returns its path in
     the prefix (C:\\tools\\NAME.exe)."""
@@ -71,7 +71,7 @@ def build_installer(session, files, name):
         with open(source, "wb") as f:
             f.write(content)
         entries.append((source, "\\".join(relative.split("\\")[:-1])))
-    script = write_script(work, entries, name)
+    script = write_script(work, entries, name, settings)
     return install_tool(session, makensis(script, os.path.join(work, "setup.exe"), session),
                         "setup-%d.exe" % len(os.listdir(session.artifacts)))
 

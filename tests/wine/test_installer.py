@@ -93,6 +93,15 @@ class ExampleInstaller(winetest.WineTestCase):
              for p in ("data", "data\\maps")]
         e2e.assert_as_before(self, before, e2e.snapshot(self.wine), kept_files=kept)
 
+    def test_the_include_refuses_the_root_of_a_drive(self):
+        # NSIS itself passes over a drive root given with /D= unless allowed.
+        setup = e2e.build_installer(self.wine, [("Root.exe", b"main")], "Root",
+                                    settings=["AllowRootDirInstall true"])
+        self.assertEqual(e2e.run_installer(self.wine, setup, "C:\\"), 2)
+        for name in ("Root.exe", "INSTALL.LOG", "Uninstall.exe"):
+            self.assertFalse(self.wine.exists("C:\\" + name), name)
+        self.assertEqual(e2e.entry_values(self.wine, "Root"), {})
+
     def test_log_and_keys_made_by_install_log_make_uninstall_cleanly(self):
         folder = "C:\\Program Files\\Demo Made"
         staging = os.path.join(self.wine.artifacts, "staging")
