@@ -28,7 +28,7 @@ target_compile_options(host_tests PRIVATE ${HOST_WARNINGS} ${HOST_SANITIZE})
 target_link_libraries(host_tests PRIVATE uninstall_core sim_windows GTest::gtest GTest::gtest_main)
 gtest_discover_tests(host_tests DISCOVERY_TIMEOUT 60)
 
-add_subdirectory(${CMAKE_SOURCE_DIR}/tools/install-log ${CMAKE_BINARY_DIR}/tools/install-log)
+add_subdirectory(${CMAKE_SOURCE_DIR}/tools/install-log ${CMAKE_BINARY_DIR}/tools/install-log-tree)
 
 # The real exe under Wine, and the checks of the finished image and its
 # release (scripts/test.sh turns these on after the Windows builds).

@@ -111,7 +111,7 @@ else()
   endforeach()
 endif()
 
-add_subdirectory(${CMAKE_SOURCE_DIR}/tools/install-log ${CMAKE_BINARY_DIR}/tools/install-log)
+add_subdirectory(${CMAKE_SOURCE_DIR}/tools/install-log ${CMAKE_BINARY_DIR}/tools/install-log-tree)
 
 if(EXISTS ${CMAKE_SOURCE_DIR}/tests/conformance/CMakeLists.txt)
   enable_testing()

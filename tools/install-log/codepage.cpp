@@ -9,6 +9,7 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <map>
 #include <clocale>
 #include <cwctype>
 #include <iconv.h>
@@ -52,9 +53,22 @@ std::string IconvName(unsigned codePage) {
 }
 
 // Converts with iconv; nothing on an invalid, incomplete or irreversible sequence.
+// One converter for each pair of encodings, opened once: iconv_open loads
+// its tables anew on every call.
+iconv_t Converter(const std::string& from, const std::string& to) {
+  static std::map<std::pair<std::string, std::string>, iconv_t> converters;
+  auto found = converters.find({from, to});
+  if (found == converters.end()) {
+    found = converters.emplace(std::make_pair(from, to), iconv_open(to.c_str(), from.c_str())).first;
+  }
+  iconv_t converter = found->second;
+  if (converter != reinterpret_cast<iconv_t>(-1)) iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  return converter;
+}
+
 std::optional<std::string> Iconv(const std::string& from, const std::string& to,
                                  std::string_view input) {
-  iconv_t converter = iconv_open(to.c_str(), from.c_str());
+  iconv_t converter = Converter(from, to);
   if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
   std::string output;
   char* in = const_cast<char*>(input.data());
@@ -69,7 +83,6 @@ std::optional<std::string> Iconv(const std::string& from, const std::string& to,
     if (done == static_cast<size_t>(-1)) ok = errno == E2BIG;
     else if (done != 0) ok = false;
   }
-  iconv_close(converter);
   if (!ok) return std::nullopt;
   return output;
 }
@@ -97,13 +110,11 @@ std::optional<CodePage> CodePage::Open(unsigned number) {
     page.leadBytes_[octet] = IsDBCSLeadByteEx(number, static_cast<BYTE>(octet)) != FALSE;
   }
 #else
-  iconv_t probe = iconv_open("UTF-8", IconvName(number).c_str());
-  if (probe == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  iconv_close(probe);
+  iconv_t converter = Converter(IconvName(number), "UTF-8");
+  if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
   // A lead byte alone is an incomplete character; iconv tells it by EINVAL.
   // UTF-8 has no lead bytes in the Windows sense.
   if (number != 65001) {
-    iconv_t converter = iconv_open("UTF-8", IconvName(number).c_str());
     for (int octet = 0x80; octet < 256; ++octet) {
       char in[1] = {static_cast<char>(octet)};
       char out[8];
@@ -117,7 +128,6 @@ std::optional<CodePage> CodePage::Open(unsigned number) {
                                   errno == EILSEQ;
       iconv(converter, nullptr, nullptr, nullptr, nullptr);
     }
-    iconv_close(converter);
   }
 #endif
   return page;

@@ -226,25 +226,27 @@ class Checker {
 
   void ReadLines() {
     HANDLE log = kMemoryLogHandle;
-    std::vector<char> whole(machine_.log.size() + 2);
     char line[MAX_PATH];
     std::size_t previousEnd = 0;
     for (int number = 1;; ++number) {
       std::size_t start = machine_.position;
-      // Once with room for any line, for its bytes; once as the uninstaller reads it.
-      LogLineResult length = ReadLogLine(os_, log, whole.data(), static_cast<int>(whole.size()));
-      if (length == LogLineEnd) break;
-      std::size_t after = machine_.position;
-      machine_.position = start;
       LogLineResult result = ReadLogLine(os_, log, line, sizeof line);
-      std::size_t end = after - (machine_.lastReadHitEnd ? 0 : 1);
-
+      if (result == LogLineEnd) break;
       LineVerdict verdict;
       verdict.number = number;
-      verdict.bytes.assign(whole.data(), static_cast<std::size_t>(length));
-      verdict.offset = end - verdict.bytes.size();
       verdict.cut = result == LogLineTruncated;
       verdict.fate = IsLineToDelete(os_, result, line) ? LineFate::Delete : LineFate::Skip;
+      if (verdict.cut) {
+        // Once more, with room for the rest of the log, for all of the line's bytes.
+        machine_.position = start;
+        std::vector<char> whole(machine_.log.size() - start + 1);
+        int length = ReadLogLine(os_, log, whole.data(), static_cast<int>(whole.size()));
+        verdict.bytes.assign(whole.data(), static_cast<std::size_t>(length));
+      } else {
+        verdict.bytes.assign(line, static_cast<std::size_t>(result));
+      }
+      std::size_t end = machine_.position - (machine_.lastReadHitEnd ? 0 : 1);
+      verdict.offset = end - verdict.bytes.size();
       NoteSeparator(number, previousEnd, verdict.offset);
       previousEnd = end;
       report_.lines.push_back(std::move(verdict));
