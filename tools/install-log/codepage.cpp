@@ -55,11 +55,21 @@ std::string IconvName(unsigned codePage) {
 // Converts with iconv; nothing on an invalid, incomplete or irreversible sequence.
 // One converter for each pair of encodings, opened once: iconv_open loads
 // its tables anew on every call.
+struct Converters {
+  std::map<std::pair<std::string, std::string>, iconv_t> open;
+  ~Converters() {
+    for (auto& entry : open) {
+      if (entry.second != reinterpret_cast<iconv_t>(-1)) iconv_close(entry.second);
+    }
+  }
+};
+
 iconv_t Converter(const std::string& from, const std::string& to) {
-  static std::map<std::pair<std::string, std::string>, iconv_t> converters;
-  auto found = converters.find({from, to});
-  if (found == converters.end()) {
-    found = converters.emplace(std::make_pair(from, to), iconv_open(to.c_str(), from.c_str())).first;
+  static Converters converters;
+  auto found = converters.open.find({from, to});
+  if (found == converters.open.end()) {
+    found = converters.open.emplace(std::make_pair(from, to),
+                                    iconv_open(to.c_str(), from.c_str())).first;
   }
   iconv_t converter = found->second;
   if (converter != reinterpret_cast<iconv_t>(-1)) iconv(converter, nullptr, nullptr, nullptr, nullptr);
