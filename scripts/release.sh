@@ -70,10 +70,20 @@ fi
 contents=(
   "build/windows-i686/Uninstall.exe|Uninstall.exe|the uninstaller (unsigned)"
   "installer/nsis/uninstaller.nsh|nsis/uninstaller.nsh|NSIS include for installer scripts"
-  "installer/example/example.nsi|example/example.nsi|an example NSIS installer script"
   "build/tools/install-log|install-log|install-log, Linux x86-64"
   "build/windows-i686/tools/install-log.exe|install-log.exe|install-log, Windows console"
 )
+# The example installer with its payload: makensis example/example.nsi builds
+# it in the release folder as it stands.
+if [ -d installer/example ]; then
+  while IFS= read -r file; do
+    case $file in
+      */example.nsi) what="an example NSIS installer script" ;;
+      *) what="the example's payload" ;;
+    esac
+    contents+=("$file|${file#installer/}|$what")
+  done < <(find installer/example -type f | LC_ALL=C sort)
+fi
 name=uninstaller-$version
 dist=$root/dist
 out=$dist/$name

@@ -39,7 +39,7 @@ release "$work/first.log"
 name=uninstaller-$version
 out=dist/$name
 cmp -s "$earlier" "$out/Uninstall.exe" || fail "the released exe is not the tree's build"
-for file in installer/nsis/uninstaller.nsh installer/example/example.nsi; do
+for file in installer/nsis/uninstaller.nsh $(find installer/example -type f 2>/dev/null); do
   shipped=$out/${file#installer/}
   if [ -f "$file" ]; then
     cmp -s "$file" "$shipped" || fail "$shipped is not $file"
@@ -47,6 +47,16 @@ for file in installer/nsis/uninstaller.nsh installer/example/example.nsi; do
     fail "$shipped is in the release, but not in the sources"
   fi
 done
+# The example builds in the release folder as it stands, with the released exe.
+if [ -f "$out/example/example.nsi" ] && command -v makensis >/dev/null; then
+  cp -r "$out" "$work/unpacked"
+  if makensis -V2 "$work/unpacked/example/example.nsi" >"$work/makensis.log" 2>&1; then
+    [ -f "$work/unpacked/example/DemoSetup.exe" ] || fail "the released example wrote no DemoSetup.exe"
+  else
+    cat "$work/makensis.log" >&2
+    fail "the released example does not build"
+  fi
+fi
 (cd "$out" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not check"
 listed=$(cut -c 67- "$out/SHA256SUMS")
 present=$(cd "$out" && find . -type f ! -name SHA256SUMS -printf '%P\n' | LC_ALL=C sort)
