@@ -116,58 +116,49 @@ bool ValidPriorityClass(DWORD priorityClass) {
   }
 }
 
+// Our own path into buffer[size], in either form. Since Vista a cut path
+// keeps its terminating zero (XP and Wine leave the buffer unterminated); the
+// result is the size in both cases.
+template <typename Text, typename Char>
+DWORD CopyModulePath(Machine::State& state, HMODULE module, const Text& path, Char* buffer,
+                     DWORD size) {
+  if (module != nullptr) {
+    state.lastError = kErrorModNotFound;
+    return 0;
+  }
+  if (size == 0) {
+    state.lastError = ERROR_INSUFFICIENT_BUFFER;
+    return 0;
+  }
+  DWORD copied = path.size() < size ? static_cast<DWORD>(path.size()) : size - 1;
+  for (DWORD i = 0; i < copied; ++i) buffer[i] = static_cast<Char>(path[i]);
+  buffer[copied] = 0;
+  if (path.size() >= size) {
+    state.lastError = ERROR_INSUFFICIENT_BUFFER;
+    return size;
+  }
+  return copied;
+}
+
 }  // namespace
 
 DWORD WINAPI SimGetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
   Machine::State& state = ActiveState();
   CallScope call(state, "GetModuleFileNameA", {HexHandle(module), Pointer(buffer), Hex(size)});
   if (call.Failing()) return call.Return(static_cast<DWORD>(0));
-  if (module != nullptr) {
-    state.lastError = kErrorModNotFound;
-    return call.Return(static_cast<DWORD>(0));
-  }
-  const std::string& path = state.ownPath;
-  if (size == 0) {
-    state.lastError = ERROR_INSUFFICIENT_BUFFER;
-    return call.Return(static_cast<DWORD>(0));
-  }
-  if (path.size() < size) {
-    std::memcpy(buffer, path.c_str(), path.size() + 1);
-    return call.Return(static_cast<DWORD>(path.size()));
-  }
-  // Since Vista a cut path keeps its terminating zero (XP and Wine leave
-  // the buffer unterminated); the result is the size in both cases.
-  std::memcpy(buffer, path.data(), size - 1);
-  buffer[size - 1] = 0;
-  state.lastError = ERROR_INSUFFICIENT_BUFFER;
-  return call.Return(size);
+  return call.Return(CopyModulePath(state, module, state.ownPath, buffer, size));
 }
 
 DWORD WINAPI SimGetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
   Machine::State& state = ActiveState();
   CallScope call(state, "GetModuleFileNameW", {HexHandle(module), Pointer(buffer), Hex(size)});
   if (call.Failing()) return call.Return(static_cast<DWORD>(0));
-  if (module != nullptr) {
-    state.lastError = kErrorModNotFound;
-    return call.Return(static_cast<DWORD>(0));
-  }
   std::u16string path = state.trueOwnPath;
   if (path.empty()) {
     // Bytes the ANSI code page does not define stand for no letter at all.
     DecodeText(state.ansiCodePage, state.ownPath.data(), state.ownPath.size(), true, &path);
   }
-  if (size == 0) {
-    state.lastError = ERROR_INSUFFICIENT_BUFFER;
-    return call.Return(static_cast<DWORD>(0));
-  }
-  DWORD copied = path.size() < size ? static_cast<DWORD>(path.size()) : size - 1;
-  for (DWORD i = 0; i < copied; ++i) buffer[i] = path[i];
-  buffer[copied] = 0;
-  if (path.size() >= size) {
-    state.lastError = ERROR_INSUFFICIENT_BUFFER;
-    return call.Return(size);
-  }
-  return call.Return(copied);
+  return call.Return(CopyModulePath(state, module, path, buffer, size));
 }
 
 BOOL WINAPI SimCreateProcessA(LPCSTR application, LPSTR commandLine,
