@@ -240,19 +240,10 @@ class FaultSweep : public ::testing::TestWithParam<const char*> {
     auto stageEndsHere = [&](const std::string& stage) {
       std::vector<size_t> calls = StageCalls(base, stage);
       size_t stageEnd = calls.empty() ? failedAt + 1 : calls.back() + 1;
-      std::vector<std::string> want = Prefix(base, failedAt + 1);
-      for (const std::string& step : CourseFrom(base, stageEnd)) want.push_back(step);
-      std::vector<std::string> got = Prefix(j, failedAt + 1);
-      for (const std::string& step : CourseFrom(j, failedAt + 1)) got.push_back(step);
-      auto dropListing = [](std::vector<std::string> steps) {
-        steps.erase(std::remove_if(steps.begin(), steps.end(),
-                                   [](const std::string& s) {
-                                     return IsListing(s.substr(0, s.find('|')));
-                                   }),
-                    steps.end());
-        return steps;
+      auto dropRestOfStage = [&](size_t i, const sim::Call& c) {
+        return IsListing(c.name) || (i > failedAt && i < stageEnd);
       };
-      EXPECT_EQ(Difference(dropListing(got), dropListing(want)), "") << where;
+      EXPECT_EQ(Difference(Course(j, noListing), Course(base, dropRestOfStage)), "") << where;
     };
 
     if (kUnexamined.count(name)) {
