@@ -20,7 +20,6 @@ void BindWin32Operations(WindowsOps* os) {
   os->RegCloseKey = ::RegCloseKey;
   os->MessageBoxA = ::MessageBoxA;
   os->CharToOemA = ::CharToOemA;
-  os->lstrcpyA = ::lstrcpyA;
   os->lstrlenA = ::lstrlenA;
   os->wsprintfA = ::wsprintfA;
   os->CreateProcessA = ::CreateProcessA;

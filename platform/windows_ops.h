@@ -67,7 +67,6 @@ struct WindowsOps {
   // ANSI to OEM code page; source and target may be the same buffer.
   BOOL(WINAPI* CharToOemA)(LPCSTR source, LPSTR target);
 
-  LPSTR(WINAPI* lstrcpyA)(LPSTR target, LPCSTR source);
   int(WINAPI* lstrlenA)(LPCSTR text);
   // Fills each %s in order; writes at most 1024 bytes, terminating zero included.
   int(WINAPIV* wsprintfA)(LPSTR buffer, LPCSTR format, ...);

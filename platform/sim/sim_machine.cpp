@@ -193,7 +193,6 @@ WindowsOps BindSimulatedOperations() {
   ops.RegCloseKey = SimRegCloseKey;
   ops.MessageBoxA = SimMessageBoxA;
   ops.CharToOemA = SimCharToOemA;
-  ops.lstrcpyA = SimlstrcpyA;
   ops.lstrlenA = SimlstrlenA;
   ops.wsprintfA = SimwsprintfA;
   ops.CreateProcessA = SimCreateProcessA;

@@ -244,7 +244,6 @@ LONG WINAPI SimRegDeleteKeyA(HKEY root, LPCSTR path);
 LONG WINAPI SimRegCloseKey(HKEY key);
 int WINAPI SimMessageBoxA(HWND owner, LPCSTR text, LPCSTR title, UINT type);
 BOOL WINAPI SimCharToOemA(LPCSTR source, LPSTR target);
-LPSTR WINAPI SimlstrcpyA(LPSTR target, LPCSTR source);
 int WINAPI SimlstrlenA(LPCSTR text);
 int WINAPIV SimwsprintfA(LPSTR buffer, LPCSTR format, ...);
 BOOL WINAPI SimCreateProcessA(LPCSTR application, LPSTR commandLine,

@@ -342,16 +342,6 @@ BOOL WINAPI SimIsDBCSLeadByte(BYTE value) {
   return call.Return(IsLeadByte(state.ansiCodePage, value) ? TRUE : FALSE);
 }
 
-LPSTR WINAPI SimlstrcpyA(LPSTR target, LPCSTR source) {
-  Machine::State& state = ActiveState();
-  CallScope call(state, "lstrcpyA", {Pointer(target), Text(source)});
-  if (call.Failing()) return call.Return(static_cast<LPSTR>(nullptr));
-  // kernel32 catches the fault of a null pointer and returns null.
-  if (target == nullptr || source == nullptr) return call.Return(static_cast<LPSTR>(nullptr));
-  std::memmove(target, source, std::strlen(source) + 1);
-  return call.Return(target);
-}
-
 int WINAPI SimlstrlenA(LPCSTR text) {
   Machine::State& state = ActiveState();
   CallScope call(state, "lstrlenA", {Text(text)});

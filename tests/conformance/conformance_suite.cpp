@@ -546,11 +546,7 @@ void WideText(Fixture& f) {
 // --- Strings and formatting.
 
 void Strings(Fixture& f) {
-  f.report.Case("lstrcpyA, lstrlenA, wsprintfA");
-  char target[16];
-  std::memset(target, kCanaryByte, sizeof(target));
-  f.report.Check(f.os.lstrcpyA(target, "abc") == target, "lstrcpyA returns the target");
-  f.report.Check(std::memcmp(target, "abc\0#", 5) == 0, "lstrcpyA copies the zero, nothing more");
+  f.report.Case("lstrlenA, wsprintfA");
   f.report.Equal(f.os.lstrlenA("abc"), 3, "lstrlenA");
   f.report.Equal(f.os.lstrlenA(""), 0, "lstrlenA of empty");
   f.report.Equal(f.os.lstrlenA(nullptr), 0, "lstrlenA of null");

@@ -166,10 +166,10 @@ const std::set<std::string> kUnexamined = {
 };
 
 // Calls that have no failure on Windows: a pseudo-handle, the last error, a
-// yes-or-no answer, string copies and lengths on valid buffers (they fail
-// only on a bad pointer).
+// yes-or-no answer, the length of a valid string (it fails only on a bad
+// pointer).
 const std::set<std::string> kCannotFail = {"GetCurrentThread", "GetCurrentProcess", "GetLastError",
-                                           "IsDBCSLeadByte",   "lstrcpyA",          "lstrlenA"};
+                                           "IsDBCSLeadByte",   "lstrlenA"};
 
 // Where two courses part, for a readable failure message; empty when equal.
 std::string Difference(const std::vector<std::string>& got, const std::vector<std::string>& want) {
