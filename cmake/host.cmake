@@ -12,7 +12,9 @@ target_include_directories(uninstall_core PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(uninstall_core PRIVATE ${HOST_WARNINGS} ${HOST_SANITIZE} -fno-exceptions -fno-rtti)
 target_link_options(uninstall_core PUBLIC ${HOST_SANITIZE})
 
+# The simulated Windows converts code pages with the host's converter.
 file(GLOB SIM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/sim/*.cpp)
+list(APPEND SIM_SOURCES ${CMAKE_SOURCE_DIR}/platform/codepage.cpp)
 add_library(sim_windows STATIC ${SIM_SOURCES})
 target_include_directories(sim_windows PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(sim_windows PRIVATE ${HOST_WARNINGS} ${HOST_SANITIZE})

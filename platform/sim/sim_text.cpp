@@ -1,12 +1,11 @@
 // Text services of the simulated machine: code pages (CharToOemA,
 // MultiByteToWideChar, IsDBCSLeadByte), the string helpers of kernel32, user32's wsprintfA with
 // its 1024-byte limit, and message boxes answered from the script.
-#include <iconv.h>
-
 #include <cstdarg>
 #include <cstring>
 #include <map>
 
+#include "platform/codepage.h"
 #include "platform/sim/oem_tables.h"
 #include "platform/sim/sim_state.h"
 
@@ -16,64 +15,18 @@ namespace {
 
 constexpr int kWsprintfLimit = 1024;  // bytes, terminating zero included
 
-// The converters of the C library, whose tables agree with Windows' for
-// these code pages, except five bytes of 1252 (below).
-const char* IconvName(UINT codePage) {
-  switch (codePage) {
-    case 1252: return "CP1252";
-    case 850: return "CP850";
-    case 437: return "CP437";
-    case 932: return "CP932";
-    case 936: return "CP936";
-    default: return nullptr;
-  }
-}
-
-// One converter to UTF-16 per code page, opened once (tests and fuzzers
-// convert often) and closed at exit.
-iconv_t ConverterFrom(UINT codePage) {
-  struct Converters {
-    std::map<UINT, iconv_t> open;
-    ~Converters() {
-      for (auto& entry : open) {
-        if (entry.second != reinterpret_cast<iconv_t>(-1)) iconv_close(entry.second);
-      }
-    }
-  };
-  static Converters converters;
-  auto found = converters.open.find(codePage);
-  if (found == converters.open.end()) {
-    found = converters.open.emplace(codePage, iconv_open("UTF-16LE", IconvName(codePage))).first;
-  }
+// The host's converter for a code page, opened once: tests and fuzzers
+// convert often. SetCodePages admits only code pages it has.
+const CodePage& Converter(UINT codePage) {
+  static std::map<UINT, CodePage> pages;
+  auto found = pages.find(codePage);
+  if (found == pages.end()) found = pages.emplace(codePage, *CodePage::Open(codePage)).first;
   return found->second;
 }
 
-// One character of one or two bytes, or false when the code page has none there.
-bool DecodeCharacter(UINT codePage, const unsigned char* bytes, size_t count, std::u16string* out) {
-  // Windows gives the five bytes that 1252 leaves unassigned the control
-  // characters of the same value.
-  if (codePage == 1252 && count == 1 &&
-      (bytes[0] == 0x81 || bytes[0] == 0x8D || bytes[0] == 0x8F || bytes[0] == 0x90 ||
-       bytes[0] == 0x9D)) {
-    out->push_back(static_cast<char16_t>(bytes[0]));
-    return true;
-  }
-  iconv_t converter = ConverterFrom(codePage);
-  if (converter == reinterpret_cast<iconv_t>(-1)) return false;
-  iconv(converter, nullptr, nullptr, nullptr, nullptr);
-  char input[2] = {static_cast<char>(bytes[0]), count > 1 ? static_cast<char>(bytes[1]) : '\0'};
-  char output[8];
-  char* in = input;
-  char* outAt = output;
-  size_t inLeft = count;
-  size_t outLeft = sizeof output;
-  size_t done = iconv(converter, &in, &inLeft, &outAt, &outLeft);
-  if (done == static_cast<size_t>(-1) || inLeft != 0) return false;
-  for (char* p = output; p + 1 < outAt; p += 2) {
-    out->push_back(static_cast<char16_t>(static_cast<unsigned char>(p[0]) |
-                                         (static_cast<unsigned char>(p[1]) << 8)));
-  }
-  return true;
+bool Known(UINT codePage) {
+  return codePage == 1252 || codePage == 850 || codePage == 437 || codePage == 932 ||
+         codePage == 936;
 }
 
 UINT ActualCodePage(const Machine::State& state, UINT codePage) {
@@ -226,24 +179,26 @@ int Format(CallScope& call, char* buffer, const char* format, va_list args) {
 
 }  // namespace
 
-// The lead-byte ranges that Wine reports for its double-byte code pages.
+// The converter's lead bytes are those that Wine reports (the conformance
+// suite checks both against the same ranges).
 bool IsLeadByte(UINT codePage, BYTE value) {
-  switch (codePage) {
-    case 932: return (value >= 0x81 && value <= 0x9F) || (value >= 0xE0 && value <= 0xFC);
-    case 936: return value >= 0x81 && value <= 0xFE;
-    default: return false;
-  }
+  return Known(codePage) && Converter(codePage).IsLeadByte(value);
 }
 
 bool DecodeText(UINT codePage, const char* text, size_t count, bool replace, std::u16string* out) {
-  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+  const CodePage& page = Converter(codePage);
+  std::optional<std::u16string> whole = page.Widen(std::string_view(text, count));
+  if (whole) {
+    *out += *whole;
+    return true;
+  }
+  if (!replace) return false;
+  // Character by character, each one the code page does not define as U+FFFD.
   for (size_t i = 0; i < count;) {
-    size_t length = IsLeadByte(codePage, bytes[i]) && i + 1 < count && bytes[i + 1] != 0 ? 2 : 1;
-    bool lone = length == 1 && IsLeadByte(codePage, bytes[i]);
-    if (lone || !DecodeCharacter(codePage, bytes + i, length, out)) {
-      if (!replace) return false;
-      out->push_back(u'\xFFFD');
-    }
+    bool pair = page.IsLeadByte(static_cast<BYTE>(text[i])) && i + 1 < count && text[i + 1] != 0;
+    size_t length = pair ? 2 : 1;
+    std::optional<std::u16string> one = page.Widen(std::string_view(text + i, length));
+    *out += one ? *one : std::u16string(1, u'\xFFFD');
     i += length;
   }
   return true;
@@ -260,7 +215,7 @@ int WINAPI SimMultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int s
                   Hex(static_cast<uint32_t>(wideSize))});
   if (call.Failing()) return call.Return(0);
   UINT page = ActualCodePage(state, codePage);
-  if (IconvName(page) == nullptr || text == nullptr || size == 0 || wideSize < 0 ||
+  if (!Known(page) || text == nullptr || size == 0 || wideSize < 0 ||
       (wideSize > 0 && wide == nullptr)) {
     state.lastError = ERROR_INVALID_PARAMETER;
     return call.Return(0);

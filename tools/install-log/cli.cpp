@@ -9,7 +9,7 @@
 #include <optional>
 #include <sstream>
 
-#include "tools/install-log/codepage.h"
+#include "platform/codepage.h"
 #include "tools/install-log/log_check.h"
 #include "tools/install-log/log_make.h"
 

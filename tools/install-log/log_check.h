@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/install-log/codepage.h"
+#include "platform/codepage.h"
 
 enum class Severity { Note, Warning, Error };
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/install-log/codepage.h"
+#include "platform/codepage.h"
 
 struct MakeOptions {
   std::string installFolder;  // where the files go, e.g. C:\Program Files\Demo (UTF-8)

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/windows_ops.h"
-#include "tools/install-log/codepage.h"
+#include "platform/codepage.h"
 
 // The machine the bound operations see. One at a time: the operations are
 // plain functions, so they reach it through BindLogOperations.

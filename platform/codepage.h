@@ -1,8 +1,8 @@
 // Text in a Windows code page, converted by the platform's own converter:
 // iconv on Linux, MultiByteToWideChar and WideCharToMultiByte on Windows.
 // Text of the tool itself (arguments, messages, file names) is UTF-8.
-#ifndef TOOLS_INSTALL_LOG_CODEPAGE_H
-#define TOOLS_INSTALL_LOG_CODEPAGE_H
+#ifndef PLATFORM_CODEPAGE_H
+#define PLATFORM_CODEPAGE_H
 
 #include <optional>
 #include <string>
@@ -49,4 +49,4 @@ std::string UpperCase(std::string_view utf8);
 // Whether text is well-formed UTF-8.
 bool IsUtf8(std::string_view text);
 
-#endif  // TOOLS_INSTALL_LOG_CODEPAGE_H
+#endif  // PLATFORM_CODEPAGE_H

@@ -1,6 +1,6 @@
 // Code-page conversion through the platform's converter. Every conversion is
 // strict: a byte sequence or character the other side lacks fails it.
-#include "tools/install-log/codepage.h"
+#include "platform/codepage.h"
 
 #include <algorithm>
 #include <string>
@@ -199,7 +199,10 @@ std::optional<std::u16string> CodePage::Widen(std::string_view bytes) const {
 #ifdef _WIN32
   return ToWide(number_, bytes);
 #else
-  return ToWide(IconvName(number_), bytes);
+  // Through Decode, which reads the C1 bytes as Windows does.
+  std::optional<std::string> text = Decode(bytes);
+  if (!text) return std::nullopt;
+  return ToWide("UTF-8", *text);
 #endif
 }
 

@@ -1,6 +1,6 @@
 // Code pages through the platform's converter: exact both ways, never a
 // best-fit stand-in, and the lead bytes of the double-byte code pages.
-#include "tools/install-log/codepage.h"
+#include "platform/codepage.h"
 
 #include <gtest/gtest.h>
 
