@@ -41,8 +41,8 @@ std::optional<std::string> FromWide(UINT codePage, const std::u16string& text) {
   int count = WideCharToMultiByte(codePage, flags, wide.data(), size, nullptr, 0, nullptr, used);
   if (count <= 0 || usedDefault) return std::nullopt;
   std::string bytes(static_cast<size_t>(count), '\0');
-  WideCharToMultiByte(codePage, flags, wide.data(), size, &bytes[0], count, nullptr, used);
-  if (usedDefault) return std::nullopt;
+  // The same text as the call that measured it: no default character now either.
+  WideCharToMultiByte(codePage, flags, wide.data(), size, &bytes[0], count, nullptr, nullptr);
   return bytes;
 }
 
