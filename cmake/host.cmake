@@ -7,10 +7,9 @@ include(GoogleTest)
 set(HOST_WARNINGS -Wall -Wextra -Werror -Wshadow -Wconversion -Wno-sign-conversion)
 set(HOST_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 
-add_library(uninstall_core STATIC ${UNINSTALL_CORE_SOURCES})
-target_include_directories(uninstall_core PUBLIC ${CMAKE_SOURCE_DIR})
-target_compile_options(uninstall_core PRIVATE ${HOST_WARNINGS} ${HOST_SANITIZE} -fno-exceptions -fno-rtti)
-target_link_options(uninstall_core PUBLIC ${HOST_SANITIZE})
+set(UNINSTALL_CORE_OPTIONS ${HOST_WARNINGS} ${HOST_SANITIZE})
+set(UNINSTALL_CORE_LINK ${HOST_SANITIZE})
+include(${CMAKE_SOURCE_DIR}/cmake/core.cmake)
 
 # The simulated Windows converts code pages with the host's converter.
 file(GLOB SIM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/sim/*.cpp)

@@ -86,35 +86,6 @@ else()
     add_custom_command(TARGET Uninstall POST_BUILD ${UNINSTALL_POST_LINK}
                        VERBATIM COMMAND_EXPAND_LISTS)
   endif()
-
-  # The launcher of the Wine tests: starts a program with an exact command
-  # line (CreateProcessA) and reads message boxes. A test tool, so it keeps
-  # the C runtime.
-  add_executable(launcher ${CMAKE_SOURCE_DIR}/tests/wine/launcher.c)
-  target_compile_options(launcher PRIVATE -O2 -Wall -Wextra -Werror)
-  target_link_options(launcher PRIVATE -s -static-libgcc)
-  target_link_libraries(launcher PRIVATE user32)
-  set_target_properties(launcher PROPERTIES RUNTIME_OUTPUT_DIRECTORY
-      ${CMAKE_BINARY_DIR}/tests/wine)
-
-  # Small helper programs of the Wine tests (tests/wine/helpers/NAME.c gives
-  # NAME.exe beside the launcher), with the C runtime too.
-  file(GLOB WINE_TEST_HELPERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/wine/helpers/*.c)
-  foreach(helper_source IN LISTS WINE_TEST_HELPERS)
-    get_filename_component(helper ${helper_source} NAME_WE)
-    add_executable(${helper} ${helper_source})
-    target_compile_options(${helper} PRIVATE -O2 -Wall -Wextra -Werror)
-    target_link_options(${helper} PRIVATE -s -static-libgcc)
-    target_link_libraries(${helper} PRIVATE advapi32 user32)
-    set_target_properties(${helper} PROPERTIES RUNTIME_OUTPUT_DIRECTORY
-        ${CMAKE_BINARY_DIR}/tests/wine)
-  endforeach()
 endif()
 
 add_subdirectory(${CMAKE_SOURCE_DIR}/tools/install-log ${CMAKE_BINARY_DIR}/tools/install-log-tree)
-
-if(EXISTS ${CMAKE_SOURCE_DIR}/tests/conformance/CMakeLists.txt)
-  enable_testing()
-  add_subdirectory(${CMAKE_SOURCE_DIR}/tests/conformance
-                   ${CMAKE_BINARY_DIR}/tests/conformance)
-endif()

@@ -7,5 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/build.sh
+# The Wine tests' launcher starts the exe and reads its boxes.
+cmake --preset windows-i686-tests >/dev/null
+cmake --build --preset windows-i686-tests --target launcher
 export PYTHONDONTWRITEBYTECODE=1
 exec /usr/bin/python3 tests/wine/demo.py

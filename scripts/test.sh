@@ -8,12 +8,15 @@ started=$(date +%s)
 
 bash scripts/install-deps.sh
 
-# The shipped 32-bit exe with the Wine tests' launcher and conformance.exe,
-# then the 64-bit build of the same sources as a compile check. Each link
-# checks its image (scripts/check-budget.sh, scripts/check-image.sh).
-# Programs that this tree runs under Wine share the host tests' template prefix.
-cmake --preset windows-i686 -DUNINSTALLER_WINE_DIR="$PWD/build/host/wine" >/dev/null
+# The shipped 32-bit exe, then the 64-bit build of the same sources as a
+# compile check. Each link checks its image (scripts/check-budget.sh,
+# scripts/check-image.sh).
+cmake --preset windows-i686 >/dev/null
 cmake --build --preset windows-i686
+# The tests' Windows programs: the Wine tests' launcher and helpers, and
+# conformance.exe, whose tests run under Wine with the host tests' template prefix.
+cmake --preset windows-i686-tests -DUNINSTALLER_WINE_DIR="$PWD/build/host/wine" >/dev/null
+cmake --build --preset windows-i686-tests
 # The resources as a resource script: manifest and version.
 i686-w64-mingw32-windres -i build/windows-i686/Uninstall.exe -O rc
 # The same exe from the second compiler (clang, lld), for the smoke tests.
@@ -27,6 +30,7 @@ cmake --build --preset tools
 
 cmake --preset host -DUNINSTALLER_WINE_TESTS=ON \
   -DUNINSTALLER_WINDOWS_DIR="$PWD/build/windows-i686" \
+  -DUNINSTALLER_WINDOWS_TESTS_DIR="$PWD/build/windows-i686-tests" \
   -DUNINSTALLER_SECOND_COMPILER_DIR="$PWD/build/windows-i686-clang" >/dev/null
 cmake --build --preset host
 echo "test: built in $(($(date +%s) - started)) s"

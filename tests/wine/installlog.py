@@ -17,10 +17,9 @@ def tool():
 
 
 def windows_tool():
-    """The Windows console build, beside the Wine tests' launcher's tree."""
+    """The Windows console build, in the product's Windows tree."""
     return os.environ.get("UNINSTALLER_INSTALL_LOG_EXE", os.path.join(
-        os.path.dirname(os.path.dirname(os.path.dirname(winetest.SESSION.launcher))),
-        "tools", "install-log.exe"))
+        winetest.SOURCE_DIR, "build", "windows-i686", "tools", "install-log.exe"))
 
 
 def run(*arguments):

@@ -323,7 +323,7 @@ class WineSession:
             "UNINSTALLER_EXE", os.path.join(SOURCE_DIR, "build", "windows-i686", "Uninstall.exe")))
         self.launcher = os.path.abspath(launcher or os.environ.get(
             "UNINSTALLER_LAUNCHER",
-            os.path.join(SOURCE_DIR, "build", "windows-i686", "tests", "wine", "launcher.exe")))
+            os.path.join(SOURCE_DIR, "build", "windows-i686-tests", "tests", "wine", "launcher.exe")))
         self.work_dir = os.path.abspath(work_dir or default_work_dir())
         self.locale = locale
         # Named after the exe's build tree too: the same test file may run at
