@@ -39,6 +39,17 @@ LogLineResult ReadLogLine(const WindowsOps& os, HANDLE log, char* buffer, int si
   return stored;
 }
 
+bool ReadProgramName(const WindowsOps& os, const char* logPath, char* nameBuffer, int nameSize) {
+  HANDLE log = OpenInstallLog(os, logPath);
+  if (log == INVALID_HANDLE_VALUE) return false;
+  LogLineResult first = ReadLogLine(os, log, nameBuffer, nameSize);
+  os.CloseHandle(log);
+
+  // A cut first line is not the program's path, so its name is not the program's.
+  if (first == LogLineEnd || first == LogLineTruncated) return false;
+  return DeriveProgramName(os, nameBuffer);
+}
+
 bool DeriveProgramName(const WindowsOps& os, char* nameBuffer) {
   int dot = FindLastCharacter(os, nameBuffer, '.');
   if (dot < 0) return false;

@@ -4,6 +4,12 @@
 
 #include "platform/windows_ops.h"
 
+// The log's name, in the install folder beside the uninstaller.
+constexpr char kInstallLogName[] = "INSTALL.LOG";
+// The longest line the uninstaller uses: a MAX_PATH buffer holds it and its
+// zero. A longer line is cut and never used.
+constexpr int kLogLineMax = MAX_PATH - 1;
+
 // What ReadLogLine found: LogLineEnd (0), a whole line (its length, 1 to
 // size - 1) or LogLineTruncated (-1, the line did not fit and was cut).
 typedef int LogLineResult;
@@ -15,6 +21,10 @@ HANDLE OpenInstallLog(const WindowsOps& os, const char* logPath);
 // Reads the next line into buffer[size] (size > 0), one ReadFile per byte.
 // Control bytes (0x00-0x1F, 0x7F) separate lines; runs of them count once.
 LogLineResult ReadLogLine(const WindowsOps& os, HANDLE log, char* buffer, int size);
+
+// Reads the log's first line into nameBuffer[nameSize] (nameSize > 0) and
+// turns it into the program name. The log is open only inside this call.
+bool ReadProgramName(const WindowsOps& os, const char* logPath, char* nameBuffer, int nameSize);
 
 // Turns the first line, in place, into the program name: the last path
 // component without its last extension, dot and backslash found by

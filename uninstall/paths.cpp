@@ -1,6 +1,9 @@
 // The path rules shared by every stage that cuts, checks or hands on a path.
 #include "uninstall/paths.h"
 
+#include "uninstall/install_log.h"
+#include "uninstall/text.h"
+
 int FindLastCharacter(const WindowsOps& os, const char* text, char value) {
   int found = -1;
   for (int i = 0; text[i] != '\0'; ++i) {
@@ -75,4 +78,18 @@ bool FetchOwnPath(const WindowsOps& os, char* buffer, int size) {
   if (NamesOwnPath(os, CP_ACP, buffer, OwnExecutable)) return true;
   buffer[0] = '\0';
   return false;
+}
+
+bool LocateInstallLog(const WindowsOps& os, InstallPaths* paths) {
+  paths->installFolder[0] = '\0';
+  paths->logPath[0] = '\0';
+  if (!FetchOwnPath(os, paths->ownPath, sizeof paths->ownPath)) return false;
+
+  int backslash = FindLastCharacter(os, paths->ownPath, '\\');
+  if (backslash < 0) return false;
+  if (!CopyText(paths->installFolder, sizeof paths->installFolder, paths->ownPath)) return false;
+  paths->installFolder[backslash] = '\0';
+  return CopyText(paths->logPath, sizeof paths->logPath, paths->installFolder) &&
+         AppendText(paths->logPath, sizeof paths->logPath, "\\") &&
+         AppendText(paths->logPath, sizeof paths->logPath, kInstallLogName);
 }

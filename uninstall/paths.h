@@ -31,4 +31,16 @@ bool NamesOwnPath(const WindowsOps& os, UINT codePage, const char* text, OwnPath
 // a character of it gets a best-fit stand-in, which names another file.
 bool FetchOwnPath(const WindowsOps& os, char* buffer, int size);
 
+// The paths the run works out once, in stage 2, for the stages that follow.
+struct InstallPaths {
+  char ownPath[MAX_PATH];        // our executable, exactly as the system names it
+  char installFolder[MAX_PATH];  // ownPath before its last backslash: "C:" for a root
+  char logPath[MAX_PATH];        // installFolder, a backslash and the log's name
+};
+
+// Fills paths from our own executable's path. Fails when the path is unknown,
+// was cut to fit, is not exactly the true path, has no backslash, or the log
+// path would not fit.
+bool LocateInstallLog(const WindowsOps& os, InstallPaths* paths);
+
 #endif  // UNINSTALL_PATHS_H

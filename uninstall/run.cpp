@@ -11,32 +11,6 @@
 #include "uninstall/removal_script.h"
 #include "uninstall/text.h"
 
-static const char kLogName[] = "\\INSTALL.LOG";
-
-bool LocateInstallLog(const WindowsOps& os, InstallPaths* paths) {
-  paths->installFolder[0] = '\0';
-  paths->logPath[0] = '\0';
-  if (!FetchOwnPath(os, paths->ownPath, sizeof paths->ownPath)) return false;
-
-  int backslash = FindLastCharacter(os, paths->ownPath, '\\');
-  if (backslash < 0) return false;
-  if (!CopyText(paths->installFolder, sizeof paths->installFolder, paths->ownPath)) return false;
-  paths->installFolder[backslash] = '\0';
-  return CopyText(paths->logPath, sizeof paths->logPath, paths->installFolder) &&
-         AppendText(paths->logPath, sizeof paths->logPath, kLogName);
-}
-
-bool ReadProgramName(const WindowsOps& os, const char* logPath, char* nameBuffer, int nameSize) {
-  HANDLE log = OpenInstallLog(os, logPath);
-  if (log == INVALID_HANDLE_VALUE) return false;
-  LogLineResult first = ReadLogLine(os, log, nameBuffer, nameSize);
-  os.CloseHandle(log);
-
-  // A cut first line is not the program's path, so its name is not the program's.
-  if (first == LogLineEnd || first == LogLineTruncated) return false;
-  return DeriveProgramName(os, nameBuffer);
-}
-
 int RunUninstall(const WindowsOps& os, const char* argumentText) {
   InstallPaths paths;
   char nameBuffer[MAX_PATH];

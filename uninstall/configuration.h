@@ -1,0 +1,133 @@
+// What an installer author may configure in a released Uninstall.exe, and how
+// the configuration is stored: one resource of type RT_RCDATA (10), ID 1, any
+// language, that install-log configure writes and the exe reads at start. An
+// exe without it is the unconfigured one: French ANSI boxes, the specified
+// keys and values, exit code 0.
+//
+// The resource's bytes, all numbers little-endian:
+//   header, 12 bytes: "UNCF", WORD version (1), WORD flags, DWORD size (of
+//     the whole configuration, header included; the resource's size);
+//   then records to the end, each a WORD tag, a WORD length (even, in bytes,
+//     of the data that follows) and the data:
+//     kRecordKeyName       a zero-terminated UTF-16 string: the name of both
+//                          keys in place of the program name;
+//     kRecordSettingsKey   a zero-terminated UTF-16 string: the settings
+//                          key's parent under HKEY_CURRENT_USER, names
+//                          separated by one backslash, none at either end;
+//     kRecordSettingsValue a zero-terminated UTF-16 string: one value of the
+//                          settings key, deleted by name (repeatable);
+//     kRecordLanguage      a WORD language ID, then kConfigTextCount
+//                          zero-terminated UTF-16 strings in ConfigText order
+//                          (repeatable; the first is the fallback).
+// A configuration that breaks any rule of this file is damaged: the run
+// stops with the French error box and changes nothing.
+#ifndef UNINSTALL_CONFIGURATION_H
+#define UNINSTALL_CONFIGURATION_H
+
+#include "platform/windows_ops.h"
+
+constexpr WORD kConfigResourceId = 1;
+constexpr WORD kConfigResourceType = 10;  // RT_RCDATA
+constexpr char kConfigMagic[4] = {'U', 'N', 'C', 'F'};
+constexpr WORD kConfigVersion = 1;
+constexpr DWORD kConfigHeaderSize = 12;
+constexpr DWORD kConfigRecordHeaderSize = 4;
+constexpr DWORD kConfigSizeMax = 32768;
+
+enum : WORD {
+  // After the deletions, the folders on the logged paths that they left
+  // empty are removed, deepest first.
+  kConfigRemoveEmptyFolders = 0x0001,
+  // In /S no box at all; the exit code tells what a box would have said.
+  // Implies kConfigExitCodes.
+  kConfigQuietSilent = 0x0002,
+  // The exit codes below instead of 0 on every path.
+  kConfigExitCodes = 0x0004,
+  // No settings key: stage 8 does nothing.
+  kConfigNoSettingsKey = 0x0008,
+  kConfigKnownFlags = 0x000F,
+};
+
+enum : WORD {
+  kRecordKeyName = 1,
+  kRecordSettingsKey = 2,
+  kRecordSettingsValue = 3,
+  kRecordLanguage = 4,
+};
+
+// The texts of one language, in the order a kRecordLanguage record holds
+// them. The two formats hold exactly one "%s" (the program name, the install
+// folder) and no other "%"; the other texts hold no "%". No text holds a
+// control character (below U+0020); each has 1 to kConfigTextMax characters.
+enum ConfigText {
+  kErrorTextId,
+  kErrorTitleId,
+  kConfirmFormatId,
+  kConfirmTitleId,
+  kRightsTextId,
+  kRightsTitleId,
+  kLeftoverFormatId,
+  kLeftoverTitleId,
+  kClosingTextId,
+  kClosingTitleId,
+  kConfigTextCount
+};
+
+// Limits in UTF-16 units, the terminating zero not counted. In the ANSI code
+// page a unit becomes at most two bytes, so the converted names always fit
+// the buffers that hold them.
+constexpr int kConfigTextMax = 400;
+constexpr int kKeyNameMax = 127;
+constexpr int kSettingsKeyMax = 127;
+constexpr int kValueNameMax = 127;
+constexpr int kSettingsValuesMax = 16;
+constexpr int kSettingsValuesTotalMax = 511;
+constexpr int kLanguagesMax = 16;
+
+// The exit codes of a configured exe (kConfigExitCodes), after those of
+// msiexec where one fits.
+constexpr int kExitRemoved = 0;              // everything removed
+constexpr int kExitLeftovers = 145;          // ERROR_DIR_NOT_EMPTY: removed, something left
+constexpr int kExitAnsweredNo = 1602;        // ERROR_INSTALL_USEREXIT
+constexpr int kExitCannotRun = 1603;         // ERROR_INSTALL_FAILURE: the error box cases
+constexpr int kExitRightsRefused = 1730;     // ERROR_INSTALL_REMOTE_DISALLOWED
+
+// Room for the names converted to the ANSI code page: the key name, the
+// settings key's parent and every value, two bytes a unit and their zeros.
+constexpr int kConfigNameStoreSize =
+    2 * (kKeyNameMax + kSettingsKeyMax + kSettingsValuesTotalMax) + 2 + kSettingsValuesMax;
+
+// The configuration as the run uses it. Without a configuration every member
+// holds what the specified exe does: no flags, no texts (the French ANSI
+// ones), the program name for the keys, the specified settings key and values.
+struct Configuration {
+  bool present;     // the exe carries a configuration
+  WORD flags;
+  // The chosen language's texts, pointing into the resource; null without
+  // languages.
+  const WCHAR* texts[kConfigTextCount];
+  const char* keyName;         // ANSI; null: the program name
+  const char* settingsParent;  // ANSI, no trailing backslash
+  const char* settingsValues[kSettingsValuesMax];
+  int settingsValueCount;
+  char nameStore[kConfigNameStoreSize];
+};
+
+// The specified configuration: what an exe without one does.
+void UseSpecifiedConfiguration(Configuration* config);
+
+// Reads configuration bytes, as the resource holds them (data aligned to two
+// bytes at least), into *config, choosing the texts of uiLanguage (the same
+// language ID, else the same primary language, else the first). Names are
+// converted to the ANSI code page exactly, through os.WideCharToMultiByte.
+// False when the bytes break any rule above or a name has no exact ANSI
+// form: *config is then the specified one.
+bool ParseConfiguration(const WindowsOps& os, const BYTE* data, DWORD size, WORD uiLanguage,
+                        Configuration* config);
+
+// The run's configuration: the exe's own resource, found through the list of
+// operations, or the specified one when there is none. False when the exe
+// carries a configuration that ParseConfiguration refuses.
+bool LoadConfiguration(const WindowsOps& os, Configuration* config);
+
+#endif  // UNINSTALL_CONFIGURATION_H
