@@ -13,7 +13,7 @@ include(${CMAKE_SOURCE_DIR}/cmake/core.cmake)
 
 # The simulated Windows converts code pages with the host's converter.
 file(GLOB SIM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/sim/*.cpp)
-list(APPEND SIM_SOURCES ${CMAKE_SOURCE_DIR}/platform/codepage.cpp)
+list(APPEND SIM_SOURCES ${CMAKE_SOURCE_DIR}/platform/codepage.cpp ${CMAKE_SOURCE_DIR}/platform/names.cpp)
 add_library(sim_windows STATIC ${SIM_SOURCES})
 target_include_directories(sim_windows PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(sim_windows PRIVATE ${HOST_WARNINGS} ${HOST_SANITIZE})

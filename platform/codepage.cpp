@@ -10,10 +10,7 @@
 #else
 #include <cerrno>
 #include <map>
-#include <clocale>
-#include <cwctype>
 #include <iconv.h>
-#include <locale.h>
 #endif
 
 namespace {
@@ -112,6 +109,47 @@ std::optional<std::u16string> ToWide(const std::string& from, std::string_view b
 
 }  // namespace
 
+#ifndef _WIN32
+// Each character once through iconv: the tables then convert without it.
+std::shared_ptr<const CodePage::Characters> CodePage::ReadCharacters(unsigned number,
+                                                                     const bool* leadBytes,
+                                                                     const bool* controlBytes) {
+  auto table = std::make_shared<Characters>();
+  std::string name = IconvName(number);
+  auto codePoint = [&](std::string_view bytes) {
+    std::optional<std::u16string> wide = ToWide(name, bytes);
+    if (!wide || wide->empty() || wide->size() > 2) return kNoCharacter;
+    if (wide->size() == 1) {
+      char16_t unit = (*wide)[0];
+      return unit >= 0xD800 && unit <= 0xDFFF ? kNoCharacter : static_cast<std::uint32_t>(unit);
+    }
+    char16_t high = (*wide)[0];
+    char16_t low = (*wide)[1];
+    if (high < 0xD800 || high > 0xDBFF || low < 0xDC00 || low > 0xDFFF) return kNoCharacter;
+    return 0x10000 + ((static_cast<std::uint32_t>(high) - 0xD800) << 10) + (low - 0xDC00u);
+  };
+  std::int32_t leads = 0;
+  for (int octet = 0; octet < 256; ++octet) {
+    char one = static_cast<char>(octet);
+    table->pairIndex[octet] = leadBytes[octet] ? leads++ : -1;
+    table->single[octet] = leadBytes[octet]      ? kNoCharacter
+                           : controlBytes[octet] ? static_cast<std::uint32_t>(octet)
+                                                 : codePoint(std::string_view(&one, 1));
+  }
+  table->pairs.assign(static_cast<std::size_t>(leads) * 256, kNoCharacter);
+  for (int lead = 0; lead < 256; ++lead) {
+    if (table->pairIndex[lead] < 0) continue;
+    // A lead byte before the zero that ends a string is no character.
+    for (int second = 1; second < 256; ++second) {
+      char pair[2] = {static_cast<char>(lead), static_cast<char>(second)};
+      table->pairs[static_cast<std::size_t>(table->pairIndex[lead]) * 256 + second] =
+          codePoint(std::string_view(pair, 2));
+    }
+  }
+  return table;
+}
+#endif
+
 std::optional<CodePage> CodePage::Open(unsigned number) {
   CodePage page(number);
 #ifdef _WIN32
@@ -138,6 +176,7 @@ std::optional<CodePage> CodePage::Open(unsigned number) {
                                   errno == EILSEQ;
       iconv(converter, nullptr, nullptr, nullptr, nullptr);
     }
+    page.characters_ = ReadCharacters(page.number_, page.leadBytes_, page.controlBytes_);
   }
 #endif
   return page;
@@ -149,6 +188,11 @@ std::optional<std::string> CodePage::Decode(std::string_view bytes) const {
   if (!wide) return std::nullopt;
   return FromWide(CP_UTF8, *wide);
 #else
+  if (characters_) {
+    std::u16string wide;
+    if (!Widen(bytes, &wide)) return std::nullopt;
+    return Utf8(wide);
+  }
   std::string text;
   std::size_t run = 0;  // the first byte not converted yet
   std::size_t i = 0;
@@ -196,13 +240,46 @@ std::optional<std::string> CodePage::Encode(std::string_view utf8) const {
 }
 
 std::optional<std::u16string> CodePage::Widen(std::string_view bytes) const {
+  std::u16string wide;
+  if (!Widen(bytes, &wide)) return std::nullopt;
+  return wide;
+}
+
+bool CodePage::Widen(std::string_view bytes, std::u16string* wide) const {
+  wide->clear();
 #ifdef _WIN32
-  return ToWide(number_, bytes);
+  std::optional<std::u16string> converted = ToWide(number_, bytes);
+  if (!converted) return false;
+  *wide = *converted;
+  return true;
 #else
-  // Through Decode, which reads the C1 bytes as Windows does.
-  std::optional<std::string> text = Decode(bytes);
-  if (!text) return std::nullopt;
-  return ToWide("UTF-8", *text);
+  if (!characters_) {
+    // Through Decode, which reads the C1 bytes as Windows does.
+    std::optional<std::string> text = Decode(bytes);
+    std::optional<std::u16string> converted = text ? ToWide("UTF-8", *text) : std::nullopt;
+    if (!converted) return false;
+    *wide = *converted;
+    return true;
+  }
+  const Characters& table = *characters_;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    unsigned char octet = static_cast<unsigned char>(bytes[i]);
+    std::uint32_t code = table.single[octet];
+    if (table.pairIndex[octet] >= 0) {
+      if (i + 1 == bytes.size()) return false;
+      unsigned char second = static_cast<unsigned char>(bytes[++i]);
+      code = table.pairs[static_cast<std::size_t>(table.pairIndex[octet]) * 256 + second];
+    }
+    if (code == kNoCharacter) return false;
+    if (code > 0xFFFF) {
+      code -= 0x10000;
+      wide->push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+      wide->push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+    } else {
+      wide->push_back(static_cast<char16_t>(code));
+    }
+  }
+  return true;
 #endif
 }
 
@@ -214,31 +291,33 @@ unsigned DefaultCodePage() {
 #endif
 }
 
-std::string UpperCase(std::string_view utf8) {
-#ifdef _WIN32
-  std::optional<std::u16string> wide = ToWide(CP_UTF8, utf8);
-  if (!wide || wide->empty()) return std::string(utf8);
-  std::wstring text(wide->begin(), wide->end());
-  CharUpperBuffW(&text[0], static_cast<DWORD>(text.size()));
-  std::optional<std::string> upper = FromWide(CP_UTF8, std::u16string(text.begin(), text.end()));
-  return upper ? *upper : std::string(utf8);
-#else
-  std::optional<std::string> raw = Iconv("UTF-8", "UTF-32LE", utf8);
-  if (!raw) return std::string(utf8);
-  static locale_t unicode = [] {
-    locale_t found = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-    return found ? found : newlocale(LC_CTYPE_MASK, "en_US.UTF-8", static_cast<locale_t>(0));
-  }();
-  std::string upper32;
-  for (size_t i = 0; i + 3 < raw->size(); i += 4) {
-    unsigned long c = 0;
-    for (int k = 3; k >= 0; --k) c = c << 8 | static_cast<unsigned char>((*raw)[i + k]);
-    if (unicode) c = static_cast<unsigned long>(towupper_l(static_cast<wint_t>(c), unicode));
-    for (int k = 0; k < 4; ++k) upper32.push_back(static_cast<char>(c >> (8 * k) & 0xFF));
+std::string Utf8(std::u16string_view wide) {
+  std::string text;
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    std::uint32_t code = wide[i];
+    if (code >= 0xD800 && code <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
+        wide[i + 1] <= 0xDFFF) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (wide[++i] - 0xDC00);
+    } else if (code >= 0xD800 && code <= 0xDFFF) {
+      code = 0xFFFD;
+    }
+    if (code < 0x80) {
+      text.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+      text.push_back(static_cast<char>(0xC0 | code >> 6));
+      text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+      text.push_back(static_cast<char>(0xE0 | code >> 12));
+      text.push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
+      text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+      text.push_back(static_cast<char>(0xF0 | code >> 18));
+      text.push_back(static_cast<char>(0x80 | (code >> 12 & 0x3F)));
+      text.push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
+      text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
   }
-  std::optional<std::string> upper = Iconv("UTF-32LE", "UTF-8", upper32);
-  return upper ? *upper : std::string(utf8);
-#endif
+  return text;
 }
 
 bool IsUtf8(std::string_view text) {

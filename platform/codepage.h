@@ -4,9 +4,12 @@
 #ifndef PLATFORM_CODEPAGE_H
 #define PLATFORM_CODEPAGE_H
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CodePage {
  public:
@@ -25,6 +28,8 @@ class CodePage {
 
   // The text as UTF-16, as the system holds names; nothing as for Decode.
   std::optional<std::u16string> Widen(std::string_view bytes) const;
+  // The same into *wide (emptied first); false instead of nothing.
+  bool Widen(std::string_view bytes, std::u16string* wide) const;
 
   // Whether the byte begins a double-byte character.
   bool IsLeadByte(unsigned char byte) const { return leadBytes_[byte]; }
@@ -36,15 +41,26 @@ class CodePage {
   // Bytes 0x80-0x9F that iconv leaves undefined and Windows reads as the C1
   // control of the same value (1252: 0x81, 0x8D, 0x8F, 0x90, 0x9D; 932: 0x80).
   bool controlBytes_[256] = {};
+  // Every character of a single- or double-byte code page, read once from
+  // the converter when the page is opened: 256 single bytes, then 256
+  // second bytes for each lead byte. A code point, or kNoCharacter.
+  static constexpr std::uint32_t kNoCharacter = 0xFFFFFFFFu;
+  struct Characters {
+    std::uint32_t single[256];
+    std::vector<std::uint32_t> pairs;  // pairs[pairIndex[lead] * 256 + second]
+    std::int32_t pairIndex[256];
+  };
+  std::shared_ptr<const Characters> characters_;
+  static std::shared_ptr<const Characters> ReadCharacters(unsigned number, const bool* leadBytes,
+                                                          const bool* controlBytes);
 };
 
 // The code page that Windows programs use here: the system's ANSI code page
 // on Windows, 1252 elsewhere.
 unsigned DefaultCodePage();
 
-// UTF-8 text in upper case, the way Windows compares file names; invalid
-// UTF-8 comes back unchanged.
-std::string UpperCase(std::string_view utf8);
+// UTF-16 as UTF-8 (a lone surrogate as U+FFFD).
+std::string Utf8(std::u16string_view wide);
 
 // Whether text is well-formed UTF-8.
 bool IsUtf8(std::string_view text);

@@ -1,6 +1,6 @@
 // Files and folder listings of the simulated machine: CreateFileA, ReadFile,
 // WriteFile, DeleteFileA and the FindFirstFileA family, with the errors
-// Windows gives.
+// Windows gives; DOS device names open the device.
 #include <cstring>
 
 #include "platform/sim/sim_state.h"
@@ -44,6 +44,45 @@ DWORD NewFileAttributes(DWORD flagsAndAttributes) {
   return kept | FILE_ATTRIBUTE_ARCHIVE;
 }
 
+// ResolveParent for the file calls: also fails, with the error Windows
+// gives, for a name the system refuses (a wildcard, a control character) and
+// for a stream ("a.txt:s", which the simulation does not hold).
+std::shared_ptr<Node> ResolveNamed(Machine::State& state, LPCSTR path, ResolvedPath* resolved) {
+  std::shared_ptr<Node> folder = ResolveParent(state, path, resolved);
+  if (resolved->folderProblem != names::NameProblem::None ||
+      resolved->lastProblem == names::NameProblem::InvalidCharacter) {
+    state.lastError = ERROR_INVALID_NAME;
+    return nullptr;
+  }
+  if (!folder) return nullptr;
+  if (resolved->lastProblem == names::NameProblem::Stream && !resolved->device) {
+    state.lastError = ERROR_FILE_NOT_FOUND;
+    return nullptr;
+  }
+  return folder;
+}
+
+// A DOS device name opens the device, never a file of the folder: NUL takes
+// writes and reads nothing; the simulated machine has no other device.
+HANDLE OpenDevice(Machine::State& state, const ResolvedPath& resolved, DWORD access, DWORD share) {
+  std::string name = resolved.components.empty() ? "" : resolved.components.back();
+  std::u16string wide = WideName(state, name.substr(0, name.find_first_of(".:")));
+  while (!wide.empty() && wide.back() == ' ') wide.pop_back();
+  if (!names::SameName(wide, u"NUL")) {
+    state.lastError = ERROR_FILE_NOT_FOUND;
+    return INVALID_HANDLE_VALUE;
+  }
+  HandleEntry entry;
+  entry.kind = HandleKind::File;
+  entry.node = std::make_shared<Node>();
+  entry.node->name = "NUL";
+  entry.node->device = true;
+  entry.access = access;
+  entry.share = share;
+  state.lastError = 0;
+  return reinterpret_cast<HANDLE>(NewHandle(state, entry));
+}
+
 HANDLE OpenFile(Machine::State& state, LPCSTR path, DWORD access, DWORD share, DWORD disposition,
                 DWORD flagsAndAttributes, const SECURITY_ATTRIBUTES* security) {
   if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) {
@@ -51,8 +90,9 @@ HANDLE OpenFile(Machine::State& state, LPCSTR path, DWORD access, DWORD share, D
     return INVALID_HANDLE_VALUE;
   }
   ResolvedPath resolved;
-  std::shared_ptr<Node> folder = ResolveParent(state, path, &resolved);
+  std::shared_ptr<Node> folder = ResolveNamed(state, path, &resolved);
   if (!folder) return INVALID_HANDLE_VALUE;
+  if (resolved.device) return OpenDevice(state, resolved, access, share);
   std::shared_ptr<Node> node = LastNode(folder, resolved);
 
   if (node && node->folder) {
@@ -129,8 +169,13 @@ HANDLE OpenFile(Machine::State& state, LPCSTR path, DWORD access, DWORD share, D
 
 BOOL DeleteFile(Machine::State& state, LPCSTR path) {
   ResolvedPath resolved;
-  std::shared_ptr<Node> folder = ResolveParent(state, path, &resolved);
+  std::shared_ptr<Node> folder = ResolveNamed(state, path, &resolved);
   if (!folder) return FALSE;
+  if (resolved.device) {
+    // A device is no file to delete (Wine: ERROR_INVALID_PARAMETER for NUL).
+    state.lastError = ERROR_INVALID_PARAMETER;
+    return FALSE;
+  }
   std::shared_ptr<Node> node = LastNode(folder, resolved);
   if (!node) {
     state.lastError = ERROR_FILE_NOT_FOUND;
@@ -156,19 +201,20 @@ BOOL DeleteFile(Machine::State& state, LPCSTR path) {
   return TRUE;
 }
 
-// DOS wildcards: '*' any run, '?' one character; "x.*" also matches "x".
-bool Matches(const char* pattern, const char* name) {
-  if (*pattern == 0) return *name == 0;
-  if (*pattern == '*') {
-    for (const char* n = name;; ++n) {
-      if (Matches(pattern + 1, n)) return true;
-      if (*n == 0) return false;
+// DOS wildcards over the names' characters: '*' any run, '?' one
+// character; "x.*" also matches "x". Letters compare folded.
+bool Matches(std::u16string_view pattern, std::u16string_view name) {
+  if (pattern.empty()) return name.empty();
+  if (pattern[0] == '*') {
+    for (size_t skip = 0;; ++skip) {
+      if (Matches(pattern.substr(1), name.substr(skip))) return true;
+      if (skip == name.size()) return false;
     }
   }
-  if (*pattern == '.' && pattern[1] == '*' && pattern[2] == 0 && *name == 0) return true;
-  if (*name == 0) return false;
-  if (*pattern == '?' || EqualNames(std::string(1, *pattern), std::string(1, *name))) {
-    return Matches(pattern + 1, name + 1);
+  if (pattern == u".*" && name.empty()) return true;
+  if (name.empty()) return false;
+  if (pattern[0] == '?' || names::FoldUnit(pattern[0]) == names::FoldUnit(name[0])) {
+    return Matches(pattern.substr(1), name.substr(1));
   }
   return false;
 }
@@ -184,6 +230,10 @@ void FillEntry(const FindEntry& from, LPWIN32_FIND_DATAA entry) {
 HANDLE FindFirst(Machine::State& state, LPCSTR pattern, LPWIN32_FIND_DATAA entry) {
   ResolvedPath resolved;
   std::shared_ptr<Node> folder = ResolveParent(state, pattern, &resolved);
+  if (resolved.folderProblem != names::NameProblem::None) {
+    state.lastError = ERROR_INVALID_NAME;
+    return INVALID_HANDLE_VALUE;
+  }
   if (!folder) return INVALID_HANDLE_VALUE;
   if (resolved.components.empty() || resolved.endsWithSeparator) {
     state.lastError = ERROR_FILE_NOT_FOUND;
@@ -193,7 +243,7 @@ HANDLE FindFirst(Machine::State& state, LPCSTR pattern, LPWIN32_FIND_DATAA entry
     state.lastError = ERROR_ACCESS_DENIED;
     return INVALID_HANDLE_VALUE;
   }
-  const std::string& wanted = resolved.components.back();
+  std::u16string wanted = WideName(state, resolved.components.back());
   std::vector<FindEntry> all;
   // A drive root has no "." and ".." entries.
   if (folder->parent != nullptr) {
@@ -206,7 +256,7 @@ HANDLE FindFirst(Machine::State& state, LPCSTR pattern, LPWIN32_FIND_DATAA entry
   HandleEntry find;
   find.kind = HandleKind::Find;
   for (const FindEntry& e : all) {
-    if (Matches(wanted.c_str(), e.name.c_str())) find.entries.push_back(e);
+    if (Matches(wanted, WideName(state, e.name))) find.entries.push_back(e);
   }
   if (find.entries.empty()) {
     state.lastError = ERROR_FILE_NOT_FOUND;
@@ -262,7 +312,7 @@ BOOL WINAPI SimReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read,
   if (call.Failing()) return call.Return(FALSE);
   HandleEntry* entry = OpenFileFor(state, file, GENERIC_READ, buffer, toRead, read);
   if (entry == nullptr) return call.Return(FALSE);
-  const std::string& content = entry->node->content;
+  const std::string& content = entry->node->content;  // empty for the null device
   size_t available = entry->position < content.size() ? content.size() - entry->position : 0;
   size_t count = std::min<size_t>(available, toRead);
   if (count > 0) std::memcpy(buffer, content.data() + entry->position, count);
@@ -283,6 +333,10 @@ BOOL WINAPI SimWriteFile(HANDLE file, LPCVOID data, DWORD toWrite, LPDWORD writt
   auto shortened = state.shortWrites.find(state.callCounts["WriteFile"]);
   if (shortened != state.shortWrites.end() && shortened->second < toWrite) {
     toWrite = shortened->second;
+  }
+  if (entry->node->device) {
+    *written = toWrite;
+    return call.Return(TRUE);
   }
   std::string& content = entry->node->content;
   if (content.size() < entry->position + toWrite) content.resize(entry->position + toWrite);

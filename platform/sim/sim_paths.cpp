@@ -1,5 +1,6 @@
 // Win32 path handling of the simulated machine: how a path names a drive,
-// a folder and a last component, and the tree walk that finds it.
+// a folder and a last component (by the rules of platform/names.h), and the
+// tree walk that finds it.
 #include <algorithm>
 
 #include "platform/sim/sim_state.h"
@@ -12,88 +13,86 @@ char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' +
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// NTFS lists a folder by name with letters folded to upper case; Wine sorts
-// the same way ('_' after the letters).
-bool ListsBefore(const std::string& a, const std::string& b) {
-  size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char x = static_cast<unsigned char>(Upper(a[i]));
-    unsigned char y = static_cast<unsigned char>(Upper(b[i]));
-    if (x != y) return x < y;
-  }
-  return a.size() < b.size();
+std::string Joined(char drive, const std::vector<std::string>& names) {
+  std::string text{drive, ':', '\\'};
+  for (const std::string& name : names) text += name + "\\";
+  return text;
+}
+
+names::NameProblem Worse(names::NameProblem a, names::NameProblem b) {
+  return static_cast<int>(a) > static_cast<int>(b) ? a : b;
 }
 
 }  // namespace
 
 bool EqualNames(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  }
-  return true;
+  const Machine::State& state = ActiveState();
+  return names::SameName(WideName(state, a), WideName(state, b));
 }
 
-// Win32 normalisation, as RtlGetFullPathName does it: '/' is '\', empty
-// components vanish, "." and ".." are resolved, a folder component loses one
-// trailing dot, and the last component loses all its trailing dots and spaces.
+// Win32 normalisation (platform/names.h), by characters of the ANSI code
+// page: a path that is not full is first made full against the current
+// drive and folder, as RtlGetFullPathName_U does, then read again.
 bool ResolvePath(const Machine::State& state, const char* path, ResolvedPath* out, DWORD* error) {
   *out = ResolvedPath();
   if (path == nullptr || path[0] == 0) {
     *error = ERROR_PATH_NOT_FOUND;
     return false;
   }
+  const CodePage& page = AnsiPage(state);
   std::string text(path);
-  std::replace(text.begin(), text.end(), '/', '\\');
-  if (text.size() >= 2 && text[0] == '\\' && text[1] == '\\') {
-    *error = ERROR_BAD_PATHNAME;  // network paths do not exist here
+  names::PathParts parts;
+  names::ReadPath(page, text, &parts);
+  if (parts.onlySpaces) {
+    *error = ERROR_PATH_NOT_FOUND;
     return false;
   }
-  std::vector<std::string> parts;
-  size_t start = 0;
-  if (text.size() >= 2 && IsLetter(text[0]) && text[1] == ':') {
-    out->drive = Upper(text[0]);
-    start = 2;
-    if (text.size() == 2 || text[2] != '\\') {
+  if (parts.form == names::PathForm::Unc || parts.form == names::PathForm::Device) {
+    *error = ERROR_BAD_PATHNAME;  // network paths and devices do not exist here
+    return false;
+  }
+  std::string lastPiece = text.substr(parts.lastPiece.start, parts.lastPiece.length);
+  out->device = names::NamesDevice(parts.form, names::Widen(page, lastPiece));
+
+  std::string full;
+  switch (parts.form) {
+    case names::PathForm::DriveAbsolute:
+      out->drive = Upper(text[0]);
+      full = text;
+      break;
+    case names::PathForm::DriveRelative:
       // "D:name" is relative to the current folder of that drive; only the
       // current drive has one here, the others stand at their root.
-      if (out->drive == state.currentDrive) parts = state.currentDirectory;
-    }
-  } else if (text[0] == '\\') {
-    out->drive = state.currentDrive;
-  } else {
-    out->drive = state.currentDrive;
-    parts = state.currentDirectory;
+      out->drive = Upper(text[0]);
+      full = Joined(out->drive, out->drive == state.currentDrive ? state.currentDirectory
+                                                                 : std::vector<std::string>()) +
+             text.substr(2);
+      break;
+    case names::PathForm::Rooted:
+      out->drive = state.currentDrive;
+      full = std::string{out->drive, ':'} + text;
+      break;
+    default:
+      out->drive = state.currentDrive;
+      full = Joined(out->drive, state.currentDirectory) + text;
+      break;
   }
-
-  std::vector<std::string> raw;
-  std::string piece;
-  for (size_t i = start; i <= text.size(); ++i) {
-    if (i == text.size() || text[i] == '\\') {
-      if (!piece.empty()) raw.push_back(piece);
-      piece.clear();
-    } else {
-      piece += text[i];
-    }
+  // "C:" alone is the current folder itself, with no separator after it.
+  if (full.size() > 3 && full.back() == '\\' && text.size() == 2) full.pop_back();
+  if (!IsLetter(out->drive)) {
+    *error = ERROR_PATH_NOT_FOUND;
+    return false;
   }
-  out->endsWithSeparator = text.size() > start && text.back() == '\\';
-
-  for (size_t i = 0; i < raw.size(); ++i) {
-    std::string name = raw[i];
-    bool last = i + 1 == raw.size();
-    if (name == ".") continue;
-    if (name == "..") {
-      if (!parts.empty()) parts.pop_back();
-      continue;
-    }
-    if (last && !out->endsWithSeparator) {
-      while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
-    } else if (name.back() == '.') {
-      name.pop_back();
-    }
-    if (!name.empty()) parts.push_back(name);
+  names::ReadPath(page, full, &parts);
+  for (const names::Span& name : parts.names) {
+    out->components.push_back(full.substr(name.start, name.length));
   }
-  out->components = parts;
+  out->endsWithSeparator = parts.endsWithSeparator;
+  for (size_t i = 0; i < out->components.size(); ++i) {
+    names::NameProblem problem = names::CheckName(WideName(state, out->components[i]));
+    if (i + 1 < out->components.size()) out->folderProblem = Worse(out->folderProblem, problem);
+    else out->lastProblem = problem;
+  }
   return true;
 }
 
@@ -149,10 +148,16 @@ std::shared_ptr<Node> FindNode(const Machine::State& state, const std::string& p
   return LastNode(folder, resolved);
 }
 
+// NTFS lists a folder by name with letters folded to upper case; Wine sorts
+// the same way ('_' after the letters).
 void InsertChild(Node& folder, const std::shared_ptr<Node>& child) {
   child->parent = &folder;
+  const Machine::State& state = ActiveState();
+  std::u16string name = WideName(state, child->name);
   auto at = std::find_if(folder.children.begin(), folder.children.end(),
-                         [&](const std::shared_ptr<Node>& n) { return ListsBefore(child->name, n->name); });
+                         [&](const std::shared_ptr<Node>& n) {
+                           return names::ListsBefore(name, WideName(state, n->name));
+                         });
   folder.children.insert(at, child);
 }
 

@@ -116,9 +116,7 @@ bool ValidPriorityClass(DWORD priorityClass) {
   }
 }
 
-// Our own path into buffer[size], in either form. Since Vista a cut path
-// keeps its terminating zero (XP and Wine leave the buffer unterminated); the
-// result is the size in both cases.
+// Our own path into buffer[size], in either form, cut as platform/names.h says.
 template <typename Text, typename Char>
 DWORD CopyModulePath(Machine::State& state, HMODULE module, const Text& path, Char* buffer,
                      DWORD size) {
@@ -126,18 +124,9 @@ DWORD CopyModulePath(Machine::State& state, HMODULE module, const Text& path, Ch
     state.lastError = kErrorModNotFound;
     return 0;
   }
-  if (size == 0) {
-    state.lastError = ERROR_INSUFFICIENT_BUFFER;
-    return 0;
-  }
-  DWORD copied = path.size() < size ? static_cast<DWORD>(path.size()) : size - 1;
-  for (DWORD i = 0; i < copied; ++i) buffer[i] = static_cast<Char>(path[i]);
-  buffer[copied] = 0;
-  if (path.size() >= size) {
-    state.lastError = ERROR_INSUFFICIENT_BUFFER;
-    return size;
-  }
-  return copied;
+  names::ModulePathCopy copy = names::CopyModulePath(path, buffer, size);
+  if (copy.cut) state.lastError = ERROR_INSUFFICIENT_BUFFER;
+  return copy.result;
 }
 
 }  // namespace

@@ -9,19 +9,9 @@ namespace {
 
 const HKEY kRoots[] = {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS};
 
-std::vector<std::string> SplitKeyPath(const std::string& path) {
-  std::vector<std::string> parts;
-  std::string piece;
-  for (size_t i = 0; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '\\') {
-      // Empty parts (a doubled or trailing backslash) name nothing.
-      if (!piece.empty()) parts.push_back(piece);
-      piece.clear();
-    } else {
-      piece += path[i];
-    }
-  }
-  return parts;
+// The names of a key path, by characters of the machine's ANSI code page.
+std::vector<std::string> SplitKeyPath(const Machine::State& state, const std::string& path) {
+  return names::SplitKeyPath(AnsiPage(state), path);
 }
 
 std::shared_ptr<Key> SubkeyNamed(const Key& key, const std::string& name) {
@@ -65,12 +55,11 @@ LONG CreateKey(Machine::State& state, HKEY root, LPCSTR path, PHKEY result, LPDW
   if (!key) return error;
   if (result == nullptr) return ERROR_INVALID_PARAMETER;
   std::string text = path ? path : "";
-  if (!text.empty() && text[0] == '\\') return ERROR_BAD_PATHNAME;
-  std::vector<std::string> parts = SplitKeyPath(text);
-  // A key name holds at most 255 characters (Wine takes 256); nothing is created.
-  for (const std::string& name : parts) {
-    if (name.size() > 255) return ERROR_INVALID_PARAMETER;
-  }
+  // The ANSI path is converted whole first; one too long, or with a name of
+  // more than 255 characters, creates nothing.
+  LONG pathError = names::KeyPathError(WideName(state, text));
+  if (pathError != ERROR_SUCCESS) return pathError;
+  std::vector<std::string> parts = SplitKeyPath(state, text);
   bool created = false;
   for (const std::string& name : parts) {
     std::shared_ptr<Key> sub = SubkeyNamed(*key, name);
@@ -102,7 +91,10 @@ LONG DeleteKey(Machine::State& state, HKEY root, LPCSTR path) {
   LONG error = ERROR_SUCCESS;
   std::shared_ptr<Key> key = KeyOfHandle(state, root, &error);
   if (!key) return error;
-  std::vector<std::string> parts = SplitKeyPath(path ? path : "");
+  std::string text = path ? path : "";
+  LONG pathError = names::KeyPathError(WideName(state, text));
+  if (pathError != ERROR_SUCCESS) return pathError;
+  std::vector<std::string> parts = SplitKeyPath(state, text);
   if (parts.empty() && IsRoot(state, root)) return ERROR_ACCESS_DENIED;
   for (const std::string& name : parts) {
     key = SubkeyNamed(*key, name);
@@ -151,7 +143,7 @@ std::shared_ptr<Key> FindKeyPath(const Machine::State& state, HKEY root, const s
   auto r = state.roots.find(reinterpret_cast<uintptr_t>(root));
   if (r == state.roots.end()) return nullptr;
   std::shared_ptr<Key> key = r->second;
-  for (const std::string& name : SplitKeyPath(path)) {
+  for (const std::string& name : SplitKeyPath(state, path)) {
     key = SubkeyNamed(*key, name);
     if (!key) return nullptr;
   }
@@ -162,7 +154,7 @@ std::shared_ptr<Key> MakeKeyPath(Machine::State& state, HKEY root, const std::st
   auto r = state.roots.find(reinterpret_cast<uintptr_t>(root));
   if (r == state.roots.end()) return nullptr;
   std::shared_ptr<Key> key = r->second;
-  for (const std::string& name : SplitKeyPath(path)) {
+  for (const std::string& name : SplitKeyPath(state, path)) {
     std::shared_ptr<Key> sub = SubkeyNamed(*key, name);
     if (!sub) {
       sub = std::make_shared<Key>();

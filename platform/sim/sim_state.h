@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/names.h"
 #include "platform/sim/sim_windows.h"
+
+class CodePage;
 
 namespace sim {
 
@@ -22,10 +25,11 @@ constexpr DWORD kErrorDirectory = 267;
 
 // --- Files and folders.
 struct Node {
-  std::string name;  // as created; compared without regard to ASCII case
+  std::string name;  // as created, in the ANSI code page; compared by EqualNames
   bool folder = false;
   DWORD attributes = 0;
   std::string content;
+  bool device = false;        // the null device a DOS device name opens: holds nothing
   bool held = false;          // another process holds it open, sharing nothing
   bool denied = false;        // its security refuses us
   bool runningImage = false;  // mapped as a running executable
@@ -35,11 +39,16 @@ struct Node {
   std::vector<std::shared_ptr<Node>> children;
 };
 
-// A path split into its parts, as Win32 normalises it.
+// A path split into its parts by characters of the ANSI code page, as Win32
+// normalises it (platform/names.h).
 struct ResolvedPath {
   char drive = 0;                       // upper-case letter
   std::vector<std::string> components;  // below the drive root
   bool endsWithSeparator = false;       // the path ended with a backslash
+  bool device = false;                  // its last piece names a DOS device (NUL.txt, con...)
+  // What the system refuses in the names above the last one, and in the last.
+  names::NameProblem folderProblem = names::NameProblem::None;
+  names::NameProblem lastProblem = names::NameProblem::None;
 };
 
 struct Drive {
@@ -180,6 +189,8 @@ class CallScope {
 };
 
 // --- Paths (sim_paths.cpp).
+// Whether two names (files, keys, values) are one for the system: read in
+// the ANSI code page of the active machine, folded as Windows folds them.
 bool EqualNames(const std::string& a, const std::string& b);
 // Splits and normalises a Win32 path against the current drive and folder.
 // False (with the error set in *error) for a path that cannot name anything.
@@ -204,6 +215,10 @@ void RemoveChild(Node& folder, const Node& child);
 std::string FormatPath(const ResolvedPath& path);
 
 // --- Code pages (sim_text.cpp).
+// The host's converter for the machine's ANSI code page, and a name in it as
+// the system holds it (UTF-16; bytes it does not define as U+FFFD).
+const CodePage& AnsiPage(const Machine::State& state);
+std::u16string WideName(const Machine::State& state, const std::string& name);
 bool IsLeadByte(UINT codePage, BYTE value);
 // text (count bytes) read in codePage, or false at a byte sequence it does
 // not define; with replace, such a sequence gives U+FFFD instead.

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/codepage.h"
+#include "platform/names.h"
 #include "platform/sim/oem_tables.h"
 #include "platform/sim/sim_state.h"
 
@@ -193,15 +194,14 @@ bool DecodeText(UINT codePage, const char* text, size_t count, bool replace, std
     return true;
   }
   if (!replace) return false;
-  // Character by character, each one the code page does not define as U+FFFD.
-  for (size_t i = 0; i < count;) {
-    bool pair = page.IsLeadByte(static_cast<BYTE>(text[i])) && i + 1 < count && text[i + 1] != 0;
-    size_t length = pair ? 2 : 1;
-    std::optional<std::u16string> one = page.Widen(std::string_view(text + i, length));
-    *out += one ? *one : std::u16string(1, u'\xFFFD');
-    i += length;
-  }
+  *out += names::Widen(page, std::string_view(text, count));
   return true;
+}
+
+const CodePage& AnsiPage(const Machine::State& state) { return Converter(state.ansiCodePage); }
+
+std::u16string WideName(const Machine::State& state, const std::string& name) {
+  return names::Widen(AnsiPage(state), name);
 }
 
 int WINAPI SimMultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int size, LPWSTR wide,

@@ -112,6 +112,26 @@ class Win32Setup : public conformance::Setup {
   UINT AnsiCodePage() override { return GetACP(); }
   UINT OemCodePage() override { return GetOEMCP(); }
   bool RealSystem() override { return true; }
+  // A file named e-acute (in 1252; in the double-byte pages a kanji), made
+  // and looked for by a listing.
+  bool HoldsNamesOutsideAscii() override {
+    std::string name = GetACP() == 1252 ? "\xE9" : "\x95\x5C";
+    std::string path = scratch_ + "\\" + name;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(h);
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA((scratch_ + "\\*").c_str(), &entry);
+    bool listed = false;
+    if (find != INVALID_HANDLE_VALUE) {
+      do listed = listed || name == entry.cFileName;
+      while (FindNextFileA(find, &entry));
+      FindClose(find);
+    }
+    DeleteFileA(path.c_str());
+    return listed;
+  }
   DWORD LastError() override { return GetLastError(); }
   void SetLastError(DWORD error) override { ::SetLastError(error); }
 

@@ -116,6 +116,14 @@ struct Fixture {
   }
 };
 
+struct Listed {
+  std::string name;
+  DWORD attributes;
+};
+std::vector<Listed> List(Fixture& f, const std::string& pattern, DWORD* firstError,
+                         DWORD* endError);
+std::string Joined(const std::vector<Listed>& names);
+
 // --- Names and paths.
 
 void CaseInsensitiveNames(Fixture& f) {
@@ -191,6 +199,126 @@ void OpenErrors(Fixture& f) {
     f.report.Equal(f.OpenError(o.path, o.access, 0, o.disposition), o.error,
                    std::string(o.what) + ": " + o.path);
   }
+}
+
+// A name's characters, one byte or byte pair each, in the ANSI code page:
+// a kanji whose second byte is a backslash's, and a letter in both cases.
+struct CodePageNames {
+  UINT ansi;
+  const char* trailBackslash;  // empty where the code page has no double-byte characters
+  const char* lower;
+  const char* upper;
+};
+
+const CodePageNames kCodePageNames[] = {
+    {1252, "", "caf\xE9\xFF.txt", "CAF\xC9\x9F.TXT"},
+    {932, "\x95\x5C", "\x82\x81.txt", "\x82\x60.TXT"},  // hyo; fullwidth a and A
+    {936, "\xD5\x5C", "\xA3\xE1.txt", "\xA3\xC1.TXT"},  // sei; fullwidth a and A
+};
+
+void NamesByCharacters(Fixture& f) {
+  f.report.Case("names read by characters");
+  const CodePageNames* names = nullptr;
+  for (const CodePageNames& n : kCodePageNames) {
+    if (n.ansi == f.setup.AnsiCodePage()) names = &n;
+  }
+  if (!f.report.Check(names != nullptr, "a known ANSI code page")) return;
+  // Wine under the C locale keeps file names in ASCII: no other name is
+  // listed back, and there is nothing to compare.
+  if (f.setup.RealSystem() && !f.setup.HoldsNamesOutsideAscii()) return;
+
+  f.setup.MakeFile(f.Path(names->lower), "folded");
+  f.report.SameText(f.Content(f.Path(names->upper)), "folded",
+                    std::string("the other case: ") + Reporter::Escaped(names->upper));
+  f.report.Equal(f.DeleteError(f.Path(names->upper)), kErrorNone, "delete in the other case");
+
+  std::string kanji = names->trailBackslash;
+  if (!kanji.empty()) {
+    std::string folder = f.Path(kanji);
+    f.setup.MakeFolder(folder);
+    f.setup.MakeFile(folder + "\\" + kanji + ".txt", "k");
+    DWORD first, end;
+    f.report.SameText(Joined(List(f, f.Path("*"), &first, &end)), "[.][..][" + kanji + "]",
+                      "one folder, its name both bytes");
+    f.report.SameText(f.Content(folder + "\\" + kanji + ".txt"), "k", "the file in it");
+    f.report.SameText(f.Content(f.Path(kanji + ".\\" + kanji + ".txt.")), "k",
+                      "dots after the second byte dropped");
+    f.report.Equal(f.DeleteError(folder + "\\" + kanji + ".txt"), kErrorNone, "delete the file");
+    f.report.Check(!f.setup.Exists(folder + "\\" + kanji + ".txt"), "gone");
+  } else {
+    // NTFS order: by the names in UTF-16, folded: not by their bytes.
+    std::string folder = f.Path("order");
+    f.setup.MakeFolder(folder);
+    for (const char* name : {"\x80", "\xE9", "_", "\xDF"}) f.setup.MakeFile(folder + "\\" + name, "");
+    DWORD first, end;
+    f.report.SameText(Joined(List(f, folder + "\\*", &first, &end)), "[.][..][_][\xE9][\xDF][\x80]",
+                      "listed by UTF-16, folded");
+  }
+}
+
+void TrailingDotsAndSpaces(Fixture& f) {
+  f.report.Case("trailing dots and spaces");
+  f.setup.MakeFolder(f.Path("Sub"));
+  struct Deletion {
+    const char* path;
+    DWORD error;
+    const char* what;
+  };
+  const Deletion deletions[] = {
+      {"Sub.\\f.txt", kErrorNone, "a folder's trailing dot dropped"},
+      {"Sub\\f.txt\\ ", ERROR_INVALID_NAME, "a backslash and a space: a file named as a folder"},
+      {"Sub\\f.txt\\.", kErrorNone, "a final . goes with its backslash"},
+      {"Sub\\f.txt . .", kErrorNone, "all trailing dots and spaces dropped"},
+  };
+  for (const Deletion& d : deletions) {
+    std::string file = f.Path("Sub\\f.txt");
+    f.setup.MakeFile(file, "f");
+    f.report.Equal(f.DeleteError(f.Path(d.path)), d.error, std::string(d.what) + ": " + d.path);
+    f.report.Equal(f.setup.Exists(file), d.error != kErrorNone, std::string(d.what) + ": the file");
+    if (f.setup.Exists(file)) f.os.DeleteFileA(file.c_str());
+  }
+}
+
+void DeviceNames(Fixture& f) {
+  f.report.Case("device names");
+  std::string folder = f.Path("dev");
+  f.setup.MakeFolder(folder);
+  // The error depends on the device (Wine: 87 for NUL, 6 for CON, 2 for a
+  // port it lacks); none is a file.
+  for (const char* name : {"NUL.txt", "con", "COM1", "nul .txt", "aux.", "CONIN$", "lpt1.log",
+                           "Prn.x.y"}) {
+    f.report.Check(f.DeleteError(folder + "\\" + name) != kErrorNone,
+                   std::string("DeleteFileA of a device: ") + name);
+  }
+  DWORD error;
+  HANDLE nul = f.Open(folder + "\\nul.txt", GENERIC_WRITE, 0, CREATE_NEW, &error);
+  if (f.report.Check(Valid(nul), "nul.txt opens the null device")) {
+    DWORD written = kCanary;
+    f.report.Equal(f.os.WriteFile(nul, "abc", 3, &written, nullptr), TRUE, "write to it");
+    f.report.Equal(written, 3, "all taken");
+    f.os.CloseHandle(nul);
+  }
+  bool nbsp = f.setup.AnsiCodePage() == 1252 && f.setup.HoldsNamesOutsideAscii();
+  for (const char* name : {"COM0.txt", "LPT10", "nul\xA0"}) {
+    if (static_cast<unsigned char>(name[3]) >= 0x80 && !nbsp) continue;
+    f.setup.MakeFile(folder + "\\" + name, "x");
+  }
+  DWORD first, end;
+  std::string listedNbsp = nbsp ? "[nul\xA0]" : "";
+  f.report.SameText(Joined(List(f, folder + "\\*", &first, &end)), "[.][..][COM0.txt][LPT10]" + listedNbsp,
+                    "no device made a file; names like them are files");
+  f.report.Equal(f.DeleteError(folder + "\\COM0.txt"), kErrorNone, "COM0.txt is a file");
+}
+
+void RefusedNames(Fixture& f) {
+  f.report.Case("refused names");
+  f.setup.MakeFile(f.Path("a.txt"), "a");
+  for (const char* name : {"a*.txt", "a?.txt", "a|b", "a<b", "a>b", "a\"b", "x*\\a.txt"}) {
+    f.report.Equal(f.DeleteError(f.Path(name)), ERROR_INVALID_NAME, std::string("delete ") + name);
+    f.report.Equal(f.OpenError(f.Path(name), GENERIC_WRITE, 0, CREATE_NEW), ERROR_INVALID_NAME,
+                   std::string("create ") + name);
+  }
+  f.report.Check(f.setup.Exists(f.Path("a.txt")), "no wildcard deleted a.txt");
 }
 
 // --- Sharing.
@@ -334,11 +462,6 @@ void RunningImage(Fixture& f) {
 }
 
 // --- Listing.
-
-struct Listed {
-  std::string name;
-  DWORD attributes;
-};
 
 // Every entry of a listing, or the error of FindFirstFileA.
 std::vector<Listed> List(Fixture& f, const std::string& pattern, DWORD* firstError,
@@ -629,10 +752,29 @@ void Registry(Fixture& f) {
                  "doubled backslashes");
   f.report.Equal(disposition, REG_OPENED_EXISTING_KEY, "doubled backslashes name the same key");
   f.report.Equal(CreateAndClose(f, "\\" + base), ERROR_BAD_PATHNAME, "leading backslash");
-  // Windows and Wine give different errors (Wine: ERROR_MORE_DATA once the
-  // whole path passes 260 characters), but both refuse it.
-  f.report.Check(CreateAndClose(f, base + "\\" + std::string(257, 'n')) != ERROR_SUCCESS,
-                 "a key name of 257 characters is refused");
+  // The ANSI path is converted into a buffer of 260 characters and a zero;
+  // a double-byte character is one of them.
+  std::string kanji;
+  if (f.setup.AnsiCodePage() == 932) kanji = "\x95\x5C";
+  if (f.setup.AnsiCodePage() == 936) kanji = "\xD5\x5C";
+  std::string longPath = base + "\\L" + kanji;
+  while (longPath.size() - kanji.size() / 2 < MAX_PATH) {
+    longPath += longPath.size() % 100 == 0 ? '\\' : 'k';
+  }
+  f.report.Equal(CreateAndClose(f, longPath), ERROR_SUCCESS, "a key path of 260 characters");
+  f.report.Equal(CreateAndClose(f, longPath + "k"), ERROR_MORE_DATA, "a key path of 261 characters");
+  f.report.Equal(f.os.RegDeleteKeyA(HKEY_CURRENT_USER, (longPath + "k").c_str()), ERROR_MORE_DATA,
+                 "delete by a key path of 261 characters");
+  if (!kanji.empty()) {
+    f.report.Equal(CreateAndClose(f, base + "\\" + kanji + "\\x"), ERROR_SUCCESS,
+                   "a key named by a kanji whose second byte is a backslash's");
+    f.report.Equal(f.os.RegDeleteKeyA(HKEY_CURRENT_USER, (base + "\\" + kanji.substr(0, 1)).c_str()),
+                   ERROR_FILE_NOT_FOUND, "no key named by its first byte");
+    f.report.Equal(f.os.RegDeleteKeyA(HKEY_CURRENT_USER, (base + "\\" + kanji + "\\x").c_str()),
+                   ERROR_SUCCESS, "its subkey");
+    f.report.Equal(f.os.RegDeleteKeyA(HKEY_CURRENT_USER, (base + "\\" + kanji).c_str()),
+                   ERROR_SUCCESS, "the key itself");
+  }
 
   KeyResult self = Create(f, HKEY_CURRENT_USER, "");
   f.report.Equal(self.error, ERROR_SUCCESS, "empty path");
@@ -864,7 +1006,8 @@ Outcome RunConformanceSuite(const WindowsOps& os, Setup& setup) {
   Reporter report(&outcome);
   std::string scratch = setup.ScratchFolder();
   void (*const cases[])(Fixture&) = {
-      CaseInsensitiveNames, PathForms, OpenErrors, ShareModes, CreateAlways, ReadAndWrite,
+      CaseInsensitiveNames, PathForms, NamesByCharacters, TrailingDotsAndSpaces, DeviceNames,
+      RefusedNames, OpenErrors, ShareModes, CreateAlways, ReadAndWrite,
       DeleteErrors, RunningImage, Listing, CodePages, WideText, Strings, Registry, ModulePath,
       Processes, Security,
   };

@@ -44,6 +44,9 @@ class Setup {
   // tables are the ones the OEM table case compares with, so that case
   // means something only there.
   virtual bool RealSystem() = 0;
+  // Whether file names outside ASCII are kept as given (Wine under the C
+  // locale keeps only ASCII ones).
+  virtual bool HoldsNamesOutsideAscii() = 0;
   virtual DWORD LastError() = 0;
   virtual void SetLastError(DWORD error) = 0;
 };

@@ -74,10 +74,9 @@ TEST(CodePage, LeadBytesAreThoseOfTheCodePage) {
 
 TEST(CodePage, UnknownCodePageIsRefused) { EXPECT_FALSE(CodePage::Open(12345).has_value()); }
 
-TEST(Text, UpperCaseFoldsAccentedLettersToo) {
-  EXPECT_EQ(UpperCase("c:\\program files\\caf\u00e9\\d\u00e9mo.exe"),
-            "C:\\PROGRAM FILES\\CAF\u00c9\\D\u00c9MO.EXE");
-  EXPECT_EQ(UpperCase("\u8868\u8a08"), "\u8868\u8a08");
+TEST(Text, Utf16BecomesUtf8) {
+  EXPECT_EQ(Utf8(u"C:\\Caf\u00e9\u8868\U0001F600"), "C:\\Caf\u00e9\u8868\U0001F600");
+  EXPECT_EQ(Utf8(std::u16string(1, u'\xD800') + u"a"), "\uFFFDa");  // a lone surrogate
 }
 
 TEST(Text, Utf8IsRecognised) {

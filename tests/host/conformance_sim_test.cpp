@@ -39,6 +39,7 @@ class SimSetup : public conformance::Setup {
   UINT AnsiCodePage() override { return ansi_; }
   UINT OemCodePage() override { return oem_; }
   bool RealSystem() override { return false; }
+  bool HoldsNamesOutsideAscii() override { return true; }
   DWORD LastError() override { return machine_.LastError(); }
   void SetLastError(DWORD error) override { machine_.SetLastError(error); }
 

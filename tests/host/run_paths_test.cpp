@@ -124,6 +124,15 @@ TEST(RunPaths, ADoubleByteNameIsCutAtItsRealBackslashesOnly) {
     EXPECT_EQ(machine.Boxes()[1].text, leftover) << c.what;
     EXPECT_TRUE(c.program.Removed(machine)) << c.what;
     EXPECT_TRUE(c.namesake.Intact(machine)) << c.what;
+    // The system reads names by characters: one folder and one key for the
+    // program, each named with both bytes of its kanji.
+    const size_t apps = sizeof "C:\\Apps\\" - 1;
+    EXPECT_EQ(machine.List("C:\\Apps"),
+              (std::vector<std::string>{c.namesake.folder.substr(apps), c.program.folder.substr(apps)}))
+        << c.what;
+    EXPECT_EQ(machine.SubkeyNames(HKEY_LOCAL_MACHINE, kUninstallParent),
+              std::vector<std::string>{c.namesake.name})
+        << c.what;
     ASSERT_EQ(machine.CallsNamed("FindFirstFileA").size(), 1u) << c.what;
     EXPECT_EQ(machine.CallsNamed("FindFirstFileA")[0].args[0], c.program.folder + "\\*.*") << c.what;
     ASSERT_TRUE(machine.Exists("C:\\DelUS.bat")) << c.what;

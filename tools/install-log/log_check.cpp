@@ -3,6 +3,7 @@
 // the uninstaller's code, run over the log in memory; this unit adds what a
 // system does with the paths afterwards and what an installer author needs
 // to hear about it.
+#include "platform/names.h"
 #include "tools/install-log/log_check.h"
 
 #include <algorithm>
@@ -20,6 +21,12 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Interim: UTF-8 folded as Windows folds names.
+std::string UpperCase(const std::string& utf8) {
+  std::optional<std::u16string> wide = CodePage::Open(65001)->Widen(utf8);
+  return wide ? Utf8(names::Folded(*wide)) : utf8;
+}
 
 constexpr char kUninstallerName[] = "Uninstall.exe";
 constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";

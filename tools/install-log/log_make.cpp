@@ -1,6 +1,7 @@
 // Making the install log. Every name is converted exactly or refused, and the
 // finished log is checked by the uninstaller's own rules against the staging
 // folder: a log that the uninstall would not carry out whole is refused.
+#include "platform/names.h"
 #include "tools/install-log/log_make.h"
 
 #include <algorithm>
@@ -14,6 +15,12 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Interim: UTF-8 folded as Windows folds names.
+std::string UpperCase(const std::string& utf8) {
+  std::optional<std::u16string> wide = CodePage::Open(65001)->Widen(utf8);
+  return wide ? Utf8(names::Folded(*wide)) : utf8;
+}
 
 constexpr char kUninstallerName[] = "Uninstall.exe";
 
