@@ -25,9 +25,13 @@ names::NameProblem Worse(names::NameProblem a, names::NameProblem b) {
 
 }  // namespace
 
+std::u16string NameInUse(const std::string& name) {
+  const Machine::State* state = ActiveStateIfAny();
+  return names::Widen(state ? AnsiPage(*state) : Converter(1252), name);
+}
+
 bool EqualNames(const std::string& a, const std::string& b) {
-  const Machine::State& state = ActiveState();
-  return names::SameName(WideName(state, a), WideName(state, b));
+  return names::SameName(NameInUse(a), NameInUse(b));
 }
 
 // Win32 normalisation (platform/names.h), by characters of the ANSI code
@@ -152,11 +156,10 @@ std::shared_ptr<Node> FindNode(const Machine::State& state, const std::string& p
 // the same way ('_' after the letters).
 void InsertChild(Node& folder, const std::shared_ptr<Node>& child) {
   child->parent = &folder;
-  const Machine::State& state = ActiveState();
-  std::u16string name = WideName(state, child->name);
+  std::u16string name = NameInUse(child->name);
   auto at = std::find_if(folder.children.begin(), folder.children.end(),
                          [&](const std::shared_ptr<Node>& n) {
-                           return names::ListsBefore(name, WideName(state, n->name));
+                           return names::ListsBefore(name, NameInUse(n->name));
                          });
   folder.children.insert(at, child);
 }
