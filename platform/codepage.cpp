@@ -114,7 +114,12 @@ std::optional<std::u16string> ToWide(const std::string& from, std::string_view b
 std::shared_ptr<const CodePage::Characters> CodePage::ReadCharacters(unsigned number,
                                                                      const bool* leadBytes,
                                                                      const bool* controlBytes) {
+  // Read once for each code page, however often it is opened.
+  static std::map<unsigned, std::shared_ptr<const Characters>> read;
+  auto known = read.find(number);
+  if (known != read.end()) return known->second;
   auto table = std::make_shared<Characters>();
+  read[number] = table;
   std::string name = IconvName(number);
   auto codePoint = [&](std::string_view bytes) {
     std::optional<std::u16string> wide = ToWide(name, bytes);
@@ -262,6 +267,10 @@ bool CodePage::Widen(std::string_view bytes, std::u16string* wide) const {
     return true;
   }
   const Characters& table = *characters_;
+  // At most two units a byte (a code point past U+FFFF from a byte pair).
+  wide->resize(2 * bytes.size());
+  char16_t* out = &(*wide)[0];
+  std::size_t n = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     unsigned char octet = static_cast<unsigned char>(bytes[i]);
     std::uint32_t code = table.single[octet];
@@ -270,15 +279,19 @@ bool CodePage::Widen(std::string_view bytes, std::u16string* wide) const {
       unsigned char second = static_cast<unsigned char>(bytes[++i]);
       code = table.pairs[static_cast<std::size_t>(table.pairIndex[octet]) * 256 + second];
     }
-    if (code == kNoCharacter) return false;
+    if (code == kNoCharacter) {
+      wide->clear();
+      return false;
+    }
     if (code > 0xFFFF) {
       code -= 0x10000;
-      wide->push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-      wide->push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+      out[n++] = static_cast<char16_t>(0xD800 + (code >> 10));
+      out[n++] = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
     } else {
-      wide->push_back(static_cast<char16_t>(code));
+      out[n++] = static_cast<char16_t>(code);
     }
   }
+  wide->resize(n);
   return true;
 #endif
 }
@@ -288,6 +301,14 @@ unsigned DefaultCodePage() {
   return GetACP();
 #else
   return 1252;
+#endif
+}
+
+unsigned DefaultOemCodePage() {
+#ifdef _WIN32
+  return GetOEMCP();
+#else
+  return 850;
 #endif
 }
 

@@ -58,6 +58,8 @@ class CodePage {
 // The code page that Windows programs use here: the system's ANSI code page
 // on Windows, 1252 elsewhere.
 unsigned DefaultCodePage();
+// The OEM code page that goes with it: the system's on Windows, 850 elsewhere.
+unsigned DefaultOemCodePage();
 
 // UTF-16 as UTF-8 (a lone surrogate as U+FFFD).
 std::string Utf8(std::u16string_view wide);

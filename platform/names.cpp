@@ -38,7 +38,11 @@ bool IsPiece(std::basic_string_view<Char> text, Span span, const char* piece) {
 // single units in both, and never the second byte of a character.
 template <typename Char, typename Next>
 void Read(std::basic_string_view<Char> text, Next next, PathParts* out) {
-  *out = PathParts();
+  out->form = PathForm::Relative;
+  out->root = Span();
+  out->names.clear();
+  out->endsWithSeparator = false;
+  out->lastPiece = Span();
   std::size_t size = text.size();
   auto at = [&](std::size_t i) { return i < size ? text[i] : Char(0); };
 
@@ -67,37 +71,38 @@ void Read(std::basic_string_view<Char> text, Next next, PathParts* out) {
   }
 
   out->onlySpaces = size > 0 && std::all_of(text.begin(), text.end(), [](Char c) { return c == ' '; });
-
-  // The pieces between separators, found by characters.
-  std::vector<Span> pieces;
-  std::size_t start = from;
-  std::size_t lastStart = from;
-  for (std::size_t i = from; i < size;) {
-    if (IsSeparator(text[i])) {
-      if (i > start) pieces.push_back({start, i - start});
-      start = i + 1;
-      lastStart = start;
-      ++i;
-    } else {
-      i = next(i);
-    }
-  }
-  if (size > start) pieces.push_back({start, size - start});
-  out->lastPiece = {lastStart, size - lastStart};
   out->endsWithSeparator = size > from && IsSeparator(text[size - 1]);
 
+  // The pieces between separators, found by characters, each normalised as
+  // it ends: a piece that a separator follows has another after it, or ends
+  // the path with that separator.
   bool separatorAtEnd = out->endsWithSeparator;
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    Span piece = pieces[i];
-    bool followed = i + 1 < pieces.size() || out->endsWithSeparator;
-    if (IsPiece(text, piece, ".") || IsPiece(text, piece, "..")) {
-      if (piece.length == 2 && !out->names.empty()) out->names.pop_back();
-      if (!followed) separatorAtEnd = false;
+  std::size_t start = from;
+  std::size_t lastStart = from;
+  for (std::size_t i = from;;) {
+    bool end = i >= size;
+    if (!end && !IsSeparator(text[i])) {
+      i = next(i);
       continue;
     }
-    if (followed && text[piece.start + piece.length - 1] == '.') --piece.length;
-    out->names.push_back(piece);
+    if (i > start) {
+      Span piece = {start, i - start};
+      bool followed = !end;
+      if (IsPiece(text, piece, ".") || IsPiece(text, piece, "..")) {
+        if (piece.length == 2 && !out->names.empty()) out->names.pop_back();
+        if (!followed) separatorAtEnd = false;
+      } else {
+        if (followed && text[piece.start + piece.length - 1] == '.') --piece.length;
+        out->names.push_back(piece);
+      }
+    }
+    if (end) break;
+    start = i + 1;
+    lastStart = start;
+    ++i;
   }
+  out->lastPiece = {lastStart, size - lastStart};
+
   if (!separatorAtEnd && !out->names.empty()) {
     Span& last = out->names.back();
     while (last.length > 0 && (text[last.start + last.length - 1] == '.' ||
@@ -227,6 +232,11 @@ std::u16string Folded(std::u16string_view name) {
   std::u16string folded(name);
   for (char16_t& unit : folded) unit = table.units[unit];
   return folded;
+}
+
+void Fold(std::u16string* name) {
+  const FoldTable& table = Table();
+  for (char16_t& unit : *name) unit = table.units[unit];
 }
 
 bool SameName(std::u16string_view a, std::u16string_view b) {

@@ -88,6 +88,7 @@ std::u16string Widen(const CodePage& page, std::string_view bytes);
 // (one unit at a time: é and É, ａ and Ａ are the same name, ß and SS are not).
 char16_t FoldUnit(char16_t unit);
 std::u16string Folded(std::u16string_view name);
+void Fold(std::u16string* name);
 bool SameName(std::u16string_view a, std::u16string_view b);
 // The order of a folder listing on NTFS (and under Wine): by name, unit by
 // unit, after folding.

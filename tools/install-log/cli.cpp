@@ -2,6 +2,9 @@
 #include "tools/install-log/cli.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,10 +23,10 @@ namespace {
 constexpr char kUsage[] =
     "usage:\n"
     "  install-log check INSTALL.LOG [--install-folder PATH] [--files DIR] [--codepage N]\n"
-    "                    [--strict] [--tsv]\n"
+    "                    [--oem-codepage N] [--strict] [--tsv]\n"
     "  install-log make --install-folder PATH --main FILE STAGING_DIR [--codepage N]\n"
-    "                   [-o FILE] [--reg FILE] [--display-name TEXT] [--publisher TEXT]\n"
-    "                   [--version MAJOR.MINOR]\n";
+    "                   [--oem-codepage N] [-o FILE] [--reg FILE] [--display-name TEXT]\n"
+    "                   [--publisher TEXT] [--version MAJOR.MINOR]\n";
 
 struct Arguments {
   std::vector<std::string> positional;
@@ -56,14 +59,14 @@ bool Parse(const std::vector<std::string>& arguments, const std::vector<std::str
   return true;
 }
 
-std::optional<CodePage> ChooseCodePage(const Arguments& parsed, std::ostream& err) {
-  unsigned number = DefaultCodePage();
-  auto given = parsed.values.find("--codepage");
+std::optional<CodePage> OpenCodePage(const Arguments& parsed, const char* option,
+                                     unsigned number, std::ostream& err) {
+  auto given = parsed.values.find(option);
   if (given != parsed.values.end()) {
     const std::string& text = given->second;
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
         text.size() > 5) {
-      err << "install-log: --codepage takes a number, e.g. 1252 or 932\n";
+      err << "install-log: " << option << " takes a number, e.g. 1252 or 932\n";
       return std::nullopt;
     }
     number = static_cast<unsigned>(std::stoul(text));
@@ -73,14 +76,74 @@ std::optional<CodePage> ChooseCodePage(const Arguments& parsed, std::ostream& er
   return codePage;
 }
 
-std::optional<std::string> ReadFile(const std::string& path, std::ostream& err) {
-  std::ifstream file(fs::u8path(path), std::ios::binary);
-  if (!file) {
-    err << "install-log: cannot read " << path << "\n";
-    return std::nullopt;
-  }
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+// The ANSI code page (the system's by default) and the OEM one (by default
+// the one Windows pairs with the ANSI code page given, else the system's).
+bool ChooseCodePages(const Arguments& parsed, std::optional<CodePage>* ansi,
+                     std::optional<CodePage>* oem, std::ostream& err) {
+  *ansi = OpenCodePage(parsed, "--codepage", DefaultCodePage(), err);
+  if (!*ansi) return false;
+  unsigned oemNumber = parsed.values.count("--codepage") ? PairedOemCodePage((*ansi)->number())
+                                                         : DefaultOemCodePage();
+  *oem = OpenCodePage(parsed, "--oem-codepage", oemNumber, err);
+  return oem->has_value();
 }
+
+// The log, read in blocks; errors with the system's reason.
+class FileSource : public LogSource {
+ public:
+  explicit FileSource(const std::string& path) {
+#ifdef _WIN32
+    file_ = _wfopen(fs::u8path(path).c_str(), L"rb");
+#else
+    file_ = std::fopen(path.c_str(), "rb");
+#endif
+    if (file_ == nullptr) why_ = std::strerror(errno);
+  }
+  ~FileSource() override {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+  bool opened() const { return file_ != nullptr; }
+  bool Read(char* buffer, std::size_t size, std::size_t* got) override {
+    errno = 0;
+    *got = std::fread(buffer, 1, size, file_);
+    if (*got == 0 && std::ferror(file_)) {
+      why_ = errno != 0 ? std::strerror(errno) : "read error";
+      return false;
+    }
+    return true;
+  }
+  std::string why() const override { return why_; }
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::string why_;
+};
+
+// Passes everything on to the report, and keeps what the exit code needs.
+class Outcome : public CheckSink {
+ public:
+  explicit Outcome(CheckSink& report) : report_(report) {}
+  void Start(const CheckStart& start) override {
+    errorBox = start.errorBox;
+    report_.Start(start);
+  }
+  void Line(const LineVerdict& line, const std::vector<Finding>& findings) override {
+    report_.Line(line, findings);
+  }
+  void End(const CheckEnd& end) override {
+    warnings = end.warnings;
+    errors = end.errors;
+    leftover = end.leftoverWarning;
+    report_.End(end);
+  }
+  bool errorBox = false;
+  int warnings = 0;
+  int errors = 0;
+  bool leftover = false;
+
+ private:
+  CheckSink& report_;
+};
 
 bool WriteFile(const std::string& path, const std::string& bytes, std::ostream& err) {
   std::ofstream file(fs::u8path(path), std::ios::binary | std::ios::trunc);
@@ -95,16 +158,19 @@ bool WriteFile(const std::string& path, const std::string& bytes, std::ostream& 
 
 int Check(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   Arguments parsed;
-  if (!Parse(arguments, {"--install-folder", "--files", "--codepage"}, true, &parsed, err)) {
+  if (!Parse(arguments, {"--install-folder", "--files", "--codepage", "--oem-codepage"}, true,
+             &parsed, err)) {
     return kExitUsage;
   }
   if (parsed.positional.size() != 1) {
     err << "install-log: check takes one install log\n" << kUsage;
     return kExitUsage;
   }
-  std::optional<CodePage> codePage = ChooseCodePage(parsed, err);
-  if (!codePage) return kExitUsage;
+  std::optional<CodePage> codePage;
+  std::optional<CodePage> oemCodePage;
+  if (!ChooseCodePages(parsed, &codePage, &oemCodePage, err)) return kExitUsage;
   CheckOptions options;
+  options.strict = parsed.strict;
   if (parsed.values.count("--install-folder")) options.installFolder = parsed.values["--install-folder"];
   if (parsed.values.count("--files")) {
     options.filesFolder = parsed.values["--files"];
@@ -114,18 +180,26 @@ int Check(const std::vector<std::string>& arguments, std::ostream& out, std::ost
       return kExitUsage;
     }
   }
-  std::optional<std::string> log = ReadFile(parsed.positional[0], err);
-  if (!log) return kExitUsage;
-
-  CheckReport report = CheckInstallLog(*codePage, *log, options);
-  if (parsed.tsv) {
-    PrintVerdicts(report, out);
-  } else {
-    out << "checking: " << parsed.positional[0] << "\n";
-    PrintReport(*codePage, report, out);
+  const std::string& path = parsed.positional[0];
+  FileSource source(path);
+  if (!source.opened()) {
+    err << "install-log: cannot read " << path << ": " << source.why() << "\n";
+    return kExitUsage;
   }
-  if (report.errorBox) return kExitFailed;
-  if (parsed.strict && (report.Count(Severity::Warning) > 0 || report.leftoverWarning)) {
+
+  std::unique_ptr<CheckSink> report =
+      parsed.tsv ? TabSeparatedReport(out) : TextReport(*codePage, out);
+  if (!parsed.tsv) out << "checking: " << path << "\n";
+  Outcome outcome(*report);
+  if (!CheckInstallLog(*codePage, *oemCodePage, source, options, outcome)) {
+    report.reset();  // what was found so far is written
+    err << "install-log: cannot read " << path << " to its end: " << source.why()
+        << "; the report above stops short\n";
+    return kExitUsage;
+  }
+  report.reset();
+  if (outcome.errorBox) return kExitFailed;
+  if (parsed.strict && (outcome.warnings > 0 || outcome.errors > 0 || outcome.leftover)) {
     if (!parsed.tsv) out << "strict: failed on the warnings above\n";
     return kExitFailed;
   }
@@ -149,8 +223,8 @@ bool ParseVersion(const std::string& text, std::pair<unsigned, unsigned>* versio
 int Make(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   Arguments parsed;
   if (!Parse(arguments,
-             {"--install-folder", "--main", "--codepage", "-o", "--reg", "--display-name",
-              "--publisher", "--version"},
+             {"--install-folder", "--main", "--codepage", "--oem-codepage", "-o", "--reg",
+              "--display-name", "--publisher", "--version"},
              false, &parsed, err)) {
     return kExitUsage;
   }
@@ -159,8 +233,9 @@ int Make(const std::vector<std::string>& arguments, std::ostream& out, std::ostr
     err << "install-log: make takes --install-folder, --main and one staging folder\n" << kUsage;
     return kExitUsage;
   }
-  std::optional<CodePage> codePage = ChooseCodePage(parsed, err);
-  if (!codePage) return kExitUsage;
+  std::optional<CodePage> codePage;
+  std::optional<CodePage> oemCodePage;
+  if (!ChooseCodePages(parsed, &codePage, &oemCodePage, err)) return kExitUsage;
   MakeOptions options;
   options.installFolder = parsed.values["--install-folder"];
   options.mainFile = parsed.values["--main"];
@@ -181,7 +256,7 @@ int Make(const std::vector<std::string>& arguments, std::ostream& out, std::ostr
     return kExitUsage;
   }
 
-  MadeLog made = MakeInstallLog(*codePage, options);
+  MadeLog made = MakeInstallLog(*codePage, *oemCodePage, options);
   if (!made.refusals.empty()) {
     err << "install-log: no log made, for code page " << codePage->number() << ":\n";
     for (const std::string& why : made.refusals) err << "  " << why << "\n";

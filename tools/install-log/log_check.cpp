@@ -1,35 +1,62 @@
 // The check of an install log. The lines, their cut at 259 bytes, the full
 // path test, the program name and the uninstaller's own paths all come from
-// the uninstaller's code, run over the log in memory; this unit adds what a
-// system does with the paths afterwards and what an installer author needs
-// to hear about it.
-#include "platform/names.h"
+// the uninstaller's code, run over the log as it streams by; what the system
+// then does with each path comes from platform/names.h; this unit adds what
+// an installer author needs to hear about it.
 #include "tools/install-log/log_check.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
-#include <set>
 #include <system_error>
+#include <unordered_map>
 
+#include "platform/names.h"
 #include "tools/install-log/log_ops.h"
 #include "uninstall/install_log.h"
 #include "uninstall/paths.h"
 #include "uninstall/registry_keys.h"
-#include "uninstall/run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Interim: UTF-8 folded as Windows folds names.
-std::string UpperCase(const std::string& utf8) {
-  std::optional<std::u16string> wide = CodePage::Open(65001)->Widen(utf8);
-  return wide ? Utf8(names::Folded(*wide)) : utf8;
-}
-
 constexpr char kUninstallerName[] = "Uninstall.exe";
 constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
+// Findings of one kind the report gives one by one; the rest are counted.
+constexpr int kShownPerKind = 50;
+// Leftovers and subfolders named one by one; the rest are counted.
+constexpr std::size_t kNamedMax = 100;
+
+// The kinds of finding, for the count of those left out, each with what a
+// summary calls them.
+enum class Kind : unsigned char {
+  Log, Separator, Cut, LineMark, NotFullPath, InvalidBytes, LooksUtf8, Dropped, Folder, ReadAs,
+  Device, Refused, Stream, InstallFolderLine, TheLog, TheUninstaller, Duplicate, Outside, NoEntry,
+  FolderEntry, DotFolder, Count
+};
+
+const char* Described(Kind kind) {
+  switch (kind) {
+    case Kind::Separator: return "control bytes that split a line";
+    case Kind::Cut: return "lines over 259 bytes";
+    case Kind::NotFullPath: return "lines that are no full path";
+    case Kind::InvalidBytes: return "bytes that are no character of the code page";
+    case Kind::LooksUtf8: return "lines that look like UTF-8";
+    case Kind::Dropped: return "trailing dots or spaces that Windows drops";
+    case Kind::Folder: return "lines that name a folder";
+    case Kind::ReadAs: return "paths the system reads otherwise";
+    case Kind::Device: return "device names";
+    case Kind::Refused: return "names Windows refuses";
+    case Kind::Stream: return "names of streams";
+    case Kind::Duplicate: return "files named twice";
+    case Kind::Outside: return "paths outside the install folder";
+    case Kind::NoEntry: return "paths that name no entry of the files folder";
+    case Kind::FolderEntry: return "folders of the files folder";
+    default: return "findings of this kind";
+  }
+}
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
@@ -51,116 +78,6 @@ std::string ControlName(unsigned char octet) {
   }
 }
 
-// A full path as the system takes it: the root ("C:" or \\server\share) and
-// the names after it, with "." and ".." resolved, runs of separators (both
-// slashes) as one, and the trailing dots and spaces of the last name dropped.
-struct SystemPath {
-  std::string root;
-  std::vector<std::string> names;
-};
-
-std::optional<SystemPath> ResolvePath(std::string_view text) {
-  SystemPath path;
-  std::size_t rest;
-  auto isSeparator = [](char c) { return c == '\\' || c == '/'; };
-  if (text.size() >= 3 && text[1] == ':' && isSeparator(text[2])) {
-    path.root = std::string(text.substr(0, 2));
-    rest = 3;
-  } else if (text.size() > 2 && isSeparator(text[0]) && isSeparator(text[1])) {
-    std::size_t server = text.find_first_of("\\/", 2);
-    if (server == std::string_view::npos) return std::nullopt;
-    std::size_t share = text.find_first_of("\\/", server + 1);
-    if (share == std::string_view::npos) share = text.size();
-    path.root = "\\\\" + std::string(text.substr(2, server - 2)) + "\\" +
-                std::string(text.substr(server + 1, share - server - 1));
-    rest = share;
-  } else {
-    return std::nullopt;
-  }
-  std::string name;
-  auto flush = [&] {
-    if (name == "..") {
-      if (!path.names.empty()) path.names.pop_back();
-    } else if (!name.empty() && name != ".") {
-      path.names.push_back(name);
-    }
-    name.clear();
-  };
-  for (std::size_t i = rest; i < text.size(); ++i) {
-    if (isSeparator(text[i])) flush();
-    else name.push_back(text[i]);
-  }
-  bool endsInSeparator = !text.empty() && isSeparator(text.back());
-  if (!endsInSeparator) {
-    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
-  }
-  flush();
-  return path;
-}
-
-std::string ShowPath(const SystemPath& path) {
-  std::string text = path.root;
-  for (const std::string& name : path.names) text += "\\" + name;
-  if (path.names.empty()) text += "\\";
-  return text;
-}
-
-bool SameName(const std::string& a, const std::string& b) { return UpperCase(a) == UpperCase(b); }
-
-bool SamePath(const SystemPath& a, const SystemPath& b) {
-  if (!SameName(a.root, b.root) || a.names.size() != b.names.size()) return false;
-  for (std::size_t i = 0; i < a.names.size(); ++i) {
-    if (!SameName(a.names[i], b.names[i])) return false;
-  }
-  return true;
-}
-
-// The names of path below folder, or nothing when path is not inside it.
-std::optional<std::vector<std::string>> NamesBelow(const SystemPath& path,
-                                                   const SystemPath& folder) {
-  if (!SameName(path.root, folder.root) || path.names.size() <= folder.names.size()) {
-    return std::nullopt;
-  }
-  for (std::size_t i = 0; i < folder.names.size(); ++i) {
-    if (!SameName(path.names[i], folder.names[i])) return std::nullopt;
-  }
-  return std::vector<std::string>(path.names.begin() + static_cast<long>(folder.names.size()),
-                                  path.names.end());
-}
-
-// The entry of a local folder that a Windows name stands for: the same name,
-// or one that differs only in case, as Windows would find it.
-std::optional<fs::path> FindEntry(const fs::path& folder, const std::string& name) {
-  std::error_code error;
-  fs::path exact = folder / fs::u8path(name);
-  if (fs::exists(fs::symlink_status(exact, error))) return exact;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    if (SameName(it->path().filename().u8string(), name)) return it->path();
-  }
-  return std::nullopt;
-}
-
-std::optional<fs::path> FindLocal(const fs::path& root, const std::vector<std::string>& names) {
-  fs::path current = root;
-  for (const std::string& name : names) {
-    std::optional<fs::path> next = FindEntry(current, name);
-    if (!next) return std::nullopt;
-    current = *next;
-  }
-  return current;
-}
-
-// The first byte (or byte pair) of text that the code page does not read,
-// and its index, when there is one.
-std::optional<std::size_t> FirstInvalid(const CodePage& codePage, std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    std::size_t unit = codePage.IsLeadByte(static_cast<unsigned char>(text[i])) ? 2 : 1;
-    if (i + unit > text.size() || !codePage.Decode(text.substr(i, unit))) return i;
-    i += unit;
-  }
-  return std::nullopt;
-}
-
 bool HasHighBytes(std::string_view text) {
   for (char c : text) {
     if (static_cast<unsigned char>(c) >= 0x80) return true;
@@ -168,32 +85,204 @@ bool HasHighBytes(std::string_view text) {
   return false;
 }
 
-class Checker {
+std::string Number(std::uint64_t value) { return std::to_string(value); }
+
+// A 64-bit hash of a folded path, four units at a time, then mixed: two
+// distinct paths share one with a chance of about n * n / 2^65 for n paths.
+std::uint64_t Hash(std::u16string_view text) {
+  std::uint64_t h = 0xcbf29ce484222325ull ^ text.size();
+  std::size_t i = 0;
+  for (; i + 4 <= text.size(); i += 4) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, text.data() + i, sizeof chunk);
+    h = (h ^ chunk) * 0x9e3779b97f4a7c15ull;
+    h ^= h >> 29;
+  }
+  for (; i < text.size(); ++i) h = (h ^ text[i]) * 0x100000001b3ull;
+  h ^= h >> 30;
+  h *= 0xbf58476d1ce4e5b9ull;
+  h ^= h >> 27;
+  h *= 0x94d049bb133111ebull;
+  h ^= h >> 31;
+  return h == 0 ? 1 : h;
+}
+
+// What happened to each distinct path, by its hash: open addressing, 16
+// bytes a path.
+class PathTable {
  public:
-  Checker(const CodePage& codePage, std::string_view log, const CheckOptions& options)
-      : codePage_(codePage), options_(options) {
-    machine_.codePage = &codePage;
-    machine_.log = std::string(log);
-    os_ = BindLogOperations(&machine_);
-    report_.codePage = codePage.number();
+  enum State : std::uint64_t { None = 0, Removed = 1, Stays = 2, StaysSilently = 3 };
+  struct Entry {
+    std::uint64_t hash = 0;
+    std::uint64_t value = 0;  // the line (56 bits) and the state above it
+    State state() const { return static_cast<State>(value >> 56); }
+    std::uint64_t line() const { return value & ((1ull << 56) - 1); }
+    void Set(State state, std::uint64_t line) { value = static_cast<std::uint64_t>(state) << 56 | line; }
+  };
+
+  void Prefetch(std::uint64_t hash) const {
+#if defined(__GNUC__)
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+#endif
   }
 
-  CheckReport Run() {
-    CheckEncoding();
-    ReadLines();
-    LocateUninstaller();
-    DeriveName();
-    report_.errorBox = report_.Count(Severity::Error) > 0;
-    for (LineVerdict& line : report_.lines) JudgeLine(line);
-    if (!report_.errorBox) PredictLeftovers();
-    report_.leftoverWarning = !report_.leftovers.empty();
-    SortFindings();
-    return report_;
+  // The entry of hash, a new one (state None) when there was none.
+  Entry& Insert(std::uint64_t hash) {
+    if ((used_ + 1) * 4 > slots_.size() * 3) Grow();
+    std::size_t i = hash & (slots_.size() - 1);
+    while (slots_[i].hash != hash && slots_[i].hash != 0) i = (i + 1) & (slots_.size() - 1);
+    if (slots_[i].hash == 0) {
+      slots_[i].hash = hash;
+      ++used_;
+    }
+    return slots_[i];
+  }
+
+  template <typename Visit>
+  void ForEach(Visit visit) const {
+    for (const Entry& entry : slots_) {
+      if (entry.hash != 0) visit(entry);
+    }
   }
 
  private:
-  void Add(Severity severity, int line, std::string text) {
-    report_.findings.push_back({severity, line, std::move(text)});
+  Entry& Place(std::uint64_t hash) {
+    std::size_t i = hash & (slots_.size() - 1);
+    while (slots_[i].hash != 0) i = (i + 1) & (slots_.size() - 1);
+    slots_[i].hash = hash;
+    return slots_[i];
+  }
+
+  void Grow() {
+    std::vector<Entry> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1 << 16 : old.size() * 2, Entry());
+    for (const Entry& entry : old) {
+      if (entry.hash != 0) Place(entry.hash).value = entry.value;
+    }
+  }
+
+  std::vector<Entry> slots_;
+  std::size_t used_ = 0;
+};
+
+bool Same(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
+
+// A path as the system reads it, in UTF-16: shown (as it would print) and
+// folded (to compare), with where each name starts in the folded form.
+struct SystemPath {
+  names::PathParts parts;
+  std::u16string shown;
+  std::u16string folded;
+  std::vector<std::size_t> nameStarts;  // in folded, after the backslash
+};
+
+void ReadSystemPath(std::u16string_view text, SystemPath* path) {
+  names::ReadPath(text, &path->parts);
+  const names::PathParts& parts = path->parts;
+  path->shown.assign(text.substr(parts.root.start, parts.root.length));
+  path->nameStarts.clear();
+  for (const names::Span& name : parts.names) {
+    path->shown += u'\\';
+    path->nameStarts.push_back(path->shown.size());
+    path->shown += text.substr(name.start, name.length);
+  }
+  path->folded.assign(path->shown);
+  names::Fold(&path->folded);
+  if (parts.names.empty() || parts.endsWithSeparator) path->shown += u'\\';
+}
+
+// The bytes of a path of the code page as the system normalises it (root
+// and names, no trailing backslash).
+std::string NormalBytes(const CodePage& page, std::string_view bytes) {
+  names::PathParts parts;
+  names::ReadPath(page, bytes, &parts);
+  std::string normal(bytes.substr(parts.root.start, parts.root.length));
+  for (const names::Span& name : parts.names) {
+    normal += '\\';
+    normal += bytes.substr(name.start, name.length);
+  }
+  return normal;
+}
+
+// Which entries a folder here holds, by the folded Windows path they will
+// have below the install folder.
+struct LocalEntry {
+  bool folder = false;
+  bool removed = false;
+};
+
+struct TopEntry {
+  std::string name;  // UTF-8
+  std::u16string wide;
+  std::uint64_t hash = 0;
+  bool folder = false;
+};
+
+class Checker {
+ public:
+  Checker(const CodePage& codePage, const CodePage& oemCodePage, LogSource& source,
+          const CheckOptions& options, CheckSink& sink)
+      : codePage_(codePage), oemCodePage_(oemCodePage), options_(options), sink_(sink) {
+    machine_.codePage = &codePage;
+    machine_.oemCodePage = &oemCodePage;
+    machine_.source = &source;
+    os_ = BindLogOperations(&machine_);
+    start_.codePage = codePage.number();
+    start_.oemCodePage = oemCodePage.number();
+  }
+
+  bool Run() {
+    CheckEncoding();
+    LineVerdict first;
+    std::vector<Finding> firstFindings;
+    bool hasFirst = NextLine(&first, &firstFindings);
+    if (machine_.readFailed) return false;
+    LocateUninstaller(hasFirst ? &first : nullptr);
+    DeriveName(hasFirst ? &first : nullptr);
+    IndexFiles();
+    start_.errorBox = errorBox_;
+    if (!errorBox_) {
+      PredictKeys();
+      PredictScript();
+    }
+    sink_.Start(start_);
+    if (hasFirst) {
+      Judge(first, firstFindings);
+      sink_.Line(first, firstFindings);
+    }
+    LineVerdict line;
+    std::vector<Finding> findings;
+    while (NextLine(&line, &findings)) {
+      Judge(line, findings);
+      sink_.Line(line, findings);
+    }
+    if (machine_.readFailed) return false;
+    Finish();
+    sink_.End(end_);
+    return true;
+  }
+
+ private:
+  // --- Findings, counted; each kind given at most kShownPerKind times.
+  bool Shown(Kind kind) const { return shown_[static_cast<int>(kind)] < kShownPerKind; }
+
+  // text() is called only for a finding that is given.
+  template <typename Text>
+  void Add(std::vector<Finding>* to, Severity severity, std::uint64_t line, Kind kind,
+           const Text& text) {
+    if (severity == Severity::Error) ++end_.errors;
+    if (severity == Severity::Warning) ++end_.warnings;
+    int& count = shown_[static_cast<int>(kind)];
+    if (kind != Kind::Log && count >= kShownPerKind) {
+      HiddenKind& hidden = hidden_[static_cast<int>(kind)];
+      if (hidden.count++ == 0) hidden.firstLine = line;
+      hidden.severity = severity;
+      return;
+    }
+    ++count;
+    to->push_back({severity, line, text()});
   }
 
   std::string Show(std::string_view bytes) const { return ShowBytes(codePage_, bytes); }
@@ -204,106 +293,126 @@ class Checker {
     line.removesFile = false;
   }
 
-  std::string Decoded(std::string_view bytes) const {
-    std::optional<std::string> text = codePage_.Decode(bytes);
-    return text ? *text : std::string(bytes);
-  }
+  // --- Reading.
 
   void CheckEncoding() {
-    const std::string& log = machine_.log;
-    if (StartsWith(log, "\xFF\xFE") || StartsWith(log, "\xFE\xFF")) {
+    std::string_view head = machine_.Peek();
+    bool whole = machine_.atEnd || head.size() < machine_.block.size();
+    if (StartsWith(head, "\xFF\xFE") || StartsWith(head, "\xFE\xFF")) {
       utf16_ = true;
-      Add(Severity::Warning, 0,
-          "the log begins with a UTF-16 byte-order mark (" +
-              Hex(static_cast<unsigned char>(log[0])) + Hex(static_cast<unsigned char>(log[1])) +
-              "): it is UTF-16, which the uninstaller reads as bytes; save it in code page " +
-              std::to_string(codePage_.number()));
+      Add(&start_.findings, Severity::Warning, 0, Kind::Log, [&] {
+        return "the log begins with a UTF-16 byte-order mark (" +
+               Hex(static_cast<unsigned char>(head[0])) + Hex(static_cast<unsigned char>(head[1])) +
+               "): it is UTF-16, which the uninstaller reads as bytes; save it in code page " +
+               Number(codePage_.number());
+      });
       return;
     }
-    std::size_t zeros = 0;
-    for (char c : log) zeros += c == '\0';
-    if (log.size() >= 4 && zeros * 4 >= log.size()) {
+    std::size_t zeros = static_cast<std::size_t>(std::count(head.begin(), head.end(), '\0'));
+    if (head.size() >= 4 && zeros * 4 >= head.size()) {
       utf16_ = true;
-      Add(Severity::Warning, 0,
-          "zero bytes between the letters (" + std::to_string(zeros) + " of " +
-              std::to_string(log.size()) + " bytes): the log looks like UTF-16, and every zero "
-              "byte ends a line; save it in code page " + std::to_string(codePage_.number()));
+      Add(&start_.findings, Severity::Warning, 0, Kind::Log, [&] {
+        return "zero bytes between the letters (" + Number(zeros) + " of " +
+               (whole ? "" : "its first ") + Number(head.size()) + " bytes): the log looks like "
+               "UTF-16, and every zero byte ends a line; save it in code page " +
+               Number(codePage_.number());
+      });
     }
   }
 
-  void ReadLines() {
-    HANDLE log = kMemoryLogHandle;
-    char line[MAX_PATH];
-    std::size_t previousEnd = 0;
-    for (int number = 1;; ++number) {
-      std::size_t start = machine_.position;
-      LogLineResult result = ReadLogLine(os_, log, line, sizeof line);
-      if (result == LogLineEnd) break;
-      LineVerdict verdict;
-      verdict.number = number;
-      verdict.cut = result == LogLineTruncated;
-      verdict.fate = IsLineToDelete(os_, result, line) ? LineFate::Delete : LineFate::Skip;
-      if (verdict.cut) {
-        // Once more, with room for the rest of the log, for all of the line's bytes.
-        machine_.position = start;
-        std::vector<char> whole(machine_.log.size() - start + 1);
-        int length = ReadLogLine(os_, log, whole.data(), static_cast<int>(whole.size()));
-        verdict.bytes.assign(whole.data(), static_cast<std::size_t>(length));
-      } else {
-        verdict.bytes.assign(line, static_cast<std::size_t>(result));
-      }
-      std::size_t end = machine_.position - (machine_.lastReadHitEnd ? 0 : 1);
-      verdict.offset = end - verdict.bytes.size();
-      NoteSeparator(number, previousEnd, verdict.offset);
-      previousEnd = end;
-      report_.lines.push_back(std::move(verdict));
+  // The next line by the uninstaller's own reading, with where its bytes
+  // were; false at the end of the log (or when it could not be read).
+  bool NextLine(LineVerdict* verdict, std::vector<Finding>* findings) {
+    findings->clear();
+    machine_.capture.Reset();
+    char line[kLogLineMax + 1];
+    LogLineResult result = ReadLogLine(os_, kLogHandle, line, sizeof line);
+    if (result == LogLineEnd || machine_.readFailed) return false;
+    const LineCapture& capture = machine_.capture;
+    verdict->removesFile = verdict->quiet = false;
+    verdict->keptBecause.clear();
+    verdict->number = ++end_.lineCount;
+    verdict->cut = result == LogLineTruncated;
+    verdict->fate = IsLineToDelete(os_, result, line) ? LineFate::Delete : LineFate::Skip;
+    verdict->offset = capture.start;
+    verdict->length = capture.length;
+    if (verdict->cut) {
+      // The uninstaller's buffer holds the first 259 bytes, the capture the rest.
+      verdict->bytes.assign(line, kLogLineMax);
+      verdict->bytes += capture.kept;
+    } else {
+      verdict->bytes.assign(line, static_cast<std::size_t>(result));
     }
+
+    // Line ends are CR and LF; any other control byte before a line most
+    // likely split a path in two.
+    bool strange = previousEndStrange_ || capture.strangeSeparator;
+    if (strange && !utf16_) {
+      unsigned char octet = previousEndStrange_ ? previousEndByte_ : capture.strangeByte;
+      std::uint64_t at = previousEndStrange_ ? previousEndAt_ : capture.strangeAt;
+      std::uint64_t n = verdict->number;
+      Add(findings, Severity::Warning, n, Kind::Separator, [&] {
+        std::string where = n == 1 ? "before line 1"
+                                   : "between lines " + Number(n - 1) + " and " + Number(n);
+        return Hex(octet) + " (" + ControlName(octet) + ") at byte " + Number(at) + ", " + where +
+               ": every control byte ends a line, so a path holding one falls apart";
+      });
+    }
+    previousEndStrange_ = capture.ended && capture.endByte != '\r' && capture.endByte != '\n';
+    previousEndByte_ = capture.endByte;
+    previousEndAt_ = capture.endAt;
+    return true;
   }
 
-  // Line ends are CR and LF; any other control byte before a line most
-  // likely split a path in two.
-  void NoteSeparator(int number, std::size_t from, std::size_t to) {
-    if (utf16_) return;  // said once for the whole log
-    for (std::size_t i = from; i < to; ++i) {
-      unsigned char octet = static_cast<unsigned char>(machine_.log[i]);
-      if (octet == '\r' || octet == '\n') continue;
-      std::string where = number == 1 ? "before line 1" : "between lines " +
-          std::to_string(number - 1) + " and " + std::to_string(number);
-      Add(Severity::Warning, number,
-          Hex(octet) + " (" + ControlName(octet) + ") at byte " + std::to_string(i) + ", " + where +
-              ": every control byte ends a line, so a path holding one falls apart");
-      return;
-    }
+  // --- What the run works out from line 1 and the install folder.
+
+  void Error(std::uint64_t line, const std::string& text) {
+    errorBox_ = true;
+    Add(&start_.findings, Severity::Error, line, Kind::Log, [&] { return text; });
   }
 
-  void LocateUninstaller() {
+  void LocateUninstaller(const LineVerdict* first) {
     std::string folder;
     if (options_.installFolder) {
       std::string given = *options_.installFolder;
       while (given.size() > 1 && (given.back() == '\\' || given.back() == '/')) given.pop_back();
       std::optional<std::string> bytes = codePage_.Encode(given);
       if (!bytes) {
-        Add(Severity::Error, 0,
-            "the install folder " + given + " cannot be written in code page " +
-                std::to_string(codePage_.number()) + " exactly: the uninstaller's own path "
-                "would be a stand-in and the uninstall stops with the error box");
+        Error(0, "the install folder " + given + " cannot be written in code page " +
+                     Number(codePage_.number()) + " exactly: the uninstaller's own path would be "
+                     "a stand-in and the uninstall stops with the error box");
         return;
       }
-      folder = *bytes;
-      if (!IsFullPath(os_, (folder + "\\").c_str())) {
-        Add(Severity::Error, 0,
-            "the install folder " + Show(folder) + " is not a full path (C:\\... or "
-            "\\\\server\\share\\...)");
+      if (!IsFullPath(os_, (*bytes + "\\").c_str())) {
+        Error(0, "the install folder " + Show(*bytes) + " is not a full path (C:\\... or "
+                 "\\\\server\\share\\...)");
         return;
+      }
+      folder = NormalBytes(codePage_, *bytes + "\\");
+      if (folder != *bytes) {
+        Add(&start_.findings, Severity::Note, 0, Kind::Log, [&] {
+          return "the install folder " + Show(*bytes) + " is " + Show(folder) + " for the system";
+        });
       }
     } else {
-      if (report_.lines.empty() || report_.lines[0].cut) return;
-      std::string first = report_.lines[0].bytes;
-      if (StartsWith(first, kUtf8Mark)) first.erase(0, 3);
-      int backslash = FindLastCharacter(os_, first.c_str(), '\\');
+      if (first == nullptr || first->cut) return;
+      std::string line = first->bytes;
+      if (StartsWith(line, kUtf8Mark)) line.erase(0, 3);
+      int backslash = FindLastCharacter(os_, line.c_str(), '\\');
       if (backslash < 0) return;
-      folder = first.substr(0, static_cast<std::size_t>(backslash));
-      report_.installFolderAssumed = true;
+      folder = NormalBytes(codePage_, line.substr(0, static_cast<std::size_t>(backslash) + 1));
+      start_.installFolderAssumed = true;
+    }
+    std::u16string wideFolder = names::Widen(codePage_, folder);
+    names::PathParts parts;
+    names::ReadPath(wideFolder, &parts);
+    for (const names::Span& name : parts.names) {
+      std::u16string_view piece = std::u16string_view(wideFolder).substr(name.start, name.length);
+      if (names::CheckName(piece) != names::NameProblem::None || names::IsDeviceName(piece)) {
+        Error(0, "the install folder " + Show(folder) + " holds a name Windows refuses for a "
+                 "folder (" + Utf8(piece) + "): no uninstaller can be there");
+        return;
+      }
     }
 
     machine_.ownPath = folder + "\\" + kUninstallerName;
@@ -311,398 +420,671 @@ class Checker {
     machine_.ownPathWide = wide ? *wide : std::u16string();
     InstallPaths paths;
     if (!LocateInstallLog(os_, &paths)) {
-      Add(Severity::Error, 0,
-          "the uninstaller's path " + Show(machine_.ownPath) + " is " +
-              std::to_string(machine_.ownPath.size()) + " bytes (its log's path " +
-              std::to_string(folder.size() + 12) + "): over 259 the uninstall stops with the "
-              "error box");
+      Error(0, "the uninstaller's path " + Show(machine_.ownPath) + " is " +
+                   Number(machine_.ownPath.size()) + " bytes (its log's path " +
+                   Number(folder.size() + 12) + "): over 259 the uninstall stops with the "
+                   "error box");
       return;
     }
-    report_.installFolder = paths.installFolder;
-    report_.ownPath = paths.ownPath;
-    report_.logPath = paths.logPath;
-    folder_ = ResolvePath(Decoded(report_.installFolder + "\\"));
-    if (report_.installFolder.size() == 2) {
-      Add(Severity::Warning, 0,
-          "the install folder is the root of drive " + report_.installFolder +
-              ": the leftover check lists the whole drive, and no folder is removed");
+    start_.installFolder = paths.installFolder;
+    start_.ownPath = paths.ownPath;
+    start_.logPath = paths.logPath;
+    ReadSystemPath(names::Widen(codePage_, start_.installFolder + "\\"), &folder_);
+    haveFolder_ = true;
+    ReadSystemPath(names::Widen(codePage_, start_.logPath), &scratch_);
+    logKey_ = scratch_.folded;
+    ReadSystemPath(names::Widen(codePage_, start_.ownPath), &scratch_);
+    ownKey_ = scratch_.folded;
+    driveRoot_ = start_.installFolder.size() == 2;
+    if (driveRoot_) {
+      Add(&start_.findings, Severity::Warning, 0, Kind::Log, [&] {
+        return "the install folder is the root of drive " + start_.installFolder +
+               ": the leftover check lists the whole drive, and no folder is removed";
+      });
     }
   }
 
-  void DeriveName() {
-    if (report_.lines.empty()) {
-      Add(Severity::Error, 0, "the log holds no line: the uninstall stops with the error box");
+  void DeriveName(const LineVerdict* first) {
+    if (first == nullptr) {
+      Error(0, "the log holds no line: the uninstall stops with the error box");
       return;
     }
-    const LineVerdict& first = report_.lines[0];
-    if (first.cut) {
-      Add(Severity::Error, 1,
-          "line 1 is " + std::to_string(first.bytes.size()) + " bytes: cut at 259, it names "
-          "no program, and the uninstall stops with the error box");
+    if (first->cut) {
+      Error(1, "line 1 is " + Number(first->length) + " bytes: cut at 259, it names no "
+               "program, and the uninstall stops with the error box");
       return;
     }
     char name[MAX_PATH] = {};
-    first.bytes.copy(name, sizeof name - 1);
+    first->bytes.copy(name, sizeof name - 1);
     int dot = FindLastCharacter(os_, name, '.');
     if (DeriveProgramName(os_, name)) {
-      report_.programName = name;
+      start_.programName = name;
       return;
     }
     std::string why;
     if (dot < 0) {
       why = "has no dot";
     } else {
-      std::string stem = first.bytes.substr(0, static_cast<std::size_t>(dot));
+      std::string stem = first->bytes.substr(0, static_cast<std::size_t>(dot));
       why = FindLastCharacter(os_, stem.c_str(), '\\') < 0 ? "has no backslash before its last dot"
                                                             : "gives an empty program name";
     }
-    Add(Severity::Error, 1,
-        "line 1 " + why + ": it names no program (it must be the main file's full path, "
-        "e.g. C:\\Program Files\\Demo\\Demo.exe), and the uninstall stops with the error box");
+    Error(1, "line 1 " + why + ": it names no program (it must be the main file's full path, "
+             "e.g. C:\\Program Files\\Demo\\Demo.exe), and the uninstall stops with the error box");
   }
 
-  void JudgeLine(LineVerdict& line) {
-    int n = line.number;
-    std::string label = "line " + std::to_string(n);
-    if (report_.errorBox) {
+  // Each key as the ANSI registry functions take its path: converted into a
+  // buffer of 260 characters, each name at most 255.
+  void PredictKeys() {
+    if (!start_.programName) return;
+    for (const KeyRule& rule : options_.uninstaller.keys) {
+      KeyVerdict key;
+      key.rule = &rule;
+      key.path = rule.parent + "\\" + *start_.programName;
+      std::u16string wide = names::Widen(codePage_, key.path);
+      LONG error = names::KeyPathError(wide);
+      if (error != ERROR_SUCCESS) {
+        key.removed = false;
+        if (error == ERROR_MORE_DATA) {
+          key.keptBecause = "RegCreateKeyExA refuses its path of " + Number(wide.size()) +
+                            " characters, more than the 260 the ANSI functions convert (error 234)";
+        } else {
+          key.keptBecause = "RegCreateKeyExA refuses it (error " + Number(static_cast<DWORD>(error)) +
+                            "): a key name holds at most 255 characters";
+        }
+        bool probe = &rule == &options_.uninstaller.keys.front();
+        Add(&start_.findings, Severity::Warning, 0, Kind::Log, [&] {
+          return "the key " + rule.rootName + "\\" + Show(key.path) + " stays: " + key.keptBecause +
+                 (probe ? "; the rights check that opens it is skipped too" : "");
+        });
+      }
+      start_.keys.push_back(key);
+    }
+  }
+
+  // The removal script names Uninstall.exe and its folder in the OEM code
+  // page, between quotation marks: each must read back exactly.
+  void PredictScript() {
+    if (start_.ownPath.empty()) return;
+    std::string missing;
+    for (const std::string* text : {&start_.ownPath, &start_.installFolder}) {
+      std::optional<std::string> utf8 = codePage_.Decode(*text);
+      std::optional<std::string> oem = utf8 ? oemCodePage_.Encode(*utf8) : std::nullopt;
+      bool named = oem && oem->find('"') == std::string::npos &&
+                   NamesOwnPath(os_, CP_OEMCP, oem->c_str(),
+                                text == &start_.ownPath ? OwnExecutable : OwnFolder);
+      if (!named && missing.empty()) missing = utf8 ? *utf8 : Show(*text);
+    }
+    start_.scriptWritten = missing.empty();
+    if (start_.scriptWritten) return;
+    std::string lacking;
+    std::optional<std::u16string> wide = CodePage::Open(65001)->Widen(missing);
+    for (char16_t unit : wide ? *wide : std::u16string()) {
+      std::string one = Utf8(std::u16string(1, unit));
+      if (!oemCodePage_.Encode(one) && lacking.find(one) == std::string::npos) lacking += one;
+    }
+    Add(&start_.findings, options_.strict ? Severity::Error : Severity::Warning, 0, Kind::Log, [&] {
+      return "OEM code page " + Number(oemCodePage_.number()) + ", in which the command "
+             "interpreter reads the removal script, cannot name " + missing +
+             (lacking.empty() ? "" : " (it lacks " + lacking + ")") +
+             ": no script is written, and Uninstall.exe and the folder stay";
+    });
+  }
+
+  // --- Each line.
+
+  // Where a line's path lies: nothing when it is not below the install
+  // folder, else the index of its first name below it.
+  std::optional<std::size_t> Below(const SystemPath& path) const {
+    if (!haveFolder_) return std::nullopt;
+    std::size_t depth = folder_.nameStarts.size();
+    const std::u16string& folder = folder_.folded;
+    if (path.nameStarts.size() <= depth || path.folded.size() <= folder.size() ||
+        path.folded[folder.size()] != u'\\' ||
+        !Same(std::u16string_view(path.folded).substr(0, folder.size()), folder)) {
+      return std::nullopt;
+    }
+    return depth;
+  }
+
+  std::u16string NameAt(const SystemPath& path, std::size_t index) const {
+    std::size_t start = path.nameStarts[index];
+    std::size_t end = index + 1 < path.nameStarts.size() ? path.nameStarts[index + 1] - 1
+                                                         : path.folded.size();
+    return path.shown.substr(start, end - start);
+  }
+
+  void Judge(LineVerdict& line, std::vector<Finding>& findings) {
+    std::uint64_t n = line.number;
+    // Made only for a finding that is given.
+    auto label = [n] { return "line " + Number(n); };
+    if (errorBox_) {
       line.fate = LineFate::Untouched;
+      line.quiet = untouched_++ >= static_cast<std::uint64_t>(kShownPerKind);
       return;
     }
+    if (line.fate == LineFate::Skip) NoteSkippedFile(line);
     if (line.cut) {
-      Add(Severity::Warning, n,
-          label + " is " + std::to_string(line.bytes.size()) + " bytes: the uninstaller reads "
-          "its first 259 bytes only and skips it, so its file stays");
+      line.quiet = !Shown(Kind::Cut);
+      Add(&findings, Severity::Warning, n, Kind::Cut, [&] {
+        return label() + " is " + Number(line.length) + " bytes: the uninstaller reads its first "
+               "259 bytes only and skips it, so its file stays";
+      });
       return;
     }
     if (line.fate == LineFate::Skip) {
       if (StartsWith(line.bytes, kUtf8Mark)) {
-        Add(Severity::Warning, n,
-            label + " begins with a UTF-8 byte-order mark (<EF><BB><BF>): no full path, so "
-            "it is skipped and its file stays; save the log without the mark");
+        Add(&findings, Severity::Warning, n, Kind::LineMark, [&] {
+          return label() + " begins with a UTF-8 byte-order mark (<EF><BB><BF>): no full path, so "
+                 "it is skipped and its file stays; save the log without the mark";
+        });
       } else if (StartsWith(line.bytes, "\xFF\xFE") || StartsWith(line.bytes, "\xFE\xFF")) {
-        Add(Severity::Warning, n,
-            label + " begins with a UTF-16 byte-order mark (" + Show(line.bytes.substr(0, 2)) +
-                "): no full path, so it is skipped");
+        Add(&findings, Severity::Warning, n, Kind::LineMark, [&] {
+          return label() + " begins with a UTF-16 byte-order mark (" + Show(line.bytes.substr(0, 2)) +
+                 "): no full path, so it is skipped";
+        });
       } else {
-        Add(Severity::Warning, n,
-            label + " is not a full path (C:\\... or \\\\server\\share\\...): the uninstaller "
-            "skips it");
+        line.quiet = !Shown(Kind::NotFullPath);
+        Add(&findings, Severity::Warning, n, Kind::NotFullPath, [&] {
+          return label() + " is not a full path (C:\\... or \\\\server\\share\\...): the uninstaller "
+                 "skips it";
+        });
       }
       return;
     }
 
     line.removesFile = true;
-    std::optional<std::size_t> invalid = FirstInvalid(codePage_, line.bytes);
-    if (invalid) {
-      std::size_t at = *invalid;
-      unsigned char first = static_cast<unsigned char>(line.bytes[at]);
-      std::string page = "code page " + std::to_string(codePage_.number());
-      std::string what;
-      if (!codePage_.IsLeadByte(first)) {
-        what = label + ": byte " + Hex(first) + " at column " + std::to_string(at + 1) +
-               " is no character of " + page;
-      } else if (at + 1 == line.bytes.size()) {
-        what = label + " ends in " + Hex(first) + ", a lead byte of " + page +
-               " with nothing after it";
-      } else {
-        what = label + ": bytes " + Hex(first) +
-               Hex(static_cast<unsigned char>(line.bytes[at + 1])) + " at column " +
-               std::to_string(at + 1) + " are no character of " + page;
-      }
-      Add(Severity::Warning, n, what + ": the system reads another name, and the file stays");
+    // The system converts the line with its defaults: a byte the code page
+    // does not define names another file, one nobody logged.
+    bool exact = codePage_.Widen(line.bytes, &wide_);
+    if (!exact) {
+      wide_ = names::Widen(codePage_, line.bytes);
+      ReportInvalidBytes(line, findings);
       Keep(line, "another name");
-      return;
+    } else if (codePage_.number() != 65001 && HasHighBytes(line.bytes) && IsUtf8(line.bytes)) {
+      Add(&findings, Severity::Warning, n, Kind::LooksUtf8, [&] {
+        return label() + " looks like UTF-8: as UTF-8 it reads " + line.bytes + ", in code page " +
+               Number(codePage_.number()) + " " + Utf8(wide_) + ", which is the name the "
+               "uninstaller deletes; save the log in code page " + Number(codePage_.number());
+      });
     }
-    std::string text = Decoded(line.bytes);
-    if (codePage_.number() != 65001 && HasHighBytes(line.bytes) && IsUtf8(line.bytes)) {
-      Add(Severity::Warning, n,
-          label + " looks like UTF-8: as UTF-8 it reads " + line.bytes + ", in code page " +
-              std::to_string(codePage_.number()) + " " + text + ", which is the name the "
-              "uninstaller deletes; save the log in code page " +
-              std::to_string(codePage_.number()));
-    }
-    std::optional<SystemPath> path = ResolvePath(text);
-    if (!path) return;
-    std::string resolved = ShowPath(*path);
-    if (!text.empty() && (text.back() == ' ' || text.back() == '.')) {
-      Add(Severity::Warning, n,
-          label + " ends in a " + (text.back() == ' ' ? "space" : "dot") + ", which Windows "
-          "drops: the uninstaller deletes " + resolved);
-    } else if (!text.empty() && (text.back() == '\\' || text.back() == '/')) {
-      Add(Severity::Warning, n,
-          label + " ends in a backslash: it names a folder, and DeleteFileA removes files only");
+    ReadSystemPath(wide_, &path_);
+    // Its entry is fetched while the names are looked at.
+    std::uint64_t hash = Hash(path_.folded);
+    paths_.Prefetch(hash);
+    const names::PathParts& parts = path_.parts;
+    auto shown = [this] { return Utf8(path_.shown); };
+    char16_t last = wide_.back();
+    bool endsInSeparator = last == u'\\' || last == u'/';
+    if (parts.endsWithSeparator && !endsInSeparator) {
+      Add(&findings, Severity::Warning, n, Kind::Folder, [&] {
+        return label() + " ends in a backslash and " + (last == u' ' ? "spaces" : "dots") +
+               ": Windows drops those, not the backslash, so it names " + shown() +
+               ", a folder, and DeleteFileA removes files only";
+      });
       Keep(line, "a folder");
-    } else if (resolved != text) {
-      Add(Severity::Warning, n, label + ": the system reads this path as " + resolved);
+    } else if (parts.endsWithSeparator) {
+      Add(&findings, Severity::Warning, n, Kind::Folder, [&] {
+        return label() + " ends in a backslash: it names a folder, and DeleteFileA removes files only";
+      });
+      Keep(line, "a folder");
+    } else if (last == u' ' || last == u'.') {
+      Add(&findings, Severity::Warning, n, Kind::Dropped, [&] {
+        return label() + " ends in a " + (last == u' ' ? "space" : "dot") + ", which Windows drops: "
+               "the uninstaller deletes " + shown();
+      });
+    } else if (!Same(path_.shown, wide_)) {
+      Add(&findings, Severity::Warning, n, Kind::ReadAs,
+          [&] { return label() + ": the system reads this path as " + shown(); });
     }
+    CheckNames(&line, &findings);
 
-    if (folder_ && SamePath(*path, *folder_)) {
-      Add(Severity::Warning, n,
-          label + " names the install folder: DeleteFileA removes files only (the removal "
-          "script removes the folder once it is empty)");
+    std::optional<std::size_t> below = Below(path_);
+    if (haveFolder_ && Same(path_.folded, folder_.folded)) {
+      Add(&findings, Severity::Warning, n, Kind::InstallFolderLine, [&] {
+        return label() + " names the install folder: DeleteFileA removes files only (the removal "
+               "script removes the folder once it is empty)";
+      });
       Keep(line, "a folder");
-    } else if (!report_.logPath.empty() && SamePath(*path, *ResolvePath(Decoded(report_.logPath)))) {
-      Add(Severity::Warning, n,
-          label + " names the install log, which is open while the lines are read, so this "
-          "deletion fails; the log is deleted last anyway: leave it out");
+    } else if (!logKey_.empty() && Same(path_.folded, logKey_)) {
+      Add(&findings, Severity::Warning, n, Kind::TheLog, [&] {
+        return label() + " names the install log, which is open while the lines are read, so this "
+               "deletion fails; the log is deleted last anyway: leave it out";
+      });
       Keep(line, "the log, deleted last");
-    } else if (!report_.ownPath.empty() && SamePath(*path, *ResolvePath(Decoded(report_.ownPath)))) {
-      Add(Severity::Warning, n,
-          label + " names the uninstaller, which is running, so this deletion fails; the "
-          "removal script deletes it afterwards: leave it out");
+    } else if (!ownKey_.empty() && Same(path_.folded, ownKey_)) {
+      Add(&findings, Severity::Warning, n, Kind::TheUninstaller, [&] {
+        return label() + " names the uninstaller, which is running, so this deletion fails; the "
+               "removal script deletes it afterwards: leave it out";
+      });
       Keep(line, "running until the removal script");
     }
-    std::string key = UpperCase(ShowPath(*path));
-    auto earlier = seen_.find(key);
-    if (earlier != seen_.end()) {
-      Add(Severity::Warning, n,
-          label + " names the same file as line " + std::to_string(earlier->second) +
-              ": the second deletion fails, harmlessly; list each file once");
-      Keep(line, "deleted by line " + std::to_string(earlier->second));
-    } else {
-      seen_[key] = n;
-    }
-    if (!folder_) return;
-    std::optional<std::vector<std::string>> below = NamesBelow(*path, *folder_);
-    if (!below) {
-      if (!SamePath(*path, *folder_)) {
-        Add(Severity::Warning, n,
-            label + " is outside the install folder " + ShowPath(*folder_) +
-                ": the uninstaller deletes it all the same");
-      }
+
+    PathTable::Entry& entry = paths_.Insert(hash);
+    if (line.removesFile && entry.state() == PathTable::Removed) {
+      std::uint64_t first = entry.line();
+      Add(&findings, Severity::Warning, n, Kind::Duplicate, [&] {
+        return label() + " names the same file as line " + Number(first) + ": the second deletion "
+               "fails, harmlessly; list each file once";
+      });
+      Keep(line, "deleted by line " + Number(first));
       return;
     }
-    if (below->size() > 1 && (*below)[0][0] != '.') {
-      subfolders_[UpperCase((*below)[0])].push_back(n);
-      subfolderNames_[UpperCase((*below)[0])] = (*below)[0];
+
+    if (!below) {
+      if (haveFolder_ && !Same(path_.folded, folder_.folded)) {
+        Add(&findings, Severity::Warning, n, Kind::Outside, [&] {
+          return label() + " is outside the install folder " + Utf8(folder_.shown.substr(
+                     0, folder_.shown.size() - 1)) + ": the uninstaller deletes it all the same";
+        });
+      }
+      if (line.removesFile) entry.Set(PathTable::Removed, n);
+      return;
     }
+    std::u16string top = NameAt(path_, *below);
+    bool inSubfolder = path_.nameStarts.size() > *below + 1;
+    if (inSubfolder) NoteSubfolder(top, n, findings);
+
     if (options_.filesFolder && line.removesFile) {
-      std::optional<fs::path> local = FindLocal(fs::u8path(*options_.filesFolder), *below);
-      std::error_code error;
-      if (!local) {
-        Add(Severity::Warning, n,
-            label + " names no entry of " + *options_.filesFolder + ": nothing to delete");
+      auto local = local_.find(hash);
+      if (local == local_.end()) {
+        Add(&findings, Severity::Warning, n, Kind::NoEntry, [&] {
+          return label() + " names no entry of " + *options_.filesFolder + ": nothing to delete";
+        });
         Keep(line, "no such entry");
-      } else if (fs::is_directory(fs::symlink_status(*local, error))) {
-        Add(Severity::Warning, n,
-            label + " names a folder: DeleteFileA removes files only, so it stays");
+      } else if (local->second.folder) {
+        Add(&findings, Severity::Warning, n, Kind::FolderEntry, [&] {
+          return label() + " names a folder: DeleteFileA removes files only, so it stays";
+        });
         Keep(line, "a folder");
       } else {
-        removed_.insert(UpperCase(local->lexically_normal().u8string()));
+        local->second.removed = true;
       }
+    }
+    if (line.removesFile) {
+      entry.Set(PathTable::Removed, n);
+    } else if (!inSubfolder && couldExist_ && !options_.filesFolder) {
+      NoteCandidate(entry, top, n);
     }
   }
 
-  // What will be in the install folder once the logged files and the log
-  // are gone, besides the uninstaller: the entries that bring the warning.
+  // A skipped line that still names a file in the install folder by its
+  // full path (a line cut at 259 bytes, one behind a byte-order mark): that
+  // file stays.
+  void NoteSkippedFile(const LineVerdict& line) {
+    if (!haveFolder_ || line.bytes.size() < line.length) return;
+    std::string_view bytes = line.bytes;
+    if (StartsWith(bytes, kUtf8Mark)) bytes.remove_prefix(3);
+    std::string text(bytes);
+    if (!IsFullPath(os_, text.c_str())) return;
+    wide_ = names::Widen(codePage_, text);
+    ReadSystemPath(wide_, &path_);
+    std::optional<std::size_t> below = Below(path_);
+    if (!below || path_.nameStarts.size() != *below + 1 || path_.parts.endsWithSeparator) return;
+    CheckNames(nullptr, nullptr);
+    if (couldExist_) NoteCandidate(paths_.Insert(Hash(path_.folded)), NameAt(path_, *below), line.number);
+  }
+
+  void ReportInvalidBytes(const LineVerdict& line, std::vector<Finding>& findings) {
+    Add(&findings, Severity::Warning, line.number, Kind::InvalidBytes, [&] {
+      std::size_t at = 0;
+      std::size_t unit = 1;
+      for (std::size_t i = 0; i < line.bytes.size(); i += unit) {
+        unit = codePage_.IsLeadByte(static_cast<unsigned char>(line.bytes[i])) ? 2 : 1;
+        if (i + unit > line.bytes.size() || !codePage_.Widen(line.bytes.substr(i, unit))) {
+          at = i;
+          break;
+        }
+      }
+      unsigned char first = static_cast<unsigned char>(line.bytes[at]);
+      std::string label = "line " + Number(line.number);
+      std::string page = "code page " + Number(codePage_.number());
+      std::string what;
+      if (!codePage_.IsLeadByte(first)) {
+        what = label + ": byte " + Hex(first) + " at column " + Number(at + 1) + " is no character of " + page;
+      } else if (at + 1 == line.bytes.size()) {
+        what = label + " ends in " + Hex(first) + ", a lead byte of " + page + " with nothing after it";
+      } else {
+        what = label + ": bytes " + Hex(first) + Hex(static_cast<unsigned char>(line.bytes[at + 1])) +
+               " at column " + Number(at + 1) + " are no character of " + page;
+      }
+      return what + ": the system reads another name, and the file stays";
+    });
+  }
+
+  // What Windows refuses, by the names as the system reads them: a device
+  // (by the last piece as written), a wildcard, a stream. No file of such a
+  // name can be there.
+  // With line null, only whether such a file could be there (couldExist_).
+  void CheckNames(LineVerdict* line, std::vector<Finding>* findings) {
+    const names::PathParts& parts = path_.parts;
+    couldExist_ = true;
+    std::u16string_view piece = std::u16string_view(wide_).substr(parts.lastPiece.start,
+                                                                   parts.lastPiece.length);
+    if (names::NamesDevice(parts.form, piece)) {
+      couldExist_ = false;
+      if (line == nullptr) return;
+      Add(findings, Severity::Warning, line->number, Kind::Device, [&] {
+        return "line " + Number(line->number) + " ends in " + Utf8(piece) +
+               ", which Windows takes for a device: DeleteFileA deletes no file";
+      });
+      Keep(*line, "a device name");
+      return;
+    }
+    for (const names::Span& name : parts.names) {
+      std::u16string_view text = std::u16string_view(wide_).substr(name.start, name.length);
+      names::NameProblem problem = names::CheckName(text);
+      if (problem == names::NameProblem::None) continue;
+      couldExist_ = false;
+      if (line == nullptr) return;
+      bool stream = problem == names::NameProblem::Stream;
+      Add(findings, Severity::Warning, line->number, stream ? Kind::Stream : Kind::Refused, [&] {
+        return "line " + Number(line->number) + ": the name " + Utf8(text) +
+               (stream ? " holds a colon: Windows reads it as a stream of another file, and no "
+                         "file is deleted"
+                       : " holds a character Windows refuses in names (a control character or "
+                         "\" * < > ? |): DeleteFileA fails");
+      });
+      Keep(*line, stream ? "a stream" : "a name Windows refuses");
+      return;
+    }
+  }
+
+  void NoteSubfolder(const std::u16string& name, std::uint64_t n, std::vector<Finding>& findings) {
+    std::u16string folded = names::Folded(name);
+    std::uint64_t hash = Hash(folded);
+    PathTable::Entry& entry = subfolders_.Insert(hash);
+    bool dot = name[0] == u'.';
+    if (entry.state() == PathTable::None) {
+      entry.Set(dot ? PathTable::StaysSilently : PathTable::Stays, n);
+      ++subfolderCount_[dot];
+      if (subfolderNames_.size() < kNamedMax) subfolderNames_[hash] = {Utf8(name), n, 0};
+      if (dot) {
+        Add(&findings, Severity::Warning, n, Kind::DotFolder, [&] {
+          return "line " + Number(n) + " names a file in " + Utf8(name) + ", whose name begins "
+                 "with a dot: the folder stays, the leftover check passes over it (no warning), "
+                 "and the removal script cannot remove the install folder";
+        });
+      }
+    }
+    auto named = subfolderNames_.find(hash);
+    if (named != subfolderNames_.end()) ++named->second.count;
+  }
+
+  // A file in the install folder that the line does not remove and that may
+  // well be there: it stays, unless a later line removes it.
+  void NoteCandidate(PathTable::Entry& entry, const std::u16string& name, std::uint64_t n) {
+    if (names::SameName(name, u"Uninstall.exe") || names::SameName(name, u"INSTALL.LOG")) return;
+    if (entry.state() != PathTable::None) return;
+    entry.Set(name[0] == u'.' ? PathTable::StaysSilently : PathTable::Stays, n);
+    if (candidateNames_.size() < kNamedMax) candidateNames_[entry.hash] = Utf8(path_.shown);
+  }
+
+  // --- The end: what stays, Uninstall.exe and the folder.
+
+  void Finish() {
+    if (!errorBox_) {
+      PredictLeftovers();
+      end_.leftoverWarning = !end_.leftovers.empty();
+      end_.uninstallerRemoved = start_.scriptWritten;
+      if (!start_.scriptWritten) {
+        end_.folderStays = "the removal script is not written";
+      } else if (driveRoot_) {
+        end_.folderStays = "it is a drive's root";
+      } else if (end_.leftoverWarning || !end_.silentLeftovers.empty()) {
+        end_.folderStays = "it is not empty";
+      }
+      end_.folderRemoved = end_.folderStays.empty();
+    }
+    if (untouched_ > static_cast<std::uint64_t>(kShownPerKind)) {
+      end_.findings.push_back({Severity::Note, 0,
+                               Number(untouched_ - kShownPerKind) + " more lines, all untouched, "
+                               "are left out of this report"});
+    }
+    for (int kind = 0; kind < static_cast<int>(Kind::Count); ++kind) {
+      const HiddenKind& hidden = hidden_[kind];
+      if (hidden.count == 0) continue;
+      const char* severity = hidden.severity == Severity::Error ? "errors" : "warnings";
+      end_.findings.push_back(
+          {Severity::Note, 0,
+           Number(hidden.count) + " more " + severity + " of this kind, from line " +
+               Number(hidden.firstLine) + " on, are left out of this report (" +
+               Described(static_cast<Kind>(kind)) + ")"});
+    }
+  }
+
   void PredictLeftovers() {
-    if (!folder_) return;
-    if (report_.installFolder.size() == 2) {
-      report_.leftovers.push_back("the root of drive " + report_.installFolder +
-                                  " holds other entries");
+    if (!haveFolder_) return;
+    if (driveRoot_) {
+      end_.leftovers.push_back("the root of drive " + start_.installFolder + " holds other entries");
       return;
     }
     if (options_.filesFolder) {
       PredictFromFiles();
       return;
     }
-    for (const auto& [key, lines] : subfolders_) {
-      std::string which = "line " + std::to_string(lines.front()) + " names a file";
-      if (lines.size() > 1) {
-        which = "lines " + std::to_string(lines.front()) + " and " +
-                std::to_string(lines.size() - 1) + " more name files";
+    std::string folder = Utf8(folder_.shown.substr(0, folder_.shown.size() - 1));
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> stays[2];  // by line: loud, silent
+    subfolders_.ForEach([&](const PathTable::Entry& entry) {
+      stays[entry.state() == PathTable::StaysSilently].push_back({entry.line(), entry.hash});
+    });
+    for (int silent = 0; silent < 2; ++silent) {
+      std::sort(stays[silent].begin(), stays[silent].end());
+      std::vector<std::string>& into = silent ? end_.silentLeftovers : end_.leftovers;
+      for (const auto& [line, hash] : stays[silent]) {
+        auto named = subfolderNames_.find(hash);
+        if (named == subfolderNames_.end()) continue;
+        std::uint64_t count = named->second.count;
+        std::string which = count > 1 ? "lines " + Number(line) + " and " + Number(count - 1) +
+                                            " more name files"
+                                      : "line " + Number(line) + " names a file";
+        into.push_back("the folder " + folder + "\\" + named->second.name + " stays (" + which +
+                       " in it; folders are never removed" +
+                       (silent ? "; its name begins with a dot, so no warning comes)" : ")"));
       }
-      report_.leftovers.push_back("the folder " + ShowPath(*folder_) + "\\" +
-                                  subfolderNames_[key] + " stays (" + which +
-                                  " in it; folders are never removed)");
+      std::size_t unnamed = subfolderCount_[silent] - std::min(subfolderCount_[silent], kNamedMax);
+      if (unnamed > 0) into.push_back(Number(unnamed) + " more folders stay");
     }
-    std::set<std::string> removed;
-    for (const LineVerdict& line : report_.lines) {
-      std::optional<SystemPath> path = ResolvePath(Decoded(line.bytes));
-      if (line.removesFile && path) removed.insert(UpperCase(ShowPath(*path)));
-    }
-    for (const LineVerdict& line : report_.lines) {
-      if (line.removesFile) continue;
-      std::string bytes = line.bytes;
-      if (StartsWith(bytes, kUtf8Mark)) bytes.erase(0, 3);
-      std::optional<SystemPath> path = ResolvePath(Decoded(bytes));
-      if (!path) continue;
-      std::optional<std::vector<std::string>> below = NamesBelow(*path, *folder_);
-      if (!below || below->size() != 1 || (*below)[0][0] == '.') continue;
-      if (SameName((*below)[0], kUninstallerName) || SameName((*below)[0], "INSTALL.LOG")) {
-        continue;
+    // Files named by lines that remove nothing, in the order of those lines.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> files[2];
+    paths_.ForEach([&](const PathTable::Entry& entry) {
+      if (entry.state() == PathTable::Stays || entry.state() == PathTable::StaysSilently) {
+        files[entry.state() == PathTable::StaysSilently].push_back({entry.line(), entry.hash});
       }
-      if (removed.count(UpperCase(ShowPath(*path)))) continue;
-      report_.leftovers.push_back("the file of line " + std::to_string(line.number) + " stays (" +
-                                  ShowPath(*path) + ")");
+    });
+    for (int silent = 0; silent < 2; ++silent) {
+      std::sort(files[silent].begin(), files[silent].end());
+      std::vector<std::string>& into = silent ? end_.silentLeftovers : end_.leftovers;
+      std::size_t told = 0;
+      for (const auto& [line, hash] : files[silent]) {
+        if (told++ == kNamedMax) {
+          into.push_back(Number(files[silent].size() - kNamedMax) + " more files stay");
+          break;
+        }
+        auto named = candidateNames_.find(hash);
+        into.push_back("the file of line " + Number(line) + " stays" +
+                       (named != candidateNames_.end() ? " (" + named->second + ")" : std::string()) +
+                       (silent ? ": its name begins with a dot, so no warning comes" : ""));
+      }
     }
   }
 
   void PredictFromFiles() {
-    fs::path root = fs::u8path(*options_.filesFolder);
-    std::error_code error;
-    std::vector<fs::directory_entry> entries;
-    for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
-      entries.push_back(*it);
-    }
-    std::sort(entries.begin(), entries.end());
-    for (auto it = entries.begin(); it != entries.end(); ++it) {
-      std::string name = it->path().filename().u8string();
-      if (name[0] == '.' || SameName(name, kUninstallerName) || SameName(name, "INSTALL.LOG")) {
+    for (const TopEntry& entry : top_) {
+      if (names::SameName(entry.wide, u"Uninstall.exe") ||
+          names::SameName(entry.wide, u"INSTALL.LOG")) {
         continue;
       }
-      std::error_code kind;
-      if (fs::is_directory(it->symlink_status(kind))) {
-        report_.leftovers.push_back("the folder " + name + " stays (folders are never removed)");
-      } else if (!removed_.count(UpperCase(it->path().lexically_normal().u8string()))) {
-        report_.leftovers.push_back("the file " + name + " stays (no line of the log deletes it)");
+      bool dot = entry.name[0] == '.';
+      std::vector<std::string>& into = dot ? end_.silentLeftovers : end_.leftovers;
+      std::string quiet = dot ? "; its name begins with a dot, so no warning comes" : "";
+      if (entry.folder) {
+        into.push_back("the folder " + entry.name + " stays (folders are never removed" + quiet + ")");
+      } else if (!local_[entry.hash].removed) {
+        into.push_back("the file " + entry.name + " stays (no line of the log deletes it" + quiet + ")");
       }
     }
   }
 
-  void SortFindings() {
-    std::stable_sort(report_.findings.begin(), report_.findings.end(),
-                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
+  // The files folder, every entry by its folded Windows path below the
+  // install folder.
+  void IndexFiles() {
+    if (!options_.filesFolder || !haveFolder_) return;
+    std::optional<CodePage> utf8 = CodePage::Open(65001);
+    fs::path root = fs::u8path(*options_.filesFolder);
+    std::error_code error;
+    std::u16string prefix = folder_.folded;  // ends in a backslash
+    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
+         it.increment(error)) {
+      std::u16string key = prefix;
+      bool readable = true;
+      for (const fs::path& part : it->path().lexically_relative(root)) {
+        std::optional<std::u16string> wide = utf8->Widen(part.u8string());
+        if (!wide) readable = false;
+        if (key.back() != u'\\') key += u'\\';
+        key += names::Folded(wide ? *wide : u"\uFFFD");
+      }
+      std::error_code kind;
+      bool folder = it->is_directory(kind) && !it->is_symlink(kind);
+      if (readable) local_[Hash(key)].folder = folder;
+      if (it.depth() == 0) {
+        TopEntry top;
+        top.name = it->path().filename().u8string();
+        std::optional<std::u16string> wide = utf8->Widen(top.name);
+        top.wide = wide ? *wide : u"\uFFFD";
+        top.hash = Hash(key);
+        top.folder = folder;
+        top_.push_back(top);
+      }
+      if (folder && it->is_symlink(kind)) it.disable_recursion_pending();
+    }
+    std::sort(top_.begin(), top_.end(),
+              [](const TopEntry& a, const TopEntry& b) { return names::ListsBefore(a.wide, b.wide); });
   }
+
+ private:
+  struct HiddenKind {
+    std::uint64_t count = 0;
+    std::uint64_t firstLine = 0;
+    Severity severity = Severity::Warning;
+  };
+  struct SubfolderName {
+    std::string name;
+    std::uint64_t firstLine;
+    std::uint64_t count;
+  };
 
   const CodePage& codePage_;
+  const CodePage& oemCodePage_;
   const CheckOptions& options_;
+  CheckSink& sink_;
   LogMachine machine_;
   WindowsOps os_;
-  CheckReport report_;
-  std::optional<SystemPath> folder_;
+  CheckStart start_;
+  CheckEnd end_;
+  bool errorBox_ = false;
   bool utf16_ = false;
-  std::map<std::string, int> seen_;
-  std::map<std::string, std::vector<int>> subfolders_;
-  std::map<std::string, std::string> subfolderNames_;
-  std::set<std::string> removed_;  // the entries of the files folder that lines remove
+  std::uint64_t untouched_ = 0;
+  bool previousEndStrange_ = false;
+  unsigned char previousEndByte_ = 0;
+  std::uint64_t previousEndAt_ = 0;
+  int shown_[static_cast<int>(Kind::Count)] = {};
+  HiddenKind hidden_[static_cast<int>(Kind::Count)];
+
+  bool haveFolder_ = false;
+  bool driveRoot_ = false;
+  SystemPath folder_;  // the install folder, with its trailing backslash
+  std::u16string logKey_;
+  std::u16string ownKey_;
+
+  // Per line, kept for their room.
+  std::u16string wide_;
+  SystemPath path_;
+  SystemPath scratch_;
+  bool couldExist_ = true;
+
+  PathTable paths_;
+  PathTable subfolders_;
+  std::size_t subfolderCount_[2] = {};
+  std::unordered_map<std::uint64_t, SubfolderName> subfolderNames_;
+  std::unordered_map<std::uint64_t, std::string> candidateNames_;
+  std::unordered_map<std::uint64_t, LocalEntry> local_;
+  std::vector<TopEntry> top_;
 };
 
-const char* FateName(LineFate fate) {
-  switch (fate) {
-    case LineFate::Delete: return "delete";
-    case LineFate::Skip: return "skip";
-    case LineFate::Untouched: return "untouched";
+// Gathers everything a sink is given.
+class Gather : public CheckSink {
+ public:
+  explicit Gather(CheckReport* report) : report_(report) {}
+  void Start(const CheckStart& start) override {
+    static_cast<CheckStart&>(*report_) = start;
+    report_->allFindings = start.findings;
   }
-  return "?";
-}
-
-const char* SeverityName(Severity severity) {
-  switch (severity) {
-    case Severity::Note: return "note";
-    case Severity::Warning: return "warning";
-    case Severity::Error: return "error";
+  void Line(const LineVerdict& line, const std::vector<Finding>& findings) override {
+    report_->lines.push_back(line);
+    report_->allFindings.insert(report_->allFindings.end(), findings.begin(), findings.end());
   }
-  return "?";
-}
+  void End(const CheckEnd& end) override {
+    static_cast<CheckEnd&>(*report_) = end;
+    report_->allFindings.insert(report_->allFindings.end(), end.findings.begin(), end.findings.end());
+  }
 
-std::string Plural(int count, const char* word) {
-  return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
-}
+ private:
+  CheckReport* report_;
+};
 
 }  // namespace
 
+UninstallerModel UninstallerModel::Specified() {
+  UninstallerModel model;
+  model.keys.push_back({"HKEY_LOCAL_MACHINE", kUninstallParent,
+                        std::vector<std::string>(kUninstallValues, kUninstallValues + kUninstallValueCount),
+                        true});
+  model.keys.push_back({"HKEY_CURRENT_USER", kSettingsParent,
+                        std::vector<std::string>(kSettingsValues, kSettingsValues + kSettingsValueCount),
+                        false});
+  return model;
+}
+
+unsigned PairedOemCodePage(unsigned ansi) {
+  switch (ansi) {
+    case 1250: return 852;
+    case 1251: return 866;
+    case 1252: return 850;
+    case 1253: return 737;
+    case 1254: return 857;
+    case 1255: return 862;
+    case 1256: return 720;
+    case 1257: return 775;
+    default: return ansi;  // 874, 932, 936, 949, 950, 1258 are their own OEM code page
+  }
+}
+
 int CheckReport::Count(Severity severity) const {
+  if (severity == Severity::Error) return errors;
+  if (severity == Severity::Warning) return warnings;
   int count = 0;
-  for (const Finding& finding : findings) count += finding.severity == severity;
+  for (const Finding& finding : allFindings) count += finding.severity == severity;
   return count;
+}
+
+bool CheckInstallLog(const CodePage& codePage, const CodePage& oemCodePage, LogSource& source,
+                     const CheckOptions& options, CheckSink& sink) {
+  Checker checker(codePage, oemCodePage, source, options, sink);
+  return checker.Run();
+}
+
+CheckReport CheckInstallLog(const CodePage& codePage, const CodePage& oemCodePage,
+                            std::string_view log, const CheckOptions& options) {
+  CheckReport report;
+  Gather gather(&report);
+  MemorySource source(log);
+  CheckInstallLog(codePage, oemCodePage, source, options, gather);
+  return report;
 }
 
 CheckReport CheckInstallLog(const CodePage& codePage, std::string_view log,
                             const CheckOptions& options) {
-  return Checker(codePage, log, options).Run();
-}
-
-std::string ShowBytes(const CodePage& codePage, std::string_view bytes) {
-  std::size_t first = bytes.find_first_not_of(' ');
-  std::size_t last = bytes.find_last_not_of(' ');
-  std::string shown;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    unsigned char octet = static_cast<unsigned char>(bytes[i]);
-    // Spaces at either end would not be seen.
-    bool edgeSpace = octet == ' ' && (i < first || first == std::string_view::npos || i > last);
-    if (octet >= 0x20 && octet < 0x7F && !edgeSpace) shown.push_back(bytes[i]);
-    else shown += Hex(octet);
-  }
-  if (HasHighBytes(bytes)) {
-    std::optional<std::string> text = codePage.Decode(bytes);
-    if (text) shown += " (\"" + *text + "\")";
-  }
-  return shown;
-}
-
-void PrintVerdicts(const CheckReport& report, std::ostream& out) {
-  static const char digits[] = "0123456789abcdef";
-  for (const LineVerdict& line : report.lines) {
-    out << "line\t" << line.number << "\t" << FateName(line.fate) << "\t"
-        << (line.removesFile ? "removes" : "nothing") << "\t";
-    for (char c : line.bytes) {
-      unsigned char value = static_cast<unsigned char>(c);
-      out << digits[value >> 4] << digits[value & 0xF];
-    }
-    out << "\n";
-  }
-  for (const Finding& finding : report.findings) {
-    out << SeverityName(finding.severity) << "\t" << finding.line << "\t" << finding.text << "\n";
-  }
-  if (!report.errorBox) {
-    out << "leftover\t" << (report.leftoverWarning ? "yes" : "no") << "\n";
-  }
-  out << "result\t" << (report.errorBox ? "error-box" : "runs") << "\n";
-}
-
-void PrintReport(const CodePage& codePage, const CheckReport& report, std::ostream& out) {
-  out << "code page: " << report.codePage << "\n";
-  if (!report.installFolder.empty()) {
-    out << "install folder: " << ShowBytes(codePage, report.installFolder)
-        << (report.installFolderAssumed ? " (the folder of line 1; --install-folder sets it)"
-                                        : "")
-        << "\n";
-    out << "uninstaller: " << ShowBytes(codePage, report.ownPath) << "\n";
-    out << "install log: " << ShowBytes(codePage, report.logPath) << "\n";
-  }
-  if (report.programName) {
-    const std::string& name = *report.programName;
-    out << "program name: " << ShowBytes(codePage, name) << "\n";
-    out << "removes key: HKEY_LOCAL_MACHINE\\" << kUninstallParent << "\\"
-        << ShowBytes(codePage, name) << " (32-bit view), values";
-    for (int i = 0; i < kUninstallValueCount; ++i) out << (i ? ", " : " ") << kUninstallValues[i];
-    out << "\n";
-    out << "removes key: HKEY_CURRENT_USER\\" << kSettingsParent << "\\" << ShowBytes(codePage, name)
-        << ", values";
-    for (int i = 0; i < kSettingsValueCount; ++i) out << (i ? ", " : " ") << kSettingsValues[i];
-    out << "\n";
-  }
-  std::size_t next = 0;
-  auto printFindings = [&](int line) {
-    for (; next < report.findings.size() && report.findings[next].line <= line; ++next) {
-      const Finding& finding = report.findings[next];
-      out << SeverityName(finding.severity) << ": " << finding.text << "\n";
-    }
-  };
-  printFindings(0);
-  for (const LineVerdict& line : report.lines) {
-    out << "line " << line.number << ": " << FateName(line.fate) << " ";
-    if (line.cut) {
-      out << ShowBytes(codePage, std::string_view(line.bytes).substr(0, 259)) << "... ("
-          << line.bytes.size() << " bytes)";
-    } else {
-      out << ShowBytes(codePage, line.bytes);
-    }
-    if (!line.keptBecause.empty()) out << " (no effect: " << line.keptBecause << ")";
-    out << "\n";
-    printFindings(line.number);
-  }
-  printFindings(static_cast<int>(report.lines.size()) + 1);
-  if (!report.errorBox) {
-    out << "leftover warning: " << (report.leftoverWarning ? "yes" : "no") << "\n";
-    for (const std::string& why : report.leftovers) out << "  " << why << "\n";
-  }
-  int errors = report.Count(Severity::Error);
-  int warnings = report.Count(Severity::Warning);
-  out << "result: "
-      << (report.errorBox ? "the uninstall stops with the error box"
-                          : report.leftoverWarning ? "the uninstall runs and ends with the leftover warning"
-                                                   : "the uninstall runs")
-      << "; " << Plural(errors, "error") << ", " << Plural(warnings, "warning") << "\n";
+  std::optional<CodePage> oem = CodePage::Open(PairedOemCodePage(codePage.number()));
+  return CheckInstallLog(codePage, oem ? *oem : codePage, log, options);
 }

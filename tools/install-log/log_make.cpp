@@ -16,43 +16,31 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Interim: UTF-8 folded as Windows folds names.
-std::string UpperCase(const std::string& utf8) {
-  std::optional<std::u16string> wide = CodePage::Open(65001)->Widen(utf8);
-  return wide ? Utf8(names::Folded(*wide)) : utf8;
-}
-
 constexpr char kUninstallerName[] = "Uninstall.exe";
 
-std::string UpperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
-bool IsDeviceName(const std::string& name) {
-  std::string base = UpperAscii(name.substr(0, name.find('.')));
-  while (!base.empty() && base.back() == ' ') base.pop_back();
-  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
-  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-         base[3] >= '1' && base[3] <= '9';
+std::u16string Wide(const std::string& utf8) {
+  std::optional<std::u16string> wide = CodePage::Open(65001)->Widen(utf8);
+  return wide ? *wide : std::u16string();
 }
 
 // Why Windows cannot hold a file or folder of this name, or nothing.
 std::optional<std::string> BadName(const std::string& name) {
   if (!IsUtf8(name)) return std::string("is not UTF-8");
-  for (char c : name) {
-    unsigned char octet = static_cast<unsigned char>(c);
-    if (octet < 0x20) return std::string("holds a control byte, which Windows refuses in names");
-    if (std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) {
-      return std::string("holds ") + c + ", which Windows refuses in names";
-    }
+  std::u16string wide = Wide(name);
+  switch (names::CheckName(wide)) {
+    case names::NameProblem::InvalidCharacter:
+      return std::string("holds a character Windows refuses in names (a control character or "
+                         "\" * < > ? |)");
+    case names::NameProblem::Stream:
+      return std::string("holds :, which Windows reads as the start of a stream's name");
+    case names::NameProblem::None:
+      break;
   }
+  if (name.find('\\') != std::string::npos) return std::string("holds \\, which Windows refuses in names");
   if (name.back() == '.' || name.back() == ' ') {
     return std::string("ends in a dot or a space, which Windows drops");
   }
-  if (IsDeviceName(name)) return std::string("is a device name on Windows");
+  if (names::IsDeviceName(wide)) return std::string("is a device name on Windows");
   return std::nullopt;
 }
 
@@ -155,7 +143,8 @@ std::string RegFile(const std::string& folder, const std::string& main, const st
 
 }  // namespace
 
-MadeLog MakeInstallLog(const CodePage& codePage, const MakeOptions& options) {
+MadeLog MakeInstallLog(const CodePage& codePage, const CodePage& oemCodePage,
+                       const MakeOptions& options) {
   MadeLog made;
   std::string cp = std::to_string(codePage.number());
   std::string folder = options.installFolder;
@@ -165,7 +154,7 @@ MadeLog MakeInstallLog(const CodePage& codePage, const MakeOptions& options) {
   std::vector<std::string> files = ListStaging(staging, &made.refusals);
   std::string main = Backslashed(options.mainFile);
   auto found = std::find_if(files.begin(), files.end(), [&](const std::string& file) {
-    return UpperCase(file) == UpperCase(main);
+    return names::SameName(Wide(file), Wide(main));
   });
   if (found == files.end()) {
     made.refusals.push_back("the main file " + main + " is not in the staging folder " +
@@ -197,9 +186,14 @@ MadeLog MakeInstallLog(const CodePage& codePage, const MakeOptions& options) {
   CheckOptions check;
   check.installFolder = folder;
   check.filesFolder = options.stagingFolder;
-  CheckReport report = CheckInstallLog(codePage, made.log, check);
-  for (const Finding& finding : report.findings) {
+  CheckReport report = CheckInstallLog(codePage, oemCodePage, made.log, check);
+  for (const Finding& finding : report.allFindings) {
     if (finding.severity != Severity::Note) made.refusals.push_back(finding.text);
+  }
+  // The notes that count findings left out refuse as those findings did.
+  const CheckEnd& end = report;
+  for (const Finding& finding : end.findings) {
+    if (finding.severity == Severity::Note) made.refusals.push_back(finding.text);
   }
   for (const LineVerdict& line : report.lines) {
     if (made.refusals.empty() && !line.removesFile) {

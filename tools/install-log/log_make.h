@@ -25,6 +25,9 @@ struct MadeLog {
   std::string regFile;                // both keys as a .reg file (UTF-16LE)
 };
 
-MadeLog MakeInstallLog(const CodePage& codePage, const MakeOptions& options);
+// The ANSI code page the log is written in, and the OEM one the removal
+// script is read in.
+MadeLog MakeInstallLog(const CodePage& codePage, const CodePage& oemCodePage,
+                       const MakeOptions& options);
 
 #endif  // TOOLS_INSTALL_LOG_LOG_MAKE_H

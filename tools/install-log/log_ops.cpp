@@ -1,81 +1,159 @@
-// The binding over a log in memory. Each call behaves as its Win32 namesake
+// The binding over a streamed log. Each call behaves as its Win32 namesake
 // does for what the uninstaller's rules ask of it.
 #include "tools/install-log/log_ops.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "platform/names.h"
+#include "uninstall/install_log.h"
 
 namespace {
 
 LogMachine* machine = nullptr;
 char logHandleTarget;
 
-BOOL WINAPI ReadMemoryLog(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read,
-                          LPOVERLAPPED) {
-  if (file != kMemoryLogHandle) return FALSE;
-  std::size_t left = machine->log.size() - machine->position;
-  std::size_t count = std::min<std::size_t>(toRead, left);
-  std::copy_n(machine->log.data() + machine->position, count, static_cast<char*>(buffer));
-  machine->position += count;
-  machine->lastReadHitEnd = count == 0;
-  *read = static_cast<DWORD>(count);
-  return TRUE;
+// Follows the uninstaller's reading byte by byte: the line starts at the
+// first byte that is no separator and ends at the next one that is.
+void Capture(LogMachine& m, unsigned char octet) {
+  LineCapture& c = m.capture;
+  if (c.inLine && !m.separator[octet]) {
+    // The uninstaller keeps the first 259 bytes itself.
+    if (c.length++ >= static_cast<std::uint64_t>(kLogLineMax) &&
+        c.kept.size() + kLogLineMax < LineCapture::kKeptBytes) {
+      c.kept.push_back(static_cast<char>(octet));
+    }
+  } else if (c.inLine) {
+    c.inLine = false;
+    c.ended = true;
+    c.endByte = octet;
+    c.endAt = m.position;
+  } else if (c.ended) {
+    return;
+  } else if (!m.separator[octet]) {
+    c.inLine = true;
+    c.start = m.position;
+    c.length = 1;
+  } else if (octet != '\r' && octet != '\n' && !c.strangeSeparator) {
+    c.strangeSeparator = true;
+    c.strangeByte = octet;
+    c.strangeAt = m.position;
+  }
 }
 
-// Like Windows: a path that does not fit is cut to size - 1 bytes and
-// terminated, and the full size is returned.
-template <typename Char, typename Text>
-DWORD CopyModulePath(const Text& path, Char* buffer, DWORD size) {
-  if (size == 0) return 0;
-  if (path.size() >= size) {
-    std::copy_n(path.data(), size - 1, buffer);
-    buffer[size - 1] = 0;
-    return size;
+// The uninstaller reads its log a byte at a time: that call is the one
+// that must cost nothing but the byte.
+BOOL WINAPI ReadLog(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED) {
+  if (file != kLogHandle || read == nullptr) return FALSE;
+  LogMachine& m = *machine;
+  unsigned char* out = static_cast<unsigned char*>(buffer);
+  if (toRead == 1 && m.blockStart < m.blockEnd) {
+    // The caller's buffer is written last: a byte written through it could
+    // be any of the machine's, and would have to be read again.
+    unsigned char octet = static_cast<unsigned char>(m.block[m.blockStart++]);
+    Capture(m, octet);
+    ++m.position;
+    *out = octet;
+    *read = 1;
+    return TRUE;
   }
-  std::copy(path.begin(), path.end(), buffer);
-  buffer[path.size()] = 0;
-  return static_cast<DWORD>(path.size());
+  DWORD count = 0;
+  while (count < toRead) {
+    if (m.blockStart == m.blockEnd && !m.Refill()) break;
+    unsigned char octet = static_cast<unsigned char>(m.block[m.blockStart++]);
+    Capture(m, octet);
+    ++m.position;
+    out[count++] = octet;
+  }
+  *read = count;
+  return m.readFailed ? FALSE : TRUE;
 }
 
 DWORD WINAPI ModulePathA(HMODULE module, LPSTR buffer, DWORD size) {
   if (module != nullptr || machine->ownPath.empty()) return 0;
-  return CopyModulePath(machine->ownPath, buffer, size);
+  return names::CopyModulePath(machine->ownPath, buffer, size).result;
 }
 
 DWORD WINAPI ModulePathW(HMODULE module, LPWSTR buffer, DWORD size) {
   if (module != nullptr || machine->ownPathWide.empty()) return 0;
-  return CopyModulePath(machine->ownPathWide, buffer, size);
+  return names::CopyModulePath(machine->ownPathWide, buffer, size).result;
 }
 
-// Only the calls the path rules make: the chosen code page, MB_ERR_INVALID_CHARS,
-// a zero-terminated text.
-int WINAPI MemoryMultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int size,
-                                     LPWSTR wide, int wideSize) {
-  if ((codePage != CP_ACP && codePage != machine->codePage->number()) ||
-      flags != MB_ERR_INVALID_CHARS || size != -1) {
-    return 0;
-  }
-  std::optional<std::u16string> converted = machine->codePage->Widen(text);
+// Only the calls the path rules make: one of the two code pages,
+// MB_ERR_INVALID_CHARS, a zero-terminated text.
+int WINAPI MultiByteToWide(UINT codePage, DWORD flags, LPCSTR text, int size, LPWSTR wide,
+                           int wideSize) {
+  const CodePage* page = nullptr;
+  if (codePage == CP_ACP || codePage == machine->codePage->number()) page = machine->codePage;
+  else if (codePage == CP_OEMCP || codePage == machine->oemCodePage->number()) page = machine->oemCodePage;
+  if (page == nullptr || flags != MB_ERR_INVALID_CHARS || size != -1) return 0;
+  std::optional<std::u16string> converted = page->Widen(text);
   if (!converted || static_cast<int>(converted->size()) + 1 > wideSize) return 0;
   std::copy(converted->begin(), converted->end(), wide);
   wide[converted->size()] = 0;
   return static_cast<int>(converted->size()) + 1;
 }
 
-BOOL WINAPI MemoryIsDBCSLeadByte(BYTE value) {
-  return machine->codePage->IsLeadByte(value) ? TRUE : FALSE;
-}
+BOOL WINAPI LeadByte(BYTE value) { return machine->codePage->IsLeadByte(value) ? TRUE : FALSE; }
 
 }  // namespace
 
-const HANDLE kMemoryLogHandle = &logHandleTarget;
+const HANDLE kLogHandle = &logHandleTarget;
+
+bool MemorySource::Read(char* buffer, std::size_t size, std::size_t* got) {
+  *got = std::min(size, bytes_.size() - position_);
+  std::memcpy(buffer, bytes_.data() + position_, *got);
+  position_ += *got;
+  return true;
+}
+
+void LineCapture::Reset() {
+  inLine = ended = strangeSeparator = false;
+  start = length = strangeAt = endAt = 0;
+  strangeByte = endByte = 0;
+  kept.clear();
+}
+
+bool LogMachine::Refill() {
+  if (atEnd || readFailed) return false;
+  if (block.size() != blockSize) block.resize(blockSize);
+  std::size_t got = 0;
+  if (!source->Read(block.data(), block.size(), &got)) {
+    readFailed = true;
+    got = 0;
+  }
+  blockStart = 0;
+  blockEnd = got;
+  if (got == 0) atEnd = true;
+  return got > 0;
+}
+
+std::string_view LogMachine::Peek() {
+  if (position == 0 && blockStart == blockEnd) Refill();
+  return std::string_view(block.data() + blockStart, blockEnd - blockStart);
+}
 
 WindowsOps BindLogOperations(LogMachine* target) {
-  machine = target;
   WindowsOps os = {};
-  os.ReadFile = ReadMemoryLog;
+  os.ReadFile = ReadLog;
   os.GetModuleFileNameA = ModulePathA;
   os.GetModuleFileNameW = ModulePathW;
-  os.MultiByteToWideChar = MemoryMultiByteToWideChar;
-  os.IsDBCSLeadByte = MemoryIsDBCSLeadByte;
+  os.MultiByteToWideChar = MultiByteToWide;
+  os.IsDBCSLeadByte = LeadByte;
+
+  // Each byte alone, as a log of one byte: a separator gives no line.
+  LogMachine probe;
+  for (int octet = 0; octet < 256; ++octet) {
+    char one = static_cast<char>(octet);
+    MemorySource source(std::string_view(&one, 1));
+    probe = LogMachine();
+    probe.codePage = target->codePage;
+    probe.source = &source;
+    probe.blockSize = 16;
+    machine = &probe;
+    char line[4];
+    target->separator[octet] = ReadLogLine(os, kLogHandle, line, sizeof line) == LogLineEnd;
+  }
+  machine = target;
   return os;
 }

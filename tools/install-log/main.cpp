@@ -1,9 +1,22 @@
 // install-log: makes and checks the install log that Uninstall.exe reads.
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "tools/install-log/cli.h"
+
+// Memory that runs out (a log with more distinct paths than the machine can
+// hold the hashes of) ends the tool like a file it cannot read.
+static int Run(const std::vector<std::string>& arguments) {
+  try {
+    return RunInstallLog(arguments, std::cout, std::cerr);
+  } catch (const std::bad_alloc&) {
+    std::cout.flush();
+    std::cerr << "install-log: out of memory\n";
+    return kExitUsage;
+  }
+}
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -24,7 +37,7 @@ int wmain(int argc, wchar_t** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
   UINT consolePage = GetConsoleOutputCP();
   SetConsoleOutputCP(CP_UTF8);
-  int code = RunInstallLog(arguments, std::cout, std::cerr);
+  int code = Run(arguments);
   std::cout.flush();
   SetConsoleOutputCP(consolePage);
   return code;
@@ -32,6 +45,6 @@ int wmain(int argc, wchar_t** argv) {
 #else
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
-  return RunInstallLog(arguments, std::cout, std::cerr);
+  return Run(arguments);
 }
 #endif

@@ -24,7 +24,7 @@ std::string Fates(const CheckReport& report) {
 
 std::string Findings(const CheckReport& report) {
   std::string all;
-  for (const Finding& finding : report.findings) all += finding.text + "\n";
+  for (const Finding& finding : report.allFindings) all += finding.text + "\n";
   return all;
 }
 
@@ -37,7 +37,23 @@ struct Case {
   const char* fates;           // D delete, S skip, U untouched, one per line
   bool leftover;
   std::vector<std::string> said;  // parts of the findings, in this order
+  const char* effects = nullptr;  // R removes its file, N removes nothing, one per line
+  // What the removal script leaves: "" nothing, "folder" the folder, "both"
+  // Uninstall.exe and the folder; null: not checked.
+  const char* stays = nullptr;
+  unsigned oemCodePage = 0;       // 0: the one Windows pairs with codePage
 };
+
+std::string Effects(const CheckReport& report) {
+  std::string effects;
+  for (const LineVerdict& line : report.lines) effects += line.removesFile ? 'R' : 'N';
+  return effects;
+}
+
+std::string Stays(const CheckReport& report) {
+  if (!report.uninstallerRemoved) return "both";
+  return report.folderRemoved ? "" : "folder";
+}
 
 std::vector<Case> Cases() {
   std::string cut259 = kFolder + "\\" + std::string(259 - kFolder.size() - 5, 'a') + ".dat";
@@ -87,7 +103,10 @@ std::vector<Case> Cases() {
       {"a subfolder", kMain + kFolder + "\\data\\level1.dat\r\n" + kFolder + "\\data\\b.dat\r\n",
        1252, kFolder.c_str(), false, "DDD", true, {}},
       {"a subfolder named with a dot", kMain + kFolder + "\\.cache\\a.dat\r\n", 1252,
-       kFolder.c_str(), false, "DD", false, {}},
+       kFolder.c_str(), false, "DD", false,
+       {"line 2 names a file in .cache, whose name begins with a dot: the folder stays, the "
+        "leftover check passes over it (no warning)"},
+       "RR", "folder"},
       {"a byte that is no character", kMain + kFolder + "\\a\xFD" "b.txt\r\n", 932,
        kFolder.c_str(), false, "DD", true, {"line 2: byte <FD> at column 24 is no character"}},
       {"UTF-8 where 1252 was meant", kMain + kFolder + "\\Caf\xC3\xA9.txt\r\n", 1252,
@@ -99,7 +118,53 @@ std::vector<Case> Cases() {
       {"an install folder the code page cannot name", kMain, 1252, "C:\\Apps\\\u03a9", true, "U",
        false, {"cannot be written in code page 1252 exactly"}},
       {"the root of a drive", "C:\\Demo.exe\r\n", 1252, "C:\\", false, "D", true,
-       {"the install folder is the root of drive C:"}},
+       {"the install folder is the root of drive C:"}, "R", "folder"},
+      // Windows drops one trailing dot of a folder in the middle of a path.
+      {"a trailing dot in a middle folder", kMain + kFolder + ".\\a.txt\r\n" + kFolder +
+       "\\sub.\\x.txt\r\n", 1252, kFolder.c_str(), false, "DDD", true,
+       {"line 2: the system reads this path as C:\\Program Files\\Demo\\a.txt",
+        "line 3: the system reads this path as C:\\Program Files\\Demo\\sub\\x.txt"},
+       "RRR", "folder"},
+      {"a first line through a trailing dot", kFolder + ".\\Demo.exe\r\n", 1252,
+       kFolder.c_str(), false, "D", false,
+       {"line 1: the system reads this path as C:\\Program Files\\Demo\\Demo.exe"}, "R", ""},
+      {"a backslash and a space", kMain + kFolder + "\\a.txt\\ \r\n", 1252, kFolder.c_str(),
+       false, "DD", true,
+       {"line 2 ends in a backslash and spaces: Windows drops those, not the backslash, so it "
+        "names C:\\Program Files\\Demo\\a.txt\\, a folder"},
+       "RN", "folder"},
+      // A line that removed nothing leaves the file to the next line naming it.
+      {"lines after lines that removed nothing", kMain + kFolder + "\\a.txt\\\r\n" + kFolder +
+       "\\a.txt\r\n" + kFolder + "\\INSTALL.LOG\r\n" + kFolder + "\\install.log\r\n", 1252,
+       kFolder.c_str(), false, "DDDDD", false,
+       {"line 2 ends in a backslash", "line 4 names the install log",
+        "line 5 names the install log"},
+       "RNRNN", ""},
+      // The removal script is read in the OEM code page: where it lacks a
+      // letter of the folder, no script is written.
+      {"a folder OEM 850 cannot name", "C:\\Apps\\\x80uro\\Demo.exe\r\n", 1252,
+       "C:\\Apps\\\u20acuro", false, "D", false,
+       {"OEM code page 850, in which the command interpreter reads the removal script, cannot "
+        "name C:\\Apps\\\u20acuro\\Uninstall.exe (it lacks \u20ac): no script is written, and "
+        "Uninstall.exe and the folder stay"},
+       "R", "both"},
+      {"a folder OEM 850 names", "C:\\Apps\\\xA4\\Demo.exe\r\n", 1252, "C:\\Apps\\\u00a4",
+       false, "D", false, {}, "R", ""},
+      {"the same folder under OEM 437", "C:\\Apps\\\xA4\\Demo.exe\r\n", 1252,
+       "C:\\Apps\\\u00a4", false, "D", false, {"OEM code page 437", "(it lacks \u00a4)"}, "R",
+       "both", 437},
+      {"a device name", kMain + kFolder + "\\NUL.txt\r\n" + kFolder + "\\com1\r\n", 1252,
+       kFolder.c_str(), false, "DDD", false,
+       {"line 2 ends in NUL.txt, which Windows takes for a device: DeleteFileA deletes no file",
+        "line 3 ends in com1"},
+       "RNN", ""},
+      {"names Windows refuses", kMain + kFolder + "\\*.txt\r\n" + kFolder + "\\a:b.txt\r\n",
+       1252, kFolder.c_str(), false, "DDD", false,
+       {"line 2: the name *.txt holds a character Windows refuses",
+        "line 3: the name a:b.txt holds a colon"},
+       "RNN", ""},
+      {"a kanji whose second byte is a backslash's", "C:\\\x95\x5C\\\x95\x5C.exe\r\nC:\\\x95\x5C\\a.txt\r\n",
+       932, nullptr, false, "DD", false, {}, "RR", ""},
   };
 }
 
@@ -110,8 +175,16 @@ TEST(Check, PredictsTheRunLineByLine) {
     ASSERT_TRUE(codePage);
     CheckOptions options;
     if (c.installFolder) options.installFolder = c.installFolder;
-    CheckReport report = CheckInstallLog(*codePage, c.log, options);
+    std::optional<CodePage> oem =
+        CodePage::Open(c.oemCodePage ? c.oemCodePage : PairedOemCodePage(c.codePage));
+    CheckReport report = CheckInstallLog(*codePage, *oem, c.log, options);
     EXPECT_EQ(report.errorBox, c.errorBox);
+    if (c.effects) {
+      EXPECT_EQ(Effects(report), c.effects);
+    }
+    if (c.stays) {
+      EXPECT_EQ(Stays(report), c.stays);
+    }
     EXPECT_EQ(report.Count(Severity::Error) > 0, c.errorBox);
     EXPECT_EQ(Fates(report), c.fates);
     EXPECT_EQ(report.leftoverWarning, c.leftover);
@@ -205,18 +278,21 @@ TEST(Check, ReportShowsNonAsciiBytesInHexAndTheText) {
   options.installFolder = "C:\\Caf\u00e9";
   PrintReport(codePage, CheckInstallLog(codePage, "C:\\Caf\xE9\\D\xE9mo.exe\r\n", options), out);
   EXPECT_EQ(out.str(),
-            "code page: 1252\n"
+            "code page: 1252, OEM 850\n"
             "install folder: C:\\Caf<E9> (\"C:\\Caf\u00e9\")\n"
             "uninstaller: C:\\Caf<E9>\\Uninstall.exe (\"C:\\Caf\u00e9\\Uninstall.exe\")\n"
             "install log: C:\\Caf<E9>\\INSTALL.LOG (\"C:\\Caf\u00e9\\INSTALL.LOG\")\n"
             "program name: D<E9>mo (\"D\u00e9mo\")\n"
             "removes key: HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\"
-            "Uninstall\\D<E9>mo (\"D\u00e9mo\") (32-bit view), values DisplayName, "
-            "UninstallString, InstallLocation, DisplayIcon, Publisher, VersionMajor, VersionMinor\n"
-            "removes key: HKEY_CURRENT_USER\\Software\\Quevarin\\Brumalis\\D<E9>mo (\"D\u00e9mo\"), "
-            "values Son, Minutage, Redimensionner\n"
+            "Uninstall\\D<E9>mo (\"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+            "D\u00e9mo\") (32-bit view), values DisplayName, UninstallString, InstallLocation, "
+            "DisplayIcon, Publisher, VersionMajor, VersionMinor\n"
+            "removes key: HKEY_CURRENT_USER\\Software\\Quevarin\\Brumalis\\D<E9>mo "
+            "(\"Software\\Quevarin\\Brumalis\\D\u00e9mo\"), values Son, Minutage, Redimensionner\n"
             "line 1: delete C:\\Caf<E9>\\D<E9>mo.exe (\"C:\\Caf\u00e9\\D\u00e9mo.exe\")\n"
             "leftover warning: no\n"
+            "uninstaller: deleted by the removal script\n"
+            "install folder: removed by the removal script\n"
             "result: the uninstall runs; 0 errors, 0 warnings\n");
 }
 

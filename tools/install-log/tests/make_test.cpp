@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/install-log/log_check.h"
 #include "tools/install-log/tests/temp_folder.h"
 
 namespace {
@@ -20,7 +21,8 @@ class Make : public ::testing::Test {
     options.stagingFolder = staging.u8();
     options.publisher = "Quevarin";
     options.version = std::make_pair(2u, 10u);
-    return MakeInstallLog(*CodePage::Open(codePage), options);
+    return MakeInstallLog(*CodePage::Open(codePage), *CodePage::Open(PairedOemCodePage(codePage)),
+                          options);
   }
 
   std::string Refusals(const MadeLog& made) {
@@ -109,7 +111,8 @@ TEST_F(Make, RefusesWhatTheUninstallWouldNotCarryOut) {
     options.installFolder = c.folder;
     options.mainFile = c.main;
     options.stagingFolder = folder.u8();
-    MadeLog made = MakeInstallLog(*CodePage::Open(c.codePage), options);
+    MadeLog made = MakeInstallLog(*CodePage::Open(c.codePage),
+                                  *CodePage::Open(PairedOemCodePage(c.codePage)), options);
     EXPECT_EQ(made.log, "");
     EXPECT_NE(Refusals(made).find(c.said), std::string::npos) << Refusals(made);
   }

@@ -1,0 +1,278 @@
+// The check's two reports, written as the check goes: one for people, one
+// tab-separated for scripts. Output is gathered in a block and written in
+// large pieces, so that a log of millions of lines costs little more to
+// report than to read.
+#include <algorithm>
+
+#include "tools/install-log/log_check.h"
+
+namespace {
+
+// Plain ASCII with no space at either end is shown as it is.
+bool ShownAsItIs(std::string_view bytes) {
+  if (bytes.empty() || bytes.front() == ' ' || bytes.back() == ' ') return false;
+  for (char c : bytes) {
+    if (c < 0x20 || c >= 0x7F) return false;
+  }
+  return true;
+}
+
+const char* FateName(LineFate fate) {
+  switch (fate) {
+    case LineFate::Delete: return "delete";
+    case LineFate::Skip: return "skip";
+    case LineFate::Untouched: return "untouched";
+  }
+  return "?";
+}
+
+const char* SeverityName(Severity severity) {
+  switch (severity) {
+    case Severity::Note: return "note";
+    case Severity::Warning: return "warning";
+    case Severity::Error: return "error";
+  }
+  return "?";
+}
+
+std::string Plural(int count, const char* word) {
+  return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+}
+
+// Text gathered and written to out in pieces of about 64 KiB.
+class Output {
+ public:
+  explicit Output(std::ostream& out) : out_(out) { text_.reserve(kPiece + 4096); }
+  ~Output() { Flush(); }
+  Output& operator<<(std::string_view text) {
+    text_.append(text);
+    if (text_.size() >= kPiece) Flush();
+    return *this;
+  }
+  Output& operator<<(char c) {
+    text_.push_back(c);
+    return *this;
+  }
+  Output& operator<<(std::uint64_t value) {
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* at = end;
+    do {
+      *--at = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    return *this << std::string_view(at, static_cast<std::size_t>(end - at));
+  }
+  void Hex(std::string_view bytes) {
+    static const char digits[] = "0123456789abcdef";
+    for (char c : bytes) {
+      unsigned char value = static_cast<unsigned char>(c);
+      text_.push_back(digits[value >> 4]);
+      text_.push_back(digits[value & 0xF]);
+    }
+    if (text_.size() >= kPiece) Flush();
+  }
+  void Flush() {
+    out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+    text_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kPiece = 64 * 1024;
+  std::ostream& out_;
+  std::string text_;
+};
+
+class TextPrinter : public CheckSink {
+ public:
+  TextPrinter(const CodePage& codePage, std::ostream& out) : codePage_(codePage), out_(out) {}
+
+  void Start(const CheckStart& start) override {
+    errorBox_ = start.errorBox;
+    out_ << "code page: " << std::uint64_t{start.codePage} << ", OEM "
+         << std::uint64_t{start.oemCodePage} << "\n";
+    if (!start.installFolder.empty()) {
+      out_ << "install folder: " << Show(start.installFolder)
+           << (start.installFolderAssumed ? " (the folder of line 1; --install-folder sets it)" : "")
+           << "\n";
+      out_ << "uninstaller: " << Show(start.ownPath) << "\n";
+      out_ << "install log: " << Show(start.logPath) << "\n";
+    }
+    if (start.programName) out_ << "program name: " << Show(*start.programName) << "\n";
+    for (const KeyVerdict& key : start.keys) {
+      const KeyRule& rule = *key.rule;
+      out_ << (key.removed ? "removes key: " : "keeps key: ") << rule.rootName << "\\"
+           << Show(key.path) << (rule.view32 ? " (32-bit view)" : "");
+      if (key.removed) {
+        out_ << ", values";
+        for (std::size_t i = 0; i < rule.values.size(); ++i) out_ << (i ? ", " : " ") << rule.values[i];
+      } else {
+        out_ << ": " << key.keptBecause;
+      }
+      out_ << "\n";
+    }
+    Findings(start.findings);
+  }
+
+  void Line(const LineVerdict& line, const std::vector<Finding>& findings) override {
+    if (!line.quiet) {
+      out_ << "line " << line.number << ": " << FateName(line.fate) << " ";
+      if (line.cut) {
+        out_ << Show(std::string_view(line.bytes).substr(0, 259)) << "... (" << line.length
+             << " bytes)";
+      } else if (ShownAsItIs(line.bytes)) {
+        out_ << std::string_view(line.bytes);
+      } else {
+        out_ << Show(line.bytes);
+      }
+      if (!line.keptBecause.empty()) out_ << " (no effect: " << line.keptBecause << ")";
+      out_ << "\n";
+    }
+    Findings(findings);
+  }
+
+  void End(const CheckEnd& end) override {
+    Findings(end.findings);
+    if (!errorBox_) {
+      out_ << "leftover warning: " << (end.leftoverWarning ? "yes" : "no") << "\n";
+      for (const std::string& why : end.leftovers) out_ << "  " << why << "\n";
+      if (!end.silentLeftovers.empty()) {
+        out_ << "stays without a warning:\n";
+        for (const std::string& why : end.silentLeftovers) out_ << "  " << why << "\n";
+      }
+      out_ << "uninstaller: "
+           << (end.uninstallerRemoved ? "deleted by the removal script"
+                                      : "stays: no removal script is written")
+           << "\n";
+      out_ << "install folder: "
+           << (end.folderRemoved ? std::string("removed by the removal script")
+                                 : "stays: " + end.folderStays)
+           << "\n";
+    }
+    std::string what = errorBox_ ? "the uninstall stops with the error box" : "the uninstall runs";
+    if (!errorBox_ && end.leftoverWarning) what += " and ends with the leftover warning";
+    if (!errorBox_ && !end.uninstallerRemoved) what += "; Uninstall.exe and the folder stay";
+    else if (!errorBox_ && !end.folderRemoved) what += "; the folder stays";
+    out_ << "result: " << what << "; " << Plural(end.errors, "error") << ", "
+         << Plural(end.warnings, "warning") << "\n";
+    out_.Flush();
+  }
+
+ private:
+  std::string Show(std::string_view bytes) const { return ShowBytes(codePage_, bytes); }
+
+  void Findings(const std::vector<Finding>& findings) {
+    for (const Finding& finding : findings) {
+      out_ << SeverityName(finding.severity) << ": " << finding.text << "\n";
+    }
+  }
+
+  const CodePage& codePage_;
+  Output out_;
+  bool errorBox_ = false;
+};
+
+class TabPrinter : public CheckSink {
+ public:
+  explicit TabPrinter(std::ostream& out) : out_(out) {}
+
+  void Start(const CheckStart& start) override {
+    errorBox_ = start.errorBox;
+    for (const KeyVerdict& key : start.keys) {
+      out_ << "key\t" << (key.removed ? "removed" : "stays") << "\t" << key.rule->rootName << "\t";
+      out_.Hex(key.path);
+      out_ << "\n";
+    }
+    Findings(start.findings);
+  }
+
+  void Line(const LineVerdict& line, const std::vector<Finding>& findings) override {
+    out_ << "line\t" << line.number << "\t" << FateName(line.fate) << "\t"
+         << (line.removesFile ? "removes" : "nothing") << "\t";
+    out_.Hex(line.bytes);
+    out_ << "\t" << line.length << "\n";
+    Findings(findings);
+  }
+
+  void End(const CheckEnd& end) override {
+    Findings(end.findings);
+    if (!errorBox_) {
+      out_ << "leftover\t" << (end.leftoverWarning ? "yes" : "no") << "\n";
+      out_ << "uninstaller\t" << (end.uninstallerRemoved ? "removed" : "stays") << "\n";
+      out_ << "folder\t" << (end.folderRemoved ? "removed" : "stays") << "\n";
+    }
+    out_ << "result\t" << (errorBox_ ? "error-box" : "runs") << "\n";
+    out_.Flush();
+  }
+
+ private:
+  void Findings(const std::vector<Finding>& findings) {
+    for (const Finding& finding : findings) {
+      out_ << SeverityName(finding.severity) << "\t" << finding.line << "\t" << finding.text << "\n";
+    }
+  }
+
+  Output out_;
+  bool errorBox_ = false;
+};
+
+// A gathered report, given to a printer again in the order it was found.
+void Replay(const CheckReport& report, CheckSink& sink) {
+  const CheckStart& start = report;
+  sink.Start(start);
+  std::size_t next = start.findings.size();  // the start's findings come first
+  for (const LineVerdict& line : report.lines) {
+    std::vector<Finding> findings;
+    while (next < report.allFindings.size() && report.allFindings[next].line == line.number) {
+      findings.push_back(report.allFindings[next++]);
+    }
+    sink.Line(line, findings);
+  }
+  const CheckEnd& end = report;
+  sink.End(end);
+}
+
+}  // namespace
+
+std::unique_ptr<CheckSink> TextReport(const CodePage& codePage, std::ostream& out) {
+  return std::make_unique<TextPrinter>(codePage, out);
+}
+
+std::unique_ptr<CheckSink> TabSeparatedReport(std::ostream& out) {
+  return std::make_unique<TabPrinter>(out);
+}
+
+void PrintReport(const CodePage& codePage, const CheckReport& report, std::ostream& out) {
+  TextPrinter printer(codePage, out);
+  Replay(report, printer);
+}
+
+void PrintVerdicts(const CheckReport& report, std::ostream& out) {
+  TabPrinter printer(out);
+  Replay(report, printer);
+}
+
+std::string ShowBytes(const CodePage& codePage, std::string_view bytes) {
+  if (ShownAsItIs(bytes)) return std::string(bytes);
+  std::size_t first = bytes.find_first_not_of(' ');
+  std::size_t last = bytes.find_last_not_of(' ');
+  static const char digits[] = "0123456789ABCDEF";
+  std::string shown;
+  bool high = false;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    unsigned char octet = static_cast<unsigned char>(bytes[i]);
+    high = high || octet >= 0x80;
+    // Spaces at either end would not be seen.
+    bool edgeSpace = octet == ' ' && (i < first || first == std::string_view::npos || i > last);
+    if (octet >= 0x20 && octet < 0x7F && !edgeSpace) {
+      shown.push_back(bytes[i]);
+    } else {
+      shown += {'<', digits[octet >> 4], digits[octet & 0xF], '>'};
+    }
+  }
+  if (high) {
+    std::optional<std::string> text = codePage.Decode(bytes);
+    if (text) shown += " (\"" + *text + "\")";
+  }
+  return shown;
+}
