@@ -297,3 +297,166 @@ TEST(Check, ReportShowsNonAsciiBytesInHexAndTheText) {
 }
 
 }  // namespace
+
+namespace {
+
+CodePage Page(unsigned number) { return *CodePage::Open(number); }
+
+TEST(Check, AKeyWhosePathTheAnsiFunctionsCannotConvertStays) {
+  // A first line of 259 bytes: a name of 233 characters. The uninstall
+  // entry's path is then 285 characters, the settings key's 260 exactly.
+  std::string name(233, 'n');
+  std::string first = kFolder + "\\" + name + ".exe\r\n";
+  ASSERT_EQ(first.size(), 259u + 2);
+  CheckReport report = CheckInstallLog(Page(1252), first, {});
+  ASSERT_EQ(report.keys.size(), 2u);
+  EXPECT_FALSE(report.keys[0].removed);
+  EXPECT_NE(report.keys[0].keptBecause.find("its path of 285 characters, more than the 260"),
+            std::string::npos)
+      << report.keys[0].keptBecause;
+  EXPECT_TRUE(report.keys[1].removed);
+  EXPECT_EQ(report.Count(Severity::Warning), 1) << Findings(report);
+  EXPECT_FALSE(report.errorBox);
+
+  // Characters count, not bytes: 116 kanji of two bytes make a path of 169.
+  std::string kanji;
+  for (int i = 0; i < 116; ++i) kanji += "\x8C\x76";
+  CheckReport japanese = CheckInstallLog(Page(932), "C:\\A\\" + kanji + ".exe\r\n", {});
+  ASSERT_EQ(japanese.keys.size(), 2u);
+  EXPECT_TRUE(japanese.keys[0].removed);
+}
+
+TEST(Check, AFilesFolderHoldingNamesWindowsCannotHold) {
+  TempFolder files;
+  for (const char* name : {"Demo.exe", "NUL.txt", "con", "x*.txt", "a:b.txt", "ok.txt"}) {
+    files.Write(name);
+  }
+  std::string log = kMain;
+  for (const char* name : {"NUL.txt", "con", "x*.txt", "a:b.txt", "ok.txt"}) {
+    log += kFolder + "\\" + name + "\r\n";
+  }
+  CheckOptions options;
+  options.installFolder = kFolder;
+  options.filesFolder = files.u8();
+  CheckReport report = CheckInstallLog(Page(1252), log, options);
+  EXPECT_EQ(Effects(report), "RNNNNR");
+  EXPECT_TRUE(report.leftoverWarning);
+  std::string leftovers;
+  for (const std::string& why : report.leftovers) leftovers += why + "\n";
+  for (const char* name : {"NUL.txt", "con", "x*.txt", "a:b.txt"}) {
+    EXPECT_NE(leftovers.find(std::string("the file ") + name + " stays"), std::string::npos)
+        << name << "\n" << leftovers;
+  }
+  EXPECT_EQ(leftovers.find("ok.txt"), std::string::npos) << leftovers;
+}
+
+TEST(Check, NamesBeginningWithADotStayWithoutTheWarningAndKeepTheFolder) {
+  TempFolder files;
+  files.Write("Demo.exe");
+  files.Write(".git/config");
+  files.Write(".version");
+  CheckOptions options;
+  options.installFolder = kFolder;
+  options.filesFolder = files.u8();
+  CheckReport report =
+      CheckInstallLog(Page(1252), kMain + kFolder + "\\.git\\config\r\n", options);
+  EXPECT_EQ(Effects(report), "RR");
+  EXPECT_FALSE(report.leftoverWarning);
+  ASSERT_EQ(report.silentLeftovers.size(), 2u);
+  EXPECT_NE(report.silentLeftovers[0].find("the folder .git stays"), std::string::npos);
+  EXPECT_NE(report.silentLeftovers[1].find("the file .version stays"), std::string::npos);
+  EXPECT_TRUE(report.uninstallerRemoved);
+  EXPECT_FALSE(report.folderRemoved);
+}
+
+TEST(Check, TheFolderOfLine1IsTheOneTheSystemNames) {
+  CheckReport report = CheckInstallLog(Page(1252), kFolder + ".\\Demo.exe\r\n", {});
+  EXPECT_EQ(report.installFolder, kFolder);
+  EXPECT_TRUE(report.installFolderAssumed);
+  EXPECT_EQ(Effects(report), "R");
+}
+
+TEST(Check, StrictMakesTheScriptsRefusalAnErrorNotTheErrorBox) {
+  CheckOptions options;
+  options.installFolder = "C:\\Apps\\\u0152uvre";
+  options.strict = true;
+  CheckReport report = CheckInstallLog(Page(1252), "C:\\Apps\\\x8Cuvre\\Demo.exe\r\n", options);
+  EXPECT_FALSE(report.errorBox);
+  EXPECT_EQ(report.Count(Severity::Error), 1) << Findings(report);
+  EXPECT_FALSE(report.uninstallerRemoved);
+  EXPECT_EQ(Effects(report), "R");
+}
+
+TEST(Check, ALongLineKeepsItsStartAndItsLength) {
+  std::string huge = "C:\\" + std::string(100000, 'x');
+  std::string log = kMain + huge + "\r\n" + kReadme;
+  CheckReport report = CheckInstallLog(Page(1252), log, {});
+  ASSERT_EQ(report.lines.size(), 3u);
+  EXPECT_TRUE(report.lines[1].cut);
+  EXPECT_EQ(report.lines[1].length, huge.size());
+  EXPECT_EQ(report.lines[1].bytes, huge.substr(0, 1024));
+  EXPECT_EQ(report.lines[2].offset, kMain.size() + huge.size() + 2);
+  EXPECT_EQ(report.lines[2].bytes, kReadme.substr(0, kReadme.size() - 2));
+}
+
+TEST(Check, FindingsOfOneKindAreGivenFiftyTimesThenCounted) {
+  std::string log = kMain;
+  for (int i = 0; i < 200; ++i) log += "relative" + std::to_string(i) + ".txt\r\n";
+  CheckOptions options;
+  options.installFolder = kFolder;
+  CheckReport report = CheckInstallLog(Page(1252), log, options);
+  EXPECT_EQ(report.Count(Severity::Warning), 200);
+  int given = 0;
+  for (const Finding& finding : report.allFindings) {
+    given += finding.text.find("is not a full path") != std::string::npos;
+  }
+  EXPECT_EQ(given, 50);
+  EXPECT_NE(Findings(report).find("150 more warnings of this kind, from line 52 on, are left out"),
+            std::string::npos)
+      << Findings(report);
+  ASSERT_EQ(report.lines.size(), 201u);
+  EXPECT_FALSE(report.lines[50].quiet);
+  EXPECT_TRUE(report.lines[51].quiet);
+  std::ostringstream text;
+  PrintReport(Page(1252), report, text);
+  EXPECT_NE(text.str().find("line 51: skip relative49.txt\n"), std::string::npos);
+  EXPECT_EQ(text.str().find("line 52: skip"), std::string::npos);
+  std::ostringstream tsv;
+  PrintVerdicts(report, tsv);
+  EXPECT_NE(tsv.str().find("line\t201\tskip\tnothing\t"), std::string::npos) << "every line, for scripts";
+}
+
+// Gives its bytes, then fails.
+class FailingSource : public LogSource {
+ public:
+  explicit FailingSource(std::string bytes) : bytes_(std::move(bytes)) {}
+  bool Read(char* buffer, std::size_t size, std::size_t* got) override {
+    *got = std::min(size, bytes_.size() - position_);
+    std::copy_n(bytes_.data() + position_, *got, buffer);
+    position_ += *got;
+    return *got > 0;
+  }
+  std::string why() const override { return "Input/output error"; }
+
+ private:
+  std::string bytes_;
+  std::size_t position_ = 0;
+};
+
+struct Counting : CheckSink {
+  void Start(const CheckStart&) override { ++starts; }
+  void Line(const LineVerdict&, const std::vector<Finding>&) override { ++lines; }
+  void End(const CheckEnd&) override { ++ends; }
+  int starts = 0, lines = 0, ends = 0;
+};
+
+TEST(Check, ALogThatCannotBeReadToItsEndGivesNoVerdict) {
+  FailingSource source(kMain + kReadme);
+  Counting sink;
+  CodePage codePage = Page(1252);
+  CodePage oem = Page(850);
+  EXPECT_FALSE(CheckInstallLog(codePage, oem, source, {}, sink));
+  EXPECT_EQ(sink.ends, 0) << "no result for a log read only in part";
+}
+
+}  // namespace

@@ -61,6 +61,9 @@ TEST_F(Cli, WrongCommandLinesAreUsageErrors) {
            {"check", log, "--codepage", "12345"},
            {"check", log, "--bogus"},
            {"check", (folder.path() / "missing.log").u8string()},
+           {"check", folder.u8()},  // a folder cannot be read as a log
+           {"check", log, "--oem-codepage", "x"},
+           {"check", log, "--oem-codepage", "12345"},
            {"make", "--main", "Demo.exe", folder.u8()},
            {"make", "--install-folder", "C:\\Demo", "--main", "Demo.exe",
             (folder.path() / "missing").u8string()},
@@ -94,6 +97,26 @@ TEST_F(Cli, MakeWritesTheLogAndKeysOrNothing) {
   Outcome toOutput = RunTool(make);
   EXPECT_EQ(toOutput.code, kExitOk);
   EXPECT_EQ(toOutput.out, "C:\\Demo\\Demo.exe\r\n");
+}
+
+TEST_F(Cli, AReadErrorIsExitCode2WithItsReason) {
+  Outcome outcome = RunTool({"check", folder.u8()});
+  EXPECT_EQ(outcome.code, kExitUsage);
+  EXPECT_NE(outcome.err.find("cannot read " + folder.u8()), std::string::npos) << outcome.err;
+}
+
+TEST_F(Cli, TheOemCodePageIsPairedWithTheAnsiOneUnlessGiven) {
+  // The currency sign: in 850, not in 437.
+  std::string log = Log("C:\\Apps\\\xA4\\Demo.exe\r\n");
+  std::vector<std::string> check = {"check", log, "--codepage", "1252", "--strict"};
+  EXPECT_EQ(RunTool(check).code, kExitOk) << RunTool(check).out;
+  check.insert(check.end(), {"--oem-codepage", "437"});
+  Outcome refused = RunTool(check);
+  EXPECT_EQ(refused.code, kExitFailed);
+  EXPECT_NE(refused.out.find("error: OEM code page 437"), std::string::npos) << refused.out;
+  EXPECT_NE(refused.out.find("result: the uninstall runs; Uninstall.exe and the folder stay"),
+            std::string::npos)
+      << refused.out;
 }
 
 }  // namespace

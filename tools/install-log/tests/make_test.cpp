@@ -102,6 +102,16 @@ TEST_F(Make, RefusesWhatTheUninstallWouldNotCarryOut) {
       {"a main file without a dot", {"Demo"}, 1252, "Demo", kFolder, "line 1 has no dot"},
       {"the root of a drive", {"Demo.exe"}, 1252, "Demo.exe", "C:\\",
        "the install folder is the root of drive C:"},
+      {"a device name with a space", {"Demo.exe", "aux .log"}, 1252, "Demo.exe", kFolder,
+       "aux .log: the name is a device name"},
+      {"a colon", {"Demo.exe", "a:b"}, 1252, "Demo.exe", kFolder, "a:b: the name holds :"},
+      {"a folder beginning with a dot", {"Demo.exe", ".git/config"}, 1252, "Demo.exe", kFolder,
+       "names a file in .git, whose name begins with a dot: the folder stays"},
+      {"a folder the OEM code page cannot name", {"Demo.exe"}, 1252, "Demo.exe",
+       "C:\\Apps\\\u20acuro", "OEM code page 850, in which the command interpreter reads the "
+       "removal script, cannot name"},
+      {"a program name too long for its key", {std::string(233, 'n') + ".exe"}, 1252,
+       nullptr, kFolder, "RegCreateKeyExA refuses its path of 285 characters"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -109,13 +119,22 @@ TEST_F(Make, RefusesWhatTheUninstallWouldNotCarryOut) {
     for (const std::string& file : c.files) folder.Write(file);
     MakeOptions options;
     options.installFolder = c.folder;
-    options.mainFile = c.main;
+    options.mainFile = c.main ? c.main : c.files[0];
     options.stagingFolder = folder.u8();
     MadeLog made = MakeInstallLog(*CodePage::Open(c.codePage),
                                   *CodePage::Open(PairedOemCodePage(c.codePage)), options);
     EXPECT_EQ(made.log, "");
     EXPECT_NE(Refusals(made).find(c.said), std::string::npos) << Refusals(made);
   }
+}
+
+TEST_F(Make, ADotFileAtTheTopIsLoggedAndGoes) {
+  staging.Write("Demo.exe");
+  staging.Write(".version");
+  MadeLog made = MakeLog();
+  ASSERT_EQ(made.refusals, std::vector<std::string>());
+  EXPECT_EQ(made.log, "C:\\Program Files\\Demo\\Demo.exe\r\nC:\\Program Files\\Demo\\.version\r\n");
+  EXPECT_TRUE(made.warnings.empty());
 }
 
 TEST_F(Make, AcceptsAPathOf259Bytes) {
