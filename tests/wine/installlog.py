@@ -29,13 +29,17 @@ def run(*arguments):
 
 class Verdicts:
     """What check predicts: lines as (number, fate, effect, bytes), findings
-    as (severity, line, text), the leftover warning and the error box."""
+    as (severity, line, text), the keys as (root, path bytes, removed), the
+    leftover warning, whether Uninstall.exe and the folder go, the files of
+    the files folder that go (paths below it, backslashes), and the error box."""
 
     def __init__(self, done):
         self.exit_code = done.returncode
         self.output = done.stdout
-        self.lines, self.findings = [], []
+        self.lines, self.findings, self.keys, self.gone = [], [], [], []
         self.leftover = None
+        self.uninstaller_removed = None
+        self.folder_removed = None
         self.error_box = None
         for record in done.stdout.decode("utf-8").splitlines():
             fields = record.split("\t")
@@ -44,8 +48,16 @@ class Verdicts:
                                    bytes.fromhex(fields[4])))
             elif fields[0] in ("error", "warning", "note"):
                 self.findings.append((fields[0], int(fields[1]), fields[2]))
+            elif fields[0] == "key":
+                self.keys.append((fields[2], bytes.fromhex(fields[3]), fields[1] == "removed"))
             elif fields[0] == "leftover":
                 self.leftover = fields[1] == "yes"
+            elif fields[0] == "uninstaller":
+                self.uninstaller_removed = fields[1] == "removed"
+            elif fields[0] == "folder":
+                self.folder_removed = fields[1] == "removed"
+            elif fields[0] == "gone":
+                self.gone.append(bytes.fromhex(fields[1]).decode("utf-8"))
             elif fields[0] == "result":
                 self.error_box = fields[1] == "error-box"
         if self.error_box is None:
@@ -62,9 +74,13 @@ class Verdicts:
 
 def check(session, log_path, install_folder, files=True, strict=False):
     """install-log check on a log inside the prefix, for the prefix's code
-    page; files: give it the install folder's entries (--files)."""
+    pages; files: give it the install folder's entries (--files).
+    install_folder: text, or bytes in the ANSI code page."""
+    if isinstance(install_folder, bytes):
+        install_folder = install_folder.decode(session.codepage)
     arguments = ["check", session.host_path(log_path), "--tsv", "--install-folder",
-                 install_folder, "--codepage", session.codepage[2:]]
+                 install_folder, "--codepage", session.codepage[2:],
+                 "--oem-codepage", str(session.oem_codepage)]
     if files:
         arguments += ["--files", session.host_path(install_folder)]
     if strict:

@@ -1,12 +1,31 @@
 #!/usr/bin/env python3
-"""install-log check predicts, for every damaged or hostile log of the Wine
-tests (hostile_cases.py), what the real Uninstall.exe then does: whether it
-stops with the error box, exactly which files it deletes, and whether the
-leftover warning comes. check is given the install folder and, with --files,
-the folder's entries as the run finds them."""
+"""install-log check predicts what the real Uninstall.exe then does: whether
+it stops with the error box, exactly which files it deletes, whether the
+leftover warning comes, and whether the removal script takes Uninstall.exe
+and the folder away. check is given the install folder and, with --files,
+the folder's entries as the run finds them.
+
+Two sets of logs: the damaged and hostile ones of the Wine tests
+(hostile_cases.py), each run on its own and answered on the display; and
+logs made by a seeded generator, a few hundred for the code pages of the
+session, from names that hold what Windows reads its own way (trailing dots
+and spaces, a backslash and spaces, double-byte characters whose second
+byte is a backslash's, device names, a folder the OEM code page cannot
+name, names beginning with a dot...). The generated installs all sit in one
+prefix and run one after another through a helper (run_each.exe), with no
+display: a box returns at once, and Wine's trace of MessageBoxA tells which
+came. Every disagreement fails the test.
+
+This file runs under the C locale (1252 with OEM 437); the _fr, _ja and _zh
+files run the generated logs under fr_FR (1252, 850), ja_JP (932) and
+zh_CN (936)."""
 
 import os
+import random
+import re
+import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import winetest  # noqa: E402
@@ -17,8 +36,253 @@ import scriptcheck  # noqa: E402
 ERROR_TITLE = b"Erreur !!!"
 LEFTOVER_TITLE = b"Tous les fichiers n'ont pas \xe9t\xe9 supprim\xe9s"
 
+# Generated logs for each session, and the seed they grow from.
+GENERATED_CASES = int(os.environ.get("UNINSTALLER_GENERATED_CASES", "200"))
+SEED = 20261221
 
-class Predictions(winetest.WineTestCase):
+# Names in the ANSI code page (the C locale: Wine keeps only ASCII names).
+ASCII_NAMES = [b"a.txt", b"Read Me.txt", b"data.bin", b"x.y.z", b"UPPER.TXT", b"tab le.dat"]
+ASCII_FOLDERS = [b"Demo", b"Demo App", b"Program Files\\Demo", b"D.emo"]
+NAMES = {
+    "C.UTF-8": ASCII_NAMES,
+    "fr_FR.UTF-8": ASCII_NAMES + [b"caf\xe9.txt", b"\x8cuvre.doc", b"na\xefve.ini",
+                                  b"\x80.txt"],
+    # Hyo, so-fu-to, kei-san: 0x95 0x5C and 0x83 0x5C end in a backslash's byte.
+    "ja_JP.UTF-8": ASCII_NAMES + [b"\x95\x5c.txt", b"\x83\x5c\x83\x74\x83\x67.dat",
+                                  b"\x8c\x76\x8e\x5a.ini"],
+    # Sei (0xD5 0x5C) and pin.
+    "zh_CN.UTF-8": ASCII_NAMES + [b"\xd5\x5c.txt", b"\xc6\xb7.dat"],
+}
+FOLDERS = {
+    "C.UTF-8": ASCII_FOLDERS,
+    # OEM 850 has e-acute and the currency sign, not the euro, OE or per mille.
+    "fr_FR.UTF-8": ASCII_FOLDERS + [b"Caf\xe9", b"\x80uro", b"\x8cuvre", b"50 \x89", b"\xa4"],
+    "ja_JP.UTF-8": ASCII_FOLDERS + [b"\x95\x5c", b"\x83\x5c\x83\x74\x83\x67"],
+    "zh_CN.UTF-8": ASCII_FOLDERS + [b"\xd5\x5c"],
+}
+# Names only a Linux folder holds: Windows takes them for devices or refuses
+# them. (A colon is left out: Windows reads a:b as a stream, Wine as a name.)
+LINUX_ONLY = [b"NUL.txt", b"con", b"aux.log", b"x*.txt", b"COM1"]
+SUBFOLDER_FILES = [b"sub\\x.txt", b"sub\\y.txt", b"sub\\deep\\z.txt"]
+DOT_FILES = [b".git\\config", b".version"]
+
+
+class Text:
+    """Bytes of the ANSI code page, changed by characters."""
+
+    def __init__(self, codepage):
+        self.codepage = codepage
+
+    def upper(self, path):
+        text = path.decode(self.codepage)
+        return "".join(c.upper() if c.isascii() else c for c in text).encode(self.codepage)
+
+    def replace(self, path, old, new, start=0):
+        text = path.decode(self.codepage)
+        return (text[:start] + text[start:].replace(old, new)).encode(self.codepage)
+
+
+class GeneratedCase:
+    """One install: a folder C:\\G\\NNN\\<name> with its files, its log and
+    Uninstall.exe, and a neighbour folder C:\\G\\NNN\\other."""
+
+    def __init__(self, session, index, rng):
+        locale = session.locale
+        text = Text(session.codepage)
+        self.index = index
+        self.root = b"C:\\G\\%03d" % index
+        self.folder = self.root + b"\\" + rng.choice(FOLDERS[locale])
+        self.log_path = self.folder + b"\\INSTALL.LOG"
+        self.uninstaller = self.folder + b"\\Uninstall.exe"
+
+        files = [b"Demo.exe"] + rng.sample(NAMES[locale], rng.randint(0, 4))
+        if rng.random() < 0.25:
+            files += rng.sample(SUBFOLDER_FILES, rng.randint(1, 2))
+        if rng.random() < 0.2:
+            files += rng.sample(LINUX_ONLY, rng.randint(1, 2))
+        if rng.random() < 0.15:
+            files += rng.sample(DOT_FILES, rng.randint(1, 2))
+        self.files = files
+        unlogged = [f for f in files[1:] if rng.random() < 0.12]
+        logged = [f for f in files[1:] if f not in unlogged]
+        rng.shuffle(logged)
+
+        def path(name):
+            return self.folder + b"\\" + name
+
+        def variant(name):
+            p = path(name)
+            choice = rng.random()
+            if choice < 0.35:
+                return p
+            return rng.choice([
+                lambda: text.upper(p),
+                lambda: p + b".",
+                lambda: p + b" . ",
+                lambda: p + b"\\ ",
+                lambda: p + b"\\",
+                lambda: p + b"\\.",
+                lambda: self.folder + b".\\" + name,
+                lambda: self.folder + b"\\sub\\..\\" + name,
+                lambda: text.replace(p, "\\", "\\\\", 3),
+                lambda: text.replace(p, "\\", "/", 3),
+            ])()
+
+        lines = []
+        main = path(b"Demo.exe")
+        first = rng.random()
+        if first < 0.05:
+            lines.append(b"Demo.exe")                      # no backslash: the error box
+        elif first < 0.08:
+            lines.append(self.folder + b"\\" + b"m" * 260 + b".exe")  # cut: the error box
+        elif first < 0.2:
+            lines.append(self.folder + b".\\Demo.exe")
+        elif first < 0.25:
+            lines.append(text.upper(main))
+        else:
+            lines.append(main)
+        for name in logged:
+            if rng.random() < 0.1:
+                lines.append(path(name) + b"\\")           # removes nothing, then the file
+            lines.append(variant(name))
+            if rng.random() < 0.08:
+                lines.append(variant(name))                # named twice
+        extras = [
+            lambda: self.log_path,
+            lambda: self.folder + b"\\install.log",
+            lambda: self.uninstaller,
+            lambda: self.folder,
+            lambda: self.folder + b"\\",
+            lambda: b"a.txt",
+            lambda: b"..\\a.txt",
+            lambda: path(b"missing%d.txt" % rng.randint(0, 9)),
+            lambda: path(b"c" * rng.randint(240, 300) + b".dat"),
+            lambda: path(b"a\tb.txt"),
+            lambda: self.root + b"\\other\\n.txt",
+        ]
+        for _ in range(rng.randint(0, 3)):
+            lines.insert(rng.randint(1, len(lines)), rng.choice(extras)())
+        ends = rng.choice([b"\r\n"] * 7 + [b"\n"] * 2 + [b"\r"])
+        self.log = b"".join(line + ends for line in lines)
+
+    def install(self, session, exe):
+        for name in self.files:
+            session.write_file(self.folder + b"\\" + name, b"content\r\n")
+        session.write_file(self.root + b"\\other\\n.txt", b"other\r\n")
+        session.write_file(self.log_path, self.log)
+        session.write_file(self.uninstaller, exe)
+
+    def entries(self, session):
+        """Every file below the case's root: path below it (backslashes) -> bytes path."""
+        root = session.host_path(self.root)
+        found = set()
+        for folder, _, names in os.walk(root):
+            for name in names:
+                found.add(os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "\\"))
+        return found
+
+
+class GeneratedLogs:
+    """The test of the generated logs, for the session's code pages (a
+    mixin of a winetest.WineTestCase)."""
+
+    def check_generated_logs(self):
+        session = self.wine
+        rng = random.Random("%s-%s" % (SEED, session.locale))
+        cases = [GeneratedCase(session, i, rng) for i in range(GENERATED_CASES)]
+        with open(session.exe, "rb") as f:
+            exe = f.read()
+        session.remove_tree("C:\\G")
+        verdicts, before = [], []
+        for case in cases:
+            case.install(session, exe)
+            before.append(case.entries(session))
+            verdicts.append(installlog.check(session, case.log_path, case.folder))
+
+        titles = self.run_all(session, cases)
+
+        disagreements = []
+        for case, verdict, entries, shown in zip(cases, verdicts, before, titles):
+            problems = self.compare(session, case, verdict, entries, shown)
+            if problems:
+                disagreements.append("case %d, folder %r, log %r:\n  %s\n  check said:\n%s" % (
+                    case.index, case.folder, case.log, "\n  ".join(problems),
+                    verdict.output.decode("utf-8", "replace")))
+        self.assertEqual(disagreements, [], "%d of %d generated logs disagree:\n\n%s" % (
+            len(disagreements), len(cases), "\n\n".join(disagreements[:5])))
+
+    @staticmethod
+    def run_all(session, cases):
+        """Runs every case's uninstaller with /S; the box titles of each run."""
+        helper = os.path.join(os.path.dirname(session.launcher), "run_each.exe")
+        with open(helper, "rb") as f:
+            session.write_file("C:\\tools\\run_each.exe", f.read())
+        session.write_file("C:\\tools\\uninstallers.txt",
+                           b"".join(case.uninstaller + b"\r\n" for case in cases))
+        session.set_relay(["user32.MessageBoxA"])
+        env = dict(session.env)
+        env.pop("DISPLAY", None)   # no display: a box returns at once
+        env["WINEDEBUG"] = "+relay"
+        started = time.monotonic()
+        done = winetest._run(["wine", "C:\\tools\\run_each.exe", "/S",
+                              "C:\\tools\\uninstallers.txt"],
+                             env=env, cwd=session.host_path("C:\\"),
+                             timeout=60 + 5 * len(cases), check=False)
+        if done.returncode != 0:
+            raise winetest.WineError("run_each ended with %d after %.0f s: %s" % (
+                done.returncode, time.monotonic() - started, done.stderr[-2000:]))
+        # Each run's trace lines come before the helper's line that it ended.
+        ran = [int(fields[1]) for fields in
+               (record.split() for record in done.stdout.decode("latin-1").splitlines())
+               if fields[:1] == ["run"]]
+        if ran != list(range(1, len(cases) + 1)):
+            raise winetest.WineError("run_each ran %d of %d uninstallers" % (len(ran), len(cases)))
+        titles = [[] for _ in cases]
+        trace = []
+        for line in done.stderr.split(b"\n"):
+            marker = re.match(rb"^run_each: (\d+) ended", line)
+            if not marker:
+                trace.append(line)
+                continue
+            run = int(marker.group(1)) - 1
+            for call in winetest.parse_relay(b"\n".join(trace)):
+                if call.name == "MessageBoxA":
+                    titles[run].append(call.args[2].text)
+            trace = []
+        return titles
+
+    @staticmethod
+    def compare(session, case, verdict, before, titles):
+        problems = []
+
+        def expect(what, predicted, seen):
+            if predicted != seen:
+                problems.append("%s: check says %r, the exe did %r" % (what, predicted, seen))
+
+        expect("error box", verdict.error_box, titles == [ERROR_TITLE])
+        if not verdict.error_box:
+            expect("leftover warning", verdict.leftover, LEFTOVER_TITLE in titles)
+            expect("other boxes", [], [t for t in titles if t != LEFTOVER_TITLE])
+        after = case.entries(session)
+        folder = os.path.relpath(session.host_path(case.folder),
+                                 session.host_path(case.root)).replace(os.sep, "\\")
+        predicted = set()
+        if not verdict.error_box:
+            predicted |= {folder + "\\" + path for path in verdict.gone}
+            predicted.add(folder + "\\INSTALL.LOG")
+            if verdict.uninstaller_removed:
+                predicted.add(folder + "\\Uninstall.exe")
+            neighbour = case.root + b"\\other\\n.txt"
+            if any(effect == "removes" and line == neighbour
+                   for _, _, effect, line in verdict.lines):
+                predicted.add("other\\n.txt")
+        expect("files deleted", sorted(predicted), sorted(before - after))
+        if not verdict.error_box:
+            expect("folder removed", verdict.folder_removed, not session.exists(case.folder))
+        return problems
+
+
+class Predictions(winetest.WineTestCase, GeneratedLogs):
     def entries(self, folder):
         """Every entry below folder: full path -> is a folder."""
         return {folder + "\\" + rel: os.path.isdir(self.wine.host_path(folder + "\\" + rel))
@@ -42,6 +306,7 @@ class Predictions(winetest.WineTestCase):
                 self.assertEqual(verdicts.exit_code, 1 if verdicts.error_box else 0)
                 if not verdicts.error_box:
                     self.assertEqual(verdicts.leftover, LEFTOVER_TITLE in titles, titles)
+                    self.assertTrue(verdicts.uninstaller_removed)
                     # The removal script deletes the exe, and the folder when it is empty.
                     self.assertEqual(scriptcheck.wait_gone(self.wine, [demo.uninstaller]), [])
 
@@ -52,6 +317,9 @@ class Predictions(winetest.WineTestCase):
                     expected |= {demo.log_path, demo.uninstaller}
                 gone = {path for path in before if not self.wine.exists(path)}
                 self.assertEqual(sorted(gone), sorted(expected))
+
+    def test_check_predicts_what_the_exe_does_with_generated_logs(self):
+        self.check_generated_logs()
 
 
 if __name__ == "__main__":

@@ -336,6 +336,7 @@ class WineSession:
         self.xvfb = None
         self.env = None
         self.codepage = "cp1252"
+        self.oem_codepage = 850
         self._relay = None
         self._shots = 0
         self.installs = 0
@@ -374,6 +375,7 @@ class WineSession:
             raise WineError("locale %s gives code pages %s, not %s: is it generated?"
                             % (self.locale, pages, CODE_PAGES[self.locale]))
         self.codepage = "cp%d" % pages[0]
+        self.oem_codepage = pages[1]
 
     def _start_xvfb(self):
         read_end, write_end = os.pipe()

@@ -122,14 +122,14 @@ class PathTable {
 
   void Prefetch(std::uint64_t hash) const {
 #if defined(__GNUC__)
-    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+    if (!slots_.empty()) __builtin_prefetch(&slots_[Slot(hash)]);
 #endif
   }
 
   // The entry of hash, a new one (state None) when there was none.
   Entry& Insert(std::uint64_t hash) {
     if ((used_ + 1) * 4 > slots_.size() * 3) Grow();
-    std::size_t i = hash & (slots_.size() - 1);
+    std::size_t i = Slot(hash);
     while (slots_[i].hash != hash && slots_[i].hash != 0) i = (i + 1) & (slots_.size() - 1);
     if (slots_[i].hash == 0) {
       slots_[i].hash = hash;
@@ -146,8 +146,12 @@ class PathTable {
   }
 
  private:
+  std::size_t Slot(std::uint64_t hash) const {
+    return static_cast<std::size_t>(hash & (slots_.size() - 1));
+  }
+
   Entry& Place(std::uint64_t hash) {
-    std::size_t i = hash & (slots_.size() - 1);
+    std::size_t i = Slot(hash);
     while (slots_[i].hash != 0) i = (i + 1) & (slots_.size() - 1);
     slots_[i].hash = hash;
     return slots_[i];
@@ -211,6 +215,7 @@ std::string NormalBytes(const CodePage& page, std::string_view bytes) {
 struct LocalEntry {
   bool folder = false;
   bool removed = false;
+  std::string path;  // below the files folder, UTF-8, backslashes
 };
 
 struct TopEntry {
@@ -699,6 +704,7 @@ class Checker {
         Keep(line, "a folder");
       } else {
         local->second.removed = true;
+        end_.filesRemoved.push_back(local->second.path);
       }
     }
     if (line.removesFile) {
@@ -937,16 +943,22 @@ class Checker {
     for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
          it.increment(error)) {
       std::u16string key = prefix;
+      std::string relative;
       bool readable = true;
       for (const fs::path& part : it->path().lexically_relative(root)) {
         std::optional<std::u16string> wide = utf8->Widen(part.u8string());
         if (!wide) readable = false;
         if (key.back() != u'\\') key += u'\\';
         key += names::Folded(wide ? *wide : u"\uFFFD");
+        relative += (relative.empty() ? "" : "\\") + part.u8string();
       }
       std::error_code kind;
       bool folder = it->is_directory(kind) && !it->is_symlink(kind);
-      if (readable) local_[Hash(key)].folder = folder;
+      if (readable) {
+        LocalEntry& entry = local_[Hash(key)];
+        entry.folder = folder;
+        entry.path = relative;
+      }
       if (it.depth() == 0) {
         TopEntry top;
         top.name = it->path().filename().u8string();

@@ -107,6 +107,9 @@ struct CheckEnd {
   bool uninstallerRemoved = false;
   bool folderRemoved = false;
   std::string folderStays;                   // why the folder stays, when it does
+  // With a files folder: its files that the run deletes, by their path
+  // below it (UTF-8, backslashes), in the order of the lines.
+  std::vector<std::string> filesRemoved;
   std::vector<Finding> findings;             // about what stays, and findings left out
   int errors = 0;                            // every one, those left out included
   int warnings = 0;
@@ -152,7 +155,8 @@ std::string ShowBytes(const CodePage& codePage, std::string_view bytes);
 // FATE removes|nothing HEX LENGTH" for each line, "error|warning|note LINE
 // TEXT" for each finding, "key removed|stays ROOT HEX" for each key,
 // "leftover yes|no", "uninstaller removed|stays" and "folder removed|stays"
-// unless the error box comes, and "result error-box|runs".
+// unless the error box comes, "gone HEX" for each file of the files folder
+// the run deletes (its path below it, UTF-8), and "result error-box|runs".
 std::unique_ptr<CheckSink> TextReport(const CodePage& codePage, std::ostream& out);
 std::unique_ptr<CheckSink> TabSeparatedReport(std::ostream& out);
 

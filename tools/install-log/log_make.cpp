@@ -197,7 +197,7 @@ MadeLog MakeInstallLog(const CodePage& codePage, const CodePage& oemCodePage,
   }
   for (const LineVerdict& line : report.lines) {
     if (made.refusals.empty() && !line.removesFile) {
-      made.refusals.push_back("line " + std::to_string(line.number) + " (" + files[line.number - 1] +
+      made.refusals.push_back("line " + std::to_string(line.number) + " (" + files[static_cast<std::size_t>(line.number - 1)] +
                               ") would not be deleted");
     }
   }

@@ -201,6 +201,11 @@ class TabPrinter : public CheckSink {
       out_ << "uninstaller\t" << (end.uninstallerRemoved ? "removed" : "stays") << "\n";
       out_ << "folder\t" << (end.folderRemoved ? "removed" : "stays") << "\n";
     }
+    for (const std::string& path : end.filesRemoved) {
+      out_ << "gone\t";
+      out_.Hex(path);
+      out_ << "\n";
+    }
     out_ << "result\t" << (errorBox_ ? "error-box" : "runs") << "\n";
     out_.Flush();
   }
