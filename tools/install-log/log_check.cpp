@@ -6,7 +6,9 @@
 #include "tools/install-log/log_check.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <filesystem>
 #include <map>
 #include <system_error>
@@ -18,11 +20,14 @@
 #include "uninstall/paths.h"
 #include "uninstall/registry_keys.h"
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kUninstallerName[] = "Uninstall.exe";
 constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
 // Findings of one kind the report gives one by one; the rest are counted.
 constexpr int kShownPerKind = 50;
@@ -40,7 +45,7 @@ enum class Kind : unsigned char {
 const char* Described(Kind kind) {
   switch (kind) {
     case Kind::Separator: return "control bytes that split a line";
-    case Kind::Cut: return "lines over 259 bytes";
+    case Kind::Cut: return "lines too long to be read whole";
     case Kind::NotFullPath: return "lines that are no full path";
     case Kind::InvalidBytes: return "bytes that are no character of the code page";
     case Kind::LooksUtf8: return "lines that look like UTF-8";
@@ -113,24 +118,29 @@ class PathTable {
  public:
   enum State : std::uint64_t { None = 0, Removed = 1, Stays = 2, StaysSilently = 3 };
   struct Entry {
-    std::uint64_t hash = 0;
-    std::uint64_t value = 0;  // the line (56 bits) and the state above it
+    std::uint64_t hash;
+    std::uint64_t value;  // the line (56 bits) and the state above it
     State state() const { return static_cast<State>(value >> 56); }
     std::uint64_t line() const { return value & ((1ull << 56) - 1); }
     void Set(State state, std::uint64_t line) { value = static_cast<std::uint64_t>(state) << 56 | line; }
   };
 
+  PathTable() = default;
+  PathTable(const PathTable&) = delete;
+  PathTable& operator=(const PathTable&) = delete;
+  ~PathTable() { std::free(slots_); }
+
   void Prefetch(std::uint64_t hash) const {
 #if defined(__GNUC__)
-    if (!slots_.empty()) __builtin_prefetch(&slots_[Slot(hash)]);
+    if (size_ != 0) __builtin_prefetch(&slots_[Slot(hash)]);
 #endif
   }
 
   // The entry of hash, a new one (state None) when there was none.
   Entry& Insert(std::uint64_t hash) {
-    if ((used_ + 1) * 4 > slots_.size() * 3) Grow();
+    if ((used_ + 1) * 4 > size_ * 3) Grow();
     std::size_t i = Slot(hash);
-    while (slots_[i].hash != hash && slots_[i].hash != 0) i = (i + 1) & (slots_.size() - 1);
+    while (slots_[i].hash != hash && slots_[i].hash != 0) i = (i + 1) & (size_ - 1);
     if (slots_[i].hash == 0) {
       slots_[i].hash = hash;
       ++used_;
@@ -140,34 +150,67 @@ class PathTable {
 
   template <typename Visit>
   void ForEach(Visit visit) const {
-    for (const Entry& entry : slots_) {
-      if (entry.hash != 0) visit(entry);
+    for (std::size_t i = 0; i < size_; ++i) {
+      if (slots_[i].hash != 0) visit(slots_[i]);
     }
   }
 
  private:
-  std::size_t Slot(std::uint64_t hash) const {
-    return static_cast<std::size_t>(hash & (slots_.size() - 1));
-  }
+  // By the hash's top bits: a table twice the size puts what slot i held
+  // in slots 2i and 2i + 1, so that growing writes the new table in order.
+  std::size_t Slot(std::uint64_t hash) const { return static_cast<std::size_t>(hash >> shift_); }
 
-  Entry& Place(std::uint64_t hash) {
-    std::size_t i = Slot(hash);
-    while (slots_[i].hash != 0) i = (i + 1) & (slots_.size() - 1);
-    slots_[i].hash = hash;
-    return slots_[i];
+  // Room for count entries, zeroed. A large table is read at random: on
+  // Linux it goes into huge pages where the system gives them, which spares
+  // a page-table walk on nearly every look-up.
+  static Entry* Allocate(std::size_t count) {
+    std::size_t bytes = count * sizeof(Entry);
+    void* room = nullptr;
+#ifdef __linux__
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    if (bytes % kHugePage == 0) {
+      room = std::aligned_alloc(kHugePage, bytes);
+      if (room != nullptr) {
+        madvise(room, bytes, MADV_HUGEPAGE);
+        std::memset(room, 0, bytes);
+      }
+    }
+#endif
+    if (room == nullptr) room = std::calloc(count, sizeof(Entry));
+    if (room == nullptr) throw std::bad_alloc();
+    return static_cast<Entry*>(room);
   }
 
   void Grow() {
-    std::vector<Entry> old = std::move(slots_);
-    slots_.assign(old.empty() ? 1 << 16 : old.size() * 2, Entry());
-    for (const Entry& entry : old) {
-      if (entry.hash != 0) Place(entry.hash).value = entry.value;
+    Entry* old = slots_;
+    std::size_t oldSize = size_;
+    size_ = oldSize == 0 ? std::size_t{1} << 16 : oldSize * 2;
+    shift_ = 64;
+    for (std::size_t n = size_; n > 1; n >>= 1) --shift_;
+    slots_ = Allocate(size_);
+    for (std::size_t k = 0; k < oldSize; ++k) {
+      if (old[k].hash == 0) continue;
+      std::size_t i = Slot(old[k].hash);
+      while (slots_[i].hash != 0) i = (i + 1) & (size_ - 1);
+      slots_[i] = old[k];
     }
+    std::free(old);
   }
 
-  std::vector<Entry> slots_;
+  Entry* slots_ = nullptr;
+  std::size_t size_ = 0;
+  unsigned shift_ = 64;
   std::size_t used_ = 0;
 };
+
+// Whether a name in the install folder is the uninstaller's or its log's,
+// which the run and its removal script delete whatever the log says.
+bool IsUninstallerOrLog(std::u16string_view name) {
+  static const std::u16string uninstaller(kUninstallerName,
+                                          kUninstallerName + sizeof kUninstallerName - 1);
+  static const std::u16string log(kInstallLogName, kInstallLogName + sizeof kInstallLogName - 1);
+  return names::SameName(name, uninstaller) || names::SameName(name, log);
+}
 
 bool Same(std::u16string_view a, std::u16string_view b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
@@ -427,8 +470,8 @@ class Checker {
     if (!LocateInstallLog(os_, &paths)) {
       Error(0, "the uninstaller's path " + Show(machine_.ownPath) + " is " +
                    Number(machine_.ownPath.size()) + " bytes (its log's path " +
-                   Number(folder.size() + 12) + "): over 259 the uninstall stops with the "
-                   "error box");
+                   Number(folder.size() + 1 + sizeof kInstallLogName - 1) + "): over " +
+                   Number(kLogLineMax) + " the uninstall stops with the error box");
       return;
     }
     start_.installFolder = paths.installFolder;
@@ -455,8 +498,8 @@ class Checker {
       return;
     }
     if (first->cut) {
-      Error(1, "line 1 is " + Number(first->length) + " bytes: cut at 259, it names no "
-               "program, and the uninstall stops with the error box");
+      Error(1, "line 1 is " + Number(first->length) + " bytes: cut at " + Number(kLogLineMax) +
+               ", it names no program, and the uninstall stops with the error box");
       return;
     }
     char name[MAX_PATH] = {};
@@ -492,7 +535,8 @@ class Checker {
         key.removed = false;
         if (error == ERROR_MORE_DATA) {
           key.keptBecause = "RegCreateKeyExA refuses its path of " + Number(wide.size()) +
-                            " characters, more than the 260 the ANSI functions convert (error 234)";
+                            " characters, more than the " + Number(names::kAnsiKeyPathMax) +
+                            " the ANSI functions convert (error 234)";
         } else {
           key.keptBecause = "RegCreateKeyExA refuses it (error " + Number(static_cast<DWORD>(error)) +
                             "): a key name holds at most 255 characters";
@@ -552,11 +596,11 @@ class Checker {
     return depth;
   }
 
-  std::u16string NameAt(const SystemPath& path, std::size_t index) const {
+  std::u16string_view NameAt(const SystemPath& path, std::size_t index) const {
     std::size_t start = path.nameStarts[index];
     std::size_t end = index + 1 < path.nameStarts.size() ? path.nameStarts[index + 1] - 1
                                                          : path.folded.size();
-    return path.shown.substr(start, end - start);
+    return std::u16string_view(path.shown).substr(start, end - start);
   }
 
   void Judge(LineVerdict& line, std::vector<Finding>& findings) {
@@ -572,8 +616,8 @@ class Checker {
     if (line.cut) {
       line.quiet = !Shown(Kind::Cut);
       Add(&findings, Severity::Warning, n, Kind::Cut, [&] {
-        return label() + " is " + Number(line.length) + " bytes: the uninstaller reads its first "
-               "259 bytes only and skips it, so its file stays";
+        return label() + " is " + Number(line.length) + " bytes: the uninstaller reads its first " +
+               Number(kLogLineMax) + " bytes only and skips it, so its file stays";
       });
       return;
     }
@@ -686,7 +730,7 @@ class Checker {
       if (line.removesFile) entry.Set(PathTable::Removed, n);
       return;
     }
-    std::u16string top = NameAt(path_, *below);
+    std::u16string_view top = NameAt(path_, *below);
     bool inSubfolder = path_.nameStarts.size() > *below + 1;
     if (inSubfolder) NoteSubfolder(top, n, findings);
 
@@ -796,7 +840,7 @@ class Checker {
     }
   }
 
-  void NoteSubfolder(const std::u16string& name, std::uint64_t n, std::vector<Finding>& findings) {
+  void NoteSubfolder(std::u16string_view name, std::uint64_t n, std::vector<Finding>& findings) {
     std::u16string folded = names::Folded(name);
     std::uint64_t hash = Hash(folded);
     PathTable::Entry& entry = subfolders_.Insert(hash);
@@ -819,8 +863,8 @@ class Checker {
 
   // A file in the install folder that the line does not remove and that may
   // well be there: it stays, unless a later line removes it.
-  void NoteCandidate(PathTable::Entry& entry, const std::u16string& name, std::uint64_t n) {
-    if (names::SameName(name, u"Uninstall.exe") || names::SameName(name, u"INSTALL.LOG")) return;
+  void NoteCandidate(PathTable::Entry& entry, std::u16string_view name, std::uint64_t n) {
+    if (IsUninstallerOrLog(name)) return;
     if (entry.state() != PathTable::None) return;
     entry.Set(name[0] == u'.' ? PathTable::StaysSilently : PathTable::Stays, n);
     if (candidateNames_.size() < kNamedMax) candidateNames_[entry.hash] = Utf8(path_.shown);
@@ -917,8 +961,7 @@ class Checker {
 
   void PredictFromFiles() {
     for (const TopEntry& entry : top_) {
-      if (names::SameName(entry.wide, u"Uninstall.exe") ||
-          names::SameName(entry.wide, u"INSTALL.LOG")) {
+      if (IsUninstallerOrLog(entry.wide)) {
         continue;
       }
       bool dot = entry.name[0] == '.';

@@ -20,6 +20,9 @@
 #include "platform/codepage.h"
 #include "tools/install-log/log_ops.h"
 
+// The name the uninstaller is installed under, beside its log.
+constexpr char kUninstallerName[] = "Uninstall.exe";
+
 enum class Severity { Note, Warning, Error };
 
 struct Finding {

@@ -10,13 +10,12 @@
 #include <system_error>
 
 #include "tools/install-log/log_check.h"
+#include "uninstall/install_log.h"
 #include "uninstall/registry_keys.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr char kUninstallerName[] = "Uninstall.exe";
 
 std::u16string Wide(const std::string& utf8) {
   std::optional<std::u16string> wide = CodePage::Open(65001)->Widen(utf8);
@@ -170,9 +169,10 @@ MadeLog MakeInstallLog(const CodePage& codePage, const CodePage& oemCodePage,
     if (!bytes) {
       made.refusals.push_back(path + ": code page " + cp + " cannot hold this name exactly "
                               "(the installer would write a stand-in of it)");
-    } else if (bytes->size() > 259) {
+    } else if (bytes->size() > static_cast<std::size_t>(kLogLineMax)) {
       made.refusals.push_back(path + ": " + std::to_string(bytes->size()) + " bytes in code page " +
-                              cp + ", over the 259 the uninstaller reads");
+                              cp + ", over the " + std::to_string(kLogLineMax) +
+                              " the uninstaller reads");
     } else {
       made.log += *bytes + "\r\n";
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "tools/install-log/log_check.h"
+#include "uninstall/install_log.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ class TextPrinter : public CheckSink {
     if (!line.quiet) {
       out_ << "line " << line.number << ": " << FateName(line.fate) << " ";
       if (line.cut) {
-        out_ << Show(std::string_view(line.bytes).substr(0, 259)) << "... (" << line.length
+        out_ << Show(std::string_view(line.bytes).substr(0, kLogLineMax)) << "... (" << line.length
              << " bytes)";
       } else if (ShownAsItIs(line.bytes)) {
         out_ << std::string_view(line.bytes);
