@@ -131,32 +131,54 @@ void PutTable(std::string* out, std::size_t at, const ResourceDirectoryFields& f
   WriteLe(out, at + 14, 2, numbered);
 }
 
-// One directory table while the section is laid out: where it goes and the
-// resources (indexes) below each of its entries.
+// One directory table while the section is laid out: its fields, and for
+// each entry its key (null at the language level), the resources below it
+// and, once placed, the table it points at.
 struct Table {
   std::size_t offset = 0;
   const ResourceDirectoryFields* fields = nullptr;
-  std::vector<std::pair<const ResourceKey*, std::vector<std::size_t>>> entries;
+  struct Entry {
+    const ResourceKey* key;
+    std::vector<std::size_t> members;
+    std::size_t below;
+  };
+  std::vector<Entry> entries;
 };
 
 // The entries of one table over resources[members], grouped by the key of
-// the given level (0: type, 1: name).
+// the given level (0: type, 1: name, 2: language, one resource each).
 Table Group(const ResourceTree& tree, const std::vector<std::size_t>& members, int level) {
   Table table;
   for (std::size_t index : members) {
     const Resource& resource = tree.resources[index];
-    const ResourceKey& key = level == 0 ? resource.type : resource.name;
-    if (table.entries.empty() || !(*table.entries.back().first == key)) {
-      table.entries.push_back({&key, {}});
+    const ResourceKey* key = level == 0 ? &resource.type : level == 1 ? &resource.name : nullptr;
+    if (!key || table.entries.empty() || !(*table.entries.back().key == *key)) {
+      table.entries.push_back({key, {}, 0});
     }
-    table.entries.back().second.push_back(index);
+    table.entries.back().members.push_back(index);
   }
   return table;
 }
 
-std::size_t NamedCount(const Table& table) {
-  return static_cast<std::size_t>(std::count_if(table.entries.begin(), table.entries.end(),
-                                                [](const auto& entry) { return entry.first->isString; }));
+// Lays out the table of level over members and, depth first as GNU ld and
+// windres do, the tables below each of its entries; returns its index.
+std::size_t PlaceTables(const ResourceTree& tree, const std::vector<std::size_t>& members,
+                        int level, const ResourceDirectoryFields* fields, std::vector<Table>* tables,
+                        std::size_t* offset) {
+  std::size_t index = tables->size();
+  tables->push_back(Group(tree, members, level));
+  (*tables)[index].fields = fields;
+  (*tables)[index].offset = *offset;
+  *offset += kTableSize + kEntrySize * (*tables)[index].entries.size();
+  if (level == kLevels - 1) return index;
+  for (std::size_t e = 0; e < (*tables)[index].entries.size(); ++e) {
+    std::vector<std::size_t> below = (*tables)[index].entries[e].members;
+    const Resource& first = tree.resources[below[0]];
+    const ResourceDirectoryFields* belowFields = level == 0 ? &first.typeDirectory : &first.nameDirectory;
+    std::size_t placed = PlaceTables(tree, below, level + 1, belowFields, tables, offset);
+    (*tables)[index].entries[e].below = placed;
+  }
+  return index;
 }
 
 }  // namespace
@@ -195,38 +217,16 @@ void SortResources(ResourceTree* tree) {
 std::string WriteResourceSection(const ResourceTree& tree, std::uint32_t sectionRva) {
   std::vector<std::size_t> all(tree.resources.size());
   for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
-
-  // The tables breadth-first: the root, every type's, every name's.
   std::vector<Table> tables;
-  tables.push_back(Group(tree, all, 0));
-  tables[0].fields = &tree.root;
-  std::size_t typeTables = tables[0].entries.size();
-  for (std::size_t t = 0; t < typeTables; ++t) {
-    Table names = Group(tree, tables[0].entries[t].second, 1);
-    names.fields = &tree.resources[names.entries[0].second[0]].typeDirectory;
-    tables.push_back(names);
-  }
-  std::vector<std::size_t> nameTableOf;  // for each type table, its first name table
-  for (std::size_t t = 1; t <= typeTables; ++t) {
-    nameTableOf.push_back(tables.size());
-    for (const auto& entry : tables[t].entries) {
-      Table languages;
-      languages.fields = &tree.resources[entry.second[0]].nameDirectory;
-      for (std::size_t index : entry.second) languages.entries.push_back({nullptr, {index}});
-      tables.push_back(languages);
-    }
-  }
   std::size_t offset = 0;
-  for (Table& table : tables) {
-    table.offset = offset;
-    offset += kTableSize + kEntrySize * table.entries.size();
-  }
+  PlaceTables(tree, all, 0, &tree.root, &tables, &offset);
+
   std::map<const ResourceKey*, std::size_t> stringOffsets;
-  for (std::size_t t = 0; t <= typeTables; ++t) {
-    for (const auto& entry : tables[t].entries) {
-      if (!entry.first->isString) continue;
-      stringOffsets[entry.first] = offset;
-      offset += 2 + 2 * entry.first->text.size();
+  for (const Table& table : tables) {
+    for (const Table::Entry& entry : table.entries) {
+      if (!entry.key || !entry.key->isString) continue;
+      stringOffsets[entry.key] = offset;
+      offset += 2 + 2 * entry.key->text.size();
     }
   }
   std::size_t dataEntries = AlignUp(offset, 4);
@@ -239,26 +239,22 @@ std::string WriteResourceSection(const ResourceTree& tree, std::uint32_t section
   }
 
   std::string out(AlignUp(offset, 8), '\0');
-  for (std::size_t t = 0; t < tables.size(); ++t) {
-    const Table& table = tables[t];
-    PutTable(&out, table.offset, *table.fields, t <= typeTables ? NamedCount(table) : 0,
-             t <= typeTables ? table.entries.size() - NamedCount(table) : table.entries.size());
+  for (const Table& table : tables) {
+    std::size_t named = static_cast<std::size_t>(
+        std::count_if(table.entries.begin(), table.entries.end(),
+                      [](const Table::Entry& entry) { return entry.key && entry.key->isString; }));
+    PutTable(&out, table.offset, *table.fields, named, table.entries.size() - named);
     for (std::size_t e = 0; e < table.entries.size(); ++e) {
+      const Table::Entry& entry = table.entries[e];
       std::size_t at = table.offset + kTableSize + e * kEntrySize;
-      std::uint64_t name;
-      std::uint64_t target;
-      if (t <= typeTables) {
-        const ResourceKey& key = *table.entries[e].first;
-        name = key.isString ? kNamed | stringOffsets[&key] : key.id;
-        std::size_t below = t == 0 ? 1 + e : nameTableOf[t - 1] + e;
-        target = kSubdirectory | tables[below].offset;
+      if (entry.key) {
+        WriteLe(&out, at, 4, entry.key->isString ? kNamed | stringOffsets[entry.key] : entry.key->id);
+        WriteLe(&out, at + 4, 4, kSubdirectory | tables[entry.below].offset);
       } else {
-        std::size_t index = table.entries[e].second[0];
-        name = tree.resources[index].language;
-        target = dataEntries + kDataEntrySize * index;
+        std::size_t index = entry.members[0];
+        WriteLe(&out, at, 4, tree.resources[index].language);
+        WriteLe(&out, at + 4, 4, dataEntries + kDataEntrySize * index);
       }
-      WriteLe(&out, at, 4, name);
-      WriteLe(&out, at + 4, 4, target);
     }
   }
   for (const auto& placed : stringOffsets) {
@@ -272,7 +268,8 @@ std::string WriteResourceSection(const ResourceTree& tree, std::uint32_t section
     WriteLe(&out, at, 4, sectionRva + dataOffsets[i]);
     WriteLe(&out, at + 4, 4, resource.data.size());
     WriteLe(&out, at + 8, 4, resource.codePage);
-    std::copy(resource.data.begin(), resource.data.end(), out.begin() + static_cast<std::ptrdiff_t>(dataOffsets[i]));
+    std::copy(resource.data.begin(), resource.data.end(),
+              out.begin() + static_cast<std::ptrdiff_t>(dataOffsets[i]));
   }
   return out;
 }

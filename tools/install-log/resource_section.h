@@ -1,9 +1,9 @@
 // The resources of a PE image as a list (type, name, language, data), read
 // from a resource section and written back as one. The writer lays the
-// section out as the GNU and Microsoft tools do: the three levels of
-// directory tables, then the name strings, the data entries, and the data
-// at 8-byte boundaries; reading a section and writing it again gives the
-// same bytes.
+// section out as GNU ld does: the directory tables depth first (each type's
+// table followed by its names' language tables), then the name strings, the
+// data entries, and the data at 8-byte boundaries; a section it wrote reads
+// and writes back as the same bytes.
 #ifndef TOOLS_INSTALL_LOG_RESOURCE_SECTION_H
 #define TOOLS_INSTALL_LOG_RESOURCE_SECTION_H
 

@@ -1,0 +1,30 @@
+// The exes of the Windows build trees, which configure's tests edit: the
+// shipped 32-bit Uninstall.exe and the 64-bit one of the compile check. A
+// test of a tree that has not been built is skipped, saying so.
+#ifndef TOOLS_INSTALL_LOG_TESTS_BUILT_IMAGES_H
+#define TOOLS_INSTALL_LOG_TESTS_BUILT_IMAGES_H
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+class BuiltImage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::ifstream file(Path(), std::ios::binary);
+    if (!file) GTEST_SKIP() << "not built: " << Path();
+    exe = std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  virtual const char* Path() const { return INSTALL_LOG_TEST_EXE; }
+
+  std::string exe;
+};
+
+class BuiltImage64 : public BuiltImage {
+ protected:
+  const char* Path() const override { return INSTALL_LOG_TEST_EXE64; }
+};
+
+#endif  // TOOLS_INSTALL_LOG_TESTS_BUILT_IMAGES_H
