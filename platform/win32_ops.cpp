@@ -36,6 +36,7 @@ void BindWin32Operations(WindowsOps* os) {
   os->CharToOemA = ::CharToOemA;
   os->lstrlenA = ::lstrlenA;
   os->wsprintfA = ::wsprintfA;
+  os->wsprintfW = ::wsprintfW;
   os->CreateProcessA = ::CreateProcessA;
   os->SetThreadPriority = ::SetThreadPriority;
   os->GetCurrentThread = ::GetCurrentThread;

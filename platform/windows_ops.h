@@ -116,6 +116,8 @@ struct WindowsOps {
   int(WINAPI* lstrlenA)(LPCSTR text);
   // Fills each %s in order; writes at most 1024 bytes, terminating zero included.
   int(WINAPIV* wsprintfA)(LPSTR buffer, LPCSTR format, ...);
+  // The same for UTF-16: %s takes a UTF-16 string; at most 1024 units.
+  int(WINAPIV* wsprintfW)(LPWSTR buffer, LPCWSTR format, ...);
 
   // Nonzero on success, with both handles of *process to close.
   BOOL(WINAPI* CreateProcessA)(LPCSTR application, LPSTR commandLine,

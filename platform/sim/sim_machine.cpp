@@ -212,6 +212,7 @@ WindowsOps BindSimulatedOperations() {
   ops.CharToOemA = SimCharToOemA;
   ops.lstrlenA = SimlstrlenA;
   ops.wsprintfA = SimwsprintfA;
+  ops.wsprintfW = SimwsprintfW;
   ops.CreateProcessA = SimCreateProcessA;
   ops.SetThreadPriority = SimSetThreadPriority;
   ops.GetCurrentThread = SimGetCurrentThread;

@@ -289,6 +289,7 @@ int WINAPI SimMessageBoxA(HWND owner, LPCSTR text, LPCSTR title, UINT type);
 BOOL WINAPI SimCharToOemA(LPCSTR source, LPSTR target);
 int WINAPI SimlstrlenA(LPCSTR text);
 int WINAPIV SimwsprintfA(LPSTR buffer, LPCSTR format, ...);
+int WINAPIV SimwsprintfW(LPWSTR buffer, LPCWSTR format, ...);
 BOOL WINAPI SimCreateProcessA(LPCSTR application, LPSTR commandLine,
                               LPSECURITY_ATTRIBUTES processSecurity,
                               LPSECURITY_ATTRIBUTES threadSecurity, BOOL inheritHandles,

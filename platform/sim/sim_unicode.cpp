@@ -1,6 +1,10 @@
 // UTF-16 services of the simulated machine: WideCharToMultiByte with the
 // system's tables (exact forms only: a character without one becomes the
 // default character), MessageBoxW and the user's interface language.
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/codepage.h"
 #include "platform/sim/sim_state.h"
 
@@ -109,6 +113,41 @@ int WINAPI SimWideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, int 
   }
   for (size_t i = 0; i < converted.size(); ++i) bytes[i] = converted[i];
   return call.Return(needed);
+}
+
+// user32's wsprintfW for what the product gives it: %s (a UTF-16 string) and
+// %%, at most 1023 units and the zero, and 1024 returned when it was cut. No
+// other conversion is modelled: one would stop the test.
+int WINAPIV SimwsprintfW(LPWSTR buffer, LPCWSTR format, ...) {
+  Machine::State& state = ActiveState();
+  CallScope call(state, "wsprintfW", {Pointer(buffer), format ? Utf8(Wide(format, -1)) : "(null)"});
+  if (call.Failing()) return call.Return(0);
+  va_list args;
+  va_start(args, format);
+  std::u16string out;
+  for (int i = 0; format != nullptr && format[i] != 0; ++i) {
+    if (format[i] != '%') {
+      out.push_back(static_cast<char16_t>(format[i]));
+    } else if (format[i + 1] == '%') {
+      out.push_back(u'%');
+      ++i;
+    } else if (format[i + 1] == 's') {
+      LPCWSTR text = va_arg(args, LPCWSTR);
+      call.AddArgument(text ? Utf8(Wide(text, -1)) : "(null)");
+      out += text ? Wide(text, -1) : u"(null)";
+      ++i;
+    } else {
+      std::fprintf(stderr, "sim: wsprintfW: only %%s and %%%% are modelled\n");
+      std::abort();
+    }
+  }
+  va_end(args);
+  constexpr size_t kLimit = 1024;
+  bool cut = out.size() >= kLimit;
+  if (cut) out.resize(kLimit - 1);
+  for (size_t i = 0; i < out.size(); ++i) buffer[i] = out[i];
+  buffer[out.size()] = 0;
+  return call.Return(cut ? static_cast<int>(kLimit) : static_cast<int>(out.size()));
 }
 
 int WINAPI SimMessageBoxW(HWND owner, LPCWSTR text, LPCWSTR title, UINT type) {

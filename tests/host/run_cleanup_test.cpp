@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/sim/sim_windows.h"
-#include "tests/support/cp1252.h"
 #include "tests/support/demo_install.h"
+#include "tests/support/french_texts.h"
 #include "uninstall/run.h"
 
 namespace {
@@ -15,12 +15,10 @@ namespace {
 const char kHelp[] = "C:\\Apps\\Demo\\Demo.hlp";
 
 
-const std::string kConfirmTitle = "Confirmez la suppression de fichier";
-const std::string kRightsText = Cp1252(
-    "Ce programme a été installé à partir d'un compte administrateur. Vous devez vous "
-    "connecter à l'aide d'un compte ayant les mêmes droits pour le désinstaller.");
-const std::string kLeftoverTitle = Cp1252("Tous les fichiers n'ont pas été supprimés");
-const std::string kClosingTitle = Cp1252("Programme supprimé");
+using french::kClosingTitle;
+using french::kConfirmTitle;
+using french::kLeftoverTitle;
+using french::kRightsText;
 
 
 // Demo installed in C:\Apps\Demo with its registry entries, next to another
@@ -59,12 +57,21 @@ struct Installed {
   // folded: file calls before the probe are stage 3, after it stage 6; the
   // first open under HKEY_LOCAL_MACHINE is the probe, the second stage 7;
   // whatever follows the leftover check and the closing message is stage 11.
+  // The looks at a key for a link, and the formatting of a box's text,
+  // belong to the stage that follows them.
   std::vector<int> StageTrace() const {
     std::vector<int> stages;
     int hklmOpens = 0;
     int registryStage = 0;
+    bool closesALook = false;
     for (const sim::Call& c : machine.Journal()) {
       int stage = 0;
+      if (c.name == "RegOpenKeyExA") closesALook = c.result == "0x0";
+      if (c.name == "RegOpenKeyExA" || c.name == "RegQueryValueExA" || c.name == "wsprintfA" ||
+          (c.name == "RegCloseKey" && closesALook)) {
+        if (c.name == "RegCloseKey") closesALook = false;
+        continue;
+      }
       bool listingOrBox = c.name == "FindFirstFileA" || c.name == "FindNextFileA" ||
                           c.name == "FindClose" || c.name == "MessageBoxA";
       if (!stages.empty() && stages.back() >= 9 && !listingOrBox) {
@@ -180,10 +187,7 @@ TEST(RunCleanup, SilentModeStillShowsTheLeftoverWarning) {
   demo.machine.AddFolder("C:\\Apps\\Demo\\saves");
   demo.Run("/S");
   ASSERT_EQ(demo.BoxTitles(), std::vector<std::string>{kLeftoverTitle});
-  EXPECT_EQ(demo.machine.Boxes()[0].text,
-            Cp1252("Tous les fichiers associés à ce programme n'ont pas pu être supprimés. "
-                   "Consultez le dossier 'C:\\Apps\\Demo' pour trouver la liste des fichiers "
-                   "ajoutés après l'installation."));
+  EXPECT_EQ(demo.machine.Boxes()[0].text, french::LeftoverText("C:\\Apps\\Demo"));
 }
 
 TEST(RunCleanup, ALogThatStageSixCouldNotReopenIsALeftover) {
