@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "tools/install-log/languages.h"
+#include "tools/install-log/log_ops.h"
 #include "tools/install-log/pe_image.h"
 #include "tools/install-log/resource_section.h"
 #include "tools/install-log/version_resource.h"
@@ -64,6 +66,18 @@ std::string MissingCharacters(const CodePage& codePage, const std::u16string& te
   return missing;
 }
 
+// Whether a key path holds a name "." or "..".
+bool HasDotName(const std::u16string& path) {
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = path.find(u'\\', start);
+    std::u16string name = path.substr(start, end - start);
+    if (name == u"." || name == u"..") return true;
+    if (end == std::u16string::npos) return false;
+    start = end + 1;
+  }
+}
+
 class Checker {
  public:
   Checker(const CodePage& codePage, std::vector<std::string>* refusals)
@@ -72,9 +86,10 @@ class Checker {
   void Refuse(const std::string& why) { refusals_->push_back(why); }
 
   // A registry name that the exe converts to the ANSI code page: a key name,
-  // a path of key names (isPath) or a value name.
-  std::optional<std::u16string> Name(const std::string& what, const std::string& utf8, int max,
+  // a path of key names (isPath) or a value name (neither isKey nor isPath).
+  std::optional<std::u16string> Name(const std::string& what, const std::string& utf8, bool isKey,
                                      bool isPath, const char* otherThing) {
+    const int max = kConfigNameMax;
     std::string shown = what + " " + Quoted(utf8);
     std::optional<std::u16string> wide = Utf16(utf8);
     if (!wide) return Fail(shown + ": is not UTF-8");
@@ -92,6 +107,9 @@ class Checker {
     if (isPath && (wide->front() == u'\\' || wide->back() == u'\\' ||
                    wide->find(u"\\\\") != std::u16string::npos)) {
       return Fail(shown + ": has an empty key name (a backslash at either end or two together)");
+    }
+    if (isKey && HasDotName(*wide)) {
+      return Fail(shown + ": names a key . or .., which the registry does not take as names");
     }
     if (!codePage_.Encode(utf8)) {
       return Fail(shown + ": " + MissingCharacters(codePage_, *wide) +
@@ -156,6 +174,16 @@ void PutRecord(std::string* out, WORD tag, const std::string& data) {
   *out += data;
 }
 
+// What ParseConfiguration must give for the configuration built from the
+// options: names as the code page holds them, flags, the languages' texts.
+struct Expected {
+  WORD flags = 0;
+  std::optional<std::string> keyName;  // UTF-8
+  std::optional<std::string> settingsParent;
+  std::optional<std::vector<std::string>> settingsValues;
+  std::vector<const UninstallerLanguage*> languages;
+};
+
 // The settings key's path below HKEY_CURRENT_USER, which may be given with
 // that root in front; nothing for a path under another root.
 std::optional<std::string> BelowCurrentUser(const std::string& path) {
@@ -200,15 +228,11 @@ std::vector<const UninstallerLanguage*> ChooseLanguages(const ConfigureOptions& 
   return chosen;
 }
 
-std::string SettingsRecords(const ConfigureOptions& options, Checker* check) {
+std::string SettingsRecords(const ConfigureOptions& options, Checker* check, Expected* expected) {
   std::string records;
   if (options.noSettingsKey && (options.settingsKey || options.settingsValues)) {
     check->Refuse("--no-settings-key goes with neither --settings-key nor --settings-values");
     return records;
-  }
-  if (options.settingsKey && !options.settingsValues) {
-    check->Refuse("--settings-key needs --settings-values: the values the exe deletes from "
-                  "the key one by one before the key itself");
   }
   if (options.settingsKey) {
     std::optional<std::string> below = BelowCurrentUser(*options.settingsKey);
@@ -217,14 +241,16 @@ std::string SettingsRecords(const ConfigureOptions& options, Checker* check) {
       check->Refuse("--settings-key " + Quoted(*options.settingsKey) +
                     ": the settings key is under HKEY_CURRENT_USER; give its path there");
     } else {
-      path = check->Name("--settings-key", *below, kSettingsKeyMax, true, "another key");
+      path = check->Name("--settings-key", *below, true, true, "another key");
     }
     if (path) {
       std::string data;
       PutString(&data, *path);
       PutRecord(&records, kRecordSettingsKey, data);
+      expected->settingsParent = *below;
     }
   }
+  expected->settingsValues = options.settingsValues;
   if (options.settingsValues) {
     const std::vector<std::string>& values = *options.settingsValues;
     if (static_cast<int>(values.size()) > kSettingsValuesMax) {
@@ -235,7 +261,7 @@ std::string SettingsRecords(const ConfigureOptions& options, Checker* check) {
     std::vector<std::string> seen;
     for (const std::string& value : values) {
       std::optional<std::u16string> name =
-          check->Name("--settings-values", value, kValueNameMax, false, "another value");
+          check->Name("--settings-values", value, false, false, "another value");
       if (!name) continue;
       total += name->size();
       std::string folded = UpperCase(value);
@@ -353,17 +379,6 @@ bool ReadBack(const ConfiguredImage& configured, const VersionEdit& edit, std::s
   return true;
 }
 
-std::u16string StringAt(const std::string& data, std::size_t* at) {
-  std::u16string text;
-  while (*at + 1 < data.size()) {
-    char16_t unit = static_cast<char16_t>(ReadLe(data, *at, 2));
-    *at += 2;
-    if (unit == 0) break;
-    text.push_back(unit);
-  }
-  return text;
-}
-
 void PrintVersion(const VersionStrings& strings, std::ostream& out) {
   const UninstallerLanguage* language = FindLanguage(static_cast<WORD>(strings.language));
   out << "version resource: language 0x" << Hex4(strings.language);
@@ -375,68 +390,146 @@ void PrintVersion(const VersionStrings& strings, std::ostream& out) {
   }
 }
 
-// The configuration's records as the exe would act on them.
-bool PrintConfiguration(const std::string& data, std::ostream& out, std::string* why) {
-  if (data.size() < kConfigHeaderSize || data.compare(0, 4, kConfigMagic, 4) != 0 ||
-      ReadLe(data, 4, 2) != kConfigVersion || ReadLe(data, 8, 4) != data.size()) {
-    *why = "its configuration has no valid header";
-    return false;
+// A configuration as the exe reads it: the product's ParseConfiguration over
+// a copy of the stored bytes (aligned as a resource is), with this tool's
+// binding of the list of operations converting names to the code page.
+class ParsedConfiguration {
+ public:
+  ParsedConfiguration(const ParsedConfiguration&) = delete;
+  ParsedConfiguration& operator=(const ParsedConfiguration&) = delete;
+  ParsedConfiguration(const CodePage& codePage, const std::string& stored, WORD uiLanguage) {
+    words_.assign(stored.size() / 2 + 1, 0);
+    std::memcpy(words_.data(), stored.data(), stored.size());
+    LogMachine machine;
+    machine.codePage = &codePage;
+    WindowsOps os = BindLogOperations(&machine);
+    read_ = stored.size() <= kConfigSizeMax &&
+            ParseConfiguration(os, reinterpret_cast<const BYTE*>(words_.data()),
+                               static_cast<DWORD>(stored.size()), uiLanguage, &config_);
   }
-  WORD flags = static_cast<WORD>(ReadLe(data, 6, 2));
-  out << "configuration: " << data.size() << " bytes, version " << kConfigVersion << "\n";
-  std::string shownFlags;
-  if (flags & kConfigRemoveEmptyFolders) shownFlags += " --remove-empty-folders";
-  if (flags & kConfigQuietSilent) shownFlags += " --quiet-silent";
-  if (flags & (kConfigExitCodes | kConfigQuietSilent)) shownFlags += " --exit-codes";
-  if (flags & kConfigNoSettingsKey) shownFlags += " --no-settings-key";
-  out << "  flags:" << (shownFlags.empty() ? " none" : shownFlags) << "\n";
 
-  std::u16string keyName;
-  std::u16string settingsKey;
-  std::vector<std::u16string> values;
-  std::vector<std::pair<WORD, std::vector<std::u16string>>> languages;
-  for (std::size_t at = kConfigHeaderSize; at < data.size();) {
-    WORD tag = static_cast<WORD>(ReadLe(data, at, 2));
-    std::size_t length = static_cast<std::size_t>(ReadLe(data, at + 2, 2));
-    if (at + kConfigRecordHeaderSize + length > data.size()) {
-      *why = "its configuration's records run past its end";
-      return false;
+  bool read() const { return read_; }
+  const Configuration& config() const { return config_; }
+
+  std::u16string Text(int index) const {
+    std::u16string text;
+    for (const WCHAR* unit = config_.texts[index]; unit && *unit; ++unit) {
+      text.push_back(static_cast<char16_t>(*unit));
     }
-    std::string record = data.substr(at + kConfigRecordHeaderSize, length);
-    std::size_t cursor = 0;
-    if (tag == kRecordKeyName) keyName = StringAt(record, &cursor);
-    if (tag == kRecordSettingsKey) settingsKey = StringAt(record, &cursor);
-    if (tag == kRecordSettingsValue) values.push_back(StringAt(record, &cursor));
-    if (tag == kRecordLanguage) {
-      languages.push_back({static_cast<WORD>(ReadLe(record, 0, 2)), {}});
-      cursor = 2;
-      for (int i = 0; i < kConfigTextCount; ++i) languages.back().second.push_back(StringAt(record, &cursor));
+    return text;
+  }
+
+ private:
+  std::vector<WCHAR> words_;
+  Configuration config_;
+  bool read_ = false;
+};
+
+// The language IDs of a configuration the exe reads, in their order.
+std::vector<WORD> LanguageIds(const std::string& stored) {
+  std::vector<WORD> ids;
+  for (std::size_t at = kConfigHeaderSize; at + kConfigRecordHeaderSize <= stored.size();) {
+    std::size_t length = static_cast<std::size_t>(ReadLe(stored, at + 2, 2));
+    if (ReadLe(stored, at, 2) == kRecordLanguage) {
+      ids.push_back(static_cast<WORD>(ReadLe(stored, at + kConfigRecordHeaderSize, 2)));
     }
     at += kConfigRecordHeaderSize + length;
   }
-  std::string name = keyName.empty() ? "<program name>" : Utf8(keyName);
-  out << "  key name: " << (keyName.empty() ? "the program name" : Quoted(name)) << "\n";
-  if (flags & kConfigNoSettingsKey) {
+  return ids;
+}
+
+bool SameAnsi(const CodePage& codePage, const char* ansi, const std::string& utf8) {
+  std::optional<std::string> exact = codePage.Encode(utf8);
+  return ansi && exact && *exact == ansi;
+}
+
+// Whether the exe reads stored as built, for each of its languages' users.
+bool ReadsAsBuilt(const CodePage& codePage, const std::string& stored, const Expected& expected,
+                  std::string* why) {
+  std::vector<WORD> users;
+  for (const UninstallerLanguage* language : expected.languages) users.push_back(language->id);
+  if (users.empty()) users.push_back(SpecifiedLanguage().id);
+  for (std::size_t u = 0; u < users.size(); ++u) {
+    ParsedConfiguration parsed(codePage, stored, users[u]);
+    if (!parsed.read()) {
+      *why = "ParseConfiguration refuses it";
+      return false;
+    }
+    const Configuration& config = parsed.config();
+    bool names = (expected.keyName ? SameAnsi(codePage, config.keyName, *expected.keyName)
+                                   : config.keyName == nullptr) &&
+                 SameAnsi(codePage, config.settingsParent,
+                          expected.settingsParent ? *expected.settingsParent : kSettingsParent);
+    std::vector<std::string> values(kSettingsValues, kSettingsValues + kSettingsValueCount);
+    if (expected.settingsValues) values = *expected.settingsValues;
+    if (expected.settingsParent && !expected.settingsValues) values.clear();
+    names = names && config.settingsValueCount == static_cast<int>(values.size());
+    for (std::size_t i = 0; names && i < values.size(); ++i) {
+      names = SameAnsi(codePage, config.settingsValues[i], values[i]);
+    }
+    bool texts = true;
+    for (int t = 0; t < kConfigTextCount; ++t) {
+      texts = texts && (expected.languages.empty()
+                            ? config.texts[t] == nullptr
+                            : parsed.Text(t) == expected.languages[u]->texts[t]);
+    }
+    if (!config.present || config.flags != expected.flags || !names || !texts) {
+      *why = "ParseConfiguration reads other flags, names or texts than were given";
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string FromAnsi(const CodePage& codePage, const char* ansi) {
+  std::optional<std::string> utf8 = ansi ? codePage.Decode(ansi) : std::nullopt;
+  return utf8 ? *utf8 : std::string("?");
+}
+
+// The configuration as the exe reads it for codePage, or false when the exe
+// refuses it.
+bool PrintConfiguration(const CodePage& codePage, const std::string& stored, std::ostream& out,
+                        std::string* why) {
+  std::vector<WORD> languages;
+  ParsedConfiguration fallback(codePage, stored, 0);
+  if (fallback.read()) languages = LanguageIds(stored);
+  if (!fallback.read()) {
+    *why = "its configuration is damaged, or names what code page " +
+           std::to_string(codePage.number()) +
+           " cannot hold: the exe shows the error box and changes nothing";
+    return false;
+  }
+  const Configuration& config = fallback.config();
+  out << "configuration: " << stored.size() << " bytes, version " << kConfigVersion << "\n";
+  std::string flags;
+  if (config.flags & kConfigRemoveEmptyFolders) flags += " --remove-empty-folders";
+  if (config.flags & kConfigQuietSilent) flags += " --quiet-silent";
+  if (config.flags & kConfigExitCodes) flags += " --exit-codes";
+  if (config.flags & kConfigNoSettingsKey) flags += " --no-settings-key";
+  out << "  flags:" << (flags.empty() ? " none" : flags) << "\n";
+  std::string name = config.keyName ? FromAnsi(codePage, config.keyName) : "<program name>";
+  out << "  key name: " << (config.keyName ? Quoted(name) : "the program name") << "\n";
+  if (config.flags & kConfigNoSettingsKey) {
     out << "  settings key: none\n";
   } else {
-    std::string parent = settingsKey.empty() ? std::string(kSettingsParent, sizeof kSettingsParent - 2)
-                                             : Utf8(settingsKey);
-    out << "  settings key: HKEY_CURRENT_USER\\" << parent << "\\" << name << "\n";
+    out << "  settings key: HKEY_CURRENT_USER\\" << FromAnsi(codePage, config.settingsParent)
+        << "\\" << name << "\n";
     out << "  settings values:";
-    if (values.empty()) {
-      for (const char* value : kSettingsValues) out << " " << value;
+    if (config.settingsValueCount == 0) out << " none";
+    for (int i = 0; i < config.settingsValueCount; ++i) {
+      out << " " << Quoted(FromAnsi(codePage, config.settingsValues[i]));
     }
-    for (const std::u16string& value : values) out << " " << Quoted(Utf8(value));
     out << "\n";
   }
   if (languages.empty()) out << "  languages: none (the French ANSI texts)\n";
   for (std::size_t i = 0; i < languages.size(); ++i) {
-    const UninstallerLanguage* language = FindLanguage(languages[i].first);
-    std::string tag = language ? language->tag : "0x" + Hex4(languages[i].first);
-    out << "  language " << tag << " (0x" << Hex4(languages[i].first) << ")"
+    const UninstallerLanguage* language = FindLanguage(languages[i]);
+    std::string tag = language ? language->tag : "0x" + Hex4(languages[i]);
+    out << "  language " << tag << " (0x" << Hex4(languages[i]) << ")"
         << (i == 0 ? ", the fallback" : "") << ":\n";
+    ParsedConfiguration chosen(codePage, stored, languages[i]);
     for (int t = 0; t < kConfigTextCount; ++t) {
-      out << "    " << kTextLabels[t] << ": " << Utf8(languages[i].second[static_cast<std::size_t>(t)]) << "\n";
+      out << "    " << kTextLabels[t] << ": " << Utf8(chosen.Text(t)) << "\n";
     }
   }
   return true;
@@ -447,18 +540,21 @@ bool PrintConfiguration(const std::string& data, std::ostream& out, std::string*
 std::string BuildConfiguration(const CodePage& codePage, const ConfigureOptions& options,
                                std::vector<std::string>* refusals) {
   Checker check(codePage, refusals);
+  Expected expected;
   std::string records;
   if (options.keyName) {
     std::optional<std::u16string> name =
-        check.Name("--key-name", *options.keyName, kKeyNameMax, false, "other keys");
+        check.Name("--key-name", *options.keyName, true, false, "other keys");
     if (name) {
       std::string data;
       PutString(&data, *name);
       PutRecord(&records, kRecordKeyName, data);
     }
+    expected.keyName = options.keyName;
   }
-  records += SettingsRecords(options, &check);
-  for (const UninstallerLanguage* language : ChooseLanguages(options, &check)) {
+  records += SettingsRecords(options, &check, &expected);
+  expected.languages = ChooseLanguages(options, &check);
+  for (const UninstallerLanguage* language : expected.languages) {
     std::string data;
     PutWord(&data, language->id);
     for (const char16_t* text : language->texts) PutString(&data, text);
@@ -470,6 +566,7 @@ std::string BuildConfiguration(const CodePage& codePage, const ConfigureOptions&
   if (options.quietSilent) flags |= kConfigQuietSilent | kConfigExitCodes;
   if (options.exitCodes) flags |= kConfigExitCodes;
   if (options.noSettingsKey) flags |= kConfigNoSettingsKey;
+  expected.flags = flags;
 
   std::string configuration(kConfigMagic, sizeof kConfigMagic);
   PutWord(&configuration, kConfigVersion);
@@ -481,6 +578,10 @@ std::string BuildConfiguration(const CodePage& codePage, const ConfigureOptions&
   if (size > kConfigSizeMax) {
     check.Refuse("the configuration takes " + std::to_string(size) + " bytes, more than " +
                  std::to_string(kConfigSizeMax));
+  }
+  std::string why;
+  if (refusals->empty() && !ReadsAsBuilt(codePage, configuration, expected, &why)) {
+    check.Refuse("the exe would not read this configuration as given: " + why);
   }
   return configuration;
 }
@@ -527,7 +628,6 @@ ConfiguredImage ConfigureUninstaller(const CodePage& codePage, const std::string
 
 ShowOutcome ShowConfiguration(const CodePage& codePage, const std::string& exe, std::ostream& out,
                               std::string* why) {
-  (void)codePage;
   PeImage image;
   ResourceTree tree;
   Resource* version = nullptr;
@@ -539,7 +639,7 @@ ShowOutcome ShowConfiguration(const CodePage& codePage, const std::string& exe, 
   auto configuration = std::find_if(tree.resources.begin(), tree.resources.end(), IsConfiguration);
   if (configuration == tree.resources.end()) {
     out << "configuration: specified defaults\n";
-  } else if (!PrintConfiguration(configuration->data, out, why)) {
+  } else if (!PrintConfiguration(codePage, configuration->data, out, why)) {
     return ShowOutcome::kDamaged;
   }
   PrintVersion(strings, out);

@@ -152,8 +152,9 @@ TEST(Values, EachBadValueIsRefusedWithItsReason) {
       {"a settings key under another root",
        options([](auto& o) { o.settingsKey = "HKLM\\Software\\Acme"; o.settingsValues = {{"v"}}; }),
        "under HKEY_CURRENT_USER"},
-      {"a settings key without values", options([](auto& o) { o.settingsKey = "Software\\Acme"; }),
-       "needs --settings-values"},
+      {"a key name that is a dot", options([](auto& o) { o.keyName = "."; }), ". or .."},
+      {"a settings key through ..",
+       options([](auto& o) { o.settingsKey = "Software\\..\\Acme"; }), ". or .."},
       {"no settings key, and one", options([](auto& o) {
          o.noSettingsKey = true;
          o.settingsKey = "Software\\Acme";
@@ -387,6 +388,13 @@ TEST_F(Configure, ShowTellsTheDefaultsOrTheConfiguration) {
   shown = Shown(Configured(exe, none).image);
   EXPECT_NE(shown.find("  key name: the program name\n  settings key: none\n"), std::string::npos)
       << shown;
+  ConfigureOptions ownKey;
+  ownKey.settingsKey = "Software\\Acme";
+  shown = Shown(Configured(exe, ownKey).image);
+  EXPECT_NE(shown.find("  settings key: HKEY_CURRENT_USER\\Software\\Acme\\<program name>\n"
+                       "  settings values: none\n"),
+            std::string::npos)
+      << shown;
   ConfigureOptions values;
   values.settingsValues = std::vector<std::string>{"Son"};
   shown = Shown(Configured(exe, values).image);
@@ -396,11 +404,25 @@ TEST_F(Configure, ShowTellsTheDefaultsOrTheConfiguration) {
       << shown;
 }
 
+// --show reads names as the exe does on a machine of the given code page.
+TEST_F(Configure, ShowReadsNamesForTheCodePage) {
+  ConfigureOptions greek;
+  greek.keyName = "Demo \xCE\xA9";
+  ConfiguredImage configured = ConfigureUninstaller(Page(1253), exe, greek);
+  ASSERT_EQ(Joined(configured.refusals), "");
+  std::ostringstream out;
+  std::string why;
+  EXPECT_EQ(ShowConfiguration(Page(1253), configured.image, out, &why), ShowOutcome::kShown);
+  EXPECT_NE(out.str().find("  key name: \"Demo \xCE\xA9\"\n"), std::string::npos) << out.str();
+  EXPECT_EQ(ShowConfiguration(Page(1252), configured.image, out, &why), ShowOutcome::kDamaged);
+  EXPECT_NE(why.find("code page 1252 cannot hold"), std::string::npos) << why;
+}
+
 TEST_F(Configure, ShowTellsADamagedConfiguration) {
   ConfiguredImage configured = Configured(exe, Everything());
   std::string damaged = configured.image;
   damaged.replace(damaged.find("UNCF"), 4, "XNCF");
-  EXPECT_NE(Shown(damaged, ShowOutcome::kDamaged).find("no valid header"), std::string::npos);
+  EXPECT_NE(Shown(damaged, ShowOutcome::kDamaged).find("damaged"), std::string::npos);
   EXPECT_NE(Shown("MZ", ShowOutcome::kNotReadable).find("not a Windows program"),
             std::string::npos);
 }
