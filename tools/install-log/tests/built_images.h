@@ -10,6 +10,9 @@
 #include <iterator>
 #include <string>
 
+#include "tools/install-log/pe_image.h"
+#include "tools/install-log/resource_section.h"
+
 class BuiltImage : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -26,5 +29,17 @@ class BuiltImage64 : public BuiltImage {
  protected:
   const char* Path() const override { return INSTALL_LOG_TEST_EXE64; }
 };
+
+// The resources of an image, which must read.
+inline ResourceTree ResourcesOf(const std::string& bytes) {
+  PeImage image;
+  ResourceTree tree;
+  std::string why;
+  EXPECT_TRUE(ReadPeImage(bytes, &image, &why)) << why;
+  EXPECT_TRUE(ReadResourceTree(ResourceSectionBytes(image),
+                               image.sections[image.resourceSection].virtualAddress, &tree, &why))
+      << why;
+  return tree;
+}
 
 #endif  // TOOLS_INSTALL_LOG_TESTS_BUILT_IMAGES_H

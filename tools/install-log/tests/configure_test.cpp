@@ -295,14 +295,7 @@ class Configure : public BuiltImage {
   }
 
   static std::vector<Resource> Resources(const std::string& bytes) {
-    PeImage image;
-    ResourceTree tree;
-    std::string why;
-    EXPECT_TRUE(ReadPeImage(bytes, &image, &why)) << why;
-    EXPECT_TRUE(ReadResourceTree(ResourceSectionBytes(image),
-                                 image.sections[image.resourceSection].virtualAddress, &tree, &why))
-        << why;
-    return tree.resources;
+    return ResourcesOf(bytes).resources;
   }
 
   std::string Shown(const std::string& bytes, ShowOutcome expected = ShowOutcome::kShown) {

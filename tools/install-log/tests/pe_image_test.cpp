@@ -19,14 +19,7 @@ PeImage Read(const std::string& bytes) {
   return image;
 }
 
-ResourceTree Tree(const PeImage& image) {
-  ResourceTree tree;
-  std::string why;
-  EXPECT_TRUE(ReadResourceTree(ResourceSectionBytes(image),
-                               image.sections[image.resourceSection].virtualAddress, &tree, &why))
-      << why;
-  return tree;
-}
+ResourceTree Tree(const PeImage& image) { return ResourcesOf(image.bytes); }
 
 std::uint32_t Field(const PeImage& image, std::size_t offset) {
   return static_cast<std::uint32_t>(ReadLe(image.bytes, image.optionalHeader + offset, 4));

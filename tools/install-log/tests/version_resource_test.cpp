@@ -16,13 +16,7 @@ class VersionResource : public BuiltImage {
   void SetUp() override {
     BuiltImage::SetUp();
     if (IsSkipped()) return;
-    PeImage image;
-    ResourceTree tree;
-    std::string why;
-    ASSERT_TRUE(ReadPeImage(exe, &image, &why)) << why;
-    ASSERT_TRUE(ReadResourceTree(ResourceSectionBytes(image),
-                                 image.sections[image.resourceSection].virtualAddress, &tree, &why))
-        << why;
+    ResourceTree tree = ResourcesOf(exe);
     for (const Resource& resource : tree.resources) {
       if (resource.type == ResourceKey::Number(16)) version = resource.data;
     }
