@@ -421,7 +421,7 @@ class ParsedConfiguration {
 
  private:
   std::vector<WCHAR> words_;
-  Configuration config_;
+  Configuration config_ = {};
   bool read_ = false;
 };
 

@@ -65,7 +65,8 @@ bool ReadSections(PeImage* image, std::uint16_t count, std::uint32_t sizeOfHeade
     *why = "its section table does not fit in its headers";
     return false;
   }
-  std::uint32_t nextAddress = 0;
+  // The headers are mapped first, at address 0.
+  std::uint32_t nextAddress = AlignUp(sizeOfHeaders, image->sectionAlignment);
   std::uint64_t nextRaw = sizeOfHeaders;
   for (std::uint16_t i = 0; i < count; ++i) {
     std::size_t at = image->sectionTable + i * kSectionHeaderSize;

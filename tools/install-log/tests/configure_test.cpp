@@ -62,6 +62,10 @@ TEST(Languages, TheAskedLanguagesAreThereWithWindowsIds) {
 TEST(Languages, EveryLanguageKeepsTheExesTextRules) {
   for (std::size_t i = 0; i < kUninstallerLanguageCount; ++i) {
     const UninstallerLanguage& language = kUninstallerLanguages[i];
+    // Ten texts each: a missing comma between two literals joins two texts.
+    for (int t = 0; t < kConfigTextCount; ++t) ASSERT_NE(language.texts[t], nullptr) << language.tag;
+    ASSERT_NE(language.description, nullptr);
+    ASSERT_NE(language.product, nullptr);
     ConfigureOptions options;
     options.languages = {language.tag};
     EXPECT_EQ(Joined(Refusals(options)), "") << language.tag;
