@@ -15,12 +15,8 @@ from winetest import Answer  # noqa: E402
 import installer_e2e as e2e  # noqa: E402
 import installlog  # noqa: E402
 from test_product import resource_info_exe  # noqa: E402
+from expected import CLOSING_TEXT, CLOSING_TITLE, CONFIRM_TEXT, CONFIRM_TITLE  # noqa: E402
 
-CONFIRM_TITLE = b"Confirmez la suppression de fichier"
-CONFIRM_TEXT = (b"Etes-vous s\xfbr de supprimer compl\xe8tement Demo et tous ses "
-                b"composants ?")
-CLOSING_TITLE = b"Programme supprim\xe9"
-CLOSING_TEXT = b"Le programme a \xe9t\xe9 supprim\xe9."
 FRENCH = ["--language", "fr", "--description", "Demo uninstaller", "--company", "Acme",
           "--product", "Demo"]
 EVERYTHING = ["--language", "ja,en,fr", "--key-name", "{6B29FC40-CA47-1067-B31D-00DD010662DA}",
@@ -58,7 +54,7 @@ class ConfiguredExe(winetest.WineTestCase):
         result = demo.run(b"", boxes=[Answer(CONFIRM_TITLE), Answer(CLOSING_TITLE)],
                           label="configured")
         self.assertEqual(result.exit_code, 0)
-        self.assertEqual(result.boxes[0].text, CONFIRM_TEXT)
+        self.assertEqual(result.boxes[0].text, CONFIRM_TEXT % b"Demo")
         self.assertEqual(result.boxes[1].text, CLOSING_TEXT)
         for path in demo.files + [demo.log_path]:
             self.assertFalse(self.wine.exists(path), path)
