@@ -23,7 +23,7 @@ const char kInterpreter[] = "C:\\Windows\\System32\\cmd.exe";
 // folder (an install in a drive's root) has no rmdir line.
 std::string ScriptFor(const std::string& ownPath, const std::string& folder,
                       const std::string& script = kScript, const std::string& system = kSystem) {
-  std::string text = "setlocal EnableExtensions DisableDelayedExpansion\r\n"
+  std::string text = "setlocal DisableDelayedExpansion\r\n"
                      "set /a DelUS=0\r\n"
                      ":Repeat\r\n"
                      "del \"" + ownPath + "\"\r\n"
@@ -101,7 +101,7 @@ TEST_F(RemovalScriptTest, WorkedExampleByteForByte) {
   Install("C:\\Program Files\\Demo\\Remove.exe");
   Launch();
   const std::string expected =
-      "setlocal EnableExtensions DisableDelayedExpansion\r\n"
+      "setlocal DisableDelayedExpansion\r\n"
       "set /a DelUS=0\r\n"
       ":Repeat\r\n"
       "del \"C:\\Program Files\\Demo\\Remove.exe\"\r\n"
@@ -116,9 +116,9 @@ TEST_F(RemovalScriptTest, WorkedExampleByteForByte) {
       "del \"C:\\DelUS.bat\"\r\n";
   ASSERT_TRUE(machine.Exists(kScript));
   EXPECT_EQ(machine.Content(kScript), expected);
-  EXPECT_EQ(machine.Content(kScript).size(), 373u);
+  EXPECT_EQ(machine.Content(kScript).size(), 356u);
   ASSERT_EQ(machine.CallsNamed("WriteFile").size(), 1u);
-  EXPECT_EQ(machine.CallsNamed("WriteFile")[0].args[2], "0x175");  // no terminating zero
+  EXPECT_EQ(machine.CallsNamed("WriteFile")[0].args[2], "0x164");  // no terminating zero
 }
 
 TEST_F(RemovalScriptTest, ProcessIsStartedHiddenSuspendedAtIdleFromTheRoot) {
