@@ -313,32 +313,19 @@ unsigned DefaultOemCodePage() {
 }
 
 std::string Utf8(std::u16string_view wide) {
-  std::string text;
-  for (std::size_t i = 0; i < wide.size(); ++i) {
-    std::uint32_t code = wide[i];
-    if (code >= 0xD800 && code <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
-        wide[i + 1] <= 0xDFFF) {
-      code = 0x10000 + ((code - 0xD800) << 10) + (wide[++i] - 0xDC00);
-    } else if (code >= 0xD800 && code <= 0xDFFF) {
-      code = 0xFFFD;
-    }
-    if (code < 0x80) {
-      text.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-      text.push_back(static_cast<char>(0xC0 | code >> 6));
-      text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-      text.push_back(static_cast<char>(0xE0 | code >> 12));
-      text.push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
-      text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-      text.push_back(static_cast<char>(0xF0 | code >> 18));
-      text.push_back(static_cast<char>(0x80 | (code >> 12 & 0x3F)));
-      text.push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
-      text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  std::optional<std::string> exact = Utf16ToUtf8(wide);
+  if (exact) return *exact;
+  std::u16string paired(wide);
+  for (std::size_t i = 0; i < paired.size(); ++i) {
+    bool high = paired[i] >= 0xD800 && paired[i] <= 0xDBFF;
+    bool low = paired[i] >= 0xDC00 && paired[i] <= 0xDFFF;
+    if (high && i + 1 < paired.size() && paired[i + 1] >= 0xDC00 && paired[i + 1] <= 0xDFFF) {
+      ++i;
+    } else if (high || low) {
+      paired[i] = 0xFFFD;
     }
   }
-  return text;
+  return *Utf16ToUtf8(paired);
 }
 
 bool IsUtf8(std::string_view text) {
@@ -372,4 +359,33 @@ bool IsUtf8(std::string_view text) {
     i += extra + 1;
   }
   return true;
+}
+
+std::optional<std::string> Utf16ToUtf8(std::u16string_view text) {
+  std::string utf8;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    unsigned long code = text[i];
+    if (code >= 0xD800 && code <= 0xDFFF) {
+      if (code > 0xDBFF || i + 1 == text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) {
+        return std::nullopt;
+      }
+      code = 0x10000 + ((code - 0xD800) << 10) + (text[++i] - 0xDC00u);
+    }
+    if (code < 0x80) {
+      utf8.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+      utf8.push_back(static_cast<char>(0xC0 | code >> 6));
+      utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+      utf8.push_back(static_cast<char>(0xE0 | code >> 12));
+      utf8.push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
+      utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+      utf8.push_back(static_cast<char>(0xF0 | code >> 18));
+      utf8.push_back(static_cast<char>(0x80 | (code >> 12 & 0x3F)));
+      utf8.push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
+      utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+  }
+  return utf8;
 }

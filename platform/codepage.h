@@ -61,10 +61,14 @@ unsigned DefaultCodePage();
 // The OEM code page that goes with it: the system's on Windows, 850 elsewhere.
 unsigned DefaultOemCodePage();
 
-// UTF-16 as UTF-8 (a lone surrogate as U+FFFD).
+// UTF-16 as UTF-8, for messages: a surrogate without its pair as U+FFFD.
 std::string Utf8(std::u16string_view wide);
 
 // Whether text is well-formed UTF-8.
 bool IsUtf8(std::string_view text);
+
+// UTF-16 text (as the system holds names) as UTF-8; nothing for a surrogate
+// without its pair.
+std::optional<std::string> Utf16ToUtf8(std::u16string_view text);
 
 #endif  // PLATFORM_CODEPAGE_H

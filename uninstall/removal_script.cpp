@@ -19,21 +19,23 @@ constexpr int kScriptRootSize = sizeof "X:\\";
 // The script, in three pieces that are formatted one after the other: with
 // every "%" of a path doubled the whole text may exceed the 1024 bytes that
 // wsprintfA writes at most, each piece never does. The interpreter runs with
-// delayed expansion off and extensions on, and the first line says so again,
-// so that no setting of the machine's (a "!" in a path would otherwise be
-// expanded) changes what a line names. The loop ends: a few quick tries
-// while our process ends, then one a second (ping waits), then it gives up,
+// delayed expansion off and extensions on, and the first line turns delayed
+// expansion off again, whatever starts the script, so that no setting of
+// the machine's (a "!" in a path would otherwise be expanded) changes what a
+// line names. The loop ends: ten quick tries
+// while our process ends, then one every two seconds (ping waits, at idle
+// priority, in its own process), fifteen of them; then it gives up,
 // leaving the exe and its folder, and deletes itself all the same.
 static const char kLinesStartAndDelete[] =
-    "setlocal EnableExtensions DisableDelayedExpansion\r\n"
+    "setlocal DisableDelayedExpansion\r\n"
     "set /a DelUS=0\r\n"
     ":Repeat\r\n"
     "del \"%s\"\r\n";
 static const char kLinesLoop[] =
     "if not exist \"%s\" goto Removed\r\n"
     "set /a DelUS+=1\r\n"
-    "if %%DelUS%% GEQ 130 goto End\r\n"
-    "if %%DelUS%% GEQ 100 \"%s\\ping.exe\" -n 2 127.0.0.1 >nul\r\n"
+    "if %%DelUS%% GEQ 25 goto End\r\n"
+    "if %%DelUS%% GEQ 10 \"%s\\ping.exe\" -n 3 127.0.0.1 >nul\r\n"
     "goto Repeat\r\n"
     ":Removed\r\n";
 static const char kLinesRemoveFolderAndScript[] = "rmdir \"%s\"\r\n:End\r\ndel \"%s\"\r\n";
