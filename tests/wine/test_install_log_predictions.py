@@ -232,23 +232,21 @@ class GeneratedLogs:
             raise winetest.WineError("run_each ended with %d after %.0f s: %s" % (
                 done.returncode, time.monotonic() - started, done.stderr[-2000:]))
         # Each run's trace lines come before the helper's line that it ended.
-        ran = [int(fields[1]) for fields in
-               (record.split() for record in done.stdout.decode("latin-1").splitlines())
-               if fields[:1] == ["run"]]
-        if ran != list(range(1, len(cases) + 1)):
-            raise winetest.WineError("run_each ran %d of %d uninstallers" % (len(ran), len(cases)))
         titles = [[] for _ in cases]
+        ran = []
         trace = []
         for line in done.stderr.split(b"\n"):
-            marker = re.match(rb"^run_each: (\d+) ended", line)
+            marker = re.search(rb"run_each: (\d+) ended", line)
             if not marker:
                 trace.append(line)
                 continue
-            run = int(marker.group(1)) - 1
+            ran.append(int(marker.group(1)))
             for call in winetest.parse_relay(b"\n".join(trace)):
                 if call.name == "MessageBoxA":
-                    titles[run].append(call.args[2].text)
+                    titles[ran[-1] - 1].append(call.args[2].text)
             trace = []
+        if ran != list(range(1, len(cases) + 1)):
+            raise winetest.WineError("run_each ran %d of %d uninstallers" % (len(ran), len(cases)))
         return titles
 
     @staticmethod

@@ -164,9 +164,9 @@ class PathTable {
   // Linux it goes into huge pages where the system gives them, which spares
   // a page-table walk on nearly every look-up.
   static Entry* Allocate(std::size_t count) {
-    std::size_t bytes = count * sizeof(Entry);
     void* room = nullptr;
 #ifdef __linux__
+    std::size_t bytes = count * sizeof(Entry);
     constexpr std::size_t kHugePage = std::size_t{2} << 20;
     if (bytes % kHugePage == 0) {
       room = std::aligned_alloc(kHugePage, bytes);

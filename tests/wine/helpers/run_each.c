@@ -57,6 +57,9 @@ int main(int argc, char **argv) {
     fprintf(stderr, "run_each: cannot read %s\n", argv[2]);
     return 2;
   }
+  SECURITY_ATTRIBUTES inherited = {sizeof(inherited), NULL, TRUE};
+  HANDLE nul = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           &inherited, OPEN_EXISTING, 0, NULL);
   char path[4 * MAX_PATH];
   int n = 0;
   while (fgets(path, sizeof(path), list) != NULL) {
@@ -66,11 +69,17 @@ int main(int argc, char **argv) {
     WaitForScripts(SCRIPTS_WAITING_MAX, 60000);
     char commandLine[6 * MAX_PATH];
     snprintf(commandLine, sizeof(commandLine), "\"%s\" %s", path, argv[1]);
+    /* The program and what it starts (the removal script's interpreter) write
+     * to NUL, not between the lines this helper and Wine's trace write. */
     STARTUPINFOA startup;
     PROCESS_INFORMATION process;
     ZeroMemory(&startup, sizeof(startup));
     startup.cb = sizeof(startup);
-    if (!CreateProcessA(path, commandLine, NULL, NULL, FALSE, 0, NULL, NULL, &startup,
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nul;
+    startup.hStdOutput = nul;
+    startup.hStdError = nul;
+    if (!CreateProcessA(path, commandLine, NULL, NULL, TRUE, 0, NULL, NULL, &startup,
                         &process)) {
       fprintf(stderr, "run_each: CreateProcessA %s failed (error %lu)\n", path, GetLastError());
       fclose(list);
@@ -87,5 +96,6 @@ int main(int argc, char **argv) {
     CloseHandle(process.hProcess);
   }
   fclose(list);
+  CloseHandle(nul);
   return WaitForScripts(0, 120000) ? 0 : 1;
 }
