@@ -11,7 +11,6 @@ import argparse
 import os
 import random
 import resource
-import subprocess
 import sys
 import time
 
@@ -85,15 +84,30 @@ def run(tool, log, tsv):
     arguments = [tool, "check", log, "--install-folder", FOLDER.decode("cp1252")]
     if tsv:
         arguments.append("--tsv")
-    with open(os.devnull, "wb") as sink:
-        started = time.monotonic()
-        process = subprocess.Popen(arguments, stdout=sink, stderr=subprocess.DEVNULL)
-        _, status, usage = os.wait4(process.pid, 0)
-        wall = time.monotonic() - started
+    devnull = [(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0),
+               (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0)]
+    started = time.monotonic()
+    pid = os.posix_spawn(tool, arguments, os.environ, file_actions=devnull)
+    # The tool's own peak (VmHWM), read while it runs: the rusage of a
+    # child counts the memory of the process that started it too.
+    peak = 0
+    while True:
+        done, status, usage = os.wait4(pid, os.WNOHANG)
+        if done:
+            break
+        try:
+            with open("/proc/%d/status" % pid) as f:
+                for line in f:
+                    if line.startswith("VmHWM:"):
+                        peak = max(peak, int(line.split()[1]) * 1024)
+        except OSError:
+            pass
+        time.sleep(0.005)
+    wall = time.monotonic() - started
     code = os.waitstatus_to_exitcode(status)
     if code not in (0, 1):
         raise SystemExit("%s ended with %d" % (" ".join(arguments), code))
-    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss * 1024
+    return wall, usage.ru_utime + usage.ru_stime, peak
 
 
 def main():

@@ -128,7 +128,7 @@ class PathTable {
   PathTable() = default;
   PathTable(const PathTable&) = delete;
   PathTable& operator=(const PathTable&) = delete;
-  ~PathTable() { std::free(slots_); }
+  ~PathTable() { Release(slots_, size_); }
 
   void Prefetch(std::uint64_t hash) const {
 #if defined(__GNUC__)
@@ -161,24 +161,30 @@ class PathTable {
   std::size_t Slot(std::uint64_t hash) const { return static_cast<std::size_t>(hash >> shift_); }
 
   // Room for count entries, zeroed. A large table is read at random: on
-  // Linux it goes into huge pages where the system gives them, which spares
-  // a page-table walk on nearly every look-up.
+  // Linux it is mapped anew (the system gives it zeroed) and in huge pages
+  // where the system has them, which spares a page-table walk on nearly
+  // every look-up.
   static Entry* Allocate(std::size_t count) {
-    void* room = nullptr;
 #ifdef __linux__
-    std::size_t bytes = count * sizeof(Entry);
-    constexpr std::size_t kHugePage = std::size_t{2} << 20;
-    if (bytes % kHugePage == 0) {
-      room = std::aligned_alloc(kHugePage, bytes);
-      if (room != nullptr) {
-        madvise(room, bytes, MADV_HUGEPAGE);
-        std::memset(room, 0, bytes);
-      }
-    }
-#endif
-    if (room == nullptr) room = std::calloc(count, sizeof(Entry));
+    void* room = mmap(nullptr, count * sizeof(Entry), PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (room == MAP_FAILED) throw std::bad_alloc();
+    madvise(room, count * sizeof(Entry), MADV_HUGEPAGE);
+#else
+    void* room = std::calloc(count, sizeof(Entry));
     if (room == nullptr) throw std::bad_alloc();
+#endif
     return static_cast<Entry*>(room);
+  }
+
+  static void Release(Entry* slots, std::size_t count) {
+    if (slots == nullptr) return;
+#ifdef __linux__
+    munmap(slots, count * sizeof(Entry));
+#else
+    static_cast<void>(count);
+    std::free(slots);
+#endif
   }
 
   void Grow() {
@@ -194,7 +200,7 @@ class PathTable {
       while (slots_[i].hash != 0) i = (i + 1) & (size_ - 1);
       slots_[i] = old[k];
     }
-    std::free(old);
+    Release(old, oldSize);
   }
 
   Entry* slots_ = nullptr;
