@@ -121,7 +121,7 @@ def main():
     os.makedirs(options.work_dir, exist_ok=True)
     only = set(filter(None, options.only.split(",")))
 
-    rows = ["| log | size (MB) | lines | report | wall (s) | CPU (s) | s per 100 MB | peak memory (MB) |",
+    rows = ["| log | size (MB) | LF bytes | report | wall (s) | CPU (s) | s per 100 MB | peak memory (MB) |",
             "|---|---:|---:|---|---:|---:|---:|---:|"]
     for name, file_name, what, make in LOGS:
         if only and name not in only:
