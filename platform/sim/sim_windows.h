@@ -14,7 +14,15 @@
 // file (ERROR_FILE_NOT_FOUND, Wine sets no error), and a cut module path
 // (ends with a zero, as since Vista; Wine fills the buffer with path bytes).
 // A file deleted while others hold it open with FILE_SHARE_DELETE goes at
-// once (Windows keeps the name until the last close).
+// once (Windows keeps the name until the last close). A colon in a file's
+// last name names a stream, which the machine holds none of
+// (ERROR_FILE_NOT_FOUND; Wine takes the colon for part of a name), and a key
+// name of 256 characters is refused (Wine takes 256, Windows 255).
+//
+// Names follow Windows' rules (platform/names.h): paths are read by
+// characters of the ANSI code page, normalised as Win32 does, compared and
+// listed folded in UTF-16; DOS device names (NUL.txt, con) open the null
+// device or fail, never a file.
 //
 // Only one machine is active at a time: the operations in Ops() reach the
 // machine that was last Activate()d (the constructor activates it).
@@ -98,8 +106,10 @@ class Machine {
   // The list of operations bound to the active machine.
   static const WindowsOps& Ops();
 
-  // --- Files and folders. Paths are full Windows paths; names compare
-  // case-insensitively (ASCII letters). Parents are created as needed.
+  // --- Files and folders. Paths are full Windows paths in the ANSI code
+  // page (set the code pages first); names compare as Windows folds them.
+  // Parents are created as needed. A file may have a name that only a Linux
+  // folder holds (NUL.txt), as under Wine.
   void AddDrive(char letter);
   void SetCurrentDirectory(const std::string& path);  // must be an existing folder
   void AddFolder(const std::string& path);
