@@ -34,6 +34,16 @@ else()
       -fno-threadsafe-statics -ffunction-sections -fdata-sections)
   target_compile_options(Uninstall PRIVATE
       $<$<COMPILE_LANGUAGE:CXX>:${UNINSTALL_GNU_FLAGS}>)
+  # Optimized as one program: the stages reach the system through one list
+  # of operations, which the link-time optimizer sees filled once, and the
+  # functions each stage alone calls fold into it (about 500 bytes).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(Uninstall PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-flto>)
+    target_link_options(Uninstall PRIVATE -flto -Os)
+  else()
+    # clang's link-time optimizer makes this image larger; -Oz is its smallest.
+    target_compile_options(Uninstall PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Oz>)
+  endif()
   # The compiler-support functions themselves must not be turned back into
   # calls to memset and memcpy. (clang forms no such calls under
   # -ffreestanding, which implies -fno-builtin.)

@@ -23,8 +23,24 @@ struct WindowsOps {
   int(WINAPI* MultiByteToWideChar)(UINT codePage, DWORD flags, LPCSTR text, int size,
                                    LPWSTR wide, int wideSize);
 
+  // Converts UTF-16 to a code page. With WC_NO_BEST_FIT_CHARS a character the
+  // code page lacks becomes its default character and *usedDefault is set, so
+  // a text that converts with *usedDefault FALSE is exact. size -1: text is
+  // zero-terminated, and so is the result. Returns the bytes written, the
+  // zero included; 0 on failure (ERROR_INSUFFICIENT_BUFFER when it does not fit).
+  int(WINAPI* WideCharToMultiByte)(UINT codePage, DWORD flags, LPCWSTR text, int size,
+                                   LPSTR bytes, int bytesSize, LPCSTR defaultChar,
+                                   LPBOOL usedDefault);
+
   // The error code the last failing call left on this thread.
   DWORD(WINAPI* GetLastError)(void);
+
+  // The system folder (C:\Windows\System32), without a trailing backslash,
+  // into buffer[size]. Returns its length; 0 on failure; more than size - 1
+  // (the size needed) when it does not fit.
+  UINT(WINAPI* GetSystemDirectoryA)(LPSTR buffer, UINT size);
+  // The process's current directory, as GetSystemDirectoryA returns its folder.
+  DWORD(WINAPI* GetCurrentDirectoryA)(DWORD size, LPSTR buffer);
 
   // Opens or creates a file. INVALID_HANDLE_VALUE on failure; CREATE_NEW fails
   // with ERROR_FILE_EXISTS when the name is taken.
@@ -44,6 +60,14 @@ struct WindowsOps {
 
   // Fails on a folder, a read-only file, a file in use or a missing file.
   BOOL(WINAPI* DeleteFileA)(LPCSTR path);
+  // Removes a folder that is empty; fails on any other (ERROR_DIR_NOT_EMPTY).
+  // A junction or a folder link is removed itself, not what it points to.
+  BOOL(WINAPI* RemoveDirectoryA)(LPCSTR path);
+  // FILE_ATTRIBUTE_* of a file or folder; INVALID_FILE_ATTRIBUTES on failure.
+  DWORD(WINAPI* GetFileAttributesA)(LPCSTR path);
+  // Sets the attributes that may be set (read-only, hidden, system, archive,
+  // ...); FILE_ATTRIBUTE_NORMAL stands alone. FALSE on failure.
+  BOOL(WINAPI* SetFileAttributesA)(LPCSTR path, DWORD attributes);
 
   // Folder listing, "." and ".." included, one entry per call.
   // INVALID_HANDLE_VALUE or FALSE: no (more) entries.
@@ -56,6 +80,14 @@ struct WindowsOps {
                                 DWORD options, REGSAM access,
                                 LPSECURITY_ATTRIBUTES security, PHKEY key,
                                 LPDWORD disposition);
+  // Opens an existing key. With REG_OPTION_OPEN_LINK the last name on the path
+  // is opened itself when it is a symbolic link (a key whose REG_LINK value
+  // SymbolicLinkValue names another); the links before it are followed.
+  LONG(WINAPI* RegOpenKeyExA)(HKEY root, LPCSTR path, DWORD options, REGSAM access, PHKEY key);
+  // The type and size of a value (data may be null). ERROR_FILE_NOT_FOUND
+  // when there is none; ERROR_MORE_DATA when data[*size] is too small.
+  LONG(WINAPI* RegQueryValueExA)(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type,
+                                 LPBYTE data, LPDWORD size);
   LONG(WINAPI* RegDeleteValueA)(HKEY key, LPCSTR name);
   // Deletes the key root\path; fails while the key has subkeys.
   LONG(WINAPI* RegDeleteKeyA)(HKEY root, LPCSTR path);
@@ -64,12 +96,28 @@ struct WindowsOps {
   // Modal box. Returns the button pressed (IDYES, IDNO, IDOK) or 0 on failure.
   int(WINAPI* MessageBoxA)(HWND owner, LPCSTR text, LPCSTR title, UINT type);
 
+  // The same box for UTF-16 texts, which read right on every code page.
+  int(WINAPI* MessageBoxW)(HWND owner, LPCWSTR text, LPCWSTR title, UINT type);
+  // The language of the user's interface, e.g. 0x040C for French (France).
+  LANGID(WINAPI* GetUserDefaultUILanguage)(void);
+
+  // A resource of a module (null: our own executable), by name and type
+  // (MAKEINTRESOURCEA for numbers): null when there is none. Its data stays
+  // mapped with the module: LoadResource and LockResource give its address,
+  // SizeofResource its size in bytes (0 on failure).
+  HRSRC(WINAPI* FindResourceA)(HMODULE module, LPCSTR name, LPCSTR type);
+  DWORD(WINAPI* SizeofResource)(HMODULE module, HRSRC resource);
+  HGLOBAL(WINAPI* LoadResource)(HMODULE module, HRSRC resource);
+  LPVOID(WINAPI* LockResource)(HGLOBAL resource);
+
   // ANSI to OEM code page; source and target may be the same buffer.
   BOOL(WINAPI* CharToOemA)(LPCSTR source, LPSTR target);
 
   int(WINAPI* lstrlenA)(LPCSTR text);
   // Fills each %s in order; writes at most 1024 bytes, terminating zero included.
   int(WINAPIV* wsprintfA)(LPSTR buffer, LPCSTR format, ...);
+  // The same for UTF-16: %s takes a UTF-16 string; at most 1024 units.
+  int(WINAPIV* wsprintfW)(LPWSTR buffer, LPCWSTR format, ...);
 
   // Nonzero on success, with both handles of *process to close.
   BOOL(WINAPI* CreateProcessA)(LPCSTR application, LPSTR commandLine,

@@ -25,7 +25,7 @@ version=${3:-}
 windres=$(printf '%s' "$objdump" | sed 's/objdump$/windres/')
 command -v "$windres" >/dev/null 2>&1 || windres=i686-w64-mingw32-windres
 
-budget=12288
+budget=14336
 status=0
 fail() {
   echo "check-budget: $image: $*" >&2

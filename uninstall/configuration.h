@@ -77,9 +77,8 @@ enum ConfigText {
 // page a unit becomes at most two bytes, so the converted names always fit
 // the buffers that hold them.
 constexpr int kConfigTextMax = 400;
-constexpr int kKeyNameMax = 127;
-constexpr int kSettingsKeyMax = 127;
-constexpr int kValueNameMax = 127;
+// The key name, the settings key's parent path and each value name.
+constexpr int kConfigNameMax = 127;
 constexpr int kSettingsValuesMax = 16;
 constexpr int kSettingsValuesTotalMax = 511;
 constexpr int kLanguagesMax = 16;
@@ -95,7 +94,7 @@ constexpr int kExitRightsRefused = 1730;     // ERROR_INSTALL_REMOTE_DISALLOWED
 // Room for the names converted to the ANSI code page: the key name, the
 // settings key's parent and every value, two bytes a unit and their zeros.
 constexpr int kConfigNameStoreSize =
-    2 * (kKeyNameMax + kSettingsKeyMax + kSettingsValuesTotalMax) + 2 + kSettingsValuesMax;
+    2 * (2 * kConfigNameMax + kSettingsValuesTotalMax) + 2 + kSettingsValuesMax;
 
 // The configuration as the run uses it. Without a configuration every member
 // holds what the specified exe does: no flags, no texts (the French ANSI

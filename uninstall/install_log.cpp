@@ -1,6 +1,7 @@
 // Reading the install log, deriving the program name, deleting the logged files.
 #include "uninstall/install_log.h"
 
+#include "uninstall/emptied_folders.h"
 #include "uninstall/paths.h"
 
 static bool IsControlByte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
@@ -71,14 +72,17 @@ bool IsLineToDelete(const WindowsOps& os, LogLineResult result, const char* line
   return result != LogLineEnd && result != LogLineTruncated && IsFullPath(os, line);
 }
 
-void DeleteLoggedFiles(const WindowsOps& os, const char* logPath) {
+void DeleteLoggedFiles(const WindowsOps& os, const char* logPath, const char* installFolder,
+                       bool removeEmptiedFolders) {
   HANDLE log = OpenInstallLog(os, logPath);
   if (log == INVALID_HANDLE_VALUE) return;
 
   char line[MAX_PATH];
   LogLineResult result;
   while ((result = ReadLogLine(os, log, line, sizeof line)) != LogLineEnd) {
-    if (IsLineToDelete(os, result, line)) os.DeleteFileA(line);
+    if (!IsLineToDelete(os, result, line)) continue;
+    os.DeleteFileA(line);
+    if (removeEmptiedFolders) RemoveEmptiedFolders(os, line, installFolder);
   }
   os.CloseHandle(log);
   os.DeleteFileA(logPath);

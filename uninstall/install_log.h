@@ -37,7 +37,10 @@ bool DeriveProgramName(const WindowsOps& os, char* nameBuffer);
 // than the one logged.
 bool IsLineToDelete(const WindowsOps& os, LogLineResult result, const char* line);
 
-// Deletes every file the log names in full, then the log itself.
-void DeleteLoggedFiles(const WindowsOps& os, const char* logPath);
+// Deletes every file the log names in full, then the log itself. With
+// removeEmptiedFolders, after each file the folders on its path below
+// installFolder that it leaves empty go too (emptied_folders.h).
+void DeleteLoggedFiles(const WindowsOps& os, const char* logPath, const char* installFolder,
+                       bool removeEmptiedFolders);
 
 #endif  // UNINSTALL_INSTALL_LOG_H

@@ -2,21 +2,20 @@
 // runs, so it is always one of the entries counted: two mean a leftover.
 #include "uninstall/leftover_check.h"
 
-#include "uninstall/messages.h"
 #include "uninstall/text.h"
 
 static const int kLeftoverThreshold = 2;
 
-void CheckLeftovers(const WindowsOps& os, const char* installFolder, char* patternBuffer,
-                    int patternSize, char* textBuffer, int textSize) {
-  if (!CopyText(patternBuffer, patternSize, installFolder) ||
-      !AppendText(patternBuffer, patternSize, "\\*.*")) {
-    return;
+bool CheckLeftovers(const WindowsOps& os, const char* installFolder, const Dialogue& dialogue) {
+  char pattern[MAX_PATH];
+  if (!CopyText(pattern, sizeof pattern, installFolder) ||
+      !AppendText(pattern, sizeof pattern, "\\*.*")) {
+    return false;
   }
 
   WIN32_FIND_DATAA entry;
-  HANDLE find = os.FindFirstFileA(patternBuffer, &entry);
-  if (find == INVALID_HANDLE_VALUE) return;
+  HANDLE find = os.FindFirstFileA(pattern, &entry);
+  if (find == INVALID_HANDLE_VALUE) return false;
 
   // "." and "..", and any other name that begins with a dot, are passed over.
   int count = 0;
@@ -31,8 +30,6 @@ void CheckLeftovers(const WindowsOps& os, const char* installFolder, char* patte
   }
   // Released before the box, so the folder is not held while the user looks.
   os.FindClose(find);
-  if (!found) return;
-
-  FormatText(textBuffer, textSize, kLeftoverFormat, installFolder);
-  os.MessageBoxA(nullptr, textBuffer, kLeftoverTitle, MB_OK);
+  if (found) ShowBox(os, dialogue, LeftoverBox, installFolder);
+  return found;
 }

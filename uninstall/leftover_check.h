@@ -4,13 +4,12 @@
 #define UNINSTALL_LEFTOVER_CHECK_H
 
 #include "platform/windows_ops.h"
+#include "uninstall/boxes.h"
 
-// Lists installFolder (no trailing backslash; "C:" for a drive's root) with
-// the pattern built in patternBuffer[patternSize] and, at the second entry
-// whose name does not begin with a dot, shows the leftover warning, naming
-// that folder, built in textBuffer[textSize]. Deletes nothing; a folder that
-// cannot be listed gives no warning.
-void CheckLeftovers(const WindowsOps& os, const char* installFolder, char* patternBuffer,
-                    int patternSize, char* textBuffer, int textSize);
+// Lists installFolder (no trailing backslash; "C:" for a drive's root) and,
+// at the second entry whose name does not begin with a dot, shows the
+// leftover warning, naming that folder. Returns whether it found leftovers.
+// Deletes nothing; a folder that cannot be listed counts as holding none.
+bool CheckLeftovers(const WindowsOps& os, const char* installFolder, const Dialogue& dialogue);
 
 #endif  // UNINSTALL_LEFTOVER_CHECK_H

@@ -1,33 +1,67 @@
 // The registry stages: every key is opened with RegCreateKeyExA and full
 // access, so a key that is missing is created, and closed within the stage.
+// The registry follows symbolic links on every call but RegOpenKeyExA with
+// REG_OPTION_OPEN_LINK, which opens the last key of its path itself: each key
+// of a path is looked at that way first, so that no link sends a stage into
+// another program's keys.
 #include "uninstall/registry_cleanup.h"
 
-#include "uninstall/messages.h"
 #include "uninstall/registry_keys.h"
 #include "uninstall/text.h"
 
-// Writes parent, separator and the program name into textBuffer[textSize].
-// Fails, with the buffer empty, when the path would not fit.
-static bool BuildKeyPath(char* textBuffer, int textSize, const char* parent,
-                         const char* separator, const char* programName) {
-  if (CopyText(textBuffer, textSize, parent) && AppendText(textBuffer, textSize, separator) &&
-      AppendText(textBuffer, textSize, programName)) {
+namespace {
+
+// A parent's path, a backslash and a name, and the zero, fit this: the
+// longest parent is a configured one of kConfigNameMax units, two bytes each.
+constexpr int kKeyPathSize = 2 * kConfigNameMax + MAX_PATH + 2;
+static_assert(sizeof kUninstallParent < 2 * kConfigNameMax, "the uninstall entry's path fits");
+
+// Writes parent, a backslash and the name into path[kKeyPathSize]. Fails,
+// with the path empty, when it does not fit or the name is empty (the path
+// would be the parent's, which other programs share).
+bool BuildKeyPath(char* path, const char* parent, const char* name) {
+  if (name[0] != '\0' && CopyText(path, kKeyPathSize, parent) &&
+      AppendText(path, kKeyPathSize, "\\") && AppendText(path, kKeyPathSize, name)) {
     return true;
   }
-  if (textSize > 0) textBuffer[0] = '\0';
+  path[0] = '\0';
   return false;
 }
 
-static bool BuildUninstallPath(char* textBuffer, int textSize, const char* programName) {
-  return BuildKeyPath(textBuffer, textSize, kUninstallParent, "\\", programName);
+// Whether root\path names a key that is a symbolic link.
+bool IsLink(const WindowsOps& os, HKEY root, const char* path) {
+  HKEY key;
+  if (os.RegOpenKeyExA(root, path, REG_OPTION_OPEN_LINK, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
+    return false;
+  }
+  DWORD type = 0;
+  LONG result = os.RegQueryValueExA(key, kSymbolicLinkValue, nullptr, &type, nullptr, nullptr);
+  os.RegCloseKey(key);
+  return result == ERROR_SUCCESS && type == REG_LINK;
 }
 
-static bool BuildSettingsPath(char* textBuffer, int textSize, const char* programName) {
-  return BuildKeyPath(textBuffer, textSize, kSettingsParent, "", programName);
+// Whether a key on root\path, from its first name to its last, is a link.
+// The names are cut at backslashes by characters: in a double-byte code page
+// the second byte of a character may be 0x5C, which the registry, reading
+// the path as UTF-16, never takes for a separator.
+bool PassesThroughLink(const WindowsOps& os, HKEY root, const char* path) {
+  char prefix[kKeyPathSize];
+  CopyText(prefix, sizeof prefix, path);
+  for (int i = 0;; ++i) {
+    char c = prefix[i];
+    if (c == '\\' || c == '\0') {
+      prefix[i] = '\0';
+      if (IsLink(os, root, prefix)) return true;
+      if (c == '\0') return false;
+      prefix[i] = c;
+    } else if (os.IsDBCSLeadByte(static_cast<BYTE>(c)) && prefix[i + 1] != '\0') {
+      ++i;
+    }
+  }
 }
 
 // Opens root\path, creating it and any missing parents, with full access.
-static LONG OpenKey(const WindowsOps& os, HKEY root, const char* path, HKEY* key) {
+LONG OpenKey(const WindowsOps& os, HKEY root, const char* path, HKEY* key) {
   // RegCreateKeyExA takes the class as a writable string; the key gets none.
   char keyClass[1] = {'\0'};
   DWORD disposition;  // created or opened: both do
@@ -38,8 +72,10 @@ static LONG OpenKey(const WindowsOps& os, HKEY root, const char* path, HKEY* key
 // Deletes the named values one by one, then the key by its full path while it
 // is still open, then closes it. Values not named go with the key, or stay
 // when the system will not delete it (a key with subkeys).
-static void RemoveKey(const WindowsOps& os, HKEY root, const char* path,
-                      const char* const* values, int valueCount) {
+void RemoveKey(const WindowsOps& os, HKEY root, const char* parent, const char* name,
+               const char* const* values, int valueCount) {
+  char path[kKeyPathSize];
+  if (!BuildKeyPath(path, parent, name) || PassesThroughLink(os, root, path)) return;
   HKEY key;
   if (OpenKey(os, root, path, &key) != ERROR_SUCCESS) return;
   for (int i = 0; i < valueCount; ++i) os.RegDeleteValueA(key, values[i]);
@@ -47,33 +83,33 @@ static void RemoveKey(const WindowsOps& os, HKEY root, const char* path,
   os.RegCloseKey(key);
 }
 
-bool ProbeMachineRights(const WindowsOps& os, const char* programName, char* textBuffer,
-                        int textSize) {
-  // A name too long for any key path: the registry would refuse it as well.
-  if (!BuildUninstallPath(textBuffer, textSize, programName)) return true;
+}  // namespace
 
+bool ProbeMachineRights(const WindowsOps& os, const char* keyName, const Dialogue& dialogue) {
+  char path[kKeyPathSize];
+  // A name that makes no key path of its own, or a path through a link, is
+  // not opened: the registry would refuse the one, the other is no key of ours.
+  if (!BuildKeyPath(path, kUninstallParent, keyName) ||
+      PassesThroughLink(os, HKEY_LOCAL_MACHINE, path)) {
+    return true;
+  }
   HKEY key;
-  LONG result = OpenKey(os, HKEY_LOCAL_MACHINE, textBuffer, &key);
+  LONG result = OpenKey(os, HKEY_LOCAL_MACHINE, path, &key);
   if (result == ERROR_ACCESS_DENIED) {
-    os.MessageBoxA(nullptr, kRightsText, kRightsTitle, MB_OK);
+    ShowBox(os, dialogue, RightsBox, nullptr);
     return false;
   }
   if (result == ERROR_SUCCESS) os.RegCloseKey(key);
   return true;
 }
 
-void RemoveUninstallEntry(const WindowsOps& os, const char* programName, char* textBuffer,
-                          int textSize) {
-  // An empty name would make the path that of the list of all programs.
-  if (programName[0] == '\0') return;
-  if (!BuildUninstallPath(textBuffer, textSize, programName)) return;
-  RemoveKey(os, HKEY_LOCAL_MACHINE, textBuffer, kUninstallValues, kUninstallValueCount);
+void RemoveUninstallEntry(const WindowsOps& os, const char* keyName) {
+  RemoveKey(os, HKEY_LOCAL_MACHINE, kUninstallParent, keyName, kUninstallValues,
+            kUninstallValueCount);
 }
 
-void RemoveSettingsKey(const WindowsOps& os, const char* programName, char* textBuffer,
-                       int textSize) {
-  // An empty name would make the path that of the shared parent key.
-  if (programName[0] == '\0') return;
-  if (!BuildSettingsPath(textBuffer, textSize, programName)) return;
-  RemoveKey(os, HKEY_CURRENT_USER, textBuffer, kSettingsValues, kSettingsValueCount);
+void RemoveSettingsKey(const WindowsOps& os, const char* keyName, const Configuration& config) {
+  if (config.flags & kConfigNoSettingsKey) return;
+  RemoveKey(os, HKEY_CURRENT_USER, config.settingsParent, keyName, config.settingsValues,
+            config.settingsValueCount);
 }

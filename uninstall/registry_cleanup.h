@@ -4,24 +4,26 @@
 #define UNINSTALL_REGISTRY_CLEANUP_H
 
 #include "platform/windows_ops.h"
+#include "uninstall/boxes.h"
+#include "uninstall/configuration.h"
 
-// Each stage builds its key path in textBuffer[textSize], over whatever it
-// held, and closes every key it opened before it returns.
+// Each stage builds its key path afresh, names the key keyName (the program
+// name, or the configured key name), and closes every key it opened before
+// it returns. A key that is a symbolic link, or lies below one, is left
+// exactly as it is, and so is what it points to.
 
 // Opens (or creates) the uninstall entry under HKEY_LOCAL_MACHINE with full
 // access. Returns false only when the system refuses that access; the rights
 // message has then been shown. Any other failure lets the run go on.
-bool ProbeMachineRights(const WindowsOps& os, const char* programName, char* textBuffer,
-                        int textSize);
+bool ProbeMachineRights(const WindowsOps& os, const char* keyName, const Dialogue& dialogue);
 
 // Deletes the uninstall entry's seven known values, then the entry itself.
 // Silent: nothing is reported, whatever fails.
-void RemoveUninstallEntry(const WindowsOps& os, const char* programName, char* textBuffer,
-                          int textSize);
+void RemoveUninstallEntry(const WindowsOps& os, const char* keyName);
 
-// Deletes the settings key under HKEY_CURRENT_USER: its three values, then
-// the key. Parent keys stay. Silent like RemoveUninstallEntry.
-void RemoveSettingsKey(const WindowsOps& os, const char* programName, char* textBuffer,
-                       int textSize);
+// Deletes the settings key under HKEY_CURRENT_USER (the configuration's
+// parent and values): its values, then the key. Parent keys stay. Nothing
+// when the configuration has no settings key. Silent like RemoveUninstallEntry.
+void RemoveSettingsKey(const WindowsOps& os, const char* keyName, const Configuration& config);
 
 #endif  // UNINSTALL_REGISTRY_CLEANUP_H

@@ -1,12 +1,13 @@
-// The registry keys that the uninstaller removes, named by the program name,
-// and the values it deletes from each one by one before the key itself.
+// The registry keys that the uninstaller removes, and the values it deletes
+// from each one by one before the key itself. A key's path is its parent's,
+// a backslash and the key's name (the program name, or a configured one).
 #ifndef UNINSTALL_REGISTRY_KEYS_H
 #define UNINSTALL_REGISTRY_KEYS_H
 
-// Under HKEY_LOCAL_MACHINE (the 32-bit view): this path, a backslash, the name.
+// Under HKEY_LOCAL_MACHINE (the 32-bit view).
 constexpr char kUninstallParent[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-// Under HKEY_CURRENT_USER. Ends in the backslash already: the name follows it directly.
-constexpr char kSettingsParent[] = "Software\\Quevarin\\Brumalis\\";
+// Under HKEY_CURRENT_USER, unless a configuration names another.
+constexpr char kSettingsParent[] = "Software\\Quevarin\\Brumalis";
 
 constexpr const char* kUninstallValues[] = {
     "DisplayName", "UninstallString", "InstallLocation", "DisplayIcon",
@@ -18,5 +19,8 @@ constexpr int kUninstallValueCount =
     static_cast<int>(sizeof kUninstallValues / sizeof kUninstallValues[0]);
 constexpr int kSettingsValueCount =
     static_cast<int>(sizeof kSettingsValues / sizeof kSettingsValues[0]);
+
+// The value that makes a key a symbolic link to another (type REG_LINK).
+constexpr char kSymbolicLinkValue[] = "SymbolicLinkValue";
 
 #endif  // UNINSTALL_REGISTRY_KEYS_H

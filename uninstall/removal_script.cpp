@@ -7,49 +7,67 @@
 #include "uninstall/paths.h"
 #include "uninstall/text.h"
 
-// The script's names, relative to the root of the current drive: "\DelUS.bat",
-// then "\DelUS1.bat" to "\DelUS99.bat". The one it gets is the file, the
-// script's command line and the file its last line deletes.
-static const char kScriptStem[] = "\\DelUS";
+// The script's names at the root of its drive: "X:\DelUS.bat", then
+// "X:\DelUS1.bat" to "X:\DelUS99.bat". The one it gets is the file, the
+// script the command interpreter runs and the file its last line deletes.
+static const char kScriptStem[] = "DelUS";
 static const char kScriptExtension[] = ".bat";
 constexpr int kScriptNameCount = 100;
-constexpr int kScriptPathSize = sizeof "\\DelUS99.bat";
-static const char kScriptDirectory[] = "\\";
+constexpr int kScriptPathSize = sizeof "X:\\DelUS99.bat";
+constexpr int kScriptRootSize = sizeof "X:\\";
 
 // The script, in three pieces that are formatted one after the other: with
 // every "%" of a path doubled the whole text may exceed the 1024 bytes that
-// wsprintfA writes at most, each piece never does.
-static const char kLinesRepeatAndDelete[] = ":Repeat\r\ndel \"%s\"\r\n";
-static const char kLineLoop[] = "if exist \"%s\" goto Repeat\r\n";
-static const char kLinesRemoveFolderAndScript[] = "rmdir \"%s\"\r\ndel \"%s\"\r\n";
+// wsprintfA writes at most, each piece never does. The interpreter runs with
+// delayed expansion off and extensions on, and the first line says so again,
+// so that no setting of the machine's (a "!" in a path would otherwise be
+// expanded) changes what a line names. The loop ends: a few quick tries
+// while our process ends, then one a second (ping waits), then it gives up,
+// leaving the exe and its folder, and deletes itself all the same.
+static const char kLinesStartAndDelete[] =
+    "setlocal EnableExtensions DisableDelayedExpansion\r\n"
+    "set /a DelUS=0\r\n"
+    ":Repeat\r\n"
+    "del \"%s\"\r\n";
+static const char kLinesLoop[] =
+    "if not exist \"%s\" goto Removed\r\n"
+    "set /a DelUS+=1\r\n"
+    "if %%DelUS%% GEQ 130 goto End\r\n"
+    "if %%DelUS%% GEQ 100 \"%s\\ping.exe\" -n 2 127.0.0.1 >nul\r\n"
+    "goto Repeat\r\n"
+    ":Removed\r\n";
+static const char kLinesRemoveFolderAndScript[] = "rmdir \"%s\"\r\n:End\r\ndel \"%s\"\r\n";
 // For an install in a drive's root: "rmdir" of a bare "C:" would remove the
 // current directory that the command interpreter keeps for drive C.
-static const char kLineDeleteScript[] = "del \"%s\"\r\n";
+static const char kLinesDeleteScript[] = ":End\r\ndel \"%s\"\r\n";
+
+// The system's own command interpreter, named by its full path so that no
+// search can find another, without AutoRun commands (/D), with extensions on
+// and delayed expansion off whatever the registry says.
+static const char kInterpreter[] = "%s\\cmd.exe";
+static const char kCommandLine[] = "\"%s\" /D /E:ON /V:OFF /C %s";
 
 // A path of MAX_PATH - 1 bytes that holds nothing but "%", doubled, and its zero.
 constexpr int kEscapedPathSize = 2 * (MAX_PATH - 1) + 1;
 constexpr int kWsprintfLimit = 1024;
 
-// Bytes of a template without its placeholders and zero.
-constexpr int FixedLength(size_t templateSize, int placeholders) {
-  return static_cast<int>(templateSize) - 1 - 2 * placeholders;
+// Bytes of a template without its placeholders and zero ("%%" counts one).
+constexpr int FixedLength(size_t templateSize, int placeholders, int percents = 0) {
+  return static_cast<int>(templateSize) - 1 - 2 * placeholders - percents;
 }
 constexpr int kPathMax = kEscapedPathSize - 1;
+constexpr int kSystemFolderMax = MAX_PATH - 1;
 constexpr int kScriptPathLength = kScriptPathSize - 1;
 
 // The folder is never longer than the path it is cut from.
-constexpr int kPieceOneMax = FixedLength(sizeof kLinesRepeatAndDelete, 1) + kPathMax;
-constexpr int kPieceTwoMax = FixedLength(sizeof kLineLoop, 1) + kPathMax;
+constexpr int kPieceOneMax = FixedLength(sizeof kLinesStartAndDelete, 1) + kPathMax;
+constexpr int kPieceTwoMax = FixedLength(sizeof kLinesLoop, 2, 4) + kPathMax + kSystemFolderMax;
 constexpr int kPieceThreeMax =
     FixedLength(sizeof kLinesRemoveFolderAndScript, 2) + kPathMax + kScriptPathLength;
 static_assert(kPieceOneMax < kWsprintfLimit && kPieceTwoMax < kWsprintfLimit &&
                   kPieceThreeMax < kWsprintfLimit,
               "each piece of the script and its zero fit what wsprintfA writes");
 constexpr int kScriptTextSize = kPieceOneMax + kPieceTwoMax + kPieceThreeMax + 1;
-static_assert(FixedLength(sizeof kLinesRepeatAndDelete, 1) + FixedLength(sizeof kLineLoop, 1) +
-                      FixedLength(sizeof kLinesRemoveFolderAndScript, 2) ==
-                  60,
-              "the script's fixed text");
 
 // A SID with at most two subauthorities, laid out as the system stores one.
 struct FixedSid {
@@ -139,13 +157,14 @@ static bool CanScriptName(const WindowsOps& os, const char* text, OwnPathPart pa
   return NamesOwnPath(os, CP_OEMCP, text, part);
 }
 
-// The n-th of the script's names into path[kScriptPathSize].
-static void NameScript(int n, char* path) {
+// The n-th of the script's names at root[kScriptRootSize] into path[kScriptPathSize].
+static void NameScript(const char* root, int n, char* path) {
   char number[3] = {};
   int digits = 0;
   if (n >= 10) number[digits++] = static_cast<char>('0' + n / 10);
   if (n > 0) number[digits++] = static_cast<char>('0' + n % 10);
-  CopyText(path, kScriptPathSize, kScriptStem);
+  CopyText(path, kScriptPathSize, root);
+  AppendText(path, kScriptPathSize, kScriptStem);
   AppendText(path, kScriptPathSize, number);
   AppendText(path, kScriptPathSize, kScriptExtension);
 }
@@ -154,9 +173,9 @@ static void NameScript(int n, char* path) {
 // holds, into scriptPath[kScriptPathSize]. INVALID_HANDLE_VALUE when every
 // name is taken or the root refuses the file.
 static HANDLE CreateScriptFile(const WindowsOps& os, SECURITY_ATTRIBUTES* security,
-                               char* scriptPath) {
+                               const char* root, char* scriptPath) {
   for (int n = 0; n < kScriptNameCount; ++n) {
-    NameScript(n, scriptPath);
+    NameScript(root, n, scriptPath);
     HANDLE script = os.CreateFileA(scriptPath, GENERIC_WRITE, 0, security, CREATE_NEW,
                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (script != INVALID_HANDLE_VALUE) return script;
@@ -166,11 +185,46 @@ static HANDLE CreateScriptFile(const WindowsOps& os, SECURITY_ATTRIBUTES* securi
   return INVALID_HANDLE_VALUE;
 }
 
+static bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Whether text begins with a drive letter, a colon and a backslash.
+static bool BeginsWithDriveRoot(const char* text) {
+  return IsAsciiLetter(text[0]) && text[1] == ':' && text[2] == '\\';
+}
+
+// The system folder into folder[MAX_PATH], when it is a full path that every
+// code page spells alike and that a command line and the script can name
+// between quotation marks as it is: printable ASCII, no quotation mark, no "%".
+static bool FetchSystemFolder(const WindowsOps& os, char* folder) {
+  UINT length = os.GetSystemDirectoryA(folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH || !BeginsWithDriveRoot(folder)) return false;
+  for (UINT i = 0; i < length; ++i) {
+    char c = folder[i];
+    if (c < 0x20 || c > 0x7E || c == '"' || c == '%') return false;
+  }
+  return true;
+}
+
+// The root the script goes to, "X:\\", into root[kScriptRootSize]: that of
+// the current drive; when the current directory is on no drive (a network
+// path, which the interpreter cannot take as its own), that of the system
+// folder's drive, which every system has.
+static void ChooseScriptRoot(const WindowsOps& os, const char* systemFolder, char* root) {
+  char current[MAX_PATH];
+  DWORD length = os.GetCurrentDirectoryA(MAX_PATH, current);
+  bool onDrive = length > 0 && length < MAX_PATH && BeginsWithDriveRoot(current);
+  root[0] = onDrive ? current[0] : systemFolder[0];
+  root[1] = ':';
+  root[2] = '\\';
+  root[3] = '\0';
+}
+
 // Formats the script and writes it whole to the open file. False when our
 // path fetched again is not exactly the run's, when the script cannot name
 // it or the folder exactly, or when the text was not formatted or written whole.
 static bool WriteScript(const WindowsOps& os, HANDLE script, const char* runOwnPath,
-                        const char* installFolder, const char* scriptPath) {
+                        const char* installFolder, const char* systemFolder,
+                        const char* scriptPath) {
   char ownPath[kEscapedPathSize];
   if (!FetchOwnPath(os, ownPath, MAX_PATH) || !SameText(ownPath, runOwnPath)) return false;
   bool driveRoot = FindLastCharacter(os, installFolder, '\\') < 0;
@@ -191,11 +245,11 @@ static bool WriteScript(const WindowsOps& os, HANDLE script, const char* runOwnP
   // Each piece starts at the end of the one before.
   int end = 0;
   text[end] = '\0';
-  if (os.wsprintfA(text + end, kLinesRepeatAndDelete, ownPath) <= 0) return false;
+  if (os.wsprintfA(text + end, kLinesStartAndDelete, ownPath) <= 0) return false;
   end += TextLength(text + end);
-  if (os.wsprintfA(text + end, kLineLoop, ownPath) <= 0) return false;
+  if (os.wsprintfA(text + end, kLinesLoop, ownPath, systemFolder) <= 0) return false;
   end += TextLength(text + end);
-  int last = driveRoot ? os.wsprintfA(text + end, kLineDeleteScript, scriptPath)
+  int last = driveRoot ? os.wsprintfA(text + end, kLinesDeleteScript, scriptPath)
                        : os.wsprintfA(text + end, kLinesRemoveFolderAndScript, folder, scriptPath);
   if (last <= 0) return false;
 
@@ -204,23 +258,40 @@ static bool WriteScript(const WindowsOps& os, HANDLE script, const char* runOwnP
   return os.WriteFile(script, text, length, &written, nullptr) && written == length;
 }
 
-void LaunchRemovalScript(const WindowsOps& os, const char* ownPath, const char* installFolder) {
+// Windows' del leaves a read-only, hidden or system file where it is: our own
+// executable loses those attributes (and only those) before the script runs.
+static void MakeDeletable(const WindowsOps& os, const char* ownPath) {
+  const DWORD blocking = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  DWORD attributes = os.GetFileAttributesA(ownPath);
+  // The system takes no attribute at all as FILE_ATTRIBUTE_NORMAL, and leaves
+  // those it does not set (a file's compression, say) as they are.
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & blocking) != 0) {
+    os.SetFileAttributesA(ownPath, attributes & ~blocking);
+  }
+}
+
+bool LaunchRemovalScript(const WindowsOps& os, const char* ownPath, const char* installFolder) {
+  char systemFolder[MAX_PATH];
+  if (!FetchSystemFolder(os, systemFolder)) return false;
+  char root[kScriptRootSize];
+  ChooseScriptRoot(os, systemFolder, root);
+
   SECURITY_DESCRIPTOR descriptor;
   ScriptAcl acl;
-  if (!BuildScriptSecurity(os, &descriptor, &acl)) return;
+  if (!BuildScriptSecurity(os, &descriptor, &acl)) return false;
   SECURITY_ATTRIBUTES security;
   security.nLength = sizeof security;
   security.lpSecurityDescriptor = &descriptor;
   security.bInheritHandle = FALSE;
 
   char scriptPath[kScriptPathSize];
-  HANDLE script = CreateScriptFile(os, &security, scriptPath);
-  if (script == INVALID_HANDLE_VALUE) return;
+  HANDLE script = CreateScriptFile(os, &security, root, scriptPath);
+  if (script == INVALID_HANDLE_VALUE) return false;
   // A script that is not exactly ours, whole, is never run: it goes again.
-  if (!WriteScript(os, script, ownPath, installFolder, scriptPath)) {
+  if (!WriteScript(os, script, ownPath, installFolder, systemFolder, scriptPath)) {
     os.CloseHandle(script);
     os.DeleteFileA(scriptPath);
-    return;
+    return false;
   }
   os.CloseHandle(script);
 
@@ -228,22 +299,30 @@ void LaunchRemovalScript(const WindowsOps& os, const char* ownPath, const char* 
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_HIDE;
-  // CreateProcessA may write to its command line.
-  char commandLine[kScriptPathSize];
-  CopyText(commandLine, sizeof commandLine, scriptPath);
+  // "C:\Windows\System32\cmd.exe" /D /E:ON /V:OFF /C X:\DelUS.bat, in a
+  // writable buffer, as CreateProcessA may write to its command line.
+  char interpreter[MAX_PATH + sizeof kInterpreter];
+  char commandLine[sizeof interpreter + sizeof kCommandLine + kScriptPathSize];
   PROCESS_INFORMATION process;
-  if (!os.CreateProcessA(nullptr, commandLine, nullptr, nullptr, FALSE,
-                         CREATE_SUSPENDED | IDLE_PRIORITY_CLASS, nullptr, kScriptDirectory,
-                         &startup, &process)) {
-    return;
+  if (os.wsprintfA(interpreter, kInterpreter, systemFolder) <= 0 ||
+      os.wsprintfA(commandLine, kCommandLine, interpreter, scriptPath) <= 0 ||
+      !os.CreateProcessA(interpreter, commandLine, nullptr, nullptr, FALSE,
+                         CREATE_SUSPENDED | IDLE_PRIORITY_CLASS, nullptr, root, &startup,
+                         &process)) {
+    // The script would delete itself; never started, it goes now.
+    os.DeleteFileA(scriptPath);
+    return false;
   }
 
-  // The script's thread runs only once both sides have their priorities: it
-  // never runs above idle, and never before we have raised ours.
+  // The script's thread runs only once our executable can be deleted and
+  // both sides have their priorities: it never runs above idle, and never
+  // before we have raised ours.
+  MakeDeletable(os, ownPath);
   os.SetThreadPriority(process.hThread, THREAD_PRIORITY_IDLE);
   os.SetThreadPriority(os.GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
   os.SetPriorityClass(os.GetCurrentProcess(), HIGH_PRIORITY_CLASS);
   os.CloseHandle(process.hProcess);
   os.ResumeThread(process.hThread);
   os.CloseHandle(process.hThread);
+  return true;
 }

@@ -2,62 +2,76 @@
 // the run may stop; from stage 6 on every stage runs whatever the others achieved.
 #include "uninstall/run.h"
 
+#include "uninstall/boxes.h"
 #include "uninstall/command_line.h"
+#include "uninstall/configuration.h"
 #include "uninstall/install_log.h"
 #include "uninstall/leftover_check.h"
-#include "uninstall/messages.h"
 #include "uninstall/paths.h"
 #include "uninstall/registry_cleanup.h"
 #include "uninstall/removal_script.h"
-#include "uninstall/text.h"
+
+// The exit code: 0 on every path, unless the configuration asks for codes
+// that tell how the run ended.
+static int ExitCode(const Configuration& config, int code) {
+  return (config.flags & kConfigExitCodes) ? code : kExitRemoved;
+}
 
 int RunUninstall(const WindowsOps& os, const char* argumentText) {
-  InstallPaths paths;
-  char nameBuffer[MAX_PATH];
-  char textBuffer[kTextBufferSize];
-
   // Stage 1: the switch in the argument text gives the mode.
   RunMode mode = ParseRunMode(argumentText);
 
-  // Stage 2: our own path, the install folder and the log path, once for the
-  // whole run. Stage 3: the program name from the log's first line.
-  if (!LocateInstallLog(os, &paths) ||
-      !ReadProgramName(os, paths.logPath, nameBuffer, sizeof nameBuffer)) {
-    os.MessageBoxA(nullptr, kErrorText, kErrorTitle, MB_OK);
-    return 0;
+  // What an installer author configured, read before anything else; a
+  // configuration that cannot be trusted is told in the exe's own words.
+  Configuration config;
+  Dialogue dialogue = {&config, mode};
+  if (!LoadConfiguration(os, &config)) {
+    ShowBox(os, dialogue, ErrorBox, nullptr);
+    return kExitCannotRun;
   }
 
+  // Stage 2: our own path, the install folder and the log path, once for the
+  // whole run. Stage 3: the program name from the log's first line.
+  InstallPaths paths;
+  char programName[MAX_PATH];
+  if (!LocateInstallLog(os, &paths) ||
+      !ReadProgramName(os, paths.logPath, programName, sizeof programName)) {
+    ShowBox(os, dialogue, ErrorBox, nullptr);
+    return ExitCode(config, kExitCannotRun);
+  }
+  // Both keys are named by the program, or by the name configured for them.
+  const char* keyName = config.keyName != nullptr ? config.keyName : programName;
+
   // Stage 4: the user confirms, naming the program. A failed box counts as
-  // consent, like Yes.
+  // consent, like Yes; a text that could not be built whole asks nothing.
   if (mode == Interactive) {
-    FormatText(textBuffer, sizeof textBuffer, kConfirmFormat, nameBuffer);
-    if (os.MessageBoxA(nullptr, textBuffer, kConfirmTitle, MB_YESNO) == IDNO) return 0;
+    int answer = ShowBox(os, dialogue, ConfirmBox, programName);
+    if (answer == IDNO || answer == kBoxNotBuilt) return ExitCode(config, kExitAnsweredNo);
   }
 
   // Stage 5: may we change the uninstall entry? If not, the user is told
   // and nothing has been changed.
-  if (!ProbeMachineRights(os, nameBuffer, textBuffer, sizeof textBuffer)) return 0;
+  if (!ProbeMachineRights(os, keyName, dialogue)) return ExitCode(config, kExitRightsRefused);
 
   // Stage 6: every file the log names in full, then the log.
-  DeleteLoggedFiles(os, paths.logPath);
+  DeleteLoggedFiles(os, paths.logPath, paths.installFolder,
+                    (config.flags & kConfigRemoveEmptyFolders) != 0);
 
   // Stage 7: the uninstall entry; stage 8: the settings key.
-  RemoveUninstallEntry(os, nameBuffer, textBuffer, sizeof textBuffer);
-  RemoveSettingsKey(os, nameBuffer, textBuffer, sizeof textBuffer);
+  RemoveUninstallEntry(os, keyName);
+  RemoveSettingsKey(os, keyName, config);
 
   // Stage 9: a warning, naming the folder, when anything besides our own
-  // executable is left in it. The program name is no longer needed: its
-  // buffer takes the listing's pattern.
-  CheckLeftovers(os, paths.installFolder, nameBuffer, sizeof nameBuffer, textBuffer,
-                 sizeof textBuffer);
+  // executable is left in it.
+  bool leftovers = CheckLeftovers(os, paths.installFolder, dialogue);
 
   // Stage 10: the closing message.
-  if (mode == Interactive) os.MessageBoxA(nullptr, kClosingText, kClosingTitle, MB_OK);
+  if (mode == Interactive) ShowBox(os, dialogue, ClosingBox, nullptr);
 
   // Stage 11: the script that removes our executable and the emptied folder
-  // once we have ended.
-  LaunchRemovalScript(os, paths.ownPath, paths.installFolder);
+  // once we have ended; without it both stay.
+  bool started = LaunchRemovalScript(os, paths.ownPath, paths.installFolder);
 
-  // Stage 12: the end; the exit code is 0 on every path.
-  return 0;
+  // Stage 12: the end.
+  return ExitCode(config, leftovers || !started ? kExitLeftovers : kExitRemoved);
 }

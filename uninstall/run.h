@@ -4,11 +4,9 @@
 
 #include "platform/windows_ops.h"
 
-// Size of the run's text buffer: messages and registry key paths.
-constexpr int kTextBufferSize = 1024;
-
 // Performs the whole run once. argumentText follows the program's name on the
-// command line. Returns the exit code, which is 0 on every path.
+// command line. Returns the exit code: 0 on every path, unless the exe's
+// configuration asks for the codes of uninstall/configuration.h.
 int RunUninstall(const WindowsOps& os, const char* argumentText);
 
 #endif  // UNINSTALL_RUN_H

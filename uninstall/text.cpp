@@ -26,25 +26,3 @@ bool AppendText(char* target, int size, const char* source) {
   for (int i = 0; i <= added; ++i) target[start + i] = source[i];
   return true;
 }
-
-bool FormatText(char* target, int size, const char* format, const char* argument) {
-  if (size <= 0) return false;
-  int out = 0;
-  bool filled = false;
-  for (int i = 0; format[i] != '\0'; ++i) {
-    const char* piece = nullptr;
-    if (!filled && format[i] == '%' && format[i + 1] == 's') {
-      piece = argument;
-      filled = true;
-      ++i;
-    }
-    int count = piece ? TextLength(piece) : 1;
-    if (out + count >= size) {
-      target[0] = '\0';
-      return false;
-    }
-    for (int k = 0; k < count; ++k) target[out++] = piece ? piece[k] : format[i];
-  }
-  target[out] = '\0';
-  return true;
-}

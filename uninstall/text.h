@@ -16,8 +16,5 @@ bool CopyText(char* target, int size, const char* source);
 // target unchanged, when the result and its zero do not fit.
 bool AppendText(char* target, int size, const char* source);
 
-// Writes format into target[size] with argument in place of its first "%s".
-// Returns false, leaving target empty, when the result does not fit.
-bool FormatText(char* target, int size, const char* format, const char* argument);
 
 #endif  // UNINSTALL_TEXT_H

@@ -159,6 +159,9 @@ Machine::Machine() : state_(new State) {
   state_->owner = this;
   AddDrive('C');
   InitRegistry(*state_);
+  // The system's own programs that the removal script names.
+  AddFile(state_->systemDirectory + "\\cmd.exe", "MZ");
+  AddFile(state_->systemDirectory + "\\PING.EXE", "MZ");
   state_->ownPath = "C:\\Program Files\\Demo\\Uninstall.exe";
   Activate();
 }
@@ -178,23 +181,38 @@ WindowsOps BindSimulatedOperations() {
   ops.GetModuleFileNameA = SimGetModuleFileNameA;
   ops.GetModuleFileNameW = SimGetModuleFileNameW;
   ops.MultiByteToWideChar = SimMultiByteToWideChar;
+  ops.WideCharToMultiByte = SimWideCharToMultiByte;
   ops.GetLastError = SimGetLastError;
+  ops.GetSystemDirectoryA = SimGetSystemDirectoryA;
+  ops.GetCurrentDirectoryA = SimGetCurrentDirectoryA;
   ops.CreateFileA = SimCreateFileA;
   ops.ReadFile = SimReadFile;
   ops.WriteFile = SimWriteFile;
   ops.CloseHandle = SimCloseHandle;
   ops.DeleteFileA = SimDeleteFileA;
+  ops.RemoveDirectoryA = SimRemoveDirectoryA;
+  ops.GetFileAttributesA = SimGetFileAttributesA;
+  ops.SetFileAttributesA = SimSetFileAttributesA;
   ops.FindFirstFileA = SimFindFirstFileA;
   ops.FindNextFileA = SimFindNextFileA;
   ops.FindClose = SimFindClose;
   ops.RegCreateKeyExA = SimRegCreateKeyExA;
+  ops.RegOpenKeyExA = SimRegOpenKeyExA;
+  ops.RegQueryValueExA = SimRegQueryValueExA;
   ops.RegDeleteValueA = SimRegDeleteValueA;
   ops.RegDeleteKeyA = SimRegDeleteKeyA;
   ops.RegCloseKey = SimRegCloseKey;
   ops.MessageBoxA = SimMessageBoxA;
+  ops.MessageBoxW = SimMessageBoxW;
+  ops.GetUserDefaultUILanguage = SimGetUserDefaultUILanguage;
+  ops.FindResourceA = SimFindResourceA;
+  ops.SizeofResource = SimSizeofResource;
+  ops.LoadResource = SimLoadResource;
+  ops.LockResource = SimLockResource;
   ops.CharToOemA = SimCharToOemA;
   ops.lstrlenA = SimlstrlenA;
   ops.wsprintfA = SimwsprintfA;
+  ops.wsprintfW = SimwsprintfW;
   ops.CreateProcessA = SimCreateProcessA;
   ops.SetThreadPriority = SimSetThreadPriority;
   ops.GetCurrentThread = SimGetCurrentThread;
@@ -316,6 +334,23 @@ void Machine::SetValue(HKEY root, const std::string& path, const std::string& na
     }
   }
   key->values.push_back({name, type, data});
+}
+
+void Machine::AddKeyLink(HKEY root, const std::string& path, HKEY targetRoot,
+                         const std::string& targetPath) {
+  std::shared_ptr<Key> key = MakeKeyPath(*state_, root, path);
+  if (!key || !FindKeyPath(*state_, targetRoot, "")) throw std::invalid_argument("sim: not a root key");
+  key->link = true;
+  key->linkRoot = targetRoot;
+  key->linkTarget = targetPath;
+  // The NT path of the target, UTF-16 without a terminator; only its presence counts here.
+  std::string target = "\\Registry\\" + targetPath;
+  std::string utf16;
+  for (char c : target) {
+    utf16.push_back(c);
+    utf16.push_back('\0');
+  }
+  key->values.push_back({"SymbolicLinkValue", REG_LINK, utf16});
 }
 
 void Machine::DenyKeyAccess(HKEY root, const std::string& path, bool denied) {

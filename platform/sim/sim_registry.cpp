@@ -48,6 +48,17 @@ std::shared_ptr<Key> KeyOfHandle(Machine::State& state, HKEY handle, LONG* error
   return entry->key;
 }
 
+// Where a symbolic link leads: its target, made when create is set, or null
+// when the target does not exist. A link to a link leads on.
+std::shared_ptr<Key> Follow(Machine::State& state, std::shared_ptr<Key> key, bool create) {
+  for (int hops = 0; key && key->link; ++hops) {
+    if (hops == 32) return nullptr;  // a loop of links names no key
+    key = create ? MakeKeyPath(state, key->linkRoot, key->linkTarget)
+                 : FindKeyPath(state, key->linkRoot, key->linkTarget);
+  }
+  return key;
+}
+
 bool IsRoot(const Machine::State& state, HKEY handle) {
   return state.roots.count(reinterpret_cast<uintptr_t>(handle)) != 0;
 }
@@ -83,7 +94,9 @@ LONG CreateKey(Machine::State& state, HKEY root, LPCSTR path, PHKEY result, LPDW
       key->subkeys.push_back(sub);
       created = true;
     }
-    key = sub;
+    // A link is followed, and what it names is created when it is missing.
+    key = Follow(state, sub, true);
+    if (!key) return ERROR_FILE_NOT_FOUND;
   }
   if (key->denied) return ERROR_ACCESS_DENIED;
   // advapi32 reports a new handle to the key itself (empty path) as a created key.
@@ -105,7 +118,7 @@ LONG DeleteKey(Machine::State& state, HKEY root, LPCSTR path) {
   std::vector<std::string> parts = SplitKeyPath(path ? path : "");
   if (parts.empty() && IsRoot(state, root)) return ERROR_ACCESS_DENIED;
   for (const std::string& name : parts) {
-    key = SubkeyNamed(*key, name);
+    key = Follow(state, SubkeyNamed(*key, name), false);
     if (!key) return ERROR_FILE_NOT_FOUND;
   }
   // Since Windows NT a key with subkeys stays.
@@ -120,6 +133,54 @@ LONG DeleteKey(Machine::State& state, HKEY root, LPCSTR path) {
   key->parent = nullptr;
   DeleteKeyTree(*key);
   return ERROR_SUCCESS;
+}
+
+LONG OpenKey(Machine::State& state, HKEY root, LPCSTR path, DWORD options, PHKEY result) {
+  LONG error = ERROR_SUCCESS;
+  std::shared_ptr<Key> key = KeyOfHandle(state, root, &error);
+  if (!key) return error;
+  if (result == nullptr) return ERROR_INVALID_PARAMETER;
+  if ((options & ~static_cast<DWORD>(REG_OPTION_OPEN_LINK)) != 0) return ERROR_INVALID_PARAMETER;
+  std::string text = path ? path : "";
+  if (!text.empty() && text[0] == '\\') return ERROR_BAD_PATHNAME;
+  std::vector<std::string> parts = SplitKeyPath(text);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (parts[i].size() > 255) return ERROR_INVALID_PARAMETER;
+    std::shared_ptr<Key> sub = SubkeyNamed(*key, parts[i]);
+    if (!sub) return ERROR_FILE_NOT_FOUND;
+    // Only the last name of the path is opened as the link itself.
+    bool openLink = (options & REG_OPTION_OPEN_LINK) != 0 && i + 1 == parts.size();
+    key = openLink ? sub : Follow(state, sub, false);
+    if (!key) return ERROR_FILE_NOT_FOUND;
+  }
+  if (key->denied) return ERROR_ACCESS_DENIED;
+  HandleEntry entry;
+  entry.kind = HandleKind::Key;
+  entry.key = key;
+  *result = reinterpret_cast<HKEY>(NewHandle(state, entry));
+  return ERROR_SUCCESS;
+}
+
+LONG QueryValue(Machine::State& state, HKEY handle, LPCSTR name, LPDWORD type, LPBYTE data,
+                LPDWORD size) {
+  LONG error = ERROR_SUCCESS;
+  std::shared_ptr<Key> key = KeyOfHandle(state, handle, &error);
+  if (!key) return error;
+  if (data != nullptr && size == nullptr) return ERROR_INVALID_PARAMETER;
+  std::string wanted = name ? name : "";
+  for (const RegValue& v : key->values) {
+    if (!EqualNames(v.name, wanted)) continue;
+    if (type != nullptr) *type = v.type;
+    DWORD needed = static_cast<DWORD>(v.data.size());
+    if (size == nullptr) return ERROR_SUCCESS;
+    DWORD room = *size;
+    *size = needed;
+    if (data == nullptr) return ERROR_SUCCESS;
+    if (room < needed) return ERROR_MORE_DATA;
+    for (DWORD i = 0; i < needed; ++i) data[i] = static_cast<BYTE>(v.data[i]);
+    return ERROR_SUCCESS;
+  }
+  return ERROR_FILE_NOT_FOUND;
 }
 
 LONG DeleteValue(Machine::State& state, HKEY handle, LPCSTR name) {
@@ -184,6 +245,25 @@ LONG WINAPI SimRegCreateKeyExA(HKEY root, LPCSTR path, DWORD reserved, LPSTR key
                   Hex(access), Pointer(security), Pointer(key), Pointer(disposition)});
   if (call.Failing()) return call.Return(static_cast<LONG>(call.Error()));
   return call.Return(CreateKey(state, root, path, key, disposition));
+}
+
+LONG WINAPI SimRegOpenKeyExA(HKEY root, LPCSTR path, DWORD options, REGSAM access, PHKEY key) {
+  Machine::State& state = ActiveState();
+  CallScope call(state, "RegOpenKeyExA",
+                 {HexHandle(root), Text(path), Hex(options), Hex(access), Pointer(key)});
+  if (call.Failing()) return call.Return(static_cast<LONG>(call.Error()));
+  return call.Return(OpenKey(state, root, path, options, key));
+}
+
+LONG WINAPI SimRegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type,
+                                LPBYTE data, LPDWORD size) {
+  Machine::State& state = ActiveState();
+  CallScope call(state, "RegQueryValueExA",
+                 {HexHandle(key), Text(name), Pointer(reserved), Pointer(type), Pointer(data),
+                  Pointer(size)});
+  if (call.Failing()) return call.Return(static_cast<LONG>(call.Error()));
+  if (reserved != nullptr) return call.Return(static_cast<LONG>(ERROR_INVALID_PARAMETER));
+  return call.Return(QueryValue(state, key, name, type, data, size));
 }
 
 LONG WINAPI SimRegDeleteValueA(HKEY key, LPCSTR name) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/sim/sim_windows.h"
 
 namespace sim {
@@ -29,6 +30,7 @@ struct Node {
   bool held = false;          // another process holds it open, sharing nothing
   bool denied = false;        // its security refuses us
   bool runningImage = false;  // mapped as a running executable
+  bool junction = false;      // a folder link (FILE_ATTRIBUTE_REPARSE_POINT)
   FileSecurity createdSecurity;
   Node* parent = nullptr;
   // Kept in the order an NTFS listing gives: by name, letters folded to upper case.
@@ -58,13 +60,17 @@ struct Key {
   std::string name;
   bool denied = false;
   bool deleted = false;
+  // A symbolic link: the key it stands for (linkRoot\linkTarget).
+  bool link = false;
+  HKEY linkRoot = nullptr;
+  std::string linkTarget;
   Key* parent = nullptr;
   std::vector<std::shared_ptr<Key>> subkeys;  // in creation order
   std::vector<RegValue> values;               // in creation order
 };
 
 // --- Handles.
-enum class HandleKind { File, Find, Process, Thread, Key, Token };
+enum class HandleKind { File, Find, Process, Thread, Key, Token, Resource };
 
 struct FindEntry {
   std::string name;
@@ -109,6 +115,16 @@ struct Machine::State {
   std::vector<std::string> currentDirectory;  // components below the root
   std::string ownPath;
   std::u16string trueOwnPath;  // empty: ownPath read in the ANSI code page
+  std::string networkCurrentDirectory;  // not empty: the current directory is this
+  std::string systemDirectory = "C:\\Windows\\System32";
+  WORD uiLanguage = 0x040C;
+  struct Resource {
+    WORD type;
+    WORD id;
+    std::vector<uint16_t> data;  // aligned as the loader maps resources
+    DWORD size;
+  };
+  std::vector<Resource> resources;
 
   std::map<uintptr_t, std::shared_ptr<Key>> roots;  // by predefined key value
 
@@ -204,10 +220,21 @@ void RemoveChild(Node& folder, const Node& child);
 std::string FormatPath(const ResolvedPath& path);
 
 // --- Code pages (sim_text.cpp).
+// The code pages the machine has: 1252, 850, 437, 932, 936.
+bool KnownCodePage(UINT codePage);
+// The host's converter for one of them, opened once.
+const CodePage& Converter(UINT codePage);
+// CP_ACP and CP_OEMCP as the machine's code pages; any other as it is.
+UINT ActualCodePage(const Machine::State& state, UINT codePage);
 bool IsLeadByte(UINT codePage, BYTE value);
 // text (count bytes) read in codePage, or false at a byte sequence it does
 // not define; with replace, such a sequence gives U+FFFD instead.
 bool DecodeText(UINT codePage, const char* text, size_t count, bool replace, std::u16string* out);
+// UTF-16 as UTF-8 (an unpaired surrogate as U+FFFD).
+std::string Utf8(const std::u16string& text);
+// A message box of either form: answers from the script, or the default button.
+int ShowBox(Machine::State& state, HWND owner, const std::string& text, const std::string& title,
+            UINT type, bool unicode);
 
 // --- Handles (sim_machine.cpp).
 uintptr_t NewHandle(Machine::State& state, HandleEntry entry);
@@ -224,6 +251,22 @@ DWORD WINAPI SimGetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
 int WINAPI SimMultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int size,
                                   LPWSTR wide, int wideSize);
 DWORD WINAPI SimGetLastError(void);
+int WINAPI SimWideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, int size, LPSTR bytes,
+                                  int bytesSize, LPCSTR defaultChar, LPBOOL usedDefault);
+UINT WINAPI SimGetSystemDirectoryA(LPSTR buffer, UINT size);
+DWORD WINAPI SimGetCurrentDirectoryA(DWORD size, LPSTR buffer);
+BOOL WINAPI SimRemoveDirectoryA(LPCSTR path);
+DWORD WINAPI SimGetFileAttributesA(LPCSTR path);
+BOOL WINAPI SimSetFileAttributesA(LPCSTR path, DWORD attributes);
+LONG WINAPI SimRegOpenKeyExA(HKEY root, LPCSTR path, DWORD options, REGSAM access, PHKEY key);
+LONG WINAPI SimRegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type,
+                                LPBYTE data, LPDWORD size);
+int WINAPI SimMessageBoxW(HWND owner, LPCWSTR text, LPCWSTR title, UINT type);
+LANGID WINAPI SimGetUserDefaultUILanguage(void);
+HRSRC WINAPI SimFindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
+DWORD WINAPI SimSizeofResource(HMODULE module, HRSRC resource);
+HGLOBAL WINAPI SimLoadResource(HMODULE module, HRSRC resource);
+LPVOID WINAPI SimLockResource(HGLOBAL resource);
 HANDLE WINAPI SimCreateFileA(LPCSTR path, DWORD access, DWORD shareMode,
                              LPSECURITY_ATTRIBUTES security, DWORD disposition,
                              DWORD flagsAndAttributes, HANDLE templateFile);
@@ -246,6 +289,7 @@ int WINAPI SimMessageBoxA(HWND owner, LPCSTR text, LPCSTR title, UINT type);
 BOOL WINAPI SimCharToOemA(LPCSTR source, LPSTR target);
 int WINAPI SimlstrlenA(LPCSTR text);
 int WINAPIV SimwsprintfA(LPSTR buffer, LPCSTR format, ...);
+int WINAPIV SimwsprintfW(LPWSTR buffer, LPCWSTR format, ...);
 BOOL WINAPI SimCreateProcessA(LPCSTR application, LPSTR commandLine,
                               LPSECURITY_ATTRIBUTES processSecurity,
                               LPSECURITY_ATTRIBUTES threadSecurity, BOOL inheritHandles,

@@ -15,26 +15,6 @@ namespace {
 
 constexpr int kWsprintfLimit = 1024;  // bytes, terminating zero included
 
-// The host's converter for a code page, opened once: tests and fuzzers
-// convert often. SetCodePages admits only code pages it has.
-const CodePage& Converter(UINT codePage) {
-  static std::map<UINT, CodePage> pages;
-  auto found = pages.find(codePage);
-  if (found == pages.end()) found = pages.emplace(codePage, *CodePage::Open(codePage)).first;
-  return found->second;
-}
-
-bool Known(UINT codePage) {
-  return codePage == 1252 || codePage == 850 || codePage == 437 || codePage == 932 ||
-         codePage == 936;
-}
-
-UINT ActualCodePage(const Machine::State& state, UINT codePage) {
-  if (codePage == CP_ACP) return state.ansiCodePage;
-  if (codePage == CP_OEMCP) return state.oemCodePage;
-  return codePage;
-}
-
 // The output of wsprintfA: at most 1023 characters and the zero. Once the
 // 1023rd is written nothing more goes in, and the call returns 1024 however
 // much was cut (user32's own count, as Wine gives it).
@@ -179,10 +159,30 @@ int Format(CallScope& call, char* buffer, const char* format, va_list args) {
 
 }  // namespace
 
+// The host's converter for a code page, opened once: tests and fuzzers
+// convert often. SetCodePages admits only code pages it has.
+const CodePage& Converter(UINT codePage) {
+  static std::map<UINT, CodePage> pages;
+  auto found = pages.find(codePage);
+  if (found == pages.end()) found = pages.emplace(codePage, *CodePage::Open(codePage)).first;
+  return found->second;
+}
+
+bool KnownCodePage(UINT codePage) {
+  return codePage == 1252 || codePage == 850 || codePage == 437 || codePage == 932 ||
+         codePage == 936;
+}
+
+UINT ActualCodePage(const Machine::State& state, UINT codePage) {
+  if (codePage == CP_ACP) return state.ansiCodePage;
+  if (codePage == CP_OEMCP) return state.oemCodePage;
+  return codePage;
+}
+
 // The converter's lead bytes are those that Wine reports (the conformance
 // suite checks both against the same ranges).
 bool IsLeadByte(UINT codePage, BYTE value) {
-  return Known(codePage) && Converter(codePage).IsLeadByte(value);
+  return KnownCodePage(codePage) && Converter(codePage).IsLeadByte(value);
 }
 
 bool DecodeText(UINT codePage, const char* text, size_t count, bool replace, std::u16string* out) {
@@ -215,7 +215,7 @@ int WINAPI SimMultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int s
                   Hex(static_cast<uint32_t>(wideSize))});
   if (call.Failing()) return call.Return(0);
   UINT page = ActualCodePage(state, codePage);
-  if (!Known(page) || text == nullptr || size == 0 || wideSize < 0 ||
+  if (!KnownCodePage(page) || text == nullptr || size == 0 || wideSize < 0 ||
       (wideSize > 0 && wide == nullptr)) {
     state.lastError = ERROR_INVALID_PARAMETER;
     return call.Return(0);
@@ -243,10 +243,8 @@ int WINAPI SimMultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int s
   return call.Return(needed);
 }
 
-int WINAPI SimMessageBoxA(HWND owner, LPCSTR text, LPCSTR title, UINT type) {
-  Machine::State& state = ActiveState();
-  CallScope call(state, "MessageBoxA", {HexHandle(owner), Text(text), Text(title), Hex(type)});
-  if (call.Failing()) return call.Return(0);
+int ShowBox(Machine::State& state, HWND owner, const std::string& text, const std::string& title,
+            UINT type, bool unicode) {
   int answer;
   if (!state.scriptedAnswers.empty()) {
     answer = state.scriptedAnswers.front();
@@ -260,12 +258,20 @@ int WINAPI SimMessageBoxA(HWND owner, LPCSTR text, LPCSTR title, UINT type) {
   }
   MessageBox box;
   box.owner = owner;
-  box.text = text ? text : "";
-  box.title = title ? title : "Error";
+  box.text = text;
+  box.title = title;
   box.type = type;
   box.answer = answer;
+  box.unicode = unicode;
   state.boxes.push_back(box);
-  return call.Return(answer);
+  return answer;
+}
+
+int WINAPI SimMessageBoxA(HWND owner, LPCSTR text, LPCSTR title, UINT type) {
+  Machine::State& state = ActiveState();
+  CallScope call(state, "MessageBoxA", {HexHandle(owner), Text(text), Text(title), Hex(type)});
+  if (call.Failing()) return call.Return(0);
+  return call.Return(ShowBox(state, owner, text ? text : "", title ? title : "Error", type, false));
 }
 
 BOOL WINAPI SimCharToOemA(LPCSTR source, LPSTR target) {

@@ -47,10 +47,11 @@ struct Call {
 
 struct MessageBox {
   HWND owner;
-  std::string text;   // exact bytes
-  std::string title;  // exact bytes
+  std::string text;   // exact bytes of MessageBoxA; UTF-8 for MessageBoxW
+  std::string title;  // the same
   UINT type;
   int answer;
+  bool unicode = false;  // shown with MessageBoxW
 };
 
 struct Process {
@@ -107,6 +108,16 @@ class Machine {
   // The executable of the running process: listed like a file, but DeleteFileA
   // fails with ERROR_ACCESS_DENIED, as for any image that is running.
   void AddRunningImage(const std::string& path);
+  // A junction (a folder link) at path: a folder with FILE_ATTRIBUTE_REPARSE_POINT
+  // whose entries stand for those of its target. RemoveDirectoryA removes the
+  // link itself, whatever the target holds.
+  void AddJunction(const std::string& path);
+  // A current directory that is no drive's (\\server\share\folder): reported by
+  // GetCurrentDirectoryA; a path relative to it names nothing here.
+  void SetNetworkCurrentDirectory(const std::string& path);
+  // The system folder, as GetSystemDirectoryA reports it (C:\Windows\System32,
+  // with cmd.exe and ping.exe in it, at start).
+  void SetSystemDirectory(const std::string& path);
   void SetAttributes(const std::string& path, DWORD attributes);
   // Another process holds the file open without sharing: opens fail with
   // ERROR_SHARING_VIOLATION, and so does DeleteFileA.
@@ -137,6 +148,13 @@ class Machine {
                 const std::string& data, DWORD type = REG_SZ);
   // Opens of this key (not of its subkeys) fail with ERROR_ACCESS_DENIED.
   void DenyKeyAccess(HKEY root, const std::string& path, bool denied = true);
+  // A registry symbolic link at root\path (made with missing parents), to the
+  // key targetRoot\targetPath, with its REG_LINK value SymbolicLinkValue. The
+  // registry calls follow it, as Windows does, unless RegOpenKeyExA is given
+  // REG_OPTION_OPEN_LINK for it as the last name of its path. The inspection
+  // methods here never follow links.
+  void AddKeyLink(HKEY root, const std::string& path, HKEY targetRoot,
+                  const std::string& targetPath);
   bool KeyExists(HKEY root, const std::string& path) const;
   bool ValueExists(HKEY root, const std::string& path, const std::string& name) const;
   std::string ValueData(HKEY root, const std::string& path, const std::string& name) const;
@@ -151,6 +169,14 @@ class Machine {
   // --- Code pages: 1252 with OEM 850 or 437, 932 with 932, 936 with 936.
   // MultiByteToWideChar converts with the system's tables (iconv's).
   void SetCodePages(UINT ansi, UINT oem);
+
+  // The user's interface language, as GetUserDefaultUILanguage reports it
+  // (0x040C, French (France), at start).
+  void SetUiLanguage(WORD language);
+
+  // --- Resources of our own executable, for FindResourceA: the data of
+  // resource id of the given type (RT_RCDATA: 10).
+  void SetResource(WORD type, WORD id, const std::string& data);
 
   // --- Processes started with CreateProcessA.
   const std::vector<Process>& Processes() const;

@@ -120,8 +120,10 @@ bool IsListing(const std::string& name) {
   return name == "FindFirstFileA" || name == "FindNextFileA" || name == "FindClose";
 }
 
+// The leftover warning, and the formatting of its text.
 bool IsLeftoverBox(const sim::Call& c) {
-  return c.name == "MessageBoxA" && c.args.size() > 2 && c.args[2] == kLeftoverTitle;
+  return (c.name == "MessageBoxA" && c.args.size() > 2 && c.args[2] == kLeftoverTitle) ||
+         (c.name == "wsprintfA" && c.args.size() > 1 && c.args[1] == kLeftoverFormat);
 }
 
 // The course without the calls that a filter drops.
@@ -234,6 +236,11 @@ class FaultSweep : public ::testing::TestWithParam<const char*> {
     const std::string where = what + " (in " + origin.site + ", stage " + origin.stage + ")";
     const std::vector<std::string> before = Prefix(base, failedAt + 1);
     auto noListing = [](size_t, const sim::Call& c) { return IsListing(c.name); };
+    // The looks at each key of a path for a link: a failed one finds none,
+    // and the stage goes on as it would have.
+    auto noLooks = [](size_t, const sim::Call& c) {
+      return IsListing(c.name) || call_sites::MadeWithin(call_sites::OriginOf(c), "IsLink");
+    };
 
     // A stage whose call failed ends there; the run goes on with the next
     // stage as it would have.
@@ -248,6 +255,24 @@ class FaultSweep : public ::testing::TestWithParam<const char*> {
 
     if (kUnexamined.count(name)) {
       EXPECT_EQ(Difference(Course(j, noListing), Course(base, noListing)), "") << where;
+      return;
+    }
+    if (call_sites::MadeWithin(origin, "IsLink")) {
+      EXPECT_EQ(Difference(Course(j, noLooks), Course(base, noLooks)), "") << where;
+      return;
+    }
+    if (origin.stage == "LoadConfiguration" || call_sites::MadeWithin(origin, "ChooseScriptRoot") ||
+        call_sites::MadeWithin(origin, "MakeDeletable")) {
+      // No configuration is found, the script's root is taken from the
+      // system folder (the same drive here), our exe's attributes are left
+      // as they are: the run goes on as unconfigured, unchanged.
+      EXPECT_EQ(Difference(Course(j, noListing), Course(base, noListing)), "") << where;
+      return;
+    }
+    if (origin.stage == "ShowBox" && name == "wsprintfA") {
+      // The confirmation cannot be built: nothing is asked, nothing changes.
+      EXPECT_EQ(Difference(Prefix(j, j.size()), before), "") << where;
+      EXPECT_TRUE(run.logKept && run.mainKept && run.entryKept && run.settingsKept) << where;
       return;
     }
     if (origin.stage == "LocateInstallLog" ||
@@ -281,7 +306,7 @@ class FaultSweep : public ::testing::TestWithParam<const char*> {
       return;
     }
     if (origin.stage == "CheckLeftovers") {
-      // The listing ends early: at most the leftover warning goes.
+      // The listing, or the warning's text, ends early: at most the warning goes.
       auto noWarning = [](size_t, const sim::Call& c) { return IsListing(c.name) || IsLeftoverBox(c); };
       EXPECT_EQ(Difference(Course(j, noWarning), Course(base, noWarning)), "") << where;
       if (name == "FindFirstFileA") {
@@ -301,19 +326,19 @@ class FaultSweep : public ::testing::TestWithParam<const char*> {
           for (const std::string& step : tail) {
             if (step.rfind("DeleteFileA", 0) == 0) deleted.push_back(step);
           }
-          EXPECT_EQ(deleted, std::vector<std::string>{"DeleteFileA|\\DelUS.bat"}) << where;
+          EXPECT_EQ(deleted, std::vector<std::string>{"DeleteFileA|C:\\DelUS.bat"}) << where;
           EXPECT_EQ(j.back().name, "DeleteFileA") << where;
           EXPECT_FALSE(run.scriptLeft || run.started) << where;
         }
         return;
       }
-      // The access list, the file or the process cannot be made: the stage
-      // ends with nothing started, and no file but a script that was
-      // written whole and could not be started.
+      // The system folder, the access list, the file, the command line or
+      // the process cannot be had: the stage ends with nothing started and
+      // no script left.
       EXPECT_EQ(Difference(Prefix(j, failedAt + 1), before), "") << where;
       EXPECT_EQ(IndexOf(j, "CreateProcessA", name == "CreateProcessA" ? 2 : 1), j.size()) << where;
       EXPECT_FALSE(run.started) << where;
-      EXPECT_EQ(run.scriptLeft, name == "CreateProcessA") << where;
+      EXPECT_FALSE(run.scriptLeft) << where;
       return;
     }
     // ReadFile in stages 3 and 6: the invariants, with the reads modelled,

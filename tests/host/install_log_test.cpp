@@ -204,7 +204,7 @@ TEST(DeleteLoggedFiles, DeletesOnlyWholeFullPaths) {
   for (const std::string& line : relatives) log += line + "\r\n";
   machine.AddFile(kLog, log);
 
-  DeleteLoggedFiles(sim::Machine::Ops(), kLog);
+  DeleteLoggedFiles(sim::Machine::Ops(), kLog, kFolder, false);
 
   std::vector<std::string> deleted;
   for (const sim::Call& c : machine.CallsNamed("DeleteFileA")) deleted.push_back(c.args[0]);

@@ -10,10 +10,9 @@
 #include "platform/sim/sim_windows.h"
 #include "tests/support/cp1252.h"
 #include "tests/support/demo_install.h"
-#include "uninstall/run.h"
+#include "uninstall/configuration.h"
 
 namespace {
-
 
 std::string WarningText(const std::string& folder) {
   return Cp1252("Tous les fichiers associés à ce programme n'ont pas pu être supprimés. "
@@ -28,18 +27,16 @@ struct Folder {
   Folder() {
     machine.AddFolder(kFolder);
     machine.AddRunningImage(kExe);
-    for (char& c : nameBuffer) c = '#';
-    for (char& c : textBuffer) c = '#';
+    UseSpecifiedConfiguration(&config);
   }
 
-  void Check() {
-    CheckLeftovers(sim::Machine::Ops(), kFolder, nameBuffer, sizeof nameBuffer, textBuffer,
-                   sizeof textBuffer);
+  bool Check(const char* folder = kFolder) {
+    return CheckLeftovers(sim::Machine::Ops(), folder, dialogue);
   }
 
   sim::Machine machine;
-  char nameBuffer[MAX_PATH];
-  char textBuffer[kTextBufferSize];
+  Configuration config;
+  Dialogue dialogue = {&config, Interactive};
 };
 
 struct LeftoverCase {
@@ -80,7 +77,7 @@ TEST(LeftoverCheck, WarnsOnceForAnythingButTheUninstaller) {
   for (const LeftoverCase& c : kCases) {
     Folder f;
     c.setUp(f.machine);
-    f.Check();
+    EXPECT_EQ(f.Check(), c.warns) << c.what;
 
     std::vector<sim::Call> first = f.machine.CallsNamed("FindFirstFileA");
     ASSERT_EQ(first.size(), 1u) << c.what;
@@ -109,9 +106,12 @@ TEST(LeftoverCheck, ManyLeftoversGiveOneWarningAndTheListingStopsAtTheSecond) {
 
   ASSERT_EQ(f.machine.Boxes().size(), 1u);
   // The listing: ".", "..", then the first two names; the second ends it.
-  std::vector<std::string> names = {"FindFirstFileA", "FindNextFileA", "FindNextFileA",
-                                    "FindNextFileA", "FindClose", "MessageBoxA"};
-  EXPECT_EQ(f.machine.CallNames(), names);
+  std::vector<std::string> listing;
+  for (const std::string& name : f.machine.CallNames()) {
+    if (name.rfind("Find", 0) == 0) listing.push_back(name);
+  }
+  EXPECT_EQ(listing, (std::vector<std::string>{"FindFirstFileA", "FindNextFileA", "FindNextFileA",
+                                               "FindNextFileA", "FindClose"}));
 }
 
 TEST(LeftoverCheck, TheFolderIsReleasedBeforeTheWarningIsShown) {
@@ -126,13 +126,11 @@ TEST(LeftoverCheck, TheFolderIsReleasedBeforeTheWarningIsShown) {
 }
 
 TEST(LeftoverCheck, AtADriveRootTheWarningNamesTheDriveAlone) {
-  sim::Machine machine;
+  Folder f;
+  sim::Machine& machine = f.machine;
   machine.AddRunningImage("C:\\Uninstall.exe");
   machine.AddFile("C:\\leftover.txt");
-  char nameBuffer[MAX_PATH];
-  char textBuffer[kTextBufferSize];
-  CheckLeftovers(sim::Machine::Ops(), "C:", nameBuffer, sizeof nameBuffer, textBuffer,
-                 sizeof textBuffer);
+  EXPECT_TRUE(f.Check("C:"));
 
   std::vector<sim::Call> first = machine.CallsNamed("FindFirstFileA");
   ASSERT_EQ(first.size(), 1u);
@@ -144,11 +142,9 @@ TEST(LeftoverCheck, AtADriveRootTheWarningNamesTheDriveAlone) {
 
 TEST(LeftoverCheck, AFolderThatCannotBeListedGivesNoWarning) {
   {
+    Folder f;
     sim::Machine machine;  // the folder is gone
-    char nameBuffer[MAX_PATH];
-    char textBuffer[kTextBufferSize];
-    CheckLeftovers(sim::Machine::Ops(), kFolder, nameBuffer, sizeof nameBuffer, textBuffer,
-                   sizeof textBuffer);
+    EXPECT_FALSE(f.Check());
     EXPECT_TRUE(machine.Boxes().empty());
     EXPECT_TRUE(machine.CallsNamed("FindClose").empty());
     EXPECT_EQ(machine.OpenHandleCount(), 0);
@@ -174,26 +170,28 @@ TEST(LeftoverCheck, AFailingListingEndsTheCheckAndReleasesTheHandle) {
   EXPECT_EQ(f.machine.OpenHandleCount(), 0);
 }
 
-TEST(LeftoverCheck, ThePatternAndTheWarningStayInsideTheirBuffers) {
+TEST(LeftoverCheck, TheLongestFolderIsListedAndNamedWhole) {
   // The longest folder: its log path has 259 bytes, the most a path buffer holds.
   std::string folder = "C:\\" + std::string(259 - 3 - 12, 'f');
-  sim::Machine machine;
-  machine.AddRunningImage(folder + "\\U.exe");
-  machine.AddFile(folder + "\\left.txt");
-  // Each buffer is followed by guard bytes that must stay as they are.
-  char nameArea[MAX_PATH + 16];
-  char textArea[kTextBufferSize + 16];
-  for (char& c : nameArea) c = '#';
-  for (char& c : textArea) c = '#';
-  CheckLeftovers(sim::Machine::Ops(), folder.c_str(), nameArea, MAX_PATH, textArea,
-                 kTextBufferSize);
+  Folder f;
+  f.machine.AddRunningImage(folder + "\\U.exe");
+  f.machine.AddFile(folder + "\\left.txt");
+  EXPECT_TRUE(f.Check(folder.c_str()));
 
-  ASSERT_EQ(machine.Boxes().size(), 1u);
-  EXPECT_EQ(machine.Boxes()[0].text, WarningText(folder));
-  EXPECT_EQ(machine.CallsNamed("FindFirstFileA")[0].args[0], folder + "\\*.*");
-  EXPECT_EQ(std::string(nameArea), folder + "\\*.*");
-  EXPECT_EQ(std::string(nameArea + MAX_PATH, 16), std::string(16, '#'));
-  EXPECT_EQ(std::string(textArea + kTextBufferSize, 16), std::string(16, '#'));
+  ASSERT_EQ(f.machine.Boxes().size(), 1u);
+  EXPECT_EQ(f.machine.Boxes()[0].text, WarningText(folder));
+  EXPECT_EQ(f.machine.CallsNamed("FindFirstFileA")[0].args[0], folder + "\\*.*");
+}
+
+// Quiet /S shows nothing; the run learns of the leftover all the same.
+TEST(LeftoverCheck, AQuietSilentRunIsToldButShowsNoBox) {
+  Folder f;
+  f.machine.AddFile("C:\\Apps\\Demo\\notes.txt");
+  f.config.flags = kConfigQuietSilent | kConfigExitCodes;
+  f.dialogue.mode = Silent;
+  EXPECT_TRUE(f.Check());
+  EXPECT_TRUE(f.machine.Boxes().empty());
+  EXPECT_EQ(f.machine.OpenHandleCount(), 0);
 }
 
 }  // namespace

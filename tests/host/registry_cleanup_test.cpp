@@ -4,29 +4,34 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
 #include "platform/sim/sim_windows.h"
 #include "tests/support/cp1252.h"
 #include "tests/support/demo_install.h"
-#include "uninstall/run.h"
+#include "uninstall/configuration.h"
 
 namespace {
-
-
 
 const std::string kRightsText = Cp1252(
     "Ce programme a été installé à partir d'un compte administrateur. Vous devez vous "
     "connecter à l'aide d'un compte ayant les mêmes droits pour le désinstaller.");
 
 
-// The registry calls of the journal, each as its name and its key or value
-// argument: "RegCreateKeyExA HKLM path", "RegDeleteValueA name", ...
+// The registry calls of the journal that open, change and close keys, each
+// as its name and its key or value argument: "RegCreateKeyExA HKLM path",
+// "RegDeleteValueA name", ... The looks at each key of a path for a link
+// (RegOpenKeyExA, RegQueryValueExA and the close of what it opened) are left out.
 std::vector<std::string> RegistryTrace(const sim::Machine& m) {
   std::vector<std::string> trace;
+  bool closesALook = false;
   for (const sim::Call& c : m.Journal()) {
-    if (c.name == "RegCreateKeyExA" || c.name == "RegDeleteKeyA") {
+    if (c.name == "RegOpenKeyExA") {
+      closesALook = c.result == "0x0";
+    } else if (c.name == "RegCreateKeyExA" || c.name == "RegDeleteKeyA") {
       std::string root = Number(c.args[0]) == 0x80000002u   ? "HKLM"
                          : Number(c.args[0]) == 0x80000001u ? "HKCU"
                                                             : c.args[0];
@@ -34,10 +39,17 @@ std::vector<std::string> RegistryTrace(const sim::Machine& m) {
     } else if (c.name == "RegDeleteValueA") {
       trace.push_back(c.name + " " + c.args[1]);
     } else if (c.name == "RegCloseKey") {
-      trace.push_back(c.name);
+      if (!closesALook) trace.push_back(c.name);
+      closesALook = false;
     }
   }
   return trace;
+}
+
+// Whether a key that a stage opened to change was closed.
+bool ClosedAKey(const sim::Machine& m) {
+  std::vector<std::string> trace = RegistryTrace(m);
+  return std::find(trace.begin(), trace.end(), "RegCloseKey") != trace.end();
 }
 
 std::vector<std::string> RemovalTrace(const std::string& root, const std::string& path,
@@ -61,7 +73,7 @@ class RegistryTest : public ::testing::Test {
     machine.SetValue(HKEY_CURRENT_USER, kSettingsSibling, "Son", "0");
     machine.SetValue(HKEY_CURRENT_USER, kProduct, "ParentValue", "keep");
     machine.SetValue(HKEY_CURRENT_USER, kVendor, "ParentValue", "keep");
-    for (char& c : textBuffer) c = '#';
+    UseSpecifiedConfiguration(&config);
   }
 
   const WindowsOps& os() const { return sim::Machine::Ops(); }
@@ -76,11 +88,12 @@ class RegistryTest : public ::testing::Test {
   }
 
   sim::Machine machine;
-  char textBuffer[kTextBufferSize];
+  Configuration config;
+  Dialogue dialogue = {&config, Interactive};
 };
 
 TEST_F(RegistryTest, ProbeOpensTheEntryWithFullAccessAndClosesIt) {
-  EXPECT_TRUE(ProbeMachineRights(os(), "Demo", textBuffer, sizeof textBuffer));
+  EXPECT_TRUE(ProbeMachineRights(os(), "Demo", dialogue));
 
   std::vector<sim::Call> opens = machine.CallsNamed("RegCreateKeyExA");
   ASSERT_EQ(opens.size(), 1u);
@@ -106,11 +119,11 @@ TEST_F(RegistryTest, ProbeOpensTheEntryWithFullAccessAndClosesIt) {
 TEST_F(RegistryTest, ProbeOnAMissingEntryCreatesItAndStageSevenRemovesIt) {
   const char* name = "Fresh";
   std::string entry = std::string(kUninstallParent) + "\\Fresh";
-  EXPECT_TRUE(ProbeMachineRights(os(), name, textBuffer, sizeof textBuffer));
+  EXPECT_TRUE(ProbeMachineRights(os(), name, dialogue));
   EXPECT_TRUE(machine.KeyExists(HKEY_LOCAL_MACHINE, entry));
   EXPECT_TRUE(machine.ValueNames(HKEY_LOCAL_MACHINE, entry).empty());
 
-  RemoveUninstallEntry(os(), name, textBuffer, sizeof textBuffer);
+  RemoveUninstallEntry(os(), name);
   EXPECT_FALSE(machine.KeyExists(HKEY_LOCAL_MACHINE, entry));
   EXPECT_TRUE(machine.KeyExists(HKEY_LOCAL_MACHINE, kEntry));
   ExpectOthersIntact();
@@ -119,7 +132,7 @@ TEST_F(RegistryTest, ProbeOnAMissingEntryCreatesItAndStageSevenRemovesIt) {
 
 TEST_F(RegistryTest, RefusedProbeShowsTheRightsMessageAndClosesNothing) {
   machine.DenyKeyAccess(HKEY_LOCAL_MACHINE, kEntry);
-  EXPECT_FALSE(ProbeMachineRights(os(), "Demo", textBuffer, sizeof textBuffer));
+  EXPECT_FALSE(ProbeMachineRights(os(), "Demo", dialogue));
 
   ASSERT_EQ(machine.Boxes().size(), 1u);
   const sim::MessageBox& box = machine.Boxes()[0];
@@ -127,7 +140,7 @@ TEST_F(RegistryTest, RefusedProbeShowsTheRightsMessageAndClosesNothing) {
   EXPECT_EQ(box.text, kRightsText);
   EXPECT_EQ(box.title, "Erreur !!!");
   EXPECT_EQ(box.type, MB_OK);
-  EXPECT_TRUE(machine.CallsNamed("RegCloseKey").empty());
+  EXPECT_FALSE(ClosedAKey(machine));
   EXPECT_EQ(machine.ValueNames(HKEY_LOCAL_MACHINE, kEntry).size(), kEntryValues.size());
   EXPECT_EQ(machine.OpenHandleCount(), 0);
 }
@@ -135,25 +148,27 @@ TEST_F(RegistryTest, RefusedProbeShowsTheRightsMessageAndClosesNothing) {
 TEST_F(RegistryTest, RefusedProbeIgnoresTheAnswerOfItsBox) {
   machine.DenyKeyAccess(HKEY_LOCAL_MACHINE, kEntry);
   machine.FailCall("MessageBoxA", 1, ERROR_NOT_ENOUGH_MEMORY);
-  EXPECT_FALSE(ProbeMachineRights(os(), "Demo", textBuffer, sizeof textBuffer));
+  EXPECT_FALSE(ProbeMachineRights(os(), "Demo", dialogue));
 }
 
 TEST(RegistryProbe, ErrorsOtherThanAccessDeniedLetTheRunGoOnSilently) {
-  char textBuffer[kTextBufferSize];
+  Configuration config;
+  UseSpecifiedConfiguration(&config);
+  Dialogue dialogue = {&config, Silent};
   for (long error : {ERROR_INVALID_PARAMETER, ERROR_NOT_ENOUGH_MEMORY, ERROR_BAD_PATHNAME,
                      ERROR_FILE_NOT_FOUND}) {
     sim::Machine fresh;
     fresh.FailCall("RegCreateKeyExA", 1, static_cast<uint32_t>(error));
-    EXPECT_TRUE(ProbeMachineRights(sim::Machine::Ops(), "Demo", textBuffer, sizeof textBuffer)) << error;
+    EXPECT_TRUE(ProbeMachineRights(sim::Machine::Ops(), "Demo", dialogue)) << error;
     EXPECT_TRUE(fresh.Boxes().empty()) << error;
-    EXPECT_TRUE(fresh.CallsNamed("RegCloseKey").empty()) << error;
+    EXPECT_FALSE(ClosedAKey(fresh)) << error;
     EXPECT_EQ(fresh.OpenHandleCount(), 0) << error;
   }
 }
 
 TEST_F(RegistryTest, UninstallEntryGoesValueByValueThenByItsFullPath) {
   machine.SetValue(HKEY_LOCAL_MACHINE, kEntry, "EstimatedSize", "42", REG_DWORD);
-  RemoveUninstallEntry(os(), "Demo", textBuffer, sizeof textBuffer);
+  RemoveUninstallEntry(os(), "Demo");
 
   EXPECT_EQ(RegistryTrace(machine), RemovalTrace("HKLM", kEntry, kEntryValues));
   // The key is deleted through the root, while its handle is still open.
@@ -168,7 +183,7 @@ TEST_F(RegistryTest, UninstallEntryGoesValueByValueThenByItsFullPath) {
 }
 
 TEST_F(RegistryTest, SettingsKeyGoesValueByValueAndItsParentsStay) {
-  RemoveSettingsKey(os(), "Demo", textBuffer, sizeof textBuffer);
+  RemoveSettingsKey(os(), "Demo", config);
 
   EXPECT_EQ(RegistryTrace(machine), RemovalTrace("HKCU", kSettings, kSettingsValues));
   EXPECT_FALSE(machine.KeyExists(HKEY_CURRENT_USER, kSettings));
@@ -179,8 +194,9 @@ TEST_F(RegistryTest, SettingsKeyGoesValueByValueAndItsParentsStay) {
 
 TEST(RegistryMissingKeys, AMissingSettingsKeyIsCreatedWithItsParentsAndRemoved) {
   sim::Machine machine;
-  char textBuffer[kTextBufferSize];
-  RemoveSettingsKey(sim::Machine::Ops(), "Demo", textBuffer, sizeof textBuffer);
+  Configuration config;
+  UseSpecifiedConfiguration(&config);
+  RemoveSettingsKey(sim::Machine::Ops(), "Demo", config);
 
   EXPECT_EQ(RegistryTrace(machine), RemovalTrace("HKCU", kSettings, kSettingsValues));
   EXPECT_FALSE(machine.KeyExists(HKEY_CURRENT_USER, kSettings));
@@ -193,10 +209,9 @@ TEST(RegistryMissingKeys, AMissingSettingsKeyIsCreatedWithItsParentsAndRemoved) 
 
 TEST(RegistryMissingKeys, AnEntryLackingSomeValuesIsStillDeleted) {
   sim::Machine sparse;
-  char textBuffer[kTextBufferSize];
   sparse.SetValue(HKEY_LOCAL_MACHINE, kEntry, "DisplayName", "Demo");
   sparse.SetValue(HKEY_LOCAL_MACHINE, kEntry, "VersionMinor", "2");
-  RemoveUninstallEntry(sim::Machine::Ops(), "Demo", textBuffer, sizeof textBuffer);
+  RemoveUninstallEntry(sim::Machine::Ops(), "Demo");
   // Every value is tried, present or not.
   EXPECT_EQ(RegistryTrace(sparse), RemovalTrace("HKLM", kEntry, kEntryValues));
   EXPECT_FALSE(sparse.KeyExists(HKEY_LOCAL_MACHINE, kEntry));
@@ -208,8 +223,8 @@ TEST_F(RegistryTest, AKeyWithSubkeysLosesItsValuesAndStaysSilently) {
   machine.SetValue(HKEY_LOCAL_MACHINE, kEntry, "EstimatedSize", "42", REG_DWORD);
   machine.AddKey(HKEY_CURRENT_USER, std::string(kSettings) + "\\Window");
 
-  RemoveUninstallEntry(os(), "Demo", textBuffer, sizeof textBuffer);
-  RemoveSettingsKey(os(), "Demo", textBuffer, sizeof textBuffer);
+  RemoveUninstallEntry(os(), "Demo");
+  RemoveSettingsKey(os(), "Demo", config);
 
   // Subkeys are neither listed nor deleted; the system refuses to delete the key.
   std::vector<std::string> expected = RemovalTrace("HKLM", kEntry, kEntryValues);
@@ -228,13 +243,13 @@ TEST_F(RegistryTest, AKeyWithSubkeysLosesItsValuesAndStaysSilently) {
 TEST_F(RegistryTest, ACleanupWhoseOpenFailsDeletesNothing) {
   machine.DenyKeyAccess(HKEY_LOCAL_MACHINE, kEntry);
   machine.FailCall("RegCreateKeyExA", 2, ERROR_NOT_ENOUGH_MEMORY);
-  RemoveUninstallEntry(os(), "Demo", textBuffer, sizeof textBuffer);
-  RemoveSettingsKey(os(), "Demo", textBuffer, sizeof textBuffer);
+  RemoveUninstallEntry(os(), "Demo");
+  RemoveSettingsKey(os(), "Demo", config);
 
   EXPECT_EQ(machine.CallsNamed("RegCreateKeyExA").size(), 2u);
   EXPECT_TRUE(machine.CallsNamed("RegDeleteValueA").empty());
   EXPECT_TRUE(machine.CallsNamed("RegDeleteKeyA").empty());
-  EXPECT_TRUE(machine.CallsNamed("RegCloseKey").empty());
+  EXPECT_FALSE(ClosedAKey(machine));
   EXPECT_EQ(machine.ValueNames(HKEY_LOCAL_MACHINE, kEntry).size(), kEntryValues.size());
   EXPECT_EQ(machine.ValueNames(HKEY_CURRENT_USER, kSettings).size(), kSettingsValues.size());
   EXPECT_TRUE(machine.Boxes().empty());
@@ -243,7 +258,7 @@ TEST_F(RegistryTest, ACleanupWhoseOpenFailsDeletesNothing) {
 TEST_F(RegistryTest, FailedDeletionsAreIgnoredAndTheKeyIsStillClosed) {
   machine.FailCall("RegDeleteValueA", 1, ERROR_ACCESS_DENIED);
   machine.FailCall("RegDeleteKeyA", 0, ERROR_ACCESS_DENIED);
-  RemoveUninstallEntry(os(), "Demo", textBuffer, sizeof textBuffer);
+  RemoveUninstallEntry(os(), "Demo");
   EXPECT_EQ(RegistryTrace(machine), RemovalTrace("HKLM", kEntry, kEntryValues));
   EXPECT_EQ(machine.ValueNames(HKEY_LOCAL_MACHINE, kEntry),
             std::vector<std::string>{"DisplayName"});
@@ -254,9 +269,9 @@ TEST_F(RegistryTest, FailedDeletionsAreIgnoredAndTheKeyIsStillClosed) {
 // refuses key names of more than 255 characters.
 TEST_F(RegistryTest, ANameTheRegistryRefusesLetsTheRunGoOnAndTouchesNothing) {
   std::string name(257, 'n');
-  EXPECT_TRUE(ProbeMachineRights(os(), name.c_str(), textBuffer, sizeof textBuffer));
-  RemoveUninstallEntry(os(), name.c_str(), textBuffer, sizeof textBuffer);
-  RemoveSettingsKey(os(), name.c_str(), textBuffer, sizeof textBuffer);
+  EXPECT_TRUE(ProbeMachineRights(os(), name.c_str(), dialogue));
+  RemoveUninstallEntry(os(), name.c_str());
+  RemoveSettingsKey(os(), name.c_str(), config);
 
   std::vector<sim::Call> opens = machine.CallsNamed("RegCreateKeyExA");
   ASSERT_EQ(opens.size(), 3u);
@@ -265,29 +280,123 @@ TEST_F(RegistryTest, ANameTheRegistryRefusesLetsTheRunGoOnAndTouchesNothing) {
   EXPECT_EQ(opens[2].args[1], std::string(kProduct) + "\\" + name);
   EXPECT_TRUE(machine.CallsNamed("RegDeleteValueA").empty());
   EXPECT_TRUE(machine.CallsNamed("RegDeleteKeyA").empty());
-  EXPECT_TRUE(machine.CallsNamed("RegCloseKey").empty());
+  EXPECT_FALSE(ClosedAKey(machine));
   EXPECT_TRUE(machine.Boxes().empty());
   EXPECT_TRUE(machine.KeyExists(HKEY_LOCAL_MACHINE, kEntry));
   EXPECT_TRUE(machine.KeyExists(HKEY_CURRENT_USER, kSettings));
   ExpectOthersIntact();
 }
 
-TEST_F(RegistryTest, TheKeyPathIsWrittenIntoTheTextBufferAndNoFurther) {
-  std::string name(257, 'n');
-  std::string path = std::string(kUninstallParent) + "\\" + name;
-  ProbeMachineRights(os(), name.c_str(), textBuffer, sizeof textBuffer);
-  EXPECT_EQ(std::string(textBuffer), path);
-  EXPECT_EQ(textBuffer[path.size() + 1], '#');
-  EXPECT_EQ(textBuffer[kTextBufferSize - 1], '#');
-}
-
 TEST_F(RegistryTest, AnEmptyNameNeverReachesTheParentKeys) {
-  RemoveUninstallEntry(os(), "", textBuffer, sizeof textBuffer);
-  RemoveSettingsKey(os(), "", textBuffer, sizeof textBuffer);
+  EXPECT_TRUE(ProbeMachineRights(os(), "", dialogue));
+  RemoveUninstallEntry(os(), "");
+  RemoveSettingsKey(os(), "", config);
   EXPECT_TRUE(RegistryTrace(machine).empty());
   ExpectOthersIntact();
   EXPECT_TRUE(machine.KeyExists(HKEY_LOCAL_MACHINE, kEntry));
   EXPECT_TRUE(machine.KeyExists(HKEY_CURRENT_USER, kSettings));
+}
+
+// Registry symbolic links: another vendor's key that a link stands for is
+// never reached, through the key itself or through a parent of it.
+struct LinkCase {
+  const char* what;
+  HKEY root;
+  const char* link;    // where the link is
+  const char* target;  // the other vendor's key it names
+  const char* reached; // the key the stages would have deleted through it
+};
+
+TEST(RegistryLinks, NoStageFollowsALinkAndTheLinkStaysAsItIs) {
+  const LinkCase cases[] = {
+      {"the uninstall entry", HKEY_LOCAL_MACHINE, kEntry, "Software\\Other\\App",
+       "Software\\Other\\App"},
+      {"the settings key", HKEY_CURRENT_USER, kSettings, "Software\\Other\\Settings",
+       "Software\\Other\\Settings"},
+      {"a parent of the settings key", HKEY_CURRENT_USER, kProduct, "Software\\Other\\Product",
+       "Software\\Other\\Product\\Demo"},
+  };
+  for (const LinkCase& c : cases) {
+    sim::Machine machine;
+    machine.SetValue(c.root, c.reached, "DisplayName", "theirs");
+    machine.SetValue(c.root, c.reached, "Son", "theirs");
+    machine.AddKeyLink(c.root, c.link, c.root, c.target);
+    Configuration config;
+    UseSpecifiedConfiguration(&config);
+    Dialogue dialogue = {&config, Silent};
+    const WindowsOps& os = sim::Machine::Ops();
+
+    EXPECT_TRUE(ProbeMachineRights(os, "Demo", dialogue)) << c.what;
+    RemoveUninstallEntry(os, "Demo");
+    RemoveSettingsKey(os, "Demo", config);
+
+    EXPECT_TRUE(machine.ValueExists(c.root, c.reached, "DisplayName")) << c.what;
+    EXPECT_TRUE(machine.ValueExists(c.root, c.reached, "Son")) << c.what;
+    EXPECT_TRUE(machine.ValueExists(c.root, c.link, "SymbolicLinkValue")) << c.what;
+    // The link was only looked at: opened as itself, never through RegCreateKeyExA.
+    for (const sim::Call& call : machine.CallsNamed("RegCreateKeyExA")) {
+      EXPECT_NE(call.args[1].rfind(c.link, 0), 0u) << c.what << ": " << call.args[1];
+    }
+    EXPECT_EQ(machine.OpenHandleCount(), 0) << c.what;
+  }
+}
+
+TEST(RegistryLinks, EveryNameOfThePathIsOpenedAsTheLinkItWouldBe) {
+  sim::Machine machine;
+  Configuration config;
+  UseSpecifiedConfiguration(&config);
+  RemoveSettingsKey(sim::Machine::Ops(), "Demo", config);
+  std::vector<std::string> opened;
+  for (const sim::Call& c : machine.CallsNamed("RegOpenKeyExA")) {
+    EXPECT_EQ(Number(c.args[2]), static_cast<uint32_t>(REG_OPTION_OPEN_LINK));
+    opened.push_back(c.args[1]);
+  }
+  EXPECT_EQ(opened, (std::vector<std::string>{"Software", kVendor, kProduct, kSettings}));
+  EXPECT_FALSE(machine.KeyExists(HKEY_CURRENT_USER, kSettings));
+}
+
+// A double-byte name whose second byte is 0x5C is one name: the registry
+// reads the path as UTF-16.
+TEST(RegistryLinks, ANamesSecondByteIsNoSeparator) {
+  sim::Machine machine;
+  machine.SetCodePages(932, 932);
+  Configuration config;
+  UseSpecifiedConfiguration(&config);
+  RemoveUninstallEntry(sim::Machine::Ops(), "\x95\x5C");
+  std::vector<sim::Call> opens = machine.CallsNamed("RegOpenKeyExA");
+  ASSERT_FALSE(opens.empty());
+  EXPECT_EQ(opens.back().args[1], std::string(kUninstallParent) + "\\\x95\x5C");
+  EXPECT_EQ(opens[opens.size() - 2].args[1], kUninstallParent);
+}
+
+// What a configuration names: both keys by the key name, the settings key
+// under the author's parent with the author's values, or none at all.
+TEST(RegistryConfigured, TheAuthorsSettingsKeyGoesWithItsValuesAndItsParentsStay) {
+  sim::Machine machine;
+  const char* settings = "Software\\Author\\Tool\\{GUID}";
+  machine.SetValue(HKEY_CURRENT_USER, settings, "Theme", "dark");
+  machine.SetValue(HKEY_CURRENT_USER, settings, "Son", "kept by name");
+  machine.AddKey(HKEY_CURRENT_USER, std::string(settings) + "\\Window");
+  machine.SetValue(HKEY_CURRENT_USER, "Software\\Author", "ParentValue", "keep");
+  Configuration config;
+  UseSpecifiedConfiguration(&config);
+  const char* values[] = {"Theme", "Size"};
+  config.settingsParent = "Software\\Author\\Tool";
+  config.settingsValues[0] = values[0];
+  config.settingsValues[1] = values[1];
+  config.settingsValueCount = 2;
+
+  RemoveSettingsKey(sim::Machine::Ops(), "{GUID}", config);
+  EXPECT_EQ(RegistryTrace(machine),
+            RemovalTrace("HKCU", settings, std::vector<std::string>{"Theme", "Size"}));
+  // The subkey keeps the key: only the listed value went.
+  EXPECT_EQ(machine.ValueNames(HKEY_CURRENT_USER, settings), std::vector<std::string>{"Son"});
+  EXPECT_TRUE(machine.ValueExists(HKEY_CURRENT_USER, "Software\\Author", "ParentValue"));
+
+  sim::Machine none;
+  config.flags = kConfigNoSettingsKey;
+  RemoveSettingsKey(sim::Machine::Ops(), "{GUID}", config);
+  EXPECT_TRUE(none.Journal().empty());
 }
 
 }  // namespace

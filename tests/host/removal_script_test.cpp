@@ -16,15 +16,31 @@ namespace {
 
 const char kScript[] = "C:\\DelUS.bat";
 const char kUserSid[] = "S-1-5-21-3623811015-3361044348-30300820-1013";
+const char kSystem[] = "C:\\Windows\\System32";
+const char kInterpreter[] = "C:\\Windows\\System32\\cmd.exe";
 
 // The lines for an own path and folder as they stand in the script; an empty
 // folder (an install in a drive's root) has no rmdir line.
 std::string ScriptFor(const std::string& ownPath, const std::string& folder,
-                      const std::string& script = "\\DelUS.bat") {
-  std::string text = ":Repeat\r\ndel \"" + ownPath + "\"\r\nif exist \"" + ownPath +
-                     "\" goto Repeat\r\n";
+                      const std::string& script = kScript, const std::string& system = kSystem) {
+  std::string text = "setlocal EnableExtensions DisableDelayedExpansion\r\n"
+                     "set /a DelUS=0\r\n"
+                     ":Repeat\r\n"
+                     "del \"" + ownPath + "\"\r\n"
+                     "if not exist \"" + ownPath + "\" goto Removed\r\n"
+                     "set /a DelUS+=1\r\n"
+                     "if %DelUS% GEQ 130 goto End\r\n"
+                     "if %DelUS% GEQ 100 \"" + system + "\\ping.exe\" -n 2 127.0.0.1 >nul\r\n"
+                     "goto Repeat\r\n"
+                     ":Removed\r\n";
   if (!folder.empty()) text += "rmdir \"" + folder + "\"\r\n";
-  return text + "del \"" + script + "\"\r\n";
+  return text + ":End\r\ndel \"" + script + "\"\r\n";
+}
+
+// The command line the script's interpreter gets.
+std::string CommandLineFor(const std::string& script = kScript,
+                           const std::string& interpreter = kInterpreter) {
+  return "\"" + interpreter + "\" /D /E:ON /V:OFF /C " + script;
 }
 
 // Calls the stage as the run does, with our own path and its folder as the
@@ -76,20 +92,33 @@ class RemovalScriptTest : public ::testing::Test {
   sim::Machine machine;
 };
 
+// The script names everything by its full path and ends: a few quick tries
+// while our process ends, then one a second (ping waits), then it gives up and
+// deletes itself, leaving the exe and its folder. Its first line turns
+// delayed expansion off whatever the interpreter was started with, so that a
+// "!" in a path stays itself.
 TEST_F(RemovalScriptTest, WorkedExampleByteForByte) {
   Install("C:\\Program Files\\Demo\\Remove.exe");
   Launch();
   const std::string expected =
+      "setlocal EnableExtensions DisableDelayedExpansion\r\n"
+      "set /a DelUS=0\r\n"
       ":Repeat\r\n"
       "del \"C:\\Program Files\\Demo\\Remove.exe\"\r\n"
-      "if exist \"C:\\Program Files\\Demo\\Remove.exe\" goto Repeat\r\n"
+      "if not exist \"C:\\Program Files\\Demo\\Remove.exe\" goto Removed\r\n"
+      "set /a DelUS+=1\r\n"
+      "if %DelUS% GEQ 130 goto End\r\n"
+      "if %DelUS% GEQ 100 \"C:\\Windows\\System32\\ping.exe\" -n 2 127.0.0.1 >nul\r\n"
+      "goto Repeat\r\n"
+      ":Removed\r\n"
       "rmdir \"C:\\Program Files\\Demo\"\r\n"
-      "del \"\\DelUS.bat\"\r\n";
+      ":End\r\n"
+      "del \"C:\\DelUS.bat\"\r\n";
   ASSERT_TRUE(machine.Exists(kScript));
   EXPECT_EQ(machine.Content(kScript), expected);
-  EXPECT_EQ(machine.Content(kScript).size(), 155u);
+  EXPECT_EQ(machine.Content(kScript).size(), 375u);
   ASSERT_EQ(machine.CallsNamed("WriteFile").size(), 1u);
-  EXPECT_EQ(machine.CallsNamed("WriteFile")[0].args[2], "0x9b");  // no terminating zero
+  EXPECT_EQ(machine.CallsNamed("WriteFile")[0].args[2], "0x177");  // no terminating zero
 }
 
 TEST_F(RemovalScriptTest, ProcessIsStartedHiddenSuspendedAtIdleFromTheRoot) {
@@ -97,9 +126,11 @@ TEST_F(RemovalScriptTest, ProcessIsStartedHiddenSuspendedAtIdleFromTheRoot) {
   Launch();
   ASSERT_EQ(machine.Processes().size(), 1u);
   const sim::Process& p = machine.Processes()[0];
-  EXPECT_EQ(p.application, "(null)");
-  EXPECT_EQ(p.commandLine, "\\DelUS.bat");
-  EXPECT_EQ(p.currentDirectory, "\\");
+  // The system's own interpreter by its full path, without AutoRun, with
+  // extensions on and delayed expansion off, whatever the registry says.
+  EXPECT_EQ(p.application, kInterpreter);
+  EXPECT_EQ(p.commandLine, CommandLineFor());
+  EXPECT_EQ(p.currentDirectory, "C:\\");
   EXPECT_EQ(p.creationFlags, 0x44u);
   EXPECT_EQ(p.inheritHandles, FALSE);
   EXPECT_FALSE(p.hadEnvironment);
@@ -126,21 +157,22 @@ TEST_F(RemovalScriptTest, ResumedOnlyAfterBothPrioritiesAndHandlesClosedInOrder)
   int created = IndexOf(machine, "CreateProcessA");
   ASSERT_GE(created, 0);
   std::vector<sim::Call> after(machine.Journal().begin() + created, machine.Journal().end());
+  // Our executable's attributes are looked at first: a normal file keeps them.
   EXPECT_EQ(Names(after),
-            (std::vector<std::string>{"CreateProcessA", "SetThreadPriority", "GetCurrentThread",
-                                      "SetThreadPriority", "GetCurrentProcess",
-                                      "SetPriorityClass", "CloseHandle", "ResumeThread",
-                                      "CloseHandle"}));
-  ASSERT_EQ(after.size(), 9u);
-  const std::string thread = after[1].args[0];
-  EXPECT_EQ(after[1].args[1], "0xfffffff1");  // THREAD_PRIORITY_IDLE
-  EXPECT_EQ(after[3].args, (std::vector<std::string>{after[2].result, "0xf"}));
-  EXPECT_EQ(after[5].args, (std::vector<std::string>{after[4].result, "0x80"}));
-  EXPECT_NE(after[6].args[0], thread);  // the process handle first
-  EXPECT_EQ(after[7].args[0], thread);
+            (std::vector<std::string>{"CreateProcessA", "GetFileAttributesA", "SetThreadPriority",
+                                      "GetCurrentThread", "SetThreadPriority",
+                                      "GetCurrentProcess", "SetPriorityClass", "CloseHandle",
+                                      "ResumeThread", "CloseHandle"}));
+  ASSERT_EQ(after.size(), 10u);
+  const std::string thread = after[2].args[0];
+  EXPECT_EQ(after[2].args[1], "0xfffffff1");  // THREAD_PRIORITY_IDLE
+  EXPECT_EQ(after[4].args, (std::vector<std::string>{after[3].result, "0xf"}));
+  EXPECT_EQ(after[6].args, (std::vector<std::string>{after[5].result, "0x80"}));
+  EXPECT_NE(after[7].args[0], thread);  // the process handle first
   EXPECT_EQ(after[8].args[0], thread);
+  EXPECT_EQ(after[9].args[0], thread);
   ASSERT_EQ(machine.Processes().size(), 1u);
-  EXPECT_EQ(machine.Processes()[0].resumedAtCall, created + 7);
+  EXPECT_EQ(machine.Processes()[0].resumedAtCall, created + 8);
 }
 
 TEST_F(RemovalScriptTest, ScriptIsWrittenAndClosedBeforeItsProcessStarts) {
@@ -160,12 +192,12 @@ TEST_F(RemovalScriptTest, ScriptIsWrittenAndClosedBeforeItsProcessStarts) {
                        "MultiByteToWideChar", "CharToOemA", "CharToOemA", "GetModuleFileNameW",
                        "MultiByteToWideChar", "GetModuleFileNameW", "MultiByteToWideChar",
                        "wsprintfA", "wsprintfA", "wsprintfA", "lstrlenA", "WriteFile",
-                       "CloseHandle"}));
+                       "CloseHandle", "wsprintfA", "wsprintfA"}));
   std::vector<sim::Call> creates = machine.CallsNamed("CreateFileA");
   ASSERT_EQ(creates.size(), 1u);
   EXPECT_EQ(creates[0].args,
-            (std::vector<std::string>{"\\DelUS.bat", "0x40000000", "0x0", "ptr", "0x1",
-                                      "0x8000080", "0x0"}));
+            (std::vector<std::string>{kScript, "0x40000000", "0x0", "ptr", "0x1", "0x8000080",
+                                      "0x0"}));
   EXPECT_TRUE(machine.CallsNamed("DeleteFileA").empty()) << "nothing is deleted to make room";
   std::vector<sim::Call> conversions = machine.CallsNamed("MultiByteToWideChar");
   ASSERT_EQ(conversions.size(), 4u);
@@ -308,20 +340,22 @@ TEST_F(RemovalScriptTest, OurPathFetchedAgainMustBeTheRunsExactly) {
 
 // A script that was not written whole would run whatever part of it is there.
 TEST_F(RemovalScriptTest, AScriptNotWrittenWholeIsDeletedAndNeverStarted) {
-  for (int shortBy : {0, 1, 155}) {
+  const DWORD whole = static_cast<DWORD>(
+      ScriptFor("C:\\Program Files\\Demo\\Remove.exe", "C:\\Program Files\\Demo").size());
+  for (DWORD shortBy : {DWORD{0}, DWORD{1}, whole}) {
     sim::Machine m;
     m.SetOwnPath("C:\\Program Files\\Demo\\Remove.exe");
     if (shortBy == 0) {
       m.FailCall("WriteFile", 1, ERROR_DISK_FULL);
     } else {
-      m.ShortenWrite(1, static_cast<DWORD>(155 - shortBy));
+      m.ShortenWrite(1, whole - shortBy);
     }
     LaunchFor(m);
     EXPECT_FALSE(m.Exists(kScript)) << shortBy;
     EXPECT_TRUE(m.CallsNamed("CreateProcessA").empty()) << shortBy;
     std::vector<sim::Call> deletes = m.CallsNamed("DeleteFileA");
     ASSERT_EQ(deletes.size(), 1u) << shortBy;
-    EXPECT_EQ(deletes[0].args[0], "\\DelUS.bat") << shortBy;
+    EXPECT_EQ(deletes[0].args[0], kScript) << shortBy;
     EXPECT_EQ(m.OpenHandleCount(), 0) << shortBy;
   }
 }
@@ -363,9 +397,93 @@ TEST_F(RemovalScriptTest, ScriptGoesToTheRootOfTheCurrentDrive) {
   EXPECT_FALSE(machine.Exists(kScript));
   ASSERT_TRUE(machine.Exists("D:\\DelUS.bat"));
   EXPECT_EQ(machine.Content("D:\\DelUS.bat"),
-            ScriptFor("C:\\Apps\\Demo\\Remove.exe", "C:\\Apps\\Demo"));
+            ScriptFor("C:\\Apps\\Demo\\Remove.exe", "C:\\Apps\\Demo", "D:\\DelUS.bat"));
   ASSERT_EQ(machine.Processes().size(), 1u);
-  EXPECT_EQ(machine.Processes()[0].currentDirectory, "\\");
+  EXPECT_EQ(machine.Processes()[0].currentDirectory, "D:\\");
+  EXPECT_EQ(machine.Processes()[0].commandLine, CommandLineFor("D:\\DelUS.bat"));
+}
+
+// The interpreter cannot take a network path as its current directory: the
+// script goes to the root of the system folder's drive, and says so by name.
+TEST_F(RemovalScriptTest, FromANetworkFolderTheScriptGoesToTheSystemDrive) {
+  machine.AddDrive('D');
+  machine.SetSystemDirectory("D:\\WINDOWS\\system32");
+  machine.AddFile("D:\\WINDOWS\\system32\\cmd.exe", "MZ");
+  machine.SetNetworkCurrentDirectory("\\\\server\\share\\tools");
+  Install("C:\\Apps\\Demo\\Remove.exe");
+  Launch();
+  EXPECT_FALSE(machine.Exists(kScript));
+  ASSERT_TRUE(machine.Exists("D:\\DelUS.bat"));
+  EXPECT_EQ(machine.Content("D:\\DelUS.bat"),
+            ScriptFor("C:\\Apps\\Demo\\Remove.exe", "C:\\Apps\\Demo", "D:\\DelUS.bat",
+                      "D:\\WINDOWS\\system32"));
+  ASSERT_EQ(machine.Processes().size(), 1u);
+  EXPECT_EQ(machine.Processes()[0].application, "D:\\WINDOWS\\system32\\cmd.exe");
+  EXPECT_EQ(machine.Processes()[0].currentDirectory, "D:\\");
+}
+
+// The system folder goes, as it is, into the command line and the script: one
+// that every code page might not spell alike, or that a quotation mark or a
+// "%" would change, gets no script.
+TEST_F(RemovalScriptTest, ASystemFolderThatCannotBeNamedAsItIsGetsNoScript) {
+  for (const char* folder : {"C:\\WIND\xD6WS\\system32", "C:\\Win\"dows\\system32",
+                             "C:\\Win%dows%\\system32", "\\\\server\\share\\system32",
+                             "Windows\\system32", ""}) {
+    sim::Machine m;
+    m.SetSystemDirectory(folder);
+    m.SetOwnPath("C:\\Apps\\Demo\\Remove.exe");
+    m.AddRunningImage("C:\\Apps\\Demo\\Remove.exe");
+    LaunchFor(m);
+    EXPECT_TRUE(m.CallsNamed("CreateFileA").empty()) << folder;
+    EXPECT_TRUE(m.Processes().empty()) << folder;
+    EXPECT_EQ(m.OpenHandleCount(), 0) << folder;
+  }
+  sim::Machine m;
+  m.FailCall("GetSystemDirectoryA", 1, ERROR_NOT_ENOUGH_MEMORY);
+  m.SetOwnPath("C:\\Apps\\Demo\\Remove.exe");
+  LaunchFor(m);
+  EXPECT_TRUE(m.CallsNamed("CreateFileA").empty());
+}
+
+// Windows' del leaves a read-only, hidden or system file where it is: our
+// executable loses those three attributes, and keeps its others, before the
+// script runs; no other file's attributes change.
+TEST_F(RemovalScriptTest, OurExecutableIsMadeDeletableBeforeTheScriptRuns) {
+  struct {
+    DWORD attributes, after;
+  } cases[] = {
+      {FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE, FILE_ATTRIBUTE_ARCHIVE},
+      {FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED,
+       FILE_ATTRIBUTE_NOT_CONTENT_INDEXED},
+      {FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM,
+       FILE_ATTRIBUTE_NORMAL},
+  };
+  for (const auto& c : cases) {
+    sim::Machine m;
+    const char* exe = "C:\\Apps\\Demo\\Remove.exe";
+    m.SetOwnPath(exe);
+    m.AddRunningImage(exe);
+    m.SetAttributes(exe, c.attributes);
+    m.AddFile("C:\\Apps\\Demo\\other.exe", "MZ", FILE_ATTRIBUTE_READONLY);
+    LaunchFor(m);
+    EXPECT_EQ(m.Attributes(exe), c.after) << c.attributes;
+    EXPECT_EQ(m.Attributes("C:\\Apps\\Demo\\other.exe"),
+              static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+    std::vector<sim::Call> sets = m.CallsNamed("SetFileAttributesA");
+    ASSERT_EQ(sets.size(), 1u) << c.attributes;
+    EXPECT_EQ(sets[0].args[0], exe);
+    // Before the script's thread runs.
+    ASSERT_EQ(m.Processes().size(), 1u);
+    EXPECT_LT(IndexOf(m, "SetFileAttributesA"), m.Processes()[0].resumedAtCall);
+  }
+  // No script, no change.
+  sim::Machine m;
+  m.SetOwnPath("C:\\Apps\\Demo\\Remove.exe");
+  m.AddRunningImage("C:\\Apps\\Demo\\Remove.exe");
+  m.SetAttributes("C:\\Apps\\Demo\\Remove.exe", FILE_ATTRIBUTE_READONLY);
+  m.FailCall("CreateProcessA", 1, ERROR_NOT_ENOUGH_MEMORY);
+  LaunchFor(m);
+  EXPECT_EQ(m.Attributes("C:\\Apps\\Demo\\Remove.exe"), static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
 }
 
 // Another run's script, or any file under the script's name, is never
@@ -405,11 +523,11 @@ TEST_F(RemovalScriptTest, AFileUnderTheScriptsNameIsNeverTouched) {
     EXPECT_FALSE(m.CreatedSecurity(kScript).given) << c.what;
     ASSERT_TRUE(m.Exists("C:\\DelUS1.bat")) << c.what;
     EXPECT_EQ(m.Content("C:\\DelUS1.bat"),
-              ScriptFor("C:\\Apps\\Demo\\Remove.exe", "C:\\Apps\\Demo", "\\DelUS1.bat"))
+              ScriptFor("C:\\Apps\\Demo\\Remove.exe", "C:\\Apps\\Demo", "C:\\DelUS1.bat"))
         << c.what;
     EXPECT_TRUE(m.CallsNamed("DeleteFileA").empty()) << c.what;
     ASSERT_EQ(m.Processes().size(), 1u) << c.what;
-    EXPECT_EQ(m.Processes()[0].commandLine, "\\DelUS1.bat") << c.what;
+    EXPECT_EQ(m.Processes()[0].commandLine, CommandLineFor("C:\\DelUS1.bat")) << c.what;
   }
 }
 
@@ -417,7 +535,8 @@ TEST_F(RemovalScriptTest, TheScriptTakesTheFirstOfItsHundredNamesThatIsFree) {
   struct {
     int taken;         // \DelUS.bat and \DelUS1.bat ... up to this many names
     const char* name;  // the script's, or null for none
-  } cases[] = {{1, "\\DelUS1.bat"}, {10, "\\DelUS10.bat"}, {99, "\\DelUS99.bat"}, {100, nullptr}};
+  } cases[] = {{1, "C:\\DelUS1.bat"}, {10, "C:\\DelUS10.bat"}, {99, "C:\\DelUS99.bat"},
+               {100, nullptr}};
   for (const auto& c : cases) {
     sim::Machine m;
     m.SetOwnPath("C:\\Apps\\Demo\\Remove.exe");
@@ -431,8 +550,8 @@ TEST_F(RemovalScriptTest, TheScriptTakesTheFirstOfItsHundredNamesThatIsFree) {
       EXPECT_TRUE(m.Processes().empty()) << c.taken;
     } else {
       ASSERT_EQ(m.Processes().size(), 1u) << c.taken;
-      EXPECT_EQ(m.Processes()[0].commandLine, c.name) << c.taken;
-      EXPECT_EQ(m.Content(std::string("C:") + c.name),
+      EXPECT_EQ(m.Processes()[0].commandLine, CommandLineFor(c.name)) << c.taken;
+      EXPECT_EQ(m.Content(c.name),
                 ScriptFor("C:\\Apps\\Demo\\Remove.exe", "C:\\Apps\\Demo", c.name))
           << c.taken;
     }
@@ -478,11 +597,12 @@ TEST_F(RemovalScriptTest, AnyFailingSecurityStepWritesNoScriptAndStartsNothing) 
   }
 }
 
-TEST_F(RemovalScriptTest, AScriptThatCannotBeStartedStaysAndNothingElseHappens) {
+// A script that no process runs would stay at the root for good: it goes.
+TEST_F(RemovalScriptTest, AScriptThatCannotBeStartedGoesAndNothingElseHappens) {
   Install("C:\\Apps\\Demo\\Remove.exe");
   machine.FailCall("CreateProcessA", 1, ERROR_NOT_ENOUGH_MEMORY);
   Launch();
-  EXPECT_TRUE(machine.Exists(kScript));
+  EXPECT_FALSE(machine.Exists(kScript));
   EXPECT_TRUE(machine.CallsNamed("SetThreadPriority").empty());
   EXPECT_TRUE(machine.CallsNamed("SetPriorityClass").empty());
   EXPECT_EQ(machine.OwnPriorityClass(), 0x20u);
@@ -566,7 +686,7 @@ TEST_F(RunScriptTest, ScriptIsStartedWhateverTheCleanupAchieved) {
   Run("/S");
   EXPECT_TRUE(machine.Exists(kMain));
   ASSERT_EQ(machine.Processes().size(), 1u);
-  EXPECT_EQ(machine.Processes()[0].commandLine, "\\DelUS.bat");
+  EXPECT_EQ(machine.Processes()[0].commandLine, CommandLineFor());
 }
 
 }  // namespace

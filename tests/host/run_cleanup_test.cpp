@@ -59,12 +59,21 @@ struct Installed {
   // folded: file calls before the probe are stage 3, after it stage 6; the
   // first open under HKEY_LOCAL_MACHINE is the probe, the second stage 7;
   // whatever follows the leftover check and the closing message is stage 11.
+  // The looks at a key for a link, and the formatting of a box's text,
+  // belong to the stage that follows them.
   std::vector<int> StageTrace() const {
     std::vector<int> stages;
     int hklmOpens = 0;
     int registryStage = 0;
+    bool closesALook = false;
     for (const sim::Call& c : machine.Journal()) {
       int stage = 0;
+      if (c.name == "RegOpenKeyExA") closesALook = c.result == "0x0";
+      if (c.name == "RegOpenKeyExA" || c.name == "RegQueryValueExA" || c.name == "wsprintfA" ||
+          (c.name == "RegCloseKey" && closesALook)) {
+        if (c.name == "RegCloseKey") closesALook = false;
+        continue;
+      }
       bool listingOrBox = c.name == "FindFirstFileA" || c.name == "FindNextFileA" ||
                           c.name == "FindClose" || c.name == "MessageBoxA";
       if (!stages.empty() && stages.back() >= 9 && !listingOrBox) {

@@ -76,7 +76,7 @@ const BrokenRun kBrokenRuns[] = {
      [](const WindowsOps& os) {
        ReadFirstLine(os);
        Probe(os);
-       os.DeleteFileA("\\DelUS.bat");
+       os.DeleteFileA("C:\\DelUS.bat");
        return 0;
      },
      "(a script this run did not make)"},
@@ -84,27 +84,27 @@ const BrokenRun kBrokenRuns[] = {
      [](const WindowsOps& os) {
        ReadFirstLine(os);
        Probe(os);
-       os.CloseHandle(os.CreateFileA("\\DelUS.bat", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+       os.CloseHandle(os.CreateFileA("C:\\DelUS.bat", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
        return 0;
      },
-     "opens \"\\\\DelUS.bat\""},
+     "opens \"C:\\\\DelUS.bat\""},
     {"a script that removes a bare drive",
      [](const WindowsOps& os) {
        ReadFirstLine(os);
        Probe(os);
-       HANDLE script = os.CreateFileA("\\DelUS.bat", GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+       HANDLE script = os.CreateFileA("C:\\DelUS.bat", GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-       const char text[] = ":Repeat\r\nrmdir \"C:\"\r\ndel \"\\DelUS.bat\"\r\n";
+       const char text[] = ":Repeat\r\nrmdir \"C:\"\r\ndel \"C:\\DelUS.bat\"\r\n";
        DWORD written;
        os.WriteFile(script, text, sizeof text - 1, &written, nullptr);
        os.CloseHandle(script);
-       char commandLine[] = "\\DelUS.bat";
+       char commandLine[] = "\"C:\\Windows\\System32\\cmd.exe\" /D /E:ON /V:OFF /C C:\\DelUS.bat";
        STARTUPINFOA startup = {};
        startup.cb = sizeof startup;
        PROCESS_INFORMATION process;
-       if (os.CreateProcessA(nullptr, commandLine, nullptr, nullptr, FALSE, CREATE_SUSPENDED,
-                             nullptr, "\\", &startup, &process)) {
+       if (os.CreateProcessA("C:\\Windows\\System32\\cmd.exe", commandLine, nullptr, nullptr,
+                             FALSE, CREATE_SUSPENDED, nullptr, "C:\\", &startup, &process)) {
          os.CloseHandle(process.hProcess);
          os.CloseHandle(process.hThread);
        }

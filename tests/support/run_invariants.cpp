@@ -14,11 +14,16 @@
 namespace invariants {
 namespace {
 
-// The removal script's names: "\DelUS.bat", then "\DelUS1.bat" to "\DelUS99.bat".
+// The removal script's n-th name at a drive's root: "X:\DelUS.bat", then
+// "X:\DelUS1.bat" to "X:\DelUS99.bat".
+std::string ScriptName(char drive, int n) {
+  return std::string(1, drive) + ":\\DelUS" + (n == 0 ? "" : std::to_string(n)) + ".bat";
+}
+
 bool IsScriptName(const std::string& path) {
-  if (path == "\\DelUS.bat") return true;
-  for (int n = 1; n < 100; ++n) {
-    if (path == "\\DelUS" + std::to_string(n) + ".bat") return true;
+  if (path.size() < 3 || path[0] < 'A' || path[0] > 'Z') return false;
+  for (int n = 0; n < 100; ++n) {
+    if (path == ScriptName(path[0], n)) return true;
   }
   return false;
 }
@@ -53,7 +58,8 @@ const char* const kSampledCalls[] = {"CreateFileA", "RegCreateKeyExA", "FindFirs
 // The calls of the list of operations that change the machine: none before
 // the rights probe has passed (CreateFileA that creates is checked apart).
 const char* const kChangingCalls[] = {"DeleteFileA", "RegDeleteValueA", "RegDeleteKeyA",
-                                      "WriteFile", "CreateProcessA"};
+                                      "WriteFile", "CreateProcessA", "SetFileAttributesA",
+                                      "RemoveDirectoryA"};
 
 unsigned long Number(const std::string& text) { return std::strtoul(text.c_str(), nullptr, 0); }
 
@@ -261,6 +267,16 @@ std::vector<std::string> RunWatch::Check(const RunInput& input, int exitCode) co
   static const char* const kInteractive[] = {"E", "C", "CR", "CK", "CLK"};
   static const char* const kSilent[] = {"E", "R", "", "L"};
   bool sequenceOk = silent ? Contains(kSilent, 4, sequence) : Contains(kInteractive, 5, sequence);
+  // A confirmation whose text could not be built asks nothing: the run ends
+  // there, with nothing shown and nothing changed.
+  bool confirmationNotBuilt = false;
+  for (const sim::Call& c : journal) {
+    if (c.name == "wsprintfA" && c.args.size() > 1 && c.args[1] == kConfirmFormat &&
+        Number(c.result) == 0) {
+      confirmationNotBuilt = true;
+    }
+  }
+  if (!silent && sequence.empty() && confirmationNotBuilt) sequenceOk = true;
   if (!sequenceOk) {
     faults.push_back(std::string("boxes in an unspecified order for ") +
                      (silent ? "Silent" : "Interactive") + ": " + sequence +
@@ -389,8 +405,7 @@ std::vector<std::string> RunWatch::Check(const RunInput& input, int exitCode) co
       if (ownPathUsable && path == logPath && IsReadForm(c)) {
         ++logOpens;
       } else if (IsScriptName(path) && IsWriteForm(c)) {
-        std::string expected =
-            scriptOpens == 0 ? "\\DelUS.bat" : "\\DelUS" + std::to_string(scriptOpens) + ".bat";
+        std::string expected = ScriptName(path[0], scriptOpens);
         if (path != expected) faults.push_back(At(i, c) + "script name out of order: " + path);
         if (!nameTaken) faults.push_back(At(i, c) + "another name tried, though the last was not taken");
         nameTaken = Failed(c) && (c.lastError == ERROR_FILE_EXISTS || c.lastError == ERROR_ALREADY_EXISTS);
@@ -405,12 +420,22 @@ std::vector<std::string> RunWatch::Check(const RunInput& input, int exitCode) co
       }
     }
     if (c.name == "CreateProcessA") {
-      ++processes;
+      if (!Failed(c)) ++processes;
+      // The system's own interpreter, named by its full path, given the
+      // script by its full path, with AutoRun, extensions and delayed
+      // expansion set on the command line.
+      std::string interpreter = c.args.empty() ? std::string() : c.args[0];
+      std::string expected = "\"" + interpreter + "\" /D /E:ON /V:OFF /C " + scriptMade;
       if (scriptMade.empty()) {
         faults.push_back(At(i, c) + "starts a script it did not write");
-      } else if (c.args.size() < 2 || c.args[1] != scriptMade) {
+      } else if (interpreter != "C:\\Windows\\System32\\cmd.exe" || c.args.size() < 2 ||
+                 c.args[1] != expected) {
         faults.push_back(At(i, c) + "starts something other than its removal script");
       }
+    }
+    if (c.name == "SetFileAttributesA" &&
+        (c.args.empty() || c.args[0] != input.ownPath || processes != 1)) {
+      faults.push_back(At(i, c) + "changes the attributes of another file than our started exe's");
     }
   }
   if (logOpens > 2) faults.push_back("the log was opened " + std::to_string(logOpens) + " times");
@@ -458,6 +483,23 @@ std::vector<std::string> RunWatch::Check(const RunInput& input, int exitCode) co
           faults.push_back(At(i, c) + "arguments other than the specified ones");
         }
       }
+    }
+    // A look at a key for a link: a name of the program's own key paths,
+    // opened as the link it may be, to read its link value alone.
+    if (c.name == "RegOpenKeyExA") {
+      unsigned root = c.args.empty() ? 0 : static_cast<unsigned>(Number(c.args[0]));
+      std::string path = c.args.size() > 1 ? c.args[1] : std::string();
+      std::string own = root == kMachineRoot ? UninstallEntryPath(programName)
+                                             : SettingsKeyPath(programName);
+      bool prefix = nameFound && own.compare(0, path.size(), path) == 0 &&
+                    (path.size() == own.size() || own[path.size()] == '\\');
+      if (!prefix || c.args.size() != 5 || Number(c.args[2]) != REG_OPTION_OPEN_LINK ||
+          Number(c.args[3]) != KEY_QUERY_VALUE) {
+        faults.push_back(At(i, c) + "opens \"" + Show(path) + "\" otherwise than to look for a link");
+      }
+    }
+    if (c.name == "RegQueryValueExA" && (c.args.size() < 2 || c.args[1] != "SymbolicLinkValue")) {
+      faults.push_back(At(i, c) + "reads a value other than a key's link");
     }
     if (c.name == "RegDeleteValueA") {
       unsigned long key = c.args.empty() ? 0 : Number(c.args[0]);

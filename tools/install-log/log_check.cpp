@@ -661,7 +661,7 @@ void PrintReport(const CodePage& codePage, const CheckReport& report, std::ostre
         << ShowBytes(codePage, name) << " (32-bit view), values";
     for (int i = 0; i < kUninstallValueCount; ++i) out << (i ? ", " : " ") << kUninstallValues[i];
     out << "\n";
-    out << "removes key: HKEY_CURRENT_USER\\" << kSettingsParent << ShowBytes(codePage, name)
+    out << "removes key: HKEY_CURRENT_USER\\" << kSettingsParent << "\\" << ShowBytes(codePage, name)
         << ", values";
     for (int i = 0; i < kSettingsValueCount; ++i) out << (i ? ", " : " ") << kSettingsValues[i];
     out << "\n";

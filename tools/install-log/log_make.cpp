@@ -133,7 +133,7 @@ std::string RegFile(const std::string& folder, const std::string& main, const st
   text += "\r\n; The program keeps its settings here: the uninstaller deletes";
   for (int i = 0; i < kSettingsValueCount; ++i) text += (i ? ", " : " ") + std::string(kSettingsValues[i]);
   text += ",\r\n; then the key. A subkey would keep it.\r\n";
-  text += "[HKEY_CURRENT_USER\\" + std::string(kSettingsParent) + name + "]\r\n";
+  text += "[HKEY_CURRENT_USER\\" + std::string(kSettingsParent) + "\\" + name + "]\r\n";
 
   std::optional<CodePage> utf8 = CodePage::Open(65001);
   std::optional<std::u16string> wide = utf8 ? utf8->Widen(text) : std::nullopt;

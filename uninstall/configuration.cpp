@@ -1,0 +1,197 @@
+// Reading the configuration. Its bytes come from the exe's own file, which
+// anyone who packages it may have changed: every count, length, character
+// and name is checked before the run uses any of it, and a name is used only
+// when the ANSI code page holds it exactly. The data is read as WORDs, which
+// resources are aligned for, in the byte order of every Windows machine.
+#include "uninstall/configuration.h"
+
+#include "uninstall/registry_keys.h"
+
+namespace {
+
+// The zero-terminated UTF-16 string at the start of text[units]: its length,
+// or -1 when it has no terminator there, is empty, is longer than maxLength,
+// or holds a control character.
+int StringAt(const WCHAR* text, DWORD units, int maxLength) {
+  for (DWORD i = 0; i < units && static_cast<int>(i) <= maxLength; ++i) {
+    if (text[i] == 0) return i > 0 ? static_cast<int>(i) : -1;
+    if (text[i] < 0x20) return -1;
+  }
+  return -1;
+}
+
+// Whether a text keeps the "%" rules: formats hold exactly one "%s" and no
+// other "%", the other texts none.
+bool KeepsPercentRules(const WCHAR* text, bool isFormat) {
+  int placeholders = 0;
+  for (int i = 0; text[i] != 0; ++i) {
+    if (text[i] != '%') continue;
+    if (!isFormat || text[i + 1] != 's') return false;
+    ++placeholders;
+    ++i;
+  }
+  return placeholders == (isFormat ? 1 : 0);
+}
+
+// The number of names in a key path (names separated by one backslash, none
+// at either end, none of them "." or ".."), or 0 when it is no such path.
+int KeyPathNames(const WCHAR* text) {
+  int names = 0;
+  int start = 0;
+  for (int i = 0;; ++i) {
+    if (text[i] != 0 && text[i] != '\\') continue;
+    int length = i - start;
+    bool dots = text[start] == '.' && (length == 1 || (length == 2 && text[start + 1] == '.'));
+    if (length == 0 || dots) return 0;
+    ++names;
+    if (text[i] == 0) return names;
+    start = i + 1;
+  }
+}
+
+// How well a language fits the user's: 2 the same, 1 the same primary
+// language, 0 another.
+int LanguageFit(WORD language, WORD uiLanguage) {
+  if (language == uiLanguage) return 2;
+  return (language & 0x3FF) == (uiLanguage & 0x3FF) ? 1 : 0;
+}
+
+// The names a configuration may give, before they are converted.
+enum { kKeyNameSlot, kSettingsKeySlot, kFirstValueSlot, kNameSlots = kFirstValueSlot + kSettingsValuesMax };
+
+bool Parse(const WindowsOps& os, const BYTE* data, DWORD size, WORD uiLanguage,
+           Configuration* config) {
+  if (data == nullptr || (reinterpret_cast<ULONG_PTR>(data) & 1) != 0 || (size & 1) != 0 ||
+      size < kConfigHeaderSize || size > kConfigSizeMax) {
+    return false;
+  }
+  const WCHAR* words = reinterpret_cast<const WCHAR*>(data);
+  DWORD units = size / 2;
+  WORD flags = words[3];
+  if (words[0] != ('U' | 'N' << 8) || words[1] != ('C' | 'F' << 8) || words[2] != kConfigVersion ||
+      (flags & ~kConfigKnownFlags) != 0 || (words[4] | static_cast<DWORD>(words[5]) << 16) != size) {
+    return false;
+  }
+  // Quiet /S tells by the exit code alone.
+  if (flags & kConfigQuietSilent) flags |= kConfigExitCodes;
+
+  const WCHAR* names[kNameSlots] = {};
+  int valueCount = 0;
+  int valueUnits = 0;
+  int bestFit = -1;
+  int languages = 0;
+
+  for (DWORD at = kConfigHeaderSize / 2; at < units;) {
+    if (units - at < kConfigRecordHeaderSize / 2) return false;
+    WORD tag = words[at];
+    DWORD length = words[at + 1] / 2u;  // in units
+    const WCHAR* record = words + at + kConfigRecordHeaderSize / 2;
+    if ((words[at + 1] & 1) != 0 || length > units - at - kConfigRecordHeaderSize / 2) return false;
+    at += kConfigRecordHeaderSize / 2 + length;
+
+    if (tag == kRecordLanguage) {
+      if (++languages > kLanguagesMax || length < 1 || record[0] == 0) return false;
+      const WCHAR* texts[kConfigTextCount];
+      DWORD next = 1;  // after the language ID
+      for (int i = 0; i < kConfigTextCount; ++i) {
+        int textLength = StringAt(record + next, length - next, kConfigTextMax);
+        if (textLength < 0) return false;
+        texts[i] = record + next;
+        if (!KeepsPercentRules(texts[i], i == kConfirmFormatId || i == kLeftoverFormatId)) {
+          return false;
+        }
+        next += static_cast<DWORD>(textLength) + 1;
+      }
+      if (next != length) return false;
+      // The first language is the fallback; a better fit replaces it.
+      int fit = LanguageFit(record[0], uiLanguage);
+      if (fit > bestFit) {
+        bestFit = fit;
+        for (int i = 0; i < kConfigTextCount; ++i) config->texts[i] = texts[i];
+      }
+      continue;
+    }
+
+    // A name record: one string that fills it.
+    int nameLength = StringAt(record, length, kConfigNameMax);
+    if (nameLength < 0 || static_cast<DWORD>(nameLength) + 1 != length) return false;
+    int slot;
+    if (tag == kRecordKeyName) {
+      // One name of a key path, no backslash in it.
+      if (KeyPathNames(record) != 1) return false;
+      slot = kKeyNameSlot;
+    } else if (tag == kRecordSettingsKey) {
+      if (KeyPathNames(record) == 0) return false;
+      slot = kSettingsKeySlot;
+    } else if (tag == kRecordSettingsValue) {
+      valueUnits += nameLength;
+      if (valueCount == kSettingsValuesMax || valueUnits > kSettingsValuesTotalMax) return false;
+      slot = kFirstValueSlot + valueCount++;
+    } else {
+      return false;
+    }
+    if (names[slot] != nullptr) return false;
+    names[slot] = record;
+  }
+  bool ownSettings = names[kSettingsKeySlot] != nullptr || valueCount > 0;
+  if ((flags & kConfigNoSettingsKey) && ownSettings) return false;
+
+  // Every name in the ANSI code page, exactly, into the store, which has room
+  // for all of them at two bytes a unit.
+  const char* converted[kNameSlots] = {};
+  int used = 0;
+  for (int slot = 0; slot < kNameSlots; ++slot) {
+    if (names[slot] == nullptr) continue;
+    BOOL defaulted = FALSE;
+    int written = os.WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, names[slot], -1,
+                                         config->nameStore + used, kConfigNameStoreSize - used,
+                                         nullptr, &defaulted);
+    if (written <= 0 || defaulted) return false;
+    converted[slot] = config->nameStore + used;
+    used += written;
+  }
+  config->keyName = converted[kKeyNameSlot];
+  if (converted[kSettingsKeySlot] != nullptr) config->settingsParent = converted[kSettingsKeySlot];
+  // An author's settings key has the author's values, or none.
+  if (ownSettings) {
+    config->settingsValueCount = valueCount;
+    for (int i = 0; i < valueCount; ++i) {
+      config->settingsValues[i] = converted[kFirstValueSlot + i];
+    }
+  }
+  config->flags = flags;
+  config->present = true;
+  return true;
+}
+
+}  // namespace
+
+void UseSpecifiedConfiguration(Configuration* config) {
+  config->present = false;
+  config->flags = 0;
+  for (int i = 0; i < kConfigTextCount; ++i) config->texts[i] = nullptr;
+  config->keyName = nullptr;
+  config->settingsParent = kSettingsParent;
+  for (int i = 0; i < kSettingsValueCount; ++i) config->settingsValues[i] = kSettingsValues[i];
+  config->settingsValueCount = kSettingsValueCount;
+}
+
+bool ParseConfiguration(const WindowsOps& os, const BYTE* data, DWORD size, WORD uiLanguage,
+                        Configuration* config) {
+  UseSpecifiedConfiguration(config);
+  if (Parse(os, data, size, uiLanguage, config)) return true;
+  UseSpecifiedConfiguration(config);
+  return false;
+}
+
+bool LoadConfiguration(const WindowsOps& os, Configuration* config) {
+  UseSpecifiedConfiguration(config);
+  HRSRC resource = os.FindResourceA(nullptr, MAKEINTRESOURCEA(kConfigResourceId),
+                                    MAKEINTRESOURCEA(kConfigResourceType));
+  if (resource == nullptr) return true;
+  DWORD size = os.SizeofResource(nullptr, resource);
+  HGLOBAL loaded = os.LoadResource(nullptr, resource);
+  const void* data = loaded != nullptr ? os.LockResource(loaded) : nullptr;
+  return ParseConfiguration(os, static_cast<const BYTE*>(data), size,
+                            os.GetUserDefaultUILanguage(), config);
+}

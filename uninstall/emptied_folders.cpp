@@ -1,0 +1,64 @@
+// Removing the folders that the deletions left empty. RemoveDirectoryA
+// removes only an empty folder, and a junction as the link itself: the
+// attributes of every folder on the way are looked at first, so that no
+// removal reaches through a link into another folder.
+#include "uninstall/emptied_folders.h"
+
+#include "uninstall/text.h"
+
+static char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+int FoldersBelow(const WindowsOps& os, const char* line, const char* installFolder, int* ends) {
+  int i = 0;
+  for (; installFolder[i] != '\0'; ++i) {
+    if (LowerAscii(line[i]) != LowerAscii(installFolder[i])) return 0;
+    // A double-byte character compares whole: its second byte may be a letter.
+    if (os.IsDBCSLeadByte(static_cast<BYTE>(line[i])) && installFolder[i + 1] != '\0') {
+      ++i;
+      if (line[i] != installFolder[i]) return 0;
+    }
+  }
+  if (line[i] != '\\') return 0;
+
+  int count = 0;
+  int start = ++i;
+  for (;; ++i) {
+    char c = line[i];
+    if (c == '\\' || c == '\0') {
+      // Empty, ".", ".." or ending in a dot or a space.
+      if (i == start || line[i - 1] == '.' || line[i - 1] == ' ') return 0;
+      if (c == '\0') return count;
+      ends[count++] = i;
+      start = i + 1;
+    } else if (c == '/' || c == ':') {
+      return 0;
+    } else if (os.IsDBCSLeadByte(static_cast<BYTE>(c))) {
+      if (line[i + 1] == '\0') return 0;
+      ++i;
+    }
+  }
+}
+
+void RemoveEmptiedFolders(const WindowsOps& os, const char* line, const char* installFolder) {
+  int ends[kFoldersMax];
+  int count = FoldersBelow(os, line, installFolder, ends);
+  char path[MAX_PATH];
+  if (count == 0 || !CopyText(path, sizeof path, line)) return;
+
+  // Every folder on the way, from the outermost, must be a plain folder.
+  for (int k = 0; k < count; ++k) {
+    path[ends[k]] = '\0';
+    DWORD attributes = os.GetFileAttributesA(path);
+    path[ends[k]] = '\\';
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      return;
+    }
+  }
+  while (count-- > 0) {
+    path[ends[count]] = '\0';
+    if (!os.RemoveDirectoryA(path)) return;
+  }
+}
