@@ -534,6 +534,16 @@ Function UninstallerRemoveEmptied
   Pop $0
 FunctionEnd
 
+; Makes the system folder the installer's current folder, in place of
+; $OUTDIR (which SetOutPath makes current): a folder that is a process's
+; current folder cannot be removed.
+Function UninstallerLeaveOutDir
+  Push $0
+  StrCpy $0 "$SYSDIR"
+  System::Call "kernel32::SetCurrentDirectoryW(w r0)"
+  Pop $0
+FunctionEnd
+
 ; Deletes the files this install logged (those of an earlier install of the
 ; same program stay: they are the files it overwrote), the folders that
 ; leaves empty, and the log; an earlier install's log comes back; the
@@ -550,6 +560,8 @@ Function UninstallerRollback
   ${If} $UninstallerState == "logging"
     FileClose $UninstallerLog
   ${EndIf}
+  ; The installer's current folder is $OUTDIR, which no RMDir could remove.
+  Call UninstallerLeaveOutDir
   ; Files first, then folders: a folder empties only once all its files are gone.
   ${ForEach} $2 1 2 + 1
     ${IfThen} $UninstallerState != "logging" ${|} ${Break} ${|}
@@ -670,20 +682,6 @@ Function UninstallerBegin
     Push "The uninstaller cannot remove a program installed in the root of a drive: $INSTDIR$\r$\n$\r$\nChoose a folder."
     Call UninstallerFail
   ${EndIf}
-  Push "$INSTDIR\Uninstall.exe"
-  Call UninstallerCheckPath
-  ; The keys' names, which the uninstaller takes in the ANSI code page.
-  !ifdef UNINSTALLER_KEY_NAME
-    Push "${UNINSTALLER_KEY_NAME}"
-    Call UninstallerAnsiLength
-    Pop $0
-  !endif
-  !ifdef UNINSTALLER_SETTINGS_KEY
-    Push "${UNINSTALLER_SETTINGS_KEY}"
-    Call UninstallerAnsiLength
-    Pop $0
-  !endif
-
   ; The folders this install makes, so that a stopped install removes them
   ; again: those missing now, or, when a SetOutPath came first, those made
   ; since the installer started and still empty.
@@ -718,11 +716,27 @@ Function UninstallerBegin
         Push $0
         Call UninstallerParent
         Pop $0
-      ${LoopUntil} $0 == ""
+        ; Never a drive ("C:" is the current folder on C:).
+        StrLen $3 $0
+      ${LoopUntil} $3 <= 2
       System::Free $2
     ${EndIf}
   ${EndIf}
   StrCpy $UninstallerState "begun"
+  Push "$INSTDIR\Uninstall.exe"
+  Call UninstallerCheckPath
+  ; The keys' names, which the uninstaller takes in the ANSI code page.
+  !ifdef UNINSTALLER_KEY_NAME
+    Push "${UNINSTALLER_KEY_NAME}"
+    Call UninstallerAnsiLength
+    Pop $0
+  !endif
+  !ifdef UNINSTALLER_SETTINGS_KEY
+    Push "${UNINSTALLER_SETTINGS_KEY}"
+    Call UninstallerAnsiLength
+    Pop $0
+  !endif
+
   Pop $3
   Pop $2
   Pop $1
@@ -1293,6 +1307,7 @@ Function UninstallerRemovePrevious
   Push $2
   Push $3
   Push $4
+  Call UninstallerLeaveOutDir
   SetRegView 32
   ReadRegStr $0 HKLM "${UNINSTALLER_ENTRY_PARENT}\${UNINSTALLER_KEY_NAME}" "UninstallString"
   ReadRegStr $1 HKLM "${UNINSTALLER_ENTRY_PARENT}\${UNINSTALLER_KEY_NAME}" "QuietUninstallString"

@@ -233,7 +233,10 @@ def reg_tree(session, root, path, view):
 def registry_snapshot(session, whole=False):
     """HKCU\\Software, and HKLM\\Software whole (both views: the 64-bit view
     holds WOW6432Node) or only the uninstall entries of both views."""
-    found = reg_tree(session, "HKCU", "Software", "64")
+    # Wine keeps its own state under HKCU\Software\Wine (a window's first
+    # showing writes system parameters there): no program's.
+    found = {item for item in reg_tree(session, "HKCU", "Software", "64")
+             if not (item[1] + "\\").startswith("HKCU\\Software\\Wine\\")}
     if whole:
         return found | reg_tree(session, "HKLM", "Software", "64")
     for view in ("32", "64"):
