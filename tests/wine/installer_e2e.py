@@ -310,9 +310,7 @@ def install_check_uninstall(test, folder, files, name, interactive=True):
     test.assertEqual(run_installer(session, setup, folder), 0)
     demo = installed(session, folder, [relative for relative, _ in files])
     test.assertEqual(demo.log, log_of(session, demo.files))
-    verdicts = installlog.check(session, demo.log_path, folder, strict=True)
-    test.assertEqual((verdicts.exit_code, verdicts.warnings(), verdicts.leftover), (0, [], False),
-                     verdicts.output)
+    check_predicts_clean(test, demo)
     test.assertEqual(text(entry_values(session, name)["InstallLocation"]), folder)
 
     if interactive:
