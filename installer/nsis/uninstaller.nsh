@@ -40,28 +40,39 @@
 ; At compile time: the configured Uninstall.exe
 
 ; A release folder holds Uninstall.exe and install-log beside nsis/; the
-; sources build them into build/.
+; sources build them into build/. Paths in the command that !system runs
+; take the separator of makensis's system.
+!ifdef NSIS_WIN32_MAKENSIS
+  !define _UninstallerHere "${__FILEDIR__}\."
+  !define _UninstallerTool "install-log.exe"
+  !define _UninstallerToolBuilt "${_UninstallerHere}\..\..\build\windows-i686\tools\install-log.exe"
+  !define _UninstallerExeBuilt "${_UninstallerHere}\..\..\build\windows-i686\Uninstall.exe"
+  !define _UninstallerUp "${_UninstallerHere}\.."
+!else
+  !define _UninstallerHere "${__FILEDIR__}/."
+  !define _UninstallerTool "install-log"
+  !define _UninstallerToolBuilt "${_UninstallerHere}/../../build/tools/install-log"
+  !define _UninstallerExeBuilt "${_UninstallerHere}/../../build/windows-i686/Uninstall.exe"
+  !define _UninstallerUp "${_UninstallerHere}/.."
+!endif
 !ifndef UNINSTALLER_EXE
-  !if /FileExists "${__FILEDIR__}/../Uninstall.exe"
-    !define UNINSTALLER_EXE "${__FILEDIR__}/../Uninstall.exe"
-  !else if /FileExists "${__FILEDIR__}/../../build/windows-i686/Uninstall.exe"
-    !define UNINSTALLER_EXE "${__FILEDIR__}/../../build/windows-i686/Uninstall.exe"
+  !if /FileExists "${_UninstallerUp}/Uninstall.exe"
+    !define UNINSTALLER_EXE "${_UninstallerUp}/Uninstall.exe"
+  !else if /FileExists "${_UninstallerExeBuilt}"
+    !define UNINSTALLER_EXE "${_UninstallerExeBuilt}"
   !else
     !error "Define UNINSTALLER_EXE, the Uninstall.exe to install, before this include (a release has it in the folder above nsis/)"
   !endif
 !endif
 !ifndef UNINSTALLER_INSTALL_LOG
-  !ifdef NSIS_WIN32_MAKENSIS
-    !define UNINSTALLER_TOOL_RELEASED "${__FILEDIR__}/../install-log.exe"
-    !define UNINSTALLER_TOOL_BUILT "${__FILEDIR__}/../../build/windows-i686/tools/install-log.exe"
-  !else
-    !define UNINSTALLER_TOOL_RELEASED "${__FILEDIR__}/../install-log"
-    !define UNINSTALLER_TOOL_BUILT "${__FILEDIR__}/../../build/tools/install-log"
-  !endif
-  !if /FileExists "${UNINSTALLER_TOOL_RELEASED}"
-    !define UNINSTALLER_INSTALL_LOG "${UNINSTALLER_TOOL_RELEASED}"
-  !else if /FileExists "${UNINSTALLER_TOOL_BUILT}"
-    !define UNINSTALLER_INSTALL_LOG "${UNINSTALLER_TOOL_BUILT}"
+  !if /FileExists "${_UninstallerUp}/${_UninstallerTool}"
+    !ifdef NSIS_WIN32_MAKENSIS
+      !define UNINSTALLER_INSTALL_LOG "${_UninstallerUp}\${_UninstallerTool}"
+    !else
+      !define UNINSTALLER_INSTALL_LOG "${_UninstallerUp}/${_UninstallerTool}"
+    !endif
+  !else if /FileExists "${_UninstallerToolBuilt}"
+    !define UNINSTALLER_INSTALL_LOG "${_UninstallerToolBuilt}"
   !else
     !error "Define UNINSTALLER_INSTALL_LOG, the install-log that configures Uninstall.exe (a release has install-log and install-log.exe in the folder above nsis/)"
   !endif
@@ -132,22 +143,30 @@
   !define /redef UNINSTALLER_CONFIGURE `${UNINSTALLER_CONFIGURE} ${UNINSTALLER_CONFIGURE_OPTIONS}`
 !endif
 
-; cmd /c drops the first and the last quote of a command line that holds
-; more than two: the whole line goes in one more pair.
-!ifdef NSIS_WIN32_MAKENSIS
-  !define UNINSTALLER_SYSTEM_OPEN `"`
-  !define UNINSTALLER_SYSTEM_CLOSE `"`
-!else
-  !define UNINSTALLER_SYSTEM_OPEN ``
-  !define UNINSTALLER_SYSTEM_CLOSE ``
-!endif
+; Runs a command line at compile time and stops the compile unless it ends
+; with 0. On Linux makensis turns every backslash of a !system command into
+; a slash, which would change the key paths among the options: the command
+; goes into a script for sh, which !appendfile writes as it is. cmd /c drops
+; the first and the last quote of a command line that holds more than two:
+; the whole line goes in one more pair.
+!macro _UninstallerRun COMMAND
+  !ifdef NSIS_WIN32_MAKENSIS
+    !system `"${COMMAND}"` = 0
+  !else
+    !tempfile _UninstallerScript
+    !appendfile "${_UninstallerScript}" `${COMMAND}$\n`
+    !system `sh '${_UninstallerScript}'` = 0
+    !delfile "${_UninstallerScript}"
+    !undef _UninstallerScript
+  !endif
+!macroend
 
 !tempfile UNINSTALLER_CONFIGURED
 !delfile "${UNINSTALLER_CONFIGURED}"
-!insertmacro _UninstallerArgument _UninstallerTool "${UNINSTALLER_INSTALL_LOG}"
+!insertmacro _UninstallerArgument _UninstallerToolArgument "${UNINSTALLER_INSTALL_LOG}"
 !insertmacro _UninstallerArgument _UninstallerIn "${UNINSTALLER_EXE}"
 !insertmacro _UninstallerArgument _UninstallerOut "${UNINSTALLER_CONFIGURED}"
-!system `${UNINSTALLER_SYSTEM_OPEN}${_UninstallerTool} configure ${_UninstallerIn} -o ${_UninstallerOut} ${UNINSTALLER_CONFIGURE}${UNINSTALLER_SYSTEM_CLOSE}` = 0
+!insertmacro _UninstallerRun `${_UninstallerToolArgument} configure ${_UninstallerIn} -o ${_UninstallerOut} ${UNINSTALLER_CONFIGURE}`
 !if ! /FileExists "${UNINSTALLER_CONFIGURED}"
   !error "install-log configure wrote no ${UNINSTALLER_CONFIGURED}"
 !endif
@@ -163,7 +182,7 @@
   !insertmacro _UninstallerArgument _UninstallerSigned "${UNINSTALLER_SIGNED}"
   !searchreplace _UninstallerSign `${UNINSTALLER_SIGN}` `%1` `${_UninstallerOut}`
   !searchreplace _UninstallerSign `${_UninstallerSign}` `%2` `${_UninstallerSigned}`
-  !system `${UNINSTALLER_SYSTEM_OPEN}${_UninstallerSign}${UNINSTALLER_SYSTEM_CLOSE}` = 0
+  !insertmacro _UninstallerRun `${_UninstallerSign}`
   !if ! /FileExists "${UNINSTALLER_SIGNED}"
     !error "UNINSTALLER_SIGN wrote no signed exe (%2)"
   !endif

@@ -187,6 +187,19 @@ def uninstall_as_listed(session, key, quiet=False, boxes=(), label="uninstall"):
                        cwd="C:\\windows\\system32")
 
 
+def assert_quiet_uninstall(test, key, demo, before=None, whole=False, exit_code=EXIT_REMOVED,
+                           kept_keys=()):
+    """Uninstalls quietly as the installed-programs list does: no box, the
+    exit code, the removal script's end; with before (a snapshot, whole or
+    not), the prefix as it was then, but for kept_keys."""
+    result = uninstall_as_listed(test.wine, key, quiet=True, label="uninstall-" + key)
+    test.assertEqual((result.exit_code, result.boxes), (exit_code, []))
+    test.assertEqual(wait_removed(test.wine, demo, folder_gone=exit_code == EXIT_REMOVED), [])
+    if before is not None:
+        assert_as_before(test, before, snapshot(test.wine, whole), kept_keys=kept_keys)
+    return result
+
+
 # -- snapshots
 
 def files_snapshot(session):
@@ -317,8 +330,7 @@ def install_check_uninstall(test, folder, files, name, interactive=True):
         result = uninstall_as_listed(session, name, boxes=[
             winetest.Answer(CONFIRM_TITLE), winetest.Answer(CLOSING_TITLE)])
     else:
-        result = uninstall_as_listed(session, name, quiet=True)
-        test.assertEqual(result.boxes, [])
+        return assert_quiet_uninstall(test, name, demo, before)
     test.assertEqual(result.exit_code, EXIT_REMOVED)
     test.assertEqual(wait_removed(session, demo), [])
     assert_as_before(test, before, snapshot(session))

@@ -12,7 +12,9 @@ build, which must agree with the Linux one."""
 
 import datetime
 import os
+import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import winetest  # noqa: E402
@@ -78,11 +80,8 @@ class ExampleInstaller(winetest.WineTestCase):
         self.assertIn(("key", "HKCU\\Software\\Quevarin\\Demo"),
                       e2e.reg_tree(self.wine, "HKCU", "Software\\Quevarin", "64"))
 
-        result = e2e.uninstall_as_listed(self.wine, "Demo", quiet=True, label="uninstall-quiet")
-        self.assertEqual((result.exit_code, result.boxes), (e2e.EXIT_REMOVED, []))
-        self.assertEqual(e2e.wait_removed(self.wine, demo), [])
-        e2e.assert_as_before(self, before, e2e.snapshot(self.wine, whole=True),
-                             kept_keys=EXAMPLE_KEPT_KEYS)
+        e2e.assert_quiet_uninstall(self, "Demo", demo, before, whole=True,
+                                   kept_keys=EXAMPLE_KEPT_KEYS)
 
 
 class IncludeBehaviour(winetest.WineTestCase):
@@ -96,10 +95,7 @@ class IncludeBehaviour(winetest.WineTestCase):
         demo = e2e.installed(self.wine, folder, [f for f, _ in files])
         e2e.check_predicts_clean(self, demo)
 
-        result = e2e.uninstall_as_listed(self.wine, "Demo", quiet=True, label="uninstall-folders")
-        self.assertEqual((result.exit_code, result.boxes), (e2e.EXIT_REMOVED, []))
-        self.assertEqual(e2e.wait_removed(self.wine, demo), [])
-        e2e.assert_as_before(self, before, e2e.snapshot(self.wine))
+        e2e.assert_quiet_uninstall(self, "Demo", demo, before)
 
     def test_a_file_left_in_a_subfolder_gives_exit_code_145_and_no_box(self):
         folder = "C:\\Program Files\\Demo Kept"
@@ -109,9 +105,7 @@ class IncludeBehaviour(winetest.WineTestCase):
         demo = e2e.installed(self.wine, folder, [f for f, _ in files])
         self.wine.write_file(folder + "\\data\\maps\\saved.map", b"the user's")
 
-        result = e2e.uninstall_as_listed(self.wine, "Demo", quiet=True, label="uninstall-kept")
-        self.assertEqual((result.exit_code, result.boxes), (e2e.EXIT_LEFTOVERS, []))
-        self.assertEqual(e2e.wait_removed(self.wine, demo, folder_gone=False), [])
+        e2e.assert_quiet_uninstall(self, "Demo", demo, exit_code=e2e.EXIT_LEFTOVERS)
         # What holds the user's file stays; the rest of the install goes.
         self.assertEqual(self.wine.listing(folder),
                          ["data", "data\\maps", "data\\maps\\saved.map"])
@@ -159,6 +153,27 @@ class IncludeBehaviour(winetest.WineTestCase):
         before = e2e.snapshot(self.wine)
         self.assertEqual(e2e.run_installer(self.wine, setup, folder), e2e.INSTALL_STOPPED)
         e2e.assert_as_before(self, before, e2e.snapshot(self.wine))
+
+    def test_the_configured_exe_is_signed_through_uninstaller_sign(self):
+        work = tempfile.mkdtemp(prefix="sign-", dir=self.wine.artifacts)
+        key, cert = os.path.join(work, "signer.key"), os.path.join(work, "signer.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                        "-subj", "/CN=Throwaway installer signer",
+                        "-addext", "extendedKeyUsage=codeSigning",
+                        "-keyout", key, "-out", cert], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=120)
+        sign = os.path.join(winetest.SOURCE_DIR, "scripts", "sign.sh")
+        folder = "C:\\Program Files\\Demo Signed"
+        setup = e2e.build_installer(self.wine, [("Demo.exe", b"main")], "Demo", defines=[
+            'UNINSTALLER_SIGN "%s --cert %s --key %s %%1 %%2"' % (sign, cert, key)])
+        self.assertEqual(e2e.run_installer(self.wine, setup, folder), 0)
+        installed = self.wine.host_path(folder + "\\Uninstall.exe")
+        verified = subprocess.run(["osslsigncode", "verify", "-in", installed, "-CAfile", cert],
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+        self.assertEqual(verified.returncode, 0, verified.stdout.decode(errors="replace"))
+        self.assertIn(b"Throwaway installer signer", verified.stdout)
+        demo = e2e.installed(self.wine, folder, ["Demo.exe"])
+        e2e.assert_quiet_uninstall(self, "Demo", demo)
 
     def test_the_include_refuses_the_root_of_a_drive(self):
         # NSIS itself passes over a drive root given with /D= unless allowed.
@@ -208,10 +223,8 @@ class IncludeBehaviour(winetest.WineTestCase):
                                        c.retval) for c in calls],
                                      [(folder.encode(), 1, 0x80000005, 0)])
                 demo = e2e.installed(self.wine, folder, [f for f, _ in files])
-                result = e2e.uninstall_as_listed(self.wine, "Demo", quiet=True)
-                self.assertEqual(result.exit_code,
-                                 e2e.EXIT_LEFTOVERS if present else e2e.EXIT_REMOVED)
-                self.assertEqual(e2e.wait_removed(self.wine, demo, folder_gone=not present), [])
+                e2e.assert_quiet_uninstall(
+                    self, "Demo", demo, exit_code=e2e.EXIT_LEFTOVERS if present else e2e.EXIT_REMOVED)
 
     def test_log_and_keys_made_by_install_log_make_uninstall_cleanly(self):
         folder = "C:\\Program Files\\Demo Made"

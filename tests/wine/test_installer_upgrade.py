@@ -59,10 +59,7 @@ class Upgrades(winetest.WineTestCase):
         self.assertEqual(e2e.text(e2e.entry_values(self.wine, "Demo")["DisplayVersion"]), "1.1")
         e2e.check_predicts_clean(self, demo)
 
-        result = e2e.uninstall_as_listed(self.wine, "Demo", quiet=True)
-        self.assertEqual((result.exit_code, result.boxes), (e2e.EXIT_REMOVED, []))
-        self.assertEqual(e2e.wait_removed(self.wine, demo), [])
-        e2e.assert_as_before(self, before, e2e.snapshot(self.wine))
+        e2e.assert_quiet_uninstall(self, "Demo", demo, before)
 
     def test_the_earlier_log_s_other_lines_are_carried_byte_for_byte(self):
         folder = "C:\\Program Files\\Demo Carry"
@@ -121,9 +118,7 @@ class Upgrades(winetest.WineTestCase):
         self.assertEqual(e2e.entry_values(self.wine, "Demo"), entry)
 
         demo = e2e.installed(self.wine, folder, [f for f, _ in old])
-        result = e2e.uninstall_as_listed(self.wine, "Demo", quiet=True)
-        self.assertEqual((result.exit_code, result.boxes), (e2e.EXIT_REMOVED, []))
-        self.assertEqual(e2e.wait_removed(self.wine, demo), [])
+        e2e.assert_quiet_uninstall(self, "Demo", demo)
 
 
 class RemovePrevious(winetest.WineTestCase):
@@ -148,10 +143,7 @@ class RemovePrevious(winetest.WineTestCase):
                 self.assertTrue(self.wine.exists(folder + "\\Uninstall.exe"))
                 self.assertEqual(self.wine.read_file(folder + "\\INSTALL.LOG"), expected_log)
         demo = e2e.installed(self.wine, folder, [f for f, _ in files])
-        result = e2e.uninstall_as_listed(self.wine, "Demo", quiet=True)
-        self.assertEqual((result.exit_code, result.boxes), (e2e.EXIT_REMOVED, []))
-        self.assertEqual(e2e.wait_removed(self.wine, demo), [])
-        e2e.assert_as_before(self, before, e2e.snapshot(self.wine))
+        e2e.assert_quiet_uninstall(self, "Demo", demo, before)
 
     def test_an_uninstaller_from_before_the_configuration_is_replaced_and_runs_without_a_box(self):
         # The earlier version: the plain exe, as released before it could be
