@@ -43,10 +43,12 @@ int RunUninstall(const WindowsOps& os, const char* argumentText) {
   const char* keyName = config.keyName != nullptr ? config.keyName : programName;
 
   // Stage 4: the user confirms, naming the program. A failed box counts as
-  // consent, like Yes; a text that could not be built whole asks nothing.
+  // consent, like Yes; a text that could not be built whole (a name the code
+  // page does not read) asks nothing, and the uninstall does not run.
   if (mode == Interactive) {
     int answer = ShowBox(os, dialogue, ConfirmBox, programName);
-    if (answer == IDNO || answer == kBoxNotBuilt) return ExitCode(config, kExitAnsweredNo);
+    if (answer == kBoxNotBuilt) return ExitCode(config, kExitCannotRun);
+    if (answer == IDNO) return ExitCode(config, kExitAnsweredNo);
   }
 
   // Stage 5: may we change the uninstall entry? If not, the user is told

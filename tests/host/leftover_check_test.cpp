@@ -8,18 +8,14 @@
 #include <vector>
 
 #include "platform/sim/sim_windows.h"
-#include "tests/support/cp1252.h"
 #include "tests/support/demo_install.h"
+#include "tests/support/french_texts.h"
 #include "uninstall/configuration.h"
 
 namespace {
 
-std::string WarningText(const std::string& folder) {
-  return Cp1252("Tous les fichiers associés à ce programme n'ont pas pu être supprimés. "
-                "Consultez le dossier '") +
-         folder + Cp1252("' pour trouver la liste des fichiers ajoutés après l'installation.");
-}
-const std::string kWarningTitle = Cp1252("Tous les fichiers n'ont pas été supprimés");
+using french::LeftoverText;
+const std::string& kWarningTitle = french::kLeftoverTitle;
 
 // The install folder after stage 6: the uninstaller, still running, and
 // whatever a case adds.
@@ -86,7 +82,7 @@ TEST(LeftoverCheck, WarnsOnceForAnythingButTheUninstaller) {
       ASSERT_EQ(f.machine.Boxes().size(), 1u) << c.what;
       const sim::MessageBox& box = f.machine.Boxes()[0];
       EXPECT_EQ(box.owner, nullptr) << c.what;
-      EXPECT_EQ(box.text, WarningText(kFolder)) << c.what;
+      EXPECT_EQ(box.text, LeftoverText(kFolder)) << c.what;
       EXPECT_EQ(box.title, kWarningTitle) << c.what;
       EXPECT_EQ(box.type, MB_OK) << c.what;
     } else {
@@ -136,7 +132,7 @@ TEST(LeftoverCheck, AtADriveRootTheWarningNamesTheDriveAlone) {
   ASSERT_EQ(first.size(), 1u);
   EXPECT_EQ(first[0].args[0], "C:\\*.*");
   ASSERT_EQ(machine.Boxes().size(), 1u);
-  EXPECT_EQ(machine.Boxes()[0].text, WarningText("C:"));
+  EXPECT_EQ(machine.Boxes()[0].text, LeftoverText("C:"));
   EXPECT_EQ(machine.OpenHandleCount(), 0);
 }
 
@@ -179,7 +175,7 @@ TEST(LeftoverCheck, TheLongestFolderIsListedAndNamedWhole) {
   EXPECT_TRUE(f.Check(folder.c_str()));
 
   ASSERT_EQ(f.machine.Boxes().size(), 1u);
-  EXPECT_EQ(f.machine.Boxes()[0].text, WarningText(folder));
+  EXPECT_EQ(f.machine.Boxes()[0].text, LeftoverText(folder));
   EXPECT_EQ(f.machine.CallsNamed("FindFirstFileA")[0].args[0], folder + "\\*.*");
 }
 

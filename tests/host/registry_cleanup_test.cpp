@@ -10,15 +10,13 @@
 #include <vector>
 
 #include "platform/sim/sim_windows.h"
-#include "tests/support/cp1252.h"
 #include "tests/support/demo_install.h"
+#include "tests/support/french_texts.h"
 #include "uninstall/configuration.h"
 
 namespace {
 
-const std::string kRightsText = Cp1252(
-    "Ce programme a été installé à partir d'un compte administrateur. Vous devez vous "
-    "connecter à l'aide d'un compte ayant les mêmes droits pour le désinstaller.");
+using french::kRightsText;
 
 
 // The registry calls of the journal that open, change and close keys, each

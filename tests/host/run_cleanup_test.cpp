@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/sim/sim_windows.h"
-#include "tests/support/cp1252.h"
 #include "tests/support/demo_install.h"
+#include "tests/support/french_texts.h"
 #include "uninstall/run.h"
 
 namespace {
@@ -15,12 +15,10 @@ namespace {
 const char kHelp[] = "C:\\Apps\\Demo\\Demo.hlp";
 
 
-const std::string kConfirmTitle = "Confirmez la suppression de fichier";
-const std::string kRightsText = Cp1252(
-    "Ce programme a été installé à partir d'un compte administrateur. Vous devez vous "
-    "connecter à l'aide d'un compte ayant les mêmes droits pour le désinstaller.");
-const std::string kLeftoverTitle = Cp1252("Tous les fichiers n'ont pas été supprimés");
-const std::string kClosingTitle = Cp1252("Programme supprimé");
+using french::kClosingTitle;
+using french::kConfirmTitle;
+using french::kLeftoverTitle;
+using french::kRightsText;
 
 
 // Demo installed in C:\Apps\Demo with its registry entries, next to another
@@ -189,10 +187,7 @@ TEST(RunCleanup, SilentModeStillShowsTheLeftoverWarning) {
   demo.machine.AddFolder("C:\\Apps\\Demo\\saves");
   demo.Run("/S");
   ASSERT_EQ(demo.BoxTitles(), std::vector<std::string>{kLeftoverTitle});
-  EXPECT_EQ(demo.machine.Boxes()[0].text,
-            Cp1252("Tous les fichiers associés à ce programme n'ont pas pu être supprimés. "
-                   "Consultez le dossier 'C:\\Apps\\Demo' pour trouver la liste des fichiers "
-                   "ajoutés après l'installation."));
+  EXPECT_EQ(demo.machine.Boxes()[0].text, french::LeftoverText("C:\\Apps\\Demo"));
 }
 
 TEST(RunCleanup, ALogThatStageSixCouldNotReopenIsALeftover) {

@@ -7,18 +7,17 @@
 #include <vector>
 
 #include "platform/sim/sim_windows.h"
-#include "tests/support/cp1252.h"
 #include "tests/support/demo_install.h"
+#include "tests/support/french_texts.h"
 
 namespace {
 
 const char kData[] = "C:\\Apps\\Demo\\level1.dat";
 const char kReadme[] = "C:\\Apps\\Demo\\readme.txt";
 
-const std::string kErrorText = Cp1252("Programme non supprimé");
-const std::string kConfirmText =
-    Cp1252("Etes-vous sûr de supprimer complètement Demo et tous ses composants ?");
-const std::string kClosingText = Cp1252("Le programme a été supprimé.");
+using french::kClosingText;
+using french::kErrorText;
+const std::string kConfirmText = french::ConfirmText("Demo");
 
 // A demo program installed in C:\Apps\Demo, its uninstaller running there.
 class RunTest : public ::testing::Test {
@@ -57,12 +56,12 @@ TEST_F(RunTest, ConfirmedRunDeletesEveryLoggedFileThenTheLog) {
   const sim::MessageBox& confirm = machine.Boxes()[0];
   EXPECT_EQ(confirm.owner, nullptr);
   EXPECT_EQ(confirm.text, kConfirmText);
-  EXPECT_EQ(confirm.title, "Confirmez la suppression de fichier");
+  EXPECT_EQ(confirm.title, french::kConfirmTitle);
   EXPECT_EQ(confirm.type, MB_YESNO);
   const sim::MessageBox& closing = machine.Boxes()[1];
   EXPECT_EQ(closing.owner, nullptr);
   EXPECT_EQ(closing.text, kClosingText);
-  EXPECT_EQ(closing.title, Cp1252("Programme supprimé"));
+  EXPECT_EQ(closing.title, french::kClosingTitle);
   EXPECT_EQ(closing.type, MB_OK);
 
   std::vector<std::string> deleted;
@@ -150,7 +149,7 @@ TEST_F(RunTest, FilesThatCannotBeDeletedStayAndTheRestGoes) {
   EXPECT_FALSE(machine.Exists(kLog));
   // What stays is reported once, in silent mode too.
   ASSERT_EQ(machine.Boxes().size(), 1u);
-  EXPECT_EQ(machine.Boxes()[0].title, Cp1252("Tous les fichiers n'ont pas été supprimés"));
+  EXPECT_EQ(machine.Boxes()[0].title, french::kLeftoverTitle);
 }
 
 TEST_F(RunTest, ACutLineIsNeverDeleted) {
@@ -178,7 +177,7 @@ TEST_F(RunTest, ALogLockedAfterTheConfirmationSkipsTheDeletions) {
   EXPECT_TRUE(machine.Exists(kLog));
   ASSERT_EQ(BoxTexts().size(), 3u);
   EXPECT_EQ(BoxTexts()[0], kConfirmText);
-  EXPECT_EQ(machine.Boxes()[1].title, Cp1252("Tous les fichiers n'ont pas été supprimés"));
+  EXPECT_EQ(machine.Boxes()[1].title, french::kLeftoverTitle);
   EXPECT_EQ(BoxTexts()[2], kClosingText);
 }
 

@@ -16,6 +16,7 @@ import time
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import expected  # noqa: E402
 import winetest  # noqa: E402
 
 OUT = os.environ.get("UNINSTALLER_DEMO_DIR",
@@ -24,8 +25,8 @@ NAME = "Demo"
 FOLDER = "C:\\Program Files\\Demo"
 FILES = ("Demo.exe", "Demo.hlp", "Lisez-moi.txt", "Demo.ini", "Niveaux.dat")
 
-UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + NAME
-SETTINGS_KEY = "HKCU\\Software\\Quevarin\\Brumalis\\" + NAME
+UNINSTALL_KEY = expected.UNINSTALL + "\\" + NAME
+SETTINGS_KEY = expected.PRODUCT + "\\" + NAME
 UNINSTALL_VALUES = [
     ("DisplayName", "REG_SZ", "Demo 1.2"),
     ("UninstallString", "REG_SZ", FOLDER + "\\Uninstall.exe"),

@@ -25,10 +25,11 @@
  *     (ICON: the icon a static control shows, 0 for none.)
  *     Returns 0, or 1 when there is no such box.
  *
- *   launcher hold PATH RELEASEFILE
- *     Opens PATH for reading with share mode 0, as another program holding
- *     it would, prints "held", and keeps it open until RELEASEFILE exists
- *     (two minutes at most).
+ *   launcher hold PATH RELEASEFILE [read]
+ *     Opens PATH for reading with share mode 0 (with "read", FILE_SHARE_READ
+ *     alone: the file can still be read and run, never deleted), as another
+ *     program holding it would, prints "held", and keeps it open until
+ *     RELEASEFILE exists (two minutes at most).
  *
  *   launcher codepages
  *     Prints the ANSI and OEM code pages of the process.
@@ -197,9 +198,9 @@ static int Box(const char *titleFile, const char *outputFile) {
   return 0;
 }
 
-static int Hold(const char *path, const char *releaseFile) {
-  HANDLE file = CreateFileA(path, GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                            NULL);
+static int Hold(const char *path, const char *releaseFile, DWORD share) {
+  HANDLE file = CreateFileA(path, GENERIC_READ, share, NULL, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, NULL);
   if (file == INVALID_HANDLE_VALUE) {
     fprintf(stderr, "launcher: cannot open %s (error %lu)\n", path, GetLastError());
     return 2;
@@ -220,12 +221,14 @@ int main(int argc, char **argv) {
   if (argc >= 3 && strcmp(argv[1], "runw") == 0)
     return Run(argv[2], argc >= 4 ? argv[3] : NULL, TRUE);
   if (argc == 4 && strcmp(argv[1], "box") == 0) return Box(argv[2], argv[3]);
-  if (argc == 4 && strcmp(argv[1], "hold") == 0) return Hold(argv[2], argv[3]);
+  if (argc == 4 && strcmp(argv[1], "hold") == 0) return Hold(argv[2], argv[3], 0);
+  if (argc == 5 && strcmp(argv[1], "hold") == 0 && strcmp(argv[4], "read") == 0)
+    return Hold(argv[2], argv[3], FILE_SHARE_READ);
   if (argc == 2 && strcmp(argv[1], "codepages") == 0) {
     printf("%u %u\n", GetACP(), GetOEMCP());
     return 0;
   }
   fprintf(stderr, "usage: launcher run|runw CMDFILE [APPFILE] | box TITLEFILE OUTFILE |"
-                  " hold PATH RELEASEFILE | codepages\n");
+                  " hold PATH RELEASEFILE [read] | codepages\n");
   return 2;
 }

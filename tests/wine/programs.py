@@ -7,9 +7,7 @@ import hashlib
 import os
 
 import winetest
-
-UNINSTALL = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
-SETTINGS = "HKCU\\Software\\Quevarin\\Brumalis"
+from expected import PRODUCT as SETTINGS, UNINSTALL
 
 # What the 64-bit reg.exe of the prefix sees as the 32-bit view.
 _UNINSTALL_32 = ("HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\Microsoft\\Windows\\"

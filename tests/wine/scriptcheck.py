@@ -11,14 +11,18 @@ import time
 
 import winetest
 
+from expected import CLOSING_TITLE, CONFIRM_TITLE, LEFTOVER_TITLE  # noqa: F401
+
 SCRIPT = "C:\\DelUS.bat"
-LEFTOVER_TITLE = b"Tous les fichiers n'ont pas \xe9t\xe9 supprim\xe9s"
-CONFIRM_TITLE = b"Confirmez la suppression de fichier"
-CLOSING_TITLE = b"Programme supprim\xe9"
+# The system folder of a Wine prefix, as GetSystemDirectoryA names it.
+SYSTEM_FOLDER = b"C:\\windows\\system32"
 
 # How long the script may take, once the uninstaller has ended, to delete
 # the exe, the folder and itself.
 REMOVAL_TIMEOUT = 30.0
+# How long the script keeps trying on an exe that cannot be deleted: a few
+# quick tries, then about one a second, 30 in all.
+GIVE_UP_AFTER = 30.0
 
 # Well-known SIDs.
 SYSTEM = "S-1-5-18"
@@ -28,10 +32,46 @@ USERS = "S-1-5-32-545"
 AUTHENTICATED_USERS = "S-1-5-11"
 
 
-def script_for(own_path, folder):
-    """The five lines for an own path and folder, as bytes in the script."""
-    return (b':Repeat\r\ndel "' + own_path + b'"\r\nif exist "' + own_path +
-            b'" goto Repeat\r\nrmdir "' + folder + b'"\r\ndel "\\DelUS.bat"\r\n')
+def script_for(own_path, folder, script=SCRIPT.encode(), system=SYSTEM_FOLDER):
+    """The script for an own path and folder (None: an install in a drive's
+    root), as its bytes."""
+    text = (b"setlocal EnableExtensions DisableDelayedExpansion\r\n"
+            b"set /a DelUS=0\r\n"
+            b":Repeat\r\n"
+            b'del "' + own_path + b'"\r\n'
+            b'if not exist "' + own_path + b'" goto Removed\r\n'
+            b"set /a DelUS+=1\r\n"
+            b"if %DelUS% GEQ 130 goto End\r\n"
+            b'if %DelUS% GEQ 100 "' + system + b'\\ping.exe" -n 2 127.0.0.1 >nul\r\n'
+            b"goto Repeat\r\n"
+            b":Removed\r\n")
+    if folder is not None:
+        text += b'rmdir "' + folder + b'"\r\n'
+    return text + b':End\r\ndel "' + script + b'"\r\n'
+
+
+def command_line_for(script=SCRIPT.encode(), system=SYSTEM_FOLDER):
+    """The command line the script's interpreter is started with."""
+    return b'"' + system + b'\\cmd.exe" /D /E:ON /V:OFF /C ' + script
+
+
+def interpreters(session):
+    """The command interpreters still running in the session's prefix."""
+    found = []
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open("/proc/%s/environ" % pid, "rb") as f:
+                environment = f.read().split(b"\0")
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                command = f.read().replace(b"\0", b" ")
+        except OSError:
+            continue
+        if b"WINEPREFIX=" + session.prefix.encode() in environment and \
+                b"cmd.exe" in command.lower():
+            found.append(command)
+    return found
 
 
 _WRITE = re.compile(r'^\d+\s+write\(\d+, "((?:\\x[0-9a-f]{2})*)"(\.\.\.)?, (\d+)\) = (-?\d+)')

@@ -13,9 +13,7 @@ import winetest  # noqa: E402
 import doublebyte  # noqa: E402
 import scriptcheck  # noqa: E402
 
-LEFTOVER_TEXT = (b"Tous les fichiers associ\xe9s \xe0 ce programme n'ont pas pu \xeatre "
-                 b"supprim\xe9s. Consultez le dossier '%s' pour trouver la liste des fichiers "
-                 b"ajout\xe9s apr\xe8s l'installation.")
+from expected import LEFTOVER_TEXT  # noqa: E402
 HYO = "\u8868"  # 0x95 0x5C in code page 932
 
 

@@ -41,9 +41,8 @@ class DriveRoot(winetest.WineTestCase):
         self.assertTrue(session.exists(EMPTY), "%s was removed" % EMPTY)
         self.assertEqual(left, [])
         self.assertEqual(keeper.names(), ["DelUS.bat"])
-        self.assertEqual(keeper.text(), b':Repeat\r\ndel "C:\\Uninstall.exe"\r\n'
-                                        b'if exist "C:\\Uninstall.exe" goto Repeat\r\n'
-                                        b'del "\\DelUS.bat"\r\n')
+        self.assertEqual(keeper.text(), scriptcheck.script_for(b"C:\\Uninstall.exe", None,
+                                                               SCRIPT.encode()))
         for path in FILES + [demo.log_path]:
             self.assertFalse(session.exists(path), path)
 

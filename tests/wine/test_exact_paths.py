@@ -14,8 +14,7 @@ from winetest import Answer  # noqa: E402
 import programs  # noqa: E402
 import scriptcheck  # noqa: E402
 
-ERROR_TITLE = b"Erreur !!!"
-ERROR_TEXT = b"Programme non supprim\xe9"
+from expected import ERROR_TEXT, ERROR_TITLE  # noqa: E402
 CONFIRM_TEXT = (b"Etes-vous s\xfbr de supprimer compl\xe8tement %s et tous ses "
                 b"composants ?")
 IDOK = 1

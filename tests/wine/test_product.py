@@ -13,7 +13,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import winetest  # noqa: E402
 from winetest import Answer  # noqa: E402
 
-ERROR_TITLE = b"Erreur !!!"
+from expected import ERROR_TITLE  # noqa: E402
 LOAD_LIBRARY_SEARCH_SYSTEM32 = 0x800
 ACTCTX_RUN_LEVEL_HIGHEST_AVAILABLE = 2
 WINDOWS_7_TO_11 = [

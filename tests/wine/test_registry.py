@@ -12,29 +12,16 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import winetest  # noqa: E402
 from winetest import Answer  # noqa: E402
 
-UNINSTALL = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
-VENDOR = "HKCU\\Software\\Quevarin"
-PRODUCT = "HKCU\\Software\\Quevarin\\Brumalis"
-ENTRY_VALUES = ("DisplayName", "UninstallString", "InstallLocation", "DisplayIcon",
-                "Publisher", "VersionMajor", "VersionMinor")
-SETTINGS_VALUES = ("Son", "Minutage", "Redimensionner")
-
-CONFIRM_TITLE = b"Confirmez la suppression de fichier"
-CLOSING_TITLE = b"Programme supprim\xe9"
-ERROR_TITLE = RIGHTS_TITLE = b"Erreur !!!"
-ERROR_TEXT = b"Programme non supprim\xe9"
-RIGHTS_TEXT = (b"Ce programme a \xe9t\xe9 install\xe9 \xe0 partir d'un compte administrateur. "
-               b"Vous devez vous connecter \xe0 l'aide d'un compte ayant les m\xeames droits "
-               b"pour le d\xe9sinstaller.")
-LEFTOVER_TITLE = b"Tous les fichiers n'ont pas \xe9t\xe9 supprim\xe9s"
-LEFTOVER_TEXT = (b"Tous les fichiers associ\xe9s \xe0 ce programme n'ont pas pu \xeatre "
-                 b"supprim\xe9s. Consultez le dossier '%s' pour trouver la liste des fichiers "
-                 b"ajout\xe9s apr\xe8s l'installation.")
+from expected import (CLOSING_TITLE, CONFIRM_TITLE, ENTRY_VALUES, ERROR_TEXT, ERROR_TITLE,  # noqa: E402,E501
+                      LEFTOVER_TEXT, LEFTOVER_TITLE, PRODUCT, RIGHTS_TEXT, RIGHTS_TITLE,
+                      SETTINGS_VALUES, UNINSTALL, VENDOR)
 
 IDOK = 1
 MB_OK = 0
 HKLM, HKCU = 0x80000002, 0x80000001
 KEY_ALL_ACCESS = 0xF003F
+KEY_QUERY_VALUE = 1
+REG_OPTION_OPEN_LINK = 8
 ERROR_ACCESS_DENIED = 5
 
 
@@ -82,7 +69,7 @@ class RegistryTestCase(winetest.WineTestCase):
 
 class RegistryCleanup(RegistryTestCase):
     TRACED = ["advapi32.RegCreateKeyExA", "advapi32.RegDeleteValueA", "advapi32.RegDeleteKeyA",
-              "advapi32.RegCloseKey"]
+              "advapi32.RegCloseKey", "advapi32.RegOpenKeyExA", "advapi32.RegQueryValueExA"]
 
     def test_both_keys_go_and_their_neighbours_stay(self):
         demo, entry, settings = self.install_with_registry()
@@ -102,9 +89,17 @@ class RegistryCleanup(RegistryTestCase):
         entry_path = entry.split("\\", 1)[1].encode()
         settings_path = settings.split("\\", 1)[1].encode()
         steps = []
+        looks = []  # each key of a path, opened as the link it may be
+        closes_a_look = False
         for call in result.calls():
             a = call.args
-            if call.name == "RegCreateKeyExA":
+            if call.name == "RegOpenKeyExA":
+                self.assertEqual((a[2].value, a[3].value), (REG_OPTION_OPEN_LINK, KEY_QUERY_VALUE))
+                looks.append((a[0].value, a[1].text))
+                closes_a_look = call.retval == 0
+            elif call.name == "RegQueryValueExA":
+                self.assertEqual(a[1].text, b"SymbolicLinkValue")
+            elif call.name == "RegCreateKeyExA":
                 # Nine arguments: root, path, 0, a class string (never null),
                 # 0, KEY_ALL_ACCESS, no security, the handle, the disposition.
                 self.assertEqual(len(a), 9)
@@ -119,13 +114,20 @@ class RegistryCleanup(RegistryTestCase):
             elif call.name == "RegDeleteKeyA":
                 steps.append(("key", a[0].value, a[1].text, call.retval))
             elif call.name == "RegCloseKey":
-                steps.append(("close",))
+                if not closes_a_look:
+                    steps.append(("close",))
+                closes_a_look = False
         expected = [("open", HKLM, entry_path, 0), ("close",), ("open", HKLM, entry_path, 0)]
         expected += [("value", v.encode()) for v in ENTRY_VALUES]
         expected += [("key", HKLM, entry_path, 0), ("close",), ("open", HKCU, settings_path, 0)]
         expected += [("value", v.encode()) for v in SETTINGS_VALUES]
         expected += [("key", HKCU, settings_path, 0), ("close",)]
         self.assertEqual(steps, expected)
+
+        def prefixes(root, path):
+            names = path.split(b"\\")
+            return [(root, b"\\".join(names[:i + 1])) for i in range(len(names))]
+        self.assertEqual(looks, prefixes(HKLM, entry_path) * 2 + prefixes(HKCU, settings_path))
 
     def test_missing_keys_are_created_and_removed_again(self):
         demo = self.install(files=("Fresh.exe",))
@@ -243,6 +245,58 @@ class LeftoverWarning(RegistryTestCase):
         self.wine.write_file(demo.folder + "\\.keep", b"")
         result = self.wine.run(demo.command_line(b"/S"), label="noleftover")
         self.assertEqual(result.boxes, [])
+
+
+def reg_link_exe():
+    return os.environ.get("UNINSTALLER_REG_LINK", os.path.join(
+        os.path.dirname(winetest.SESSION.launcher), "reg_link.exe"))
+
+
+class RegistryLinks(RegistryTestCase):
+    """A key of ours that is a symbolic link to another vendor's key: the
+    run leaves the link as it is, and the other vendor's key with its values."""
+
+    def link(self, key, target):
+        with open(reg_link_exe(), "rb") as f:
+            self.wine.write_file("C:\\tools\\reg_link.exe", f.read())
+        root, path = key.split("\\", 1)
+        done = self.wine.wine(["C:\\tools\\reg_link.exe", "make", root, path,
+                               target.split("\\", 1)[1]], check=False)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        # Every process started from now on sees the link.
+        self.wine.kill_wine()
+
+    def shown(self, key):
+        root, path = key.split("\\", 1)
+        done = self.wine.wine(["C:\\tools\\reg_link.exe", "show", root, path], check=False)
+        return done.stdout.split(b" ", 1)[0].strip()
+
+    def test_a_link_in_place_of_either_key_leads_nowhere(self):
+        # (A link on a parent key is checked on the simulated Windows: here
+        # the parents hold the neighbours' keys.)
+        for ours, theirs in (("entry", "HKLM\\Software\\Other\\App"),
+                             ("settings", "HKCU\\Software\\Other\\Settings")):
+            with self.subTest(key=ours):
+                name = "Linked" + ours.title()
+                demo, entry, settings = self.install_with_registry(name=name)
+                key = entry if ours == "entry" else settings
+                self.wine.reg("delete", key, "/f")
+                reached = theirs
+                for value in ENTRY_VALUES + SETTINGS_VALUES:
+                    self.add(reached, value, "theirs")
+                self.link(key, theirs)
+                self.assertEqual(self.shown(key), b"link")
+
+                result = self.wine.run(demo.command_line(b"/S"), label="link-" + name)
+                self.assertEqual(result.exit_code, 0)
+                for value in ENTRY_VALUES + SETTINGS_VALUES:
+                    self.assertTrue(self.value_exists(reached, value), (ours, value))
+                self.assertEqual(self.shown(key), b"link")
+                # The key that was no link went as always.
+                other = settings if ours == "entry" else entry
+                self.assertFalse(self.key_exists(other), other)
+                for path in demo.files:
+                    self.assertFalse(self.wine.exists(path), path)
 
 
 if __name__ == "__main__":

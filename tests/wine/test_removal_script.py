@@ -64,7 +64,7 @@ class SelfRemoval(RemovalScriptTestCase):
         self.assertEqual(self.wine.read_file(SCRIPT), content)
         self.assertEqual(left, [])
         self.assertEqual(keeper.names(), ["DelUS.bat", "DelUS1.bat"])
-        self.assertTrue(keeper.text(1).endswith(b'del "\\DelUS1.bat"\r\n'), keeper.text(1))
+        self.assertTrue(keeper.text(1).endswith(b'del "C:\\DelUS1.bat"\r\n'), keeper.text(1))
         self.wine.remove_tree(SCRIPT)
 
     def test_percent_signs_in_the_install_path(self):
@@ -91,11 +91,10 @@ class ScriptBytes(RemovalScriptTestCase):
 
 class ScriptAccess(RemovalScriptTestCase):
     def test_script_file_grants_access_to_no_other_user(self):
-        # A read-only exe cannot be deleted: the script loops, and stays to be looked at.
+        # An exe that another program holds cannot be deleted: the script
+        # tries on, and stays to be looked at.
         demo = self.install()
-        exe = self.wine.host_path(demo.uninstaller)
-        os.chmod(exe, 0o444)
-        try:
+        with self.wine.held_open(demo.uninstaller, share_read=True):
             result = demo.run(b"/S", label="access")
             self.assertEqual(result.exit_code, 0)
             time.sleep(1)
@@ -116,8 +115,6 @@ class ScriptAccess(RemovalScriptTestCase):
             # Wine keeps the access list as Unix permissions: none for others.
             mode = stat.S_IMODE(os.stat(self.wine.host_path(SCRIPT)).st_mode)
             self.assertEqual(mode & 0o007, 0, oct(mode))
-        finally:
-            os.chmod(exe, 0o644)
         self.assertAllGone(demo)
 
 

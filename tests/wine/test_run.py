@@ -10,13 +10,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import winetest  # noqa: E402
 from winetest import Answer  # noqa: E402
 
-ERROR_TITLE = b"Erreur !!!"
-ERROR_TEXT = b"Programme non supprim\xe9"
-CONFIRM_TITLE = b"Confirmez la suppression de fichier"
-CONFIRM_TEXT = (b"Etes-vous s\xfbr de supprimer compl\xe8tement %s et tous ses "
-                b"composants ?")
-CLOSING_TITLE = b"Programme supprim\xe9"
-CLOSING_TEXT = b"Le programme a \xe9t\xe9 supprim\xe9."
+from expected import (CLOSING_TEXT, CLOSING_TITLE, CONFIRM_TEXT, CONFIRM_TITLE,  # noqa: E402
+                      ERROR_TEXT, ERROR_TITLE)
 
 IDOK, IDYES, IDNO = 1, 6, 7
 MB_OK, MB_YESNO = 0, 4

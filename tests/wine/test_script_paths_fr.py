@@ -15,7 +15,7 @@ from winetest import Answer  # noqa: E402
 import programs  # noqa: E402
 import scriptcheck  # noqa: E402
 
-CLOSING_TEXT = b"Le programme a \xe9t\xe9 supprim\xe9."
+from expected import CLOSING_TEXT  # noqa: E402
 
 # (what the case shows, our install folder, our program name, the other
 # program's files that the best-fitted script names)

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Two uninstallers at once: two programs, both uninstallers started with /S
 milliseconds apart, several times over. Each run writes a script of its
-own at the drive's root (\\DelUS.bat, \\DelUS1.bat, ...) whose last line
+own at the drive's root (C:\\DelUS.bat, C:\\DelUS1.bat, ...) whose last line
 deletes that same name, so every time both exes, both folders and both
 scripts are gone."""
 
@@ -45,11 +45,11 @@ class TwoRuns(winetest.WineTestCase):
                 self.assertEqual(len(keeper.names()), 2, keeper.names())
                 self.assertLessEqual(set(keeper.names()), {"DelUS.bat", "DelUS1.bat"})
                 lines = [keeper.text(i).split(b"\r\n") for i in range(2)]
-                self.assertEqual(sorted(script[1] for script in lines),
+                self.assertEqual(sorted(script[3] for script in lines),
                                  sorted(b'del "%s"' % demo.uninstaller.encode()
                                         for demo in (first, second)))
                 for name, script in zip(keeper.names(), lines):
-                    self.assertEqual(script[-2], b'del "\\' + name.encode() + b'"')
+                    self.assertEqual(script[-2], b'del "C:\\' + name.encode() + b'"')
 
 if __name__ == "__main__":
     winetest.main()

@@ -499,12 +499,14 @@ class WineSession:
         return self.wine(["reg"] + args, check=check)
 
     @contextlib.contextmanager
-    def held_open(self, windows_path):
-        """Keeps a file open with share mode 0 by another process in the
-        prefix for the duration of the with block."""
+    def held_open(self, windows_path, share_read=False):
+        """Keeps a file open with share mode 0 (or, with share_read,
+        FILE_SHARE_READ alone: it can be read and run, not deleted) by
+        another process in the prefix for the duration of the with block."""
         release = "C:\\tools\\release-%d" % time.monotonic_ns()
         holder = subprocess.Popen(["wine", "C:\\tools\\launcher.exe", "hold", windows_path,
-                                   release], env=self.env, cwd=self.host_path("C:\\"),
+                                   release] + (["read"] if share_read else []),
+                                  env=self.env, cwd=self.host_path("C:\\"),
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                   preexec_fn=_die_with_parent)
         try:

@@ -1,0 +1,233 @@
+// A run of an exe that an installer author configured: the author's texts in
+// UTF-16 boxes, both keys under the author's names, quiet /S, exit codes that
+// tell how the run ended, and the emptied folders removed. A damaged
+// configuration stops the run before anything changes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/sim/sim_windows.h"
+#include "tests/support/config_builder.h"
+#include "tests/support/demo_install.h"
+#include "tests/support/french_texts.h"
+#include "uninstall/configuration.h"
+#include "uninstall/run.h"
+
+namespace {
+
+const char kMap[] = "C:\\Apps\\Demo\\data\\maps\\west.map";
+const char kSave[] = "C:\\Apps\\Demo\\data\\saves\\slot1.sav";
+const char kHelp[] = "C:\\Apps\\Demo\\help\\index.htm";
+
+std::string Utf8(const std::u16string& text) {
+  std::string out;
+  for (char16_t c : text) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::string English(int id) { return Utf8(kEnglishTexts[static_cast<size_t>(id)]); }
+
+// Demo with two levels of subfolders, its keys, and another program's.
+struct Configured {
+  explicit Configured(const ConfigBuilder& config) {
+    machine.SetOwnPath(kExe);
+    machine.AddRunningImage(kExe);
+    for (const char* file : {kMain, kMap, kSave, kHelp}) machine.AddFile(file, "x");
+    machine.AddFile(kLog, std::string(kMain) + "\r\n" + kMap + "\r\n" + kSave + "\r\n" + kHelp + "\r\n");
+    AddProgramKeys(machine, "Demo", "x");
+    AddNeighbourKeys(machine);
+    machine.SetUiLanguage(0x0409);
+    machine.SetResource(10, 1, config.Bytes());
+  }
+
+  int Run(const char* argumentText) { return RunUninstall(sim::Machine::Ops(), argumentText); }
+
+  std::vector<std::string> Titles() const {
+    std::vector<std::string> titles;
+    for (const sim::MessageBox& b : machine.Boxes()) titles.push_back(b.title);
+    return titles;
+  }
+
+  bool NothingChanged() const {
+    return machine.Exists(kMain) && machine.Exists(kLog) && machine.Exists(kMap) &&
+           machine.KeyExists(HKEY_LOCAL_MACHINE, kEntry) &&
+           machine.KeyExists(HKEY_CURRENT_USER, kSettings) &&
+           machine.CallsNamed("DeleteFileA").empty() && machine.CallsNamed("RegDeleteKeyA").empty() &&
+           machine.Processes().empty();
+  }
+
+  sim::Machine machine;
+};
+
+ConfigBuilder Deployment() {
+  ConfigBuilder b;
+  b.Flags(kConfigQuietSilent | kConfigRemoveEmptyFolders).Texts(0x0409, kEnglishTexts);
+  return b;
+}
+
+TEST(RunConfigured, QuietSilentRemovesEverythingWithoutABox) {
+  Configured demo(Deployment());
+  EXPECT_EQ(demo.Run("/S"), kExitRemoved);
+  EXPECT_TRUE(demo.machine.Boxes().empty());
+  for (const char* gone : {kMain, kMap, kSave, kHelp, kLog}) EXPECT_FALSE(demo.machine.Exists(gone)) << gone;
+  // The folders the deletions emptied went, deepest first; the install
+  // folder is the script's to remove.
+  EXPECT_EQ(demo.machine.List(kFolder), std::vector<std::string>{"Uninstall.exe"});
+  EXPECT_FALSE(demo.machine.KeyExists(HKEY_LOCAL_MACHINE, kEntry));
+  EXPECT_FALSE(demo.machine.KeyExists(HKEY_CURRENT_USER, kSettings));
+  EXPECT_TRUE(NeighbourKeysIntact(demo.machine));
+  ASSERT_EQ(demo.machine.Processes().size(), 1u);
+  EXPECT_EQ(demo.machine.OpenHandleCount(), 0);
+}
+
+// What a box would have said, the exit code says.
+TEST(RunConfigured, EachEndOfAQuietRunHasItsCode) {
+  struct {
+    const char* what;
+    void (*setUp)(sim::Machine&);
+    int code;
+  } cases[] = {
+      {"removed", [](sim::Machine&) {}, kExitRemoved},
+      {"no log", [](sim::Machine& m) { m.HoldOpen(kLog); }, kExitCannotRun},
+      {"own path unknown",
+       [](sim::Machine& m) { m.FailCall("GetModuleFileNameA", 0, ERROR_NOT_ENOUGH_MEMORY); },
+       kExitCannotRun},
+      {"rights refused", [](sim::Machine& m) { m.DenyKeyAccess(HKEY_LOCAL_MACHINE, kEntry); },
+       kExitRightsRefused},
+      {"a file the log does not name",
+       [](sim::Machine& m) { m.AddFile("C:\\Apps\\Demo\\data\\notes.txt", "mine"); }, kExitLeftovers},
+      {"no script: the exe and its folder stay",
+       [](sim::Machine& m) { m.FailCall("CreateProcessA", 0, ERROR_ACCESS_DENIED); }, kExitLeftovers},
+  };
+  for (const auto& c : cases) {
+    Configured demo(Deployment());
+    c.setUp(demo.machine);
+    EXPECT_EQ(demo.Run("/S"), c.code) << c.what;
+    EXPECT_TRUE(demo.machine.Boxes().empty()) << c.what;
+  }
+}
+
+TEST(RunConfigured, InteractiveRunsShowTheAuthorsTextsAndHaveTheirCodes) {
+  Configured no(Deployment());
+  no.machine.ScriptAnswer(IDNO);
+  EXPECT_EQ(no.Run(""), kExitAnsweredNo);
+  ASSERT_EQ(no.machine.Boxes().size(), 1u);
+  const sim::MessageBox& confirm = no.machine.Boxes()[0];
+  EXPECT_TRUE(confirm.unicode);
+  EXPECT_EQ(confirm.text, "Are you sure you want to completely remove Demo and all of its components?");
+  EXPECT_EQ(confirm.title, English(kConfirmTitleId));
+  EXPECT_EQ(confirm.type, static_cast<UINT>(MB_YESNO));
+  EXPECT_TRUE(no.NothingChanged());
+
+  Configured left(Deployment());
+  left.machine.AddFile("C:\\Apps\\Demo\\notes.txt", "mine");
+  EXPECT_EQ(left.Run(""), kExitLeftovers);
+  EXPECT_EQ(left.Titles(), (std::vector<std::string>{English(kConfirmTitleId),
+                                                     English(kLeftoverTitleId),
+                                                     English(kClosingTitleId)}));
+  EXPECT_EQ(left.machine.Boxes()[1].text,
+            "Some files could not be removed. Look in the folder 'C:\\Apps\\Demo' for the files "
+            "added after the installation.");
+  EXPECT_TRUE(left.machine.CallsNamed("MessageBoxA").empty());
+
+  // Without quiet, /S still shows what must be said.
+  Configured loud(ConfigBuilder().Flags(kConfigExitCodes).Texts(0x0409, kEnglishTexts));
+  loud.machine.HoldOpen(kLog);
+  EXPECT_EQ(loud.Run("/S"), kExitCannotRun);
+  EXPECT_EQ(loud.Titles(), std::vector<std::string>{English(kErrorTitleId)});
+}
+
+// On a double-byte system the author's texts read right, and the name in
+// them is the program's, converted exactly.
+TEST(RunConfigured, TheNameInABoxIsConvertedFromTheAnsiCodePage) {
+  ConfigBuilder texts;
+  texts.Texts(0x0411, kEnglishTexts);
+  Configured demo(texts);
+  demo.machine.SetCodePages(932, 932);
+  const std::string kanji = "C:\\Apps\\Demo\\\x95\x5C\x8C\x76\x8E\x5A.exe";  // 表計算.exe
+  demo.machine.AddFile(kanji, "MZ");
+  demo.machine.AddFile(kLog, kanji + "\r\n");
+  demo.machine.ScriptAnswer(IDNO);
+  demo.Run("");
+  ASSERT_EQ(demo.machine.Boxes().size(), 1u);
+  EXPECT_EQ(demo.machine.Boxes()[0].text, "Are you sure you want to completely remove "
+                                          "\xE8\xA1\xA8\xE8\xA8\x88\xE7\xAE\x97 and all of its components?");
+
+  // A name the code page does not read is never shown as another: nothing is
+  // asked and the uninstall does not run.
+  Configured bad(ConfigBuilder().Flags(kConfigExitCodes).Texts(0x0411, kEnglishTexts));
+  bad.machine.SetCodePages(932, 932);
+  bad.machine.AddFile(kLog, "C:\\Apps\\Demo\\\x81\x20.exe\r\n");
+  EXPECT_EQ(bad.Run(""), kExitCannotRun);
+  EXPECT_TRUE(bad.machine.Boxes().empty());
+  EXPECT_TRUE(bad.machine.CallsNamed("RegCreateKeyExA").empty());
+}
+
+TEST(RunConfigured, BothKeysGoByTheKeyNameAndTheSettingsByTheAuthorsKey) {
+  ConfigBuilder b;
+  b.Flags(kConfigQuietSilent)
+      .Name(ConfigBuilder::KeyName, u"{D3M0}")
+      .Name(ConfigBuilder::SettingsKey, u"Software\\Author")
+      .Name(ConfigBuilder::SettingsValue, u"Theme");
+  Configured demo(b);
+  const char* entry = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{D3M0}";
+  demo.machine.SetValue(HKEY_LOCAL_MACHINE, entry, "DisplayName", "Demo");
+  demo.machine.SetValue(HKEY_CURRENT_USER, "Software\\Author\\{D3M0}", "Theme", "dark");
+  demo.machine.SetValue(HKEY_CURRENT_USER, "Software\\Author", "Kept", "1");
+  EXPECT_EQ(demo.Run("/S"), kExitLeftovers);  // the emptied folders stay: not configured
+  EXPECT_FALSE(demo.machine.KeyExists(HKEY_LOCAL_MACHINE, entry));
+  EXPECT_FALSE(demo.machine.KeyExists(HKEY_CURRENT_USER, "Software\\Author\\{D3M0}"));
+  EXPECT_TRUE(demo.machine.ValueExists(HKEY_CURRENT_USER, "Software\\Author", "Kept"));
+  // The program name's keys belong to someone else now.
+  EXPECT_TRUE(demo.machine.KeyExists(HKEY_LOCAL_MACHINE, kEntry));
+  EXPECT_TRUE(demo.machine.KeyExists(HKEY_CURRENT_USER, kSettings));
+  EXPECT_TRUE(NeighbourKeysIntact(demo.machine));
+}
+
+TEST(RunConfigured, WithoutASettingsKeyOnlyTheEntryGoes) {
+  Configured demo(ConfigBuilder().Flags(kConfigNoSettingsKey));
+  EXPECT_EQ(demo.Run("/S"), 0);  // no exit codes asked for
+  EXPECT_FALSE(demo.machine.KeyExists(HKEY_LOCAL_MACHINE, kEntry));
+  EXPECT_TRUE(demo.machine.KeyExists(HKEY_CURRENT_USER, kSettings));
+  for (const sim::Call& c : demo.machine.CallsNamed("RegCreateKeyExA")) {
+    EXPECT_EQ(Number(c.args[0]), 0x80000002u);
+  }
+}
+
+// A configuration that cannot be trusted: the exe says so in its own words,
+// in every mode, and changes nothing.
+TEST(RunConfigured, ADamagedConfigurationStopsWithTheFrenchErrorBox) {
+  std::string damaged = Deployment().Bytes();
+  damaged[6] = '\x40';  // an unknown flag
+  for (const char* args : {"", "/S"}) {
+    sim::Machine m;
+    m.SetOwnPath(kExe);
+    m.AddRunningImage(kExe);
+    m.AddFile(kMain, "MZ");
+    m.AddFile(kLog, std::string(kMain) + "\r\n");
+    AddProgramKeys(m, "Demo", "x");
+    m.SetResource(10, 1, damaged);
+    EXPECT_EQ(RunUninstall(sim::Machine::Ops(), args), kExitCannotRun) << args;
+    ASSERT_EQ(m.Boxes().size(), 1u) << args;
+    EXPECT_FALSE(m.Boxes()[0].unicode);
+    EXPECT_EQ(m.Boxes()[0].text, french::kErrorText);
+    EXPECT_EQ(m.Boxes()[0].title, french::kErrorTitle);
+    EXPECT_TRUE(m.Exists(kMain) && m.Exists(kLog)) << args;
+    EXPECT_TRUE(m.KeyExists(HKEY_LOCAL_MACHINE, kEntry)) << args;
+    EXPECT_TRUE(m.CallsNamed("CreateFileA").empty()) << args;
+  }
+}
+
+}  // namespace
