@@ -20,13 +20,7 @@ UNINSTALL_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
 ENTRY_VALUES = ("DisplayName", "UninstallString", "QuietUninstallString", "InstallLocation",
                 "DisplayIcon", "NoModify", "NoRepair", "EstimatedSize", "InstallDate")
 
-CONFIRM_TITLE = b"Confirmez la suppression de fichier"
-CLOSING_TITLE = b"Programme supprim\xe9"
-LEFTOVER_TITLE = b"Tous les fichiers n'ont pas \xe9t\xe9 supprim\xe9s"
-
-# The configured exe's exit codes.
-EXIT_REMOVED = 0
-EXIT_LEFTOVERS = 145
+from expected import CLOSING_TITLE, CONFIRM_TITLE, EXIT_LEFTOVERS, EXIT_REMOVED  # noqa: F401
 
 INSTALL_TIMEOUT = 120.0
 # The include stops an install with this exit code.
