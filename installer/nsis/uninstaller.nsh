@@ -97,10 +97,9 @@
   !endif
 !endif
 
-; One argument of the command line that !system hands to the shell: in
-; single quotes for sh (makensis turns every backslash of the command into a
-; slash there, so a quote is '"'"'), in double quotes for cmd. Define values
-; hold no backtick (NSIS's own quote here), nor, on Windows, a double quote.
+; One argument of a command line for the shell: in single quotes for sh (a
+; quote in it becomes '"'"'), in double quotes for cmd. Define values hold no
+; backtick (NSIS's own quote here), nor, on Windows, a double quote.
 !macro _UninstallerArgument RESULT VALUE
   !ifdef NSIS_WIN32_MAKENSIS
     !define /redef ${RESULT} `"${VALUE}"`
