@@ -40,7 +40,7 @@ INSTALL_DIR_REL = os.path.join("Program Files (x86)", "Quevarin", "Brumalis Stud
 MAIN_FILE = "Brumalis Studio.exe"
 REMOVAL_TIMEOUT = 30.0   # seconds the exe and folder may take to go after the exit
 RUN_TIMEOUT = 900.0      # one run of either program
-SCRIPT_PROCESSES = ("cmd.exe", "conhost.exe", "Uninstall.exe")
+SCRIPT_PROCESSES = ("cmd.exe", "conhost.exe", "ping.exe", "uninstall.exe")
 
 # Words that make up the file names of a typical installed program.
 _AREAS = ["data", "textures", "sounds", "locale", "plugins", "help", "samples", "fonts",
@@ -235,7 +235,7 @@ def wait_for_removal(prefix, folder, exe, script, start):
     # The script's own processes: the interpreter, its console host, and the
     # short-lived fork that starts them (named after the uninstaller). Wine's
     # services that happen to end meanwhile (explorer.exe) do not count.
-    script_cpu = sum(cpu for name, cpu in processes.items() if name in SCRIPT_PROCESSES)
+    script_cpu = sum(cpu for name, cpu in processes.items() if name.lower() in SCRIPT_PROCESSES)
     return {"gone": gone, "script_gone": all_gone, "cpu": script_cpu,
             "processes": processes, "server_cpu": server_cpu}
 
@@ -260,57 +260,64 @@ def command_interpreter_start(prefix, repeat=3):
     return median(costs)
 
 
-def spinning_wait(prefix, sleeper, milliseconds=4000):
-    """What the removal script's loop costs while the exe it deletes still
-    runs: a script of the same lines (":Repeat", del, "if exist ... goto
-    Repeat", rmdir, del of itself) waits for a running sleeper.exe. Returns
-    the seconds of waiting and the processor time of the script's processes
-    and of the wineserver over the script's whole life."""
-    folder = os.path.join(prefix.drive_c, "spin")
-    shutil.rmtree(folder, ignore_errors=True)
-    os.makedirs(folder)
-    shutil.copyfile(sleeper, os.path.join(folder, "sleeper.exe"))
-    exe = r"C:\spin\sleeper.exe"
-    script = (":Repeat\r\ndel \"%s\"\r\nif exist \"%s\" goto Repeat\r\n"
-              "rmdir \"C:\\spin\"\r\ndel \"\\spin.bat\"\r\n" % (exe, exe))
-    with open(os.path.join(prefix.drive_c, "spin.bat"), "wb") as f:
-        f.write(script.encode("ascii"))
-    sleeping = subprocess.Popen(["wine", exe, str(milliseconds)], env=prefix.env,
-                                cwd=prefix.drive_c, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
-    time.sleep(1.0)
-    prefix.reap(keep=(sleeping.pid,))
+def held_exe(prefix, uninstaller, holder, hold_seconds=90):
+    """What the removal script costs when its exe cannot be deleted: a small
+    install whose Uninstall.exe another program (holder.exe) holds open,
+    sharing reading alone, for longer than the script tries. Returns the
+    seconds from the exe's exit until the script has given up and deleted
+    itself, and the processor time of the script's processes (cmd, its
+    console host, the pings it waits with) and of the wineserver meanwhile."""
+    names = file_names(10)
+    folder, _ = lay_out(prefix, names)
+    exe = os.path.join(folder, "Uninstall.exe")
+    shutil.copyfile(uninstaller, exe)
+    script = os.path.join(prefix.drive_c, "DelUS.bat")
+    if os.path.exists(script):
+        os.remove(script)
+    exe_win = INSTALL_DIR_WIN + "\\Uninstall.exe"
+    # Wine quotes the path, which holds blanks, on the holder's command line.
+    holding = subprocess.Popen(["wine", holder, exe_win, str(hold_seconds * 1000)],
+                               env=prefix.env, cwd=prefix.drive_c, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    time.sleep(2.0)
+    prefix.reap(keep=(holding.pid,))
     prefix.reaped = []
+    process = subprocess.Popen(["wine", exe_win, "/S"], env=prefix.env, cwd=prefix.drive_c,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.wait4(process.pid, 0)
+    process.returncode = 0
+    exited = time.perf_counter()
     server_before = prefix.server_cpu()
-    started = time.perf_counter()
-    script_process = subprocess.Popen(["wine", "cmd", "/c", r"C:\spin.bat"], env=prefix.env,
-                                      cwd=prefix.drive_c, stdout=subprocess.DEVNULL,
-                                      stderr=subprocess.DEVNULL)
-    sleeper_end = None
-    script_usage = None
-    deadline = started + milliseconds / 1000.0 + REMOVAL_TIMEOUT
-    while script_usage is None and time.perf_counter() < deadline:
-        if sleeper_end is None:
-            pid, _, _ = os.wait4(sleeping.pid, os.WNOHANG)
-            if pid:
-                sleeper_end = time.perf_counter()
-                sleeping.returncode = 0
-        pid, _, usage = os.wait4(script_process.pid, os.WNOHANG)
-        if pid:
-            script_usage = usage
-            script_process.returncode = 0
-        prefix.reap(keep=(sleeping.pid, script_process.pid))
-        time.sleep(0.002)
-    ended = time.perf_counter()
+    gave_up = None
+    while time.perf_counter() - exited < hold_seconds - 5:
+        prefix.reap(keep=(holding.pid,))
+        if not os.path.exists(script):
+            gave_up = time.perf_counter() - exited
+            break
+        time.sleep(0.01)
+    time.sleep(1.0)
+    prefix.reap(keep=(holding.pid,))
+    server_cpu = prefix.server_cpu() - server_before
+    kept = os.path.exists(exe)
+    held = holding.poll() is None
+    holding.kill()
+    try:
+        os.wait4(holding.pid, 0)
+    except ChildProcessError:
+        pass
+    holding.returncode = 0
     time.sleep(0.5)
-    prefix.reap(keep=(sleeping.pid,))
-    if script_usage is None or sleeper_end is None or os.path.exists(folder):
-        raise RuntimeError("the waiting script did not finish its work")
-    others = sum(user + system for _, name, user, system, _ in prefix.reaped
-                 if name in SCRIPT_PROCESSES)
-    return {"waiting": sleeper_end - started, "script_life": ended - started,
-            "cpu": script_usage.ru_utime + script_usage.ru_stime + others,
-            "server_cpu": prefix.server_cpu() - server_before}
+    prefix.reap()
+    shutil.rmtree(folder, ignore_errors=True)
+    if not held:
+        raise RuntimeError("holder.exe could not hold the exe")
+    if gave_up is None:
+        raise RuntimeError("the removal script did not give up on a held exe")
+    if not kept:
+        raise RuntimeError("the held exe was deleted")
+    cpu = sum(user + system for _, name, user, system, _ in prefix.reaped
+              if name.lower() in SCRIPT_PROCESSES)
+    return {"gave_up": gave_up, "cpu": cpu, "server_cpu": server_cpu}
 
 
 def median(values):
@@ -325,7 +332,7 @@ def main():
     parser.add_argument("--sizes", default="1000,10000,100000")
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--markdown")
-    parser.add_argument("--sleeper", help="sleeper.exe, to time the script's loop while it waits")
+    parser.add_argument("--holder", help="holder.exe, to measure the script on an exe held open")
     args = parser.parse_args()
     sizes = [int(s) for s in args.sizes.split(",")]
 
@@ -351,13 +358,14 @@ def main():
             time.sleep(1)
             shutil.rmtree(folder, ignore_errors=True)
         cmd_start = command_interpreter_start(prefix)
-        spins = []
-        if args.sleeper:
+        holds = []
+        if args.holder:
             for _ in range(3):
-                spins.append(spinning_wait(prefix, args.sleeper))
-                print("bench: the script's loop waited %.3f s: %.3f s of processor time, "
-                      "wineserver %.3f s" % (spins[-1]["waiting"], spins[-1]["cpu"],
-                                             spins[-1]["server_cpu"]), flush=True)
+                holds.append(held_exe(prefix, args.uninstaller, args.holder))
+                print("bench: a held exe: the script gave up %.1f s after the exit: %.3f s of "
+                      "processor time, wineserver %.3f s" % (
+                          holds[-1]["gave_up"], holds[-1]["cpu"], holds[-1]["server_cpu"]),
+                      flush=True)
         for count in sizes:
             names = file_names(count)
             real, floor, removal = [], [], []
@@ -437,16 +445,16 @@ def main():
     lines.append("")
     lines.append("Starting and ending Wine's cmd with nothing to do (`wine cmd /c exit`) "
                  "costs %.3f s of processor time." % cmd_start)
-    if spins:
-        waiting = median([m["waiting"] for m in spins])
+    if holds:
+        gave_up = median([m["gave_up"] for m in holds])
+        cpu = median([m["cpu"] for m in holds])
+        server = median([m["server_cpu"] for m in holds])
         lines.append("")
-        lines.append("While the exe still runs, the same script waits %.2f s (median of %d) "
-                     "for it, looping on del and if exist: %.3f s of processor time in cmd "
-                     "and its console host over its whole life (%.3f s per second of "
-                     "waiting beyond the start), plus %.3f s in the wineserver." % (
-                         waiting, len(spins), median([m["cpu"] for m in spins]),
-                         (median([m["cpu"] for m in spins]) - cmd_start) / waiting,
-                         median([m["server_cpu"] for m in spins])))
+        lines.append("An exe that another program holds: the script gives up %.1f s after the "
+                     "exit (median of %d) and deletes itself; meanwhile its processes (cmd, its "
+                     "console host, the pings it waits with) use %.3f s of processor time and "
+                     "the wineserver %.3f s: %.1f %% of one processor over the wait." % (
+                         gave_up, len(holds), cpu, server, 100.0 * (cpu + server) / gave_up))
     table = "\n".join(lines)
     print(table)
     if args.markdown:

@@ -49,4 +49,8 @@ std::string UpperCase(std::string_view utf8);
 // Whether text is well-formed UTF-8.
 bool IsUtf8(std::string_view text);
 
+// UTF-16 text (as the system holds names) as UTF-8; nothing for a surrogate
+// without its pair.
+std::optional<std::string> Utf16ToUtf8(std::u16string_view text);
+
 #endif  // PLATFORM_CODEPAGE_H

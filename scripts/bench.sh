@@ -26,9 +26,9 @@ i686-w64-mingw32-gcc -O2 -Wall -Wextra -Werror -ffreestanding \
   -Wl,--entry,_FloorMain bench/floor.c -lkernel32 -luser32 -ladvapi32 \
   -o "$bench_dir/floor.exe"
 i686-w64-mingw32-gcc -O2 -Wall -Wextra -Werror -ffreestanding -nostdlib -nostartfiles \
-  -mwindows -s -Wl,--entry,_SleeperMain bench/sleeper.c -lkernel32 -o "$bench_dir/sleeper.exe"
+  -mwindows -s -Wl,--entry,_HolderMain bench/holder.c -lkernel32 -o "$bench_dir/holder.exe"
 
 echo "bench: $UNINSTALLER_EXE ($(wc -c <"$UNINSTALLER_EXE") bytes) against $bench_dir/floor.exe;" \
      "$(nproc) processors, $(wine --version)"
 exec python3 bench/bench.py "$UNINSTALLER_EXE" "$bench_dir/floor.exe" "$bench_dir" \
-  --sleeper "$bench_dir/sleeper.exe" --markdown "$bench_dir/results.md" "$@"
+  --holder "$bench_dir/holder.exe" --markdown "$bench_dir/results.md" "$@"

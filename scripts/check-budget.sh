@@ -4,15 +4,16 @@
 #     resource included;
 #   - the rules of every build (scripts/check-image.sh): imports from
 #     KERNEL32.dll, USER32.dll and ADVAPI32.dll only and no heap function,
-#     header flags, no time stamp, a correct checksum;
+#     header flags, no time stamp, a correct checksum, the manifest and the
+#     version resource;
 #   - no TLS directory and no TLS section: nothing runs before the entry point;
 #   - no static constructors: no .ctors, .init_array or .CRT$X* section with
 #     contents, neither in the image nor in the object files it was linked from
 #     (the GNU linker folds .ctors into .text, so the image alone cannot show
 #     an empty list from a full one);
-#   - the application manifest (resource 1 of type 24) with its execution
-#     level, supported systems and DPI awareness, and the version resource
-#     with the given version, French language and code page 1252.
+#   - the version resource (which check-image.sh requires, with the
+#     manifest) with the given version, French language and code page 1252:
+#     the unconfigured exe's.
 # Usage: check-budget.sh IMAGE [OBJDUMP [VERSION [OBJECT...]]]
 set -eu
 
@@ -64,23 +65,9 @@ done
 
 resources=$("$windres" -i "$image" -O rc 2>/dev/null) || resources=
 has() { printf '%s\n' "$resources" | grep -q -F -e "$1"; }
-if ! has '1 24 /* RT_MANIFEST */'; then
-  fail "no application manifest (resource 1 of type 24)"
-else
-  has 'level=""highestAvailable""' || fail "manifest does not ask for highestAvailable"
-  for os in 35138b9a-5d96-4fbd-8e2d-a2440225f93a 4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38 \
-            1f676c76-80e1-4239-95bb-83d0f6d0da78 8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a; do
-    has "<supportedOS Id=\"\"{$os}\"\"/>" || fail "manifest lacks supportedOS $os"
-  done
-  has '>true/pm</dpiAware>' || fail "manifest lacks dpiAware true/pm"
-  has '>PerMonitorV2' || fail "manifest lacks dpiAwareness PerMonitorV2"
-fi
-if ! has '1 VERSIONINFO'; then
-  fail "no version resource"
-else
+if has '1 VERSIONINFO'; then
   has 'BLOCK "040C04E4"' || fail "version strings are not French, code page 1252"
   has 'VALUE "Translation", 0x40c, 1252' || fail "version translation is not 0x040C 1252"
-  has 'VALUE "FileDescription"' || fail "version resource has no description"
   if [ -n "$version" ]; then
     numbers=$(printf '%s' "$version" | sed 's/\./, /g')
     has " FILEVERSION $numbers" || fail "FILEVERSION is not $version"
@@ -91,6 +78,6 @@ fi
 
 if [ "$status" -eq 0 ]; then
   echo "check-budget: $image: $size of $budget bytes, PE32;" \
-       "no TLS, no static constructors; manifest and version resource present"
+       "no TLS, no static constructors; French version resource $version"
 fi
 exit "$status"

@@ -8,7 +8,11 @@
 #     its base relocations kept (without them the loader cannot move the
 #     image and maps it at its preferred base), NX compatible (DEP) and
 #     terminal-server aware;
-#   - reproducible: no link time stamp, and a correct PE checksum.
+#   - reproducible: no link time stamp, and a correct PE checksum;
+#   - its resources, as windres reads them from the image: the application
+#     manifest (resource 1 of type 24) with its execution level, supported
+#     systems and DPI awareness, and a version resource with a description
+#     that names the file Uninstall.exe (a configured exe has them too).
 # Usage: check-image.sh IMAGE [OBJDUMP]
 set -eu
 
@@ -84,8 +88,32 @@ elif [ "$1" != "$2" ]; then
   fail "has the PE checksum $1, not $2"
 fi
 
+# windres reads the resources of a PE image; it belongs to the same binutils.
+windres=$(printf '%s' "$objdump" | sed 's/objdump$/windres/')
+command -v "$windres" >/dev/null 2>&1 || windres=i686-w64-mingw32-windres
+resources=$("$windres" -i "$image" -O rc 2>/dev/null) || resources=
+has() { printf '%s\n' "$resources" | grep -q -F -e "$1"; }
+if ! has '1 24 /* RT_MANIFEST */'; then
+  fail "has no application manifest (resource 1 of type 24)"
+else
+  has 'level=""highestAvailable""' || fail "has a manifest that does not ask for highestAvailable"
+  for os in 35138b9a-5d96-4fbd-8e2d-a2440225f93a 4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38 \
+            1f676c76-80e1-4239-95bb-83d0f6d0da78 8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a; do
+    has "<supportedOS Id=\"\"{$os}\"\"/>" || fail "has a manifest without supportedOS $os"
+  done
+  has '>true/pm</dpiAware>' || fail "has a manifest without dpiAware true/pm"
+  has '>PerMonitorV2' || fail "has a manifest without dpiAwareness PerMonitorV2"
+fi
+if ! has '1 VERSIONINFO'; then
+  fail "has no version resource"
+else
+  has 'VALUE "FileDescription"' || fail "has a version resource without a description"
+  has 'VALUE "OriginalFilename", "Uninstall.exe"' || fail "has a version resource that does not name Uninstall.exe"
+fi
+
 if [ "$status" -eq 0 ]; then
   echo "check-image: $image: imports $(printf '%s ' $dlls)and no heap function;" \
-       "dynamic base, NX, terminal-server aware; no time stamp; checksum $2"
+       "dynamic base, NX, terminal-server aware; no time stamp; checksum $2;" \
+       "manifest and version resource"
 fi
 exit "$status"

@@ -10,8 +10,7 @@
 // The script's names at the root of its drive: "X:\DelUS.bat", then
 // "X:\DelUS1.bat" to "X:\DelUS99.bat". The one it gets is the file, the
 // script the command interpreter runs and the file its last line deletes.
-static const char kScriptStem[] = "DelUS";
-static const char kScriptExtension[] = ".bat";
+static const char kScriptName[] = "%sDelUS%s.bat";
 constexpr int kScriptNameCount = 100;
 constexpr int kScriptPathSize = sizeof "X:\\DelUS99.bat";
 constexpr int kScriptRootSize = sizeof "X:\\";
@@ -21,8 +20,9 @@ constexpr int kScriptRootSize = sizeof "X:\\";
 // wsprintfA writes at most, each piece never does. The interpreter runs with
 // delayed expansion off and extensions on, and the first line says so again,
 // so that no setting of the machine's (a "!" in a path would otherwise be
-// expanded) changes what a line names. The loop ends: a few quick tries
-// while our process ends, then one a second (ping waits), then it gives up,
+// expanded) changes what a line names. The loop ends: ten quick tries
+// while our process ends, then one every two seconds (ping waits, at idle
+// priority, in its own process), fifteen of them; then it gives up,
 // leaving the exe and its folder, and deletes itself all the same.
 static const char kLinesStartAndDelete[] =
     "setlocal EnableExtensions DisableDelayedExpansion\r\n"
@@ -32,8 +32,8 @@ static const char kLinesStartAndDelete[] =
 static const char kLinesLoop[] =
     "if not exist \"%s\" goto Removed\r\n"
     "set /a DelUS+=1\r\n"
-    "if %%DelUS%% GEQ 130 goto End\r\n"
-    "if %%DelUS%% GEQ 100 \"%s\\ping.exe\" -n 2 127.0.0.1 >nul\r\n"
+    "if %%DelUS%% GEQ 25 goto End\r\n"
+    "if %%DelUS%% GEQ 10 \"%s\\ping.exe\" -n 3 127.0.0.1 >nul\r\n"
     "goto Repeat\r\n"
     ":Removed\r\n";
 static const char kLinesRemoveFolderAndScript[] = "rmdir \"%s\"\r\n:End\r\ndel \"%s\"\r\n";
@@ -158,15 +158,12 @@ static bool CanScriptName(const WindowsOps& os, const char* text, OwnPathPart pa
 }
 
 // The n-th of the script's names at root[kScriptRootSize] into path[kScriptPathSize].
-static void NameScript(const char* root, int n, char* path) {
+static void NameScript(const WindowsOps& os, const char* root, int n, char* path) {
   char number[3] = {};
   int digits = 0;
   if (n >= 10) number[digits++] = static_cast<char>('0' + n / 10);
   if (n > 0) number[digits++] = static_cast<char>('0' + n % 10);
-  CopyText(path, kScriptPathSize, root);
-  AppendText(path, kScriptPathSize, kScriptStem);
-  AppendText(path, kScriptPathSize, number);
-  AppendText(path, kScriptPathSize, kScriptExtension);
+  os.wsprintfA(path, kScriptName, root, number);
 }
 
 // Creates the script file, new, under the first of its names that no file
@@ -175,7 +172,7 @@ static void NameScript(const char* root, int n, char* path) {
 static HANDLE CreateScriptFile(const WindowsOps& os, SECURITY_ATTRIBUTES* security,
                                const char* root, char* scriptPath) {
   for (int n = 0; n < kScriptNameCount; ++n) {
-    NameScript(root, n, scriptPath);
+    NameScript(os, root, n, scriptPath);
     HANDLE script = os.CreateFileA(scriptPath, GENERIC_WRITE, 0, security, CREATE_NEW,
                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (script != INVALID_HANDLE_VALUE) return script;

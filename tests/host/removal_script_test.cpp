@@ -29,8 +29,8 @@ std::string ScriptFor(const std::string& ownPath, const std::string& folder,
                      "del \"" + ownPath + "\"\r\n"
                      "if not exist \"" + ownPath + "\" goto Removed\r\n"
                      "set /a DelUS+=1\r\n"
-                     "if %DelUS% GEQ 130 goto End\r\n"
-                     "if %DelUS% GEQ 100 \"" + system + "\\ping.exe\" -n 2 127.0.0.1 >nul\r\n"
+                     "if %DelUS% GEQ 25 goto End\r\n"
+                     "if %DelUS% GEQ 10 \"" + system + "\\ping.exe\" -n 3 127.0.0.1 >nul\r\n"
                      "goto Repeat\r\n"
                      ":Removed\r\n";
   if (!folder.empty()) text += "rmdir \"" + folder + "\"\r\n";
@@ -92,9 +92,9 @@ class RemovalScriptTest : public ::testing::Test {
   sim::Machine machine;
 };
 
-// The script names everything by its full path and ends: a few quick tries
-// while our process ends, then one a second (ping waits), then it gives up and
-// deletes itself, leaving the exe and its folder. Its first line turns
+// The script names everything by its full path and ends: ten quick tries
+// while our process ends, then one every two seconds (ping waits), then it
+// gives up and deletes itself, leaving the exe and its folder. Its first line turns
 // delayed expansion off whatever the interpreter was started with, so that a
 // "!" in a path stays itself.
 TEST_F(RemovalScriptTest, WorkedExampleByteForByte) {
@@ -107,8 +107,8 @@ TEST_F(RemovalScriptTest, WorkedExampleByteForByte) {
       "del \"C:\\Program Files\\Demo\\Remove.exe\"\r\n"
       "if not exist \"C:\\Program Files\\Demo\\Remove.exe\" goto Removed\r\n"
       "set /a DelUS+=1\r\n"
-      "if %DelUS% GEQ 130 goto End\r\n"
-      "if %DelUS% GEQ 100 \"C:\\Windows\\System32\\ping.exe\" -n 2 127.0.0.1 >nul\r\n"
+      "if %DelUS% GEQ 25 goto End\r\n"
+      "if %DelUS% GEQ 10 \"C:\\Windows\\System32\\ping.exe\" -n 3 127.0.0.1 >nul\r\n"
       "goto Repeat\r\n"
       ":Removed\r\n"
       "rmdir \"C:\\Program Files\\Demo\"\r\n"
@@ -116,9 +116,9 @@ TEST_F(RemovalScriptTest, WorkedExampleByteForByte) {
       "del \"C:\\DelUS.bat\"\r\n";
   ASSERT_TRUE(machine.Exists(kScript));
   EXPECT_EQ(machine.Content(kScript), expected);
-  EXPECT_EQ(machine.Content(kScript).size(), 375u);
+  EXPECT_EQ(machine.Content(kScript).size(), 373u);
   ASSERT_EQ(machine.CallsNamed("WriteFile").size(), 1u);
-  EXPECT_EQ(machine.CallsNamed("WriteFile")[0].args[2], "0x177");  // no terminating zero
+  EXPECT_EQ(machine.CallsNamed("WriteFile")[0].args[2], "0x175");  // no terminating zero
 }
 
 TEST_F(RemovalScriptTest, ProcessIsStartedHiddenSuspendedAtIdleFromTheRoot) {

@@ -21,7 +21,7 @@ SYSTEM_FOLDER = b"C:\\windows\\system32"
 # the exe, the folder and itself.
 REMOVAL_TIMEOUT = 30.0
 # How long the script keeps trying on an exe that cannot be deleted: a few
-# quick tries, then about one a second, 30 in all.
+# quick tries, then one every two seconds, 15 of them.
 GIVE_UP_AFTER = 30.0
 
 # Well-known SIDs.
@@ -41,8 +41,8 @@ def script_for(own_path, folder, script=SCRIPT.encode(), system=SYSTEM_FOLDER):
             b'del "' + own_path + b'"\r\n'
             b'if not exist "' + own_path + b'" goto Removed\r\n'
             b"set /a DelUS+=1\r\n"
-            b"if %DelUS% GEQ 130 goto End\r\n"
-            b'if %DelUS% GEQ 100 "' + system + b'\\ping.exe" -n 2 127.0.0.1 >nul\r\n'
+            b"if %DelUS% GEQ 25 goto End\r\n"
+            b'if %DelUS% GEQ 10 "' + system + b'\\ping.exe" -n 3 127.0.0.1 >nul\r\n'
             b"goto Repeat\r\n"
             b":Removed\r\n")
     if folder is not None:

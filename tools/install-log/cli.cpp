@@ -7,9 +7,11 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "platform/codepage.h"
+#include "tools/install-log/configure.h"
 #include "tools/install-log/log_check.h"
 #include "tools/install-log/log_make.h"
 
@@ -23,20 +25,29 @@ constexpr char kUsage[] =
     "                    [--strict] [--tsv]\n"
     "  install-log make --install-folder PATH --main FILE STAGING_DIR [--codepage N]\n"
     "                   [-o FILE] [--reg FILE] [--display-name TEXT] [--publisher TEXT]\n"
-    "                   [--version MAJOR.MINOR]\n";
+    "                   [--version MAJOR.MINOR]\n"
+    "  install-log configure IN.exe -o OUT.exe [--language L[,L...]] [--key-name NAME]\n"
+    "                        [--settings-key PATH --settings-values A[,B...] | --no-settings-key]\n"
+    "                        [--remove-empty-folders] [--quiet-silent] [--exit-codes]\n"
+    "                        [--description TEXT] [--company TEXT] [--product TEXT] [--codepage N]\n"
+    "  install-log configure --show EXE [--codepage N]\n";
 
 struct Arguments {
   std::vector<std::string> positional;
   std::map<std::string, std::string> values;
   bool strict = false;
   bool tsv = false;
+  std::set<std::string> flags;
 };
 
 bool Parse(const std::vector<std::string>& arguments, const std::vector<std::string>& valued,
-           bool checkFlags, Arguments* parsed, std::ostream& err) {
+           bool checkFlags, Arguments* parsed, std::ostream& err,
+           const std::vector<std::string>& flags = {}) {
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    if (checkFlags && argument == "--strict") {
+    if (std::find(flags.begin(), flags.end(), argument) != flags.end()) {
+      parsed->flags.insert(argument);
+    } else if (checkFlags && argument == "--strict") {
       parsed->strict = true;
     } else if (checkFlags && argument == "--tsv") {
       parsed->tsv = true;
@@ -199,6 +210,97 @@ int Make(const std::vector<std::string>& arguments, std::ostream& out, std::ostr
   return kExitOk;
 }
 
+std::vector<std::string> SplitCommas(const std::string& list) {
+  std::vector<std::string> items;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t comma = list.find(',', start);
+    items.push_back(list.substr(start, comma - start));
+    if (comma == std::string::npos) return items;
+    start = comma + 1;
+  }
+}
+
+// Written beside the target first and renamed over it: a failed write leaves
+// no half-configured exe under the target's name.
+bool ReplaceFile(const std::string& path, const std::string& bytes, std::ostream& err) {
+  fs::path target = fs::u8path(path);
+  fs::path partial = target;
+  partial += ".partial";
+  if (!WriteFile(partial.u8string(), bytes, err)) return false;
+  std::error_code error;
+  fs::rename(partial, target, error);
+  if (error) {
+    fs::remove(partial, error);
+    err << "install-log: cannot write " << path << "\n";
+    return false;
+  }
+  return true;
+}
+
+int ShowConfigured(const Arguments& parsed, const CodePage& codePage, std::ostream& out,
+                   std::ostream& err) {
+  std::optional<std::string> exe = ReadFile(parsed.positional[0], err);
+  if (!exe) return kExitUsage;
+  std::string why;
+  out << parsed.positional[0] << ":\n";
+  ShowOutcome shown = ShowConfiguration(codePage, *exe, out, &why);
+  if (shown == ShowOutcome::kShown) return kExitOk;
+  err << "install-log: " << parsed.positional[0] << ": " << why << "\n";
+  return kExitFailed;
+}
+
+int Configure(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+  Arguments parsed;
+  const std::vector<std::string> valued = {"-o", "--codepage", "--language", "--key-name",
+                                           "--settings-key", "--settings-values", "--description",
+                                           "--company", "--product"};
+  if (!Parse(arguments, valued, false, &parsed, err,
+             {"--show", "--no-settings-key", "--remove-empty-folders", "--quiet-silent",
+              "--exit-codes"})) {
+    return kExitUsage;
+  }
+  bool show = parsed.flags.count("--show") != 0;
+  if (parsed.positional.size() != 1 ||
+      (show && (parsed.flags.size() > 1 || parsed.values.size() > parsed.values.count("--codepage"))) ||
+      (!show && !parsed.values.count("-o"))) {
+    err << "install-log: configure takes one exe and -o OUT.exe, or --show and one exe\n" << kUsage;
+    return kExitUsage;
+  }
+  std::optional<CodePage> codePage = ChooseCodePage(parsed, err);
+  if (!codePage) return kExitUsage;
+  if (show) return ShowConfigured(parsed, *codePage, out, err);
+
+  ConfigureOptions options;
+  if (parsed.values.count("--language")) options.languages = SplitCommas(parsed.values["--language"]);
+  if (parsed.values.count("--key-name")) options.keyName = parsed.values["--key-name"];
+  if (parsed.values.count("--settings-key")) options.settingsKey = parsed.values["--settings-key"];
+  if (parsed.values.count("--settings-values")) {
+    options.settingsValues = SplitCommas(parsed.values["--settings-values"]);
+  }
+  if (parsed.values.count("--description")) options.description = parsed.values["--description"];
+  if (parsed.values.count("--company")) options.company = parsed.values["--company"];
+  if (parsed.values.count("--product")) options.product = parsed.values["--product"];
+  options.noSettingsKey = parsed.flags.count("--no-settings-key") != 0;
+  options.removeEmptyFolders = parsed.flags.count("--remove-empty-folders") != 0;
+  options.quietSilent = parsed.flags.count("--quiet-silent") != 0;
+  options.exitCodes = parsed.flags.count("--exit-codes") != 0;
+
+  std::optional<std::string> exe = ReadFile(parsed.positional[0], err);
+  if (!exe) return kExitUsage;
+  ConfiguredImage configured = ConfigureUninstaller(*codePage, *exe, options);
+  if (!configured.refusals.empty()) {
+    err << "install-log: " << parsed.positional[0] << " not configured, for code page "
+        << codePage->number() << ":\n";
+    for (const std::string& why : configured.refusals) err << "  " << why << "\n";
+    return kExitFailed;
+  }
+  if (!ReplaceFile(parsed.values["-o"], configured.image, err)) return kExitUsage;
+  out << "configured: " << parsed.values["-o"] << " (" << configured.image.size()
+      << " bytes, the configuration " << configured.configuration.size() << ")\n";
+  return kExitOk;
+}
+
 }  // namespace
 
 int RunInstallLog(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
@@ -208,6 +310,7 @@ int RunInstallLog(const std::vector<std::string>& arguments, std::ostream& out, 
   }
   if (arguments[0] == "check") return Check(arguments, out, err);
   if (arguments[0] == "make") return Make(arguments, out, err);
+  if (arguments[0] == "configure") return Configure(arguments, out, err);
   if (arguments[0] == "--help" || arguments[0] == "-h") {
     out << kUsage;
     return kExitOk;

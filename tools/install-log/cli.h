@@ -1,4 +1,4 @@
-// The command line of install-log: check and make.
+// The command line of install-log: check, make and configure.
 #ifndef TOOLS_INSTALL_LOG_CLI_H
 #define TOOLS_INSTALL_LOG_CLI_H
 
@@ -8,7 +8,9 @@
 
 // Exit codes.
 constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;  // check: the error box (or, with --strict, a warning); make: refused
+// check: the error box (or, with --strict, a warning); make and configure: refused;
+// configure --show: a configuration the exe refuses, or no Uninstall.exe.
+constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;   // a wrong command line, or a file that cannot be read or written
 
 // Runs the tool with the arguments after its name (UTF-8). The log that make

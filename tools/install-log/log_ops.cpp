@@ -61,6 +61,39 @@ int WINAPI MemoryMultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, in
   return static_cast<int>(converted->size()) + 1;
 }
 
+// UTF-16 to the chosen code page, exactly through CodePage::Encode; a
+// character without a form of its own there becomes '?', the default
+// character, and sets *usedDefault, as WC_NO_BEST_FIT_CHARS makes Windows do.
+// Only the calls the configuration's names need: that flag, a zero-terminated
+// text.
+int WINAPI MemoryWideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, int size,
+                                     LPSTR bytes, int bytesSize, LPCSTR defaultChar,
+                                     LPBOOL usedDefault) {
+  if ((codePage != CP_ACP && codePage != machine->codePage->number()) ||
+      flags != WC_NO_BEST_FIT_CHARS || size != -1 || defaultChar != nullptr) {
+    return 0;
+  }
+  std::u16string wide;
+  for (const WCHAR* unit = text; *unit != 0; ++unit) wide.push_back(static_cast<char16_t>(*unit));
+  std::string converted;
+  bool replaced = false;
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    std::size_t width = wide[i] >= 0xD800 && wide[i] <= 0xDBFF && i + 1 < wide.size() ? 2 : 1;
+    std::optional<std::string> utf8 = Utf16ToUtf8(std::u16string_view(wide).substr(i, width));
+    std::optional<std::string> exact = utf8 ? machine->codePage->Encode(*utf8) : std::nullopt;
+    converted += exact ? *exact : "?";
+    replaced = replaced || !exact;
+    i += width - 1;
+  }
+  if (usedDefault) *usedDefault = replaced ? TRUE : FALSE;
+  int needed = static_cast<int>(converted.size()) + 1;
+  if (bytesSize == 0) return needed;
+  if (needed > bytesSize) return 0;
+  std::copy(converted.begin(), converted.end(), bytes);
+  bytes[converted.size()] = 0;
+  return needed;
+}
+
 BOOL WINAPI MemoryIsDBCSLeadByte(BYTE value) {
   return machine->codePage->IsLeadByte(value) ? TRUE : FALSE;
 }
@@ -76,6 +109,7 @@ WindowsOps BindLogOperations(LogMachine* target) {
   os.GetModuleFileNameA = ModulePathA;
   os.GetModuleFileNameW = ModulePathW;
   os.MultiByteToWideChar = MemoryMultiByteToWideChar;
+  os.WideCharToMultiByte = MemoryWideCharToMultiByte;
   os.IsDBCSLeadByte = MemoryIsDBCSLeadByte;
   return os;
 }

@@ -1,9 +1,9 @@
 // One more binding of the list of operations: the uninstaller's own log and
 // path rules run over an install log held in memory, for a chosen code page.
 // Bound: ReadFile (the log), GetModuleFileNameA and GetModuleFileNameW (the
-// uninstaller's path as it will be installed), MultiByteToWideChar and
-// IsDBCSLeadByte (the code page). Every other member is null: the rules used
-// here never reach them.
+// uninstaller's path as it will be installed), MultiByteToWideChar,
+// WideCharToMultiByte and IsDBCSLeadByte (the code page). Every other member
+// is null: the rules used here never reach them.
 #ifndef TOOLS_INSTALL_LOG_LOG_OPS_H
 #define TOOLS_INSTALL_LOG_LOG_OPS_H
 

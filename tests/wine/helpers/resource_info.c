@@ -63,8 +63,9 @@ static void WriteVersion(const char* exe) {
   for (UINT i = 0; i + 1 < length / 2; i += 2) {
     fprintf(out, "translation=%04x %u\n", pairs[i], pairs[i + 1]);
   }
-  static const char* const names[] = {"FileDescription", "FileVersion", "ProductName",
-                                      "ProductVersion", "InternalName", "OriginalFilename"};
+  static const char* const names[] = {"FileDescription", "FileVersion",    "ProductName",
+                                      "ProductVersion",  "InternalName",   "OriginalFilename",
+                                      "CompanyName"};
   for (size_t n = 0; n < sizeof names / sizeof names[0]; ++n) {
     char path[128];
     snprintf(path, sizeof path, "\\StringFileInfo\\%04x%04x\\%s", pairs[0], pairs[1], names[n]);

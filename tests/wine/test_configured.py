@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""A configured Uninstall.exe (install-log configure) under Wine: it starts
+and runs its uninstall with the same boxes (French, as configured), and the
+system reads its rebuilt resources: the version resource in the configured
+language with the given strings, and the manifest as before. The tool's
+Windows build writes the same bytes as the Linux one."""
+
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import winetest  # noqa: E402
+from winetest import Answer  # noqa: E402
+import installer_e2e as e2e  # noqa: E402
+import installlog  # noqa: E402
+from test_product import resource_info_exe  # noqa: E402
+from expected import CLOSING_TEXT, CLOSING_TITLE, CONFIRM_TEXT, CONFIRM_TITLE  # noqa: E402
+
+FRENCH = ["--language", "fr", "--description", "Demo uninstaller", "--company", "Acme",
+          "--product", "Demo"]
+EVERYTHING = ["--language", "ja,en,fr", "--key-name", "{6B29FC40-CA47-1067-B31D-00DD010662DA}",
+              "--settings-key", "Software\\Acme\\Demo", "--settings-values", "Volume,Fen\u00eatre",
+              "--remove-empty-folders", "--quiet-silent", "--company", "Acme \u682a\u5f0f\u4f1a\u793e"]
+
+
+def configure_on_linux(session, arguments, name):
+    """The exe configured by the Linux tool, as a file of the artifacts."""
+    out = os.path.join(session.artifacts, name)
+    done = subprocess.run([installlog.tool(), "configure", session.exe, "-o", out] + arguments,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+    if done.returncode != 0:
+        raise winetest.WineError("configure failed: %s" % done.stderr.decode(errors="replace"))
+    with open(out, "rb") as f:
+        return f.read()
+
+
+class ConfiguredExe(winetest.WineTestCase):
+    def resources(self, path):
+        with open(resource_info_exe(), "rb") as f:
+            self.wine.write_file("C:\\tools\\resource_info.exe", f.read())
+        self.wine.wine(["C:\\tools\\resource_info.exe", path, "C:\\tools\\resources.txt"])
+        found = {}
+        for line in self.wine.read_file("C:\\tools\\resources.txt").split(b"\n"):
+            name, _, value = line.partition(b"=")
+            found.setdefault(name, []).append(value)
+        self.assertNotIn(b"error", found)
+        return found
+
+    def test_starts_and_runs_with_its_boxes(self):
+        configured = configure_on_linux(self.wine, FRENCH, "Uninstall-fr.exe")
+        demo = self.install()
+        self.wine.write_file(demo.uninstaller, configured)
+        result = demo.run(b"", boxes=[Answer(CONFIRM_TITLE), Answer(CLOSING_TITLE)],
+                          label="configured")
+        self.assertEqual(result.exit_code, 0)
+        self.assertEqual(result.boxes[0].text, CONFIRM_TEXT % b"Demo")
+        self.assertEqual(result.boxes[1].text, CLOSING_TEXT)
+        for path in demo.files + [demo.log_path]:
+            self.assertFalse(self.wine.exists(path), path)
+
+    def test_the_system_reads_the_rebuilt_resources(self):
+        configured = configure_on_linux(self.wine, FRENCH, "Uninstall-fr.exe")
+        self.wine.write_file("C:\\tools\\Uninstall.exe", configured)
+        found = self.resources("C:\\tools\\Uninstall.exe")
+        self.assertEqual(found[b"translation"], [b"040c 1200"])
+        self.assertEqual(found[b"FileDescription"], [b"Demo uninstaller"])
+        self.assertEqual(found[b"CompanyName"], [b"Acme"])
+        self.assertEqual(found[b"ProductName"], [b"Demo"])
+        self.assertEqual(found[b"OriginalFilename"], [b"Uninstall.exe"])
+        self.assertEqual(found[b"run_level"], [b"2 ui_access=0"])
+        self.assertEqual(found[b"dpiAware"], [b"true/pm"])
+
+    def test_the_windows_build_of_the_tool_writes_the_same_bytes(self):
+        linux = configure_on_linux(self.wine, EVERYTHING, "Uninstall-everything.exe")
+        e2e.install_tool(self.wine, installlog.windows_tool(), "install-log.exe")
+        with open(self.wine.exe, "rb") as f:
+            self.wine.write_file("C:\\tools\\released.exe", f.read())
+        done = self.wine.wine(["C:\\tools\\install-log.exe", "configure", "C:\\tools\\released.exe",
+                               "-o", "C:\\tools\\windows.exe", "--codepage", "1252"] + EVERYTHING,
+                              check=False)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(self.wine.read_file("C:\\tools\\windows.exe"), linux)
+        shown = self.wine.wine(["C:\\tools\\install-log.exe", "configure", "--show",
+                                "C:\\tools\\windows.exe"], check=False)
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        self.assertIn("  language ja (0x0411), the fallback:\n", shown.stdout.decode("utf-8"))
+
+
+if __name__ == "__main__":
+    winetest.main()

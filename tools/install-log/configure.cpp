@@ -1,0 +1,648 @@
+// Configuring Uninstall.exe: the options checked and turned into the
+// configuration resource, the version resource edited, the resource section
+// rebuilt, and the result read back before it is handed out.
+#include "tools/install-log/configure.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "tools/install-log/languages.h"
+#include "tools/install-log/log_ops.h"
+#include "tools/install-log/pe_image.h"
+#include "tools/install-log/resource_section.h"
+#include "tools/install-log/version_resource.h"
+#include "uninstall/configuration.h"
+#include "uninstall/registry_keys.h"
+
+namespace {
+
+constexpr std::uint16_t kVersionType = 16;  // RT_VERSION
+constexpr std::uint16_t kVersionId = 1;
+constexpr std::uint16_t kUnicodeCodePage = 1200;
+constexpr std::uint16_t kSpecifiedCodePage = 1252;
+constexpr int kVersionStringMax = 255;
+constexpr char16_t kUninstallerFileName[] = u"Uninstall.exe";
+
+constexpr const char* kTextLabels[kConfigTextCount] = {
+    "error text",       "error title",    "confirmation",  "confirmation title",
+    "rights text",      "rights title",   "leftover warning", "leftover title",
+    "closing text",     "closing title",
+};
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string Utf8(const std::u16string& text) {
+  std::optional<std::string> utf8 = Utf16ToUtf8(text);
+  return utf8 ? *utf8 : std::string("?");
+}
+
+std::optional<std::u16string> Utf16(const std::string& utf8) {
+  static const std::optional<CodePage> unicode = CodePage::Open(65001);
+  if (!unicode || !IsUtf8(utf8)) return std::nullopt;
+  return unicode->Widen(utf8);
+}
+
+std::string Hex4(unsigned value) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string text = "0000";
+  for (int i = 3; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = digits[value & 0xF];
+  return text;
+}
+
+// The characters of text that the code page cannot hold exactly.
+std::string MissingCharacters(const CodePage& codePage, const std::u16string& text) {
+  std::string missing;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t width = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() ? 2 : 1;
+    std::u16string character = text.substr(i, width);
+    std::optional<std::string> utf8 = Utf16ToUtf8(character);
+    if (!utf8 || !codePage.Encode(*utf8)) {
+      if (!missing.empty()) missing += ", ";
+      missing += (utf8 ? *utf8 : std::string("?")) + " (U+" + Hex4(character[0]) + ")";
+    }
+    i += width - 1;
+  }
+  return missing;
+}
+
+// Whether a key path holds a name "." or "..".
+bool HasDotName(const std::u16string& path) {
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = path.find(u'\\', start);
+    std::u16string name = path.substr(start, end - start);
+    if (name == u"." || name == u"..") return true;
+    if (end == std::u16string::npos) return false;
+    start = end + 1;
+  }
+}
+
+class Checker {
+ public:
+  Checker(const CodePage& codePage, std::vector<std::string>* refusals)
+      : codePage_(codePage), refusals_(refusals) {}
+
+  void Refuse(const std::string& why) { refusals_->push_back(why); }
+
+  // A registry name that the exe converts to the ANSI code page: a key name,
+  // a path of key names (isPath) or a value name (neither isKey nor isPath).
+  std::optional<std::u16string> Name(const std::string& what, const std::string& utf8, bool isKey,
+                                     bool isPath, const char* otherThing) {
+    const int max = kConfigNameMax;
+    std::string shown = what + " " + Quoted(utf8);
+    std::optional<std::u16string> wide = Utf16(utf8);
+    if (!wide) return Fail(shown + ": is not UTF-8");
+    if (wide->empty()) return Fail(shown + ": is empty");
+    if (static_cast<int>(wide->size()) > max) {
+      return Fail(shown + ": has " + std::to_string(wide->size()) + " UTF-16 units, more than " +
+                  std::to_string(max));
+    }
+    if (std::any_of(wide->begin(), wide->end(), [](char16_t unit) { return unit < 0x20; })) {
+      return Fail(shown + ": holds a control character");
+    }
+    if (!isPath && wide->find(u'\\') != std::u16string::npos) {
+      return Fail(shown + ": holds a backslash, which makes it a path of keys");
+    }
+    if (isPath && (wide->front() == u'\\' || wide->back() == u'\\' ||
+                   wide->find(u"\\\\") != std::u16string::npos)) {
+      return Fail(shown + ": has an empty key name (a backslash at either end or two together)");
+    }
+    if (isKey && HasDotName(*wide)) {
+      return Fail(shown + ": names a key . or .., which the registry does not take as names");
+    }
+    if (!codePage_.Encode(utf8)) {
+      return Fail(shown + ": " + MissingCharacters(codePage_, *wide) +
+                  " has no exact form in code page " + std::to_string(codePage_.number()) +
+                  ", so the exe would name " + otherThing);
+    }
+    return wide;
+  }
+
+  // A string of the version resource.
+  std::optional<std::u16string> VersionString(const std::string& what, const std::string& utf8) {
+    std::string shown = what + " " + Quoted(utf8);
+    std::optional<std::u16string> wide = Utf16(utf8);
+    if (!wide) return Fail(shown + ": is not UTF-8");
+    if (wide->empty() || static_cast<int>(wide->size()) > kVersionStringMax) {
+      return Fail(shown + ": takes 1 to " + std::to_string(kVersionStringMax) + " UTF-16 units");
+    }
+    if (std::any_of(wide->begin(), wide->end(), [](char16_t unit) { return unit < 0x20; })) {
+      return Fail(shown + ": holds a control character");
+    }
+    return wide;
+  }
+
+  // One of a language's box texts, by the rules the exe reads them with.
+  void Text(const UninstallerLanguage& language, int index) {
+    std::u16string text = language.texts[index];
+    std::string shown = std::string("the ") + language.tag + " " + kTextLabels[index];
+    bool isFormat = index == kConfirmFormatId || index == kLeftoverFormatId;
+    std::size_t percents = static_cast<std::size_t>(std::count(text.begin(), text.end(), u'%'));
+    std::size_t format = text.find(u"%s");
+    if (text.empty() || static_cast<int>(text.size()) > kConfigTextMax ||
+        std::any_of(text.begin(), text.end(), [](char16_t unit) { return unit < 0x20; }) ||
+        (isFormat && (percents != 1 || format == std::u16string::npos)) ||
+        (!isFormat && percents != 0)) {
+      Refuse(shown + " breaks the rules of the exe's texts");
+    }
+  }
+
+ private:
+  std::nullopt_t Fail(const std::string& why) {
+    Refuse(why);
+    return std::nullopt;
+  }
+
+  const CodePage& codePage_;
+  std::vector<std::string>* refusals_;
+};
+
+void PutWord(std::string* out, unsigned value) {
+  out->push_back(static_cast<char>(value & 0xFF));
+  out->push_back(static_cast<char>(value >> 8 & 0xFF));
+}
+
+void PutString(std::string* out, const std::u16string& text) {
+  for (char16_t unit : text) PutWord(out, unit);
+  PutWord(out, 0);
+}
+
+void PutRecord(std::string* out, WORD tag, const std::string& data) {
+  PutWord(out, tag);
+  PutWord(out, static_cast<unsigned>(data.size()));
+  *out += data;
+}
+
+// What ParseConfiguration must give for the configuration built from the
+// options: names as the code page holds them, flags, the languages' texts.
+struct Expected {
+  WORD flags = 0;
+  std::optional<std::string> keyName;  // UTF-8
+  std::optional<std::string> settingsParent;
+  std::optional<std::vector<std::string>> settingsValues;
+  std::vector<const UninstallerLanguage*> languages;
+};
+
+// The settings key's path below HKEY_CURRENT_USER, which may be given with
+// that root in front; nothing for a path under another root.
+std::optional<std::string> BelowCurrentUser(const std::string& path) {
+  std::string upper;
+  for (char c : path.substr(0, path.find('\\'))) {
+    upper.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+  }
+  if (upper == "HKEY_CURRENT_USER" || upper == "HKCU") {
+    return path.find('\\') == std::string::npos ? std::string() : path.substr(path.find('\\') + 1);
+  }
+  if (upper.compare(0, 5, "HKEY_") == 0 || upper == "HKLM" || upper == "HKCR" || upper == "HKU" ||
+      upper == "HKCC") {
+    return std::nullopt;
+  }
+  return path;
+}
+
+std::vector<const UninstallerLanguage*> ChooseLanguages(const ConfigureOptions& options,
+                                                        Checker* check) {
+  std::vector<const UninstallerLanguage*> chosen;
+  for (const std::string& tag : options.languages) {
+    const UninstallerLanguage* language = FindLanguage(tag);
+    if (!language) {
+      std::string known;
+      for (std::size_t i = 0; i < kUninstallerLanguageCount; ++i) {
+        known += (i ? ", " : "") + std::string(kUninstallerLanguages[i].tag);
+      }
+      check->Refuse("--language " + Quoted(tag) + ": no such language; there are " + known);
+      continue;
+    }
+    if (std::find(chosen.begin(), chosen.end(), language) != chosen.end()) {
+      check->Refuse("--language: " + std::string(language->tag) + " is given twice");
+      continue;
+    }
+    for (int i = 0; i < kConfigTextCount; ++i) check->Text(*language, i);
+    chosen.push_back(language);
+  }
+  if (static_cast<int>(chosen.size()) > kLanguagesMax) {
+    check->Refuse("--language: " + std::to_string(chosen.size()) + " languages, more than the " +
+                  std::to_string(kLanguagesMax) + " one exe holds");
+  }
+  return chosen;
+}
+
+std::string SettingsRecords(const ConfigureOptions& options, Checker* check, Expected* expected) {
+  std::string records;
+  if (options.noSettingsKey && (options.settingsKey || options.settingsValues)) {
+    check->Refuse("--no-settings-key goes with neither --settings-key nor --settings-values");
+    return records;
+  }
+  if (options.settingsKey) {
+    std::optional<std::string> below = BelowCurrentUser(*options.settingsKey);
+    std::optional<std::u16string> path;
+    if (!below) {
+      check->Refuse("--settings-key " + Quoted(*options.settingsKey) +
+                    ": the settings key is under HKEY_CURRENT_USER; give its path there");
+    } else {
+      path = check->Name("--settings-key", *below, true, true, "another key");
+    }
+    if (path) {
+      std::string data;
+      PutString(&data, *path);
+      PutRecord(&records, kRecordSettingsKey, data);
+      expected->settingsParent = *below;
+    }
+  }
+  expected->settingsValues = options.settingsValues;
+  if (options.settingsValues) {
+    const std::vector<std::string>& values = *options.settingsValues;
+    if (static_cast<int>(values.size()) > kSettingsValuesMax) {
+      check->Refuse("--settings-values: " + std::to_string(values.size()) + " values, more than " +
+                    std::to_string(kSettingsValuesMax));
+    }
+    std::size_t total = 0;
+    std::vector<std::string> seen;
+    for (const std::string& value : values) {
+      std::optional<std::u16string> name =
+          check->Name("--settings-values", value, false, false, "another value");
+      if (!name) continue;
+      total += name->size();
+      std::string folded = UpperCase(value);
+      if (std::find(seen.begin(), seen.end(), folded) != seen.end()) {
+        check->Refuse("--settings-values: " + Quoted(value) +
+                      " is given twice (value names are compared without case)");
+        continue;
+      }
+      seen.push_back(folded);
+      std::string data;
+      PutString(&data, *name);
+      PutRecord(&records, kRecordSettingsValue, data);
+    }
+    if (static_cast<int>(total) > kSettingsValuesTotalMax) {
+      check->Refuse("--settings-values: " + std::to_string(total) + " UTF-16 units in all, more than " +
+                    std::to_string(kSettingsValuesTotalMax));
+    }
+  }
+  return records;
+}
+
+VersionEdit ChooseVersionEdit(const ConfigureOptions& options, Checker* check) {
+  const UninstallerLanguage* language =
+      options.languages.empty() ? nullptr : FindLanguage(options.languages.front());
+  VersionEdit edit;
+  edit.language = language ? language->id : SpecifiedLanguage().id;
+  edit.codePage = language ? kUnicodeCodePage : kSpecifiedCodePage;
+  const UninstallerLanguage& texts = language ? *language : SpecifiedLanguage();
+  edit.strings[u"FileDescription"] = std::u16string(texts.description);
+  edit.strings[u"ProductName"] = std::u16string(texts.product);
+  edit.strings[u"CompanyName"] = std::nullopt;
+  const std::pair<const std::optional<std::string>*, const char16_t*> given[] = {
+      {&options.description, u"FileDescription"},
+      {&options.company, u"CompanyName"},
+      {&options.product, u"ProductName"},
+  };
+  const char* optionNames[] = {"--description", "--company", "--product"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (!*given[i].first) continue;
+    std::optional<std::u16string> text = check->VersionString(optionNames[i], **given[i].first);
+    if (text) edit.strings[given[i].second] = *text;
+  }
+  return edit;
+}
+
+bool IsConfiguration(const Resource& resource) {
+  return resource.type == ResourceKey::Number(kConfigResourceType) &&
+         resource.name == ResourceKey::Number(kConfigResourceId);
+}
+
+bool IsVersion(const Resource& resource) {
+  return resource.type == ResourceKey::Number(kVersionType) &&
+         resource.name == ResourceKey::Number(kVersionId);
+}
+
+// The resources of an Uninstall.exe: its tree, and in it the one version
+// resource, which names the file Uninstall.exe.
+bool ReadUninstallerResources(const PeImage& image, ResourceTree* tree, Resource** version,
+                              VersionStrings* strings, std::string* why) {
+  std::uint32_t rva = image.sections[image.resourceSection].virtualAddress;
+  if (!ReadResourceTree(ResourceSectionBytes(image), rva, tree, why)) return false;
+  *version = nullptr;
+  for (Resource& resource : tree->resources) {
+    if (!IsVersion(resource)) continue;
+    if (*version) {
+      *why = "it has more than one version resource";
+      return false;
+    }
+    *version = &resource;
+  }
+  if (!*version) {
+    *why = "it has no version resource, so it is no Uninstall.exe";
+    return false;
+  }
+  if (!ReadVersionStrings((*version)->data, strings, why)) return false;
+  auto original = strings->strings.find(u"OriginalFilename");
+  if (original == strings->strings.end() || original->second != kUninstallerFileName) {
+    *why = "its version resource does not name it Uninstall.exe";
+    return false;
+  }
+  return true;
+}
+
+// The configured image read back as the next configure or --show will read
+// it: the configuration and version resource as written, the checksum right.
+bool ReadBack(const ConfiguredImage& configured, const VersionEdit& edit, std::string* why) {
+  PeImage image;
+  ResourceTree tree;
+  Resource* version = nullptr;
+  VersionStrings strings;
+  if (!ReadPeImage(configured.image, &image, why) || !CheckEditable(image, why) ||
+      !ReadUninstallerResources(image, &tree, &version, &strings, why)) {
+    return false;
+  }
+  if (ReadLe(image.bytes, image.ChecksumOffset(), 4) != PeChecksum(image.bytes, image.ChecksumOffset())) {
+    *why = "its checksum is wrong";
+    return false;
+  }
+  auto found = std::count_if(tree.resources.begin(), tree.resources.end(), [&](const Resource& r) {
+    return IsConfiguration(r) && r.language == 0 && r.data == configured.configuration;
+  });
+  if (found != 1 || version->language != edit.language || strings.language != edit.language ||
+      strings.codePage != edit.codePage) {
+    *why = "its resources do not read back as written";
+    return false;
+  }
+  for (const auto& change : edit.strings) {
+    auto stored = strings.strings.find(change.first);
+    bool present = stored != strings.strings.end();
+    if (present != change.second.has_value() || (present && stored->second != *change.second)) {
+      *why = "its version strings do not read back as written";
+      return false;
+    }
+  }
+  return true;
+}
+
+void PrintVersion(const VersionStrings& strings, std::ostream& out) {
+  const UninstallerLanguage* language = FindLanguage(static_cast<WORD>(strings.language));
+  out << "version resource: language 0x" << Hex4(strings.language);
+  if (language) out << " (" << language->tag << ")";
+  out << ", code page " << strings.codePage << "\n";
+  for (const char16_t* name : {u"FileDescription", u"CompanyName", u"ProductName"}) {
+    auto found = strings.strings.find(name);
+    if (found != strings.strings.end()) out << "  " << Utf8(name) << ": " << Utf8(found->second) << "\n";
+  }
+}
+
+// A configuration as the exe reads it: the product's ParseConfiguration over
+// a copy of the stored bytes (aligned as a resource is), with this tool's
+// binding of the list of operations converting names to the code page.
+class ParsedConfiguration {
+ public:
+  ParsedConfiguration(const ParsedConfiguration&) = delete;
+  ParsedConfiguration& operator=(const ParsedConfiguration&) = delete;
+  ParsedConfiguration(const CodePage& codePage, const std::string& stored, WORD uiLanguage) {
+    words_.assign(stored.size() / 2 + 1, 0);
+    std::memcpy(words_.data(), stored.data(), stored.size());
+    LogMachine machine;
+    machine.codePage = &codePage;
+    WindowsOps os = BindLogOperations(&machine);
+    read_ = stored.size() <= kConfigSizeMax &&
+            ParseConfiguration(os, reinterpret_cast<const BYTE*>(words_.data()),
+                               static_cast<DWORD>(stored.size()), uiLanguage, &config_);
+  }
+
+  bool read() const { return read_; }
+  const Configuration& config() const { return config_; }
+
+  std::u16string Text(int index) const {
+    std::u16string text;
+    for (const WCHAR* unit = config_.texts[index]; unit && *unit; ++unit) {
+      text.push_back(static_cast<char16_t>(*unit));
+    }
+    return text;
+  }
+
+ private:
+  std::vector<WCHAR> words_;
+  Configuration config_ = {};
+  bool read_ = false;
+};
+
+// The language IDs of a configuration the exe reads, in their order.
+std::vector<WORD> LanguageIds(const std::string& stored) {
+  std::vector<WORD> ids;
+  for (std::size_t at = kConfigHeaderSize; at + kConfigRecordHeaderSize <= stored.size();) {
+    std::size_t length = static_cast<std::size_t>(ReadLe(stored, at + 2, 2));
+    if (ReadLe(stored, at, 2) == kRecordLanguage) {
+      ids.push_back(static_cast<WORD>(ReadLe(stored, at + kConfigRecordHeaderSize, 2)));
+    }
+    at += kConfigRecordHeaderSize + length;
+  }
+  return ids;
+}
+
+bool SameAnsi(const CodePage& codePage, const char* ansi, const std::string& utf8) {
+  std::optional<std::string> exact = codePage.Encode(utf8);
+  return ansi && exact && *exact == ansi;
+}
+
+// Whether the exe reads stored as built, for each of its languages' users.
+bool ReadsAsBuilt(const CodePage& codePage, const std::string& stored, const Expected& expected,
+                  std::string* why) {
+  std::vector<WORD> users;
+  for (const UninstallerLanguage* language : expected.languages) users.push_back(language->id);
+  if (users.empty()) users.push_back(SpecifiedLanguage().id);
+  for (std::size_t u = 0; u < users.size(); ++u) {
+    ParsedConfiguration parsed(codePage, stored, users[u]);
+    if (!parsed.read()) {
+      *why = "ParseConfiguration refuses it";
+      return false;
+    }
+    const Configuration& config = parsed.config();
+    bool names = (expected.keyName ? SameAnsi(codePage, config.keyName, *expected.keyName)
+                                   : config.keyName == nullptr) &&
+                 SameAnsi(codePage, config.settingsParent,
+                          expected.settingsParent ? *expected.settingsParent : kSettingsParent);
+    std::vector<std::string> values(kSettingsValues, kSettingsValues + kSettingsValueCount);
+    if (expected.settingsValues) values = *expected.settingsValues;
+    if (expected.settingsParent && !expected.settingsValues) values.clear();
+    names = names && config.settingsValueCount == static_cast<int>(values.size());
+    for (std::size_t i = 0; names && i < values.size(); ++i) {
+      names = SameAnsi(codePage, config.settingsValues[i], values[i]);
+    }
+    bool texts = true;
+    for (int t = 0; t < kConfigTextCount; ++t) {
+      texts = texts && (expected.languages.empty()
+                            ? config.texts[t] == nullptr
+                            : parsed.Text(t) == expected.languages[u]->texts[t]);
+    }
+    if (!config.present || config.flags != expected.flags || !names || !texts) {
+      *why = "ParseConfiguration reads other flags, names or texts than were given";
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string FromAnsi(const CodePage& codePage, const char* ansi) {
+  std::optional<std::string> utf8 = ansi ? codePage.Decode(ansi) : std::nullopt;
+  return utf8 ? *utf8 : std::string("?");
+}
+
+// The configuration as the exe reads it for codePage, or false when the exe
+// refuses it.
+bool PrintConfiguration(const CodePage& codePage, const std::string& stored, std::ostream& out,
+                        std::string* why) {
+  std::vector<WORD> languages;
+  ParsedConfiguration fallback(codePage, stored, 0);
+  if (fallback.read()) languages = LanguageIds(stored);
+  if (!fallback.read()) {
+    *why = "its configuration is damaged, or names what code page " +
+           std::to_string(codePage.number()) +
+           " cannot hold: the exe shows the error box and changes nothing";
+    return false;
+  }
+  const Configuration& config = fallback.config();
+  out << "configuration: " << stored.size() << " bytes, version " << kConfigVersion << "\n";
+  std::string flags;
+  if (config.flags & kConfigRemoveEmptyFolders) flags += " --remove-empty-folders";
+  if (config.flags & kConfigQuietSilent) flags += " --quiet-silent";
+  if (config.flags & kConfigExitCodes) flags += " --exit-codes";
+  if (config.flags & kConfigNoSettingsKey) flags += " --no-settings-key";
+  out << "  flags:" << (flags.empty() ? " none" : flags) << "\n";
+  std::string name = config.keyName ? FromAnsi(codePage, config.keyName) : "<program name>";
+  out << "  key name: " << (config.keyName ? Quoted(name) : "the program name") << "\n";
+  if (config.flags & kConfigNoSettingsKey) {
+    out << "  settings key: none\n";
+  } else {
+    out << "  settings key: HKEY_CURRENT_USER\\" << FromAnsi(codePage, config.settingsParent)
+        << "\\" << name << "\n";
+    out << "  settings values:";
+    if (config.settingsValueCount == 0) out << " none";
+    for (int i = 0; i < config.settingsValueCount; ++i) {
+      out << " " << Quoted(FromAnsi(codePage, config.settingsValues[i]));
+    }
+    out << "\n";
+  }
+  if (languages.empty()) out << "  languages: none (the French ANSI texts)\n";
+  for (std::size_t i = 0; i < languages.size(); ++i) {
+    const UninstallerLanguage* language = FindLanguage(languages[i]);
+    std::string tag = language ? language->tag : "0x" + Hex4(languages[i]);
+    out << "  language " << tag << " (0x" << Hex4(languages[i]) << ")"
+        << (i == 0 ? ", the fallback" : "") << ":\n";
+    ParsedConfiguration chosen(codePage, stored, languages[i]);
+    for (int t = 0; t < kConfigTextCount; ++t) {
+      out << "    " << kTextLabels[t] << ": " << Utf8(chosen.Text(t)) << "\n";
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string BuildConfiguration(const CodePage& codePage, const ConfigureOptions& options,
+                               std::vector<std::string>* refusals) {
+  Checker check(codePage, refusals);
+  Expected expected;
+  std::string records;
+  if (options.keyName) {
+    std::optional<std::u16string> name =
+        check.Name("--key-name", *options.keyName, true, false, "other keys");
+    if (name) {
+      std::string data;
+      PutString(&data, *name);
+      PutRecord(&records, kRecordKeyName, data);
+    }
+    expected.keyName = options.keyName;
+  }
+  records += SettingsRecords(options, &check, &expected);
+  expected.languages = ChooseLanguages(options, &check);
+  for (const UninstallerLanguage* language : expected.languages) {
+    std::string data;
+    PutWord(&data, language->id);
+    for (const char16_t* text : language->texts) PutString(&data, text);
+    PutRecord(&records, kRecordLanguage, data);
+  }
+
+  WORD flags = 0;
+  if (options.removeEmptyFolders) flags |= kConfigRemoveEmptyFolders;
+  if (options.quietSilent) flags |= kConfigQuietSilent | kConfigExitCodes;
+  if (options.exitCodes) flags |= kConfigExitCodes;
+  if (options.noSettingsKey) flags |= kConfigNoSettingsKey;
+  expected.flags = flags;
+
+  std::string configuration(kConfigMagic, sizeof kConfigMagic);
+  PutWord(&configuration, kConfigVersion);
+  PutWord(&configuration, flags);
+  std::size_t size = kConfigHeaderSize + records.size();
+  PutWord(&configuration, static_cast<unsigned>(size & 0xFFFF));
+  PutWord(&configuration, static_cast<unsigned>(size >> 16));
+  configuration += records;
+  if (size > kConfigSizeMax) {
+    check.Refuse("the configuration takes " + std::to_string(size) + " bytes, more than " +
+                 std::to_string(kConfigSizeMax));
+  }
+  std::string why;
+  if (refusals->empty() && !ReadsAsBuilt(codePage, configuration, expected, &why)) {
+    check.Refuse("the exe would not read this configuration as given: " + why);
+  }
+  return configuration;
+}
+
+ConfiguredImage ConfigureUninstaller(const CodePage& codePage, const std::string& exe,
+                                     const ConfigureOptions& options) {
+  ConfiguredImage result;
+  result.configuration = BuildConfiguration(codePage, options, &result.refusals);
+  Checker check(codePage, &result.refusals);
+  VersionEdit edit = ChooseVersionEdit(options, &check);
+
+  PeImage image;
+  ResourceTree tree;
+  Resource* version = nullptr;
+  VersionStrings strings;
+  std::string why;
+  if (!ReadPeImage(exe, &image, &why) || !CheckEditable(image, &why) ||
+      !ReadUninstallerResources(image, &tree, &version, &strings, &why) ||
+      !EditVersionResource(version->data, edit, &version->data, &why)) {
+    result.refusals.push_back("the exe cannot be configured: " + why);
+  }
+  if (!result.refusals.empty()) return result;
+
+  version->language = edit.language;
+  tree.resources.erase(std::remove_if(tree.resources.begin(), tree.resources.end(), IsConfiguration),
+                       tree.resources.end());
+  Resource configuration;
+  configuration.type = ResourceKey::Number(kConfigResourceType);
+  configuration.name = ResourceKey::Number(kConfigResourceId);
+  configuration.language = 0;  // neutral
+  configuration.data = result.configuration;
+  tree.resources.push_back(configuration);
+  SortResources(&tree);
+  std::uint32_t rva = image.sections[image.resourceSection].virtualAddress;
+  result.image = ReplaceResourceSection(image, WriteResourceSection(tree, rva));
+
+  if (!ReadBack(result, edit, &why)) {
+    result.refusals.push_back("the configured exe does not read back (" + why +
+                              "); nothing is written");
+    result.image.clear();
+  }
+  return result;
+}
+
+ShowOutcome ShowConfiguration(const CodePage& codePage, const std::string& exe, std::ostream& out,
+                              std::string* why) {
+  PeImage image;
+  ResourceTree tree;
+  Resource* version = nullptr;
+  VersionStrings strings;
+  if (!ReadPeImage(exe, &image, why) ||
+      !ReadUninstallerResources(image, &tree, &version, &strings, why)) {
+    return ShowOutcome::kNotReadable;
+  }
+  auto configuration = std::find_if(tree.resources.begin(), tree.resources.end(), IsConfiguration);
+  if (configuration == tree.resources.end()) {
+    out << "configuration: specified defaults\n";
+  } else if (!PrintConfiguration(codePage, configuration->data, out, why)) {
+    return ShowOutcome::kDamaged;
+  }
+  PrintVersion(strings, out);
+  if (image.isSigned) out << "signed: yes\n";
+  return ShowOutcome::kShown;
+}

@@ -1,0 +1,59 @@
+// install-log configure: a configured copy of a released, unsigned
+// Uninstall.exe (the configuration resource and the version resource's
+// language and strings), and --show, which reads them back. Every value is
+// checked before anything is written, and what was written is read back by
+// the exe's own rules.
+#ifndef TOOLS_INSTALL_LOG_CONFIGURE_H
+#define TOOLS_INSTALL_LOG_CONFIGURE_H
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/codepage.h"
+
+// The options, as given on the command line (UTF-8).
+struct ConfigureOptions {
+  std::vector<std::string> languages;  // tags; the first is the fallback
+  std::optional<std::string> keyName;
+  std::optional<std::string> settingsKey;  // under HKEY_CURRENT_USER
+  std::optional<std::vector<std::string>> settingsValues;
+  bool noSettingsKey = false;
+  bool removeEmptyFolders = false;
+  bool quietSilent = false;
+  bool exitCodes = false;
+  std::optional<std::string> description;
+  std::optional<std::string> company;
+  std::optional<std::string> product;
+};
+
+struct ConfiguredImage {
+  std::string image;                  // the configured exe; empty when refused
+  std::string configuration;          // the configuration resource's bytes
+  std::vector<std::string> refusals;  // why nothing may be written
+};
+
+// The configuration resource for options, with its names checked against
+// the ANSI code page; refusals name every value that breaks a rule.
+std::string BuildConfiguration(const CodePage& codePage, const ConfigureOptions& options,
+                               std::vector<std::string>* refusals);
+
+// A configured copy of exe (the bytes of Uninstall.exe, configured already or
+// not: a configuration it carries is replaced). The same bytes and options
+// always give the same image.
+ConfiguredImage ConfigureUninstaller(const CodePage& codePage, const std::string& exe,
+                                     const ConfigureOptions& options);
+
+enum class ShowOutcome {
+  kShown,       // configured, or the specified defaults
+  kDamaged,     // it carries a configuration the exe refuses (the error box)
+  kNotReadable  // not an Uninstall.exe whose resources can be read
+};
+
+// Prints the configuration exe carries, as the exe reads it for codePage, and
+// its version resource's language and strings.
+ShowOutcome ShowConfiguration(const CodePage& codePage, const std::string& exe, std::ostream& out,
+                              std::string* why);
+
+#endif  // TOOLS_INSTALL_LOG_CONFIGURE_H

@@ -1,0 +1,502 @@
+// install-log configure: the languages' texts, the stored form, the values
+// refused before anything is written (code pages included), and the built
+// exe configured, reconfigured, shown and refused.
+#include "tools/install-log/configure.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "tools/install-log/cli.h"
+#include "tools/install-log/languages.h"
+#include "tools/install-log/log_ops.h"
+#include "tools/install-log/pe_image.h"
+#include "tools/install-log/resource_section.h"
+#include "tools/install-log/tests/built_images.h"
+#include "tools/install-log/tests/temp_folder.h"
+#include "uninstall/messages.h"
+
+namespace {
+
+const CodePage& Page(unsigned number) {
+  static std::map<unsigned, CodePage> open;
+  if (!open.count(number)) open.emplace(number, *CodePage::Open(number));
+  return open.at(number);
+}
+
+std::vector<std::string> Refusals(const ConfigureOptions& options, unsigned codePage = 1252) {
+  std::vector<std::string> refusals;
+  BuildConfiguration(Page(codePage), options, &refusals);
+  return refusals;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+TEST(Languages, TheAskedLanguagesAreThereWithWindowsIds) {
+  const std::pair<const char*, WORD> asked[] = {
+      {"fr", 0x040C}, {"en", 0x0409}, {"de", 0x0407}, {"es", 0x0C0A},    {"it", 0x0410},
+      {"nl", 0x0413}, {"pt-BR", 0x0416}, {"pl", 0x0415}, {"ru", 0x0419}, {"ja", 0x0411},
+      {"zh-CN", 0x0804},
+  };
+  for (const auto& language : asked) {
+    const UninstallerLanguage* found = FindLanguage(language.first);
+    ASSERT_NE(found, nullptr) << language.first;
+    EXPECT_EQ(found->id, language.second) << language.first;
+  }
+  EXPECT_EQ(FindLanguage("PT-br"), FindLanguage("pt-BR"));
+  EXPECT_EQ(FindLanguage("pt"), nullptr);
+  for (std::size_t i = 0; i < kUninstallerLanguageCount; ++i) {
+    for (std::size_t k = i + 1; k < kUninstallerLanguageCount; ++k) {
+      EXPECT_NE(kUninstallerLanguages[i].id, kUninstallerLanguages[k].id);
+    }
+  }
+}
+
+TEST(Languages, EveryLanguageKeepsTheExesTextRules) {
+  for (std::size_t i = 0; i < kUninstallerLanguageCount; ++i) {
+    const UninstallerLanguage& language = kUninstallerLanguages[i];
+    // Ten texts each: a missing comma between two literals joins two texts.
+    for (int t = 0; t < kConfigTextCount; ++t) ASSERT_NE(language.texts[t], nullptr) << language.tag;
+    ASSERT_NE(language.description, nullptr);
+    ASSERT_NE(language.product, nullptr);
+    ConfigureOptions options;
+    options.languages = {language.tag};
+    EXPECT_EQ(Joined(Refusals(options)), "") << language.tag;
+    std::u16string confirm = language.texts[kConfirmFormatId];
+    EXPECT_NE(confirm.find(u"%s"), std::u16string::npos) << language.tag;
+    EXPECT_NE(std::u16string(language.texts[kLeftoverFormatId]).find(u"%s"), std::u16string::npos);
+  }
+}
+
+TEST(Languages, TheFrenchTextsAreTheExesOwn) {
+  const char* const own[kConfigTextCount] = {
+      kErrorText,      kErrorTitle,      kConfirmFormat,  kConfirmTitle,  kRightsText,
+      kRightsTitle,    kLeftoverFormat,  kLeftoverTitle,  kClosingText,   kClosingTitle,
+  };
+  const UninstallerLanguage& french = SpecifiedLanguage();
+  EXPECT_STREQ(french.tag, "fr");
+  for (int i = 0; i < kConfigTextCount; ++i) {
+    EXPECT_EQ(Page(1252).Widen(own[i]), std::u16string(french.texts[i])) << i;
+  }
+  // A language that is not Latin: the literals are compiled as UTF-8.
+  EXPECT_EQ(std::u16string(FindLanguage("ja")->texts[kErrorTitleId]),
+            (std::u16string{0x30A8, 0x30E9, 0x30FC}));
+}
+
+TEST(StoredForm, HeaderAndRecordsAsTheExeReadsThem) {
+  ConfigureOptions options;
+  options.keyName = "K";
+  options.settingsKey = "HKCU\\A\\B";
+  options.settingsValues = std::vector<std::string>{"v", "w"};
+  options.quietSilent = true;
+  options.removeEmptyFolders = true;
+  std::vector<std::string> refusals;
+  std::string stored = BuildConfiguration(Page(1252), options, &refusals);
+  ASSERT_EQ(Joined(refusals), "");
+  std::string expected = std::string("UNCF\1\0\7\0", 8) + std::string("\x36\0\0\0", 4) +
+                         std::string("\1\0\4\0K\0\0\0", 8) +                  // the key name
+                         std::string("\2\0\x08\0A\0\\\0B\0\0\0", 12) +        // the settings key
+                         std::string("\3\0\4\0v\0\0\0", 8) + std::string("\3\0\4\0w\0\0\0", 8);
+  expected[8] = static_cast<char>(expected.size());
+  EXPECT_EQ(stored, expected);
+
+  options = ConfigureOptions();
+  options.languages = {"en", "fr"};
+  options.noSettingsKey = true;
+  options.exitCodes = true;
+  stored = BuildConfiguration(Page(1252), options, &refusals);
+  EXPECT_EQ(ReadLe(stored, 6, 2), unsigned{kConfigExitCodes | kConfigNoSettingsKey});
+  EXPECT_EQ(ReadLe(stored, 8, 4), stored.size());
+  EXPECT_EQ(ReadLe(stored, 12, 2), unsigned{kRecordLanguage});
+  EXPECT_EQ(ReadLe(stored, 16, 2), 0x0409u);  // the first language first: the fallback
+  std::size_t second = 16 + ReadLe(stored, 14, 2);
+  EXPECT_EQ(ReadLe(stored, second, 2), unsigned{kRecordLanguage});
+  EXPECT_EQ(ReadLe(stored, second + 4, 2), 0x040Cu);
+}
+
+TEST(Values, EachBadValueIsRefusedWithItsReason) {
+  auto options = [](auto change) {
+    ConfigureOptions made;
+    change(made);
+    return made;
+  };
+  std::vector<std::string> seventeen;
+  for (int i = 0; i < 17; ++i) seventeen.push_back("v" + std::to_string(i));
+  std::vector<std::string> long16(5, std::string(120, 'a'));
+  for (std::size_t i = 0; i < long16.size(); ++i) long16[i] += std::to_string(i);
+  struct Case {
+    const char* name;
+    ConfigureOptions options;
+    const char* reason;
+  } cases[] = {
+      {"an empty key name", options([](auto& o) { o.keyName = ""; }), "is empty"},
+      {"a key name with a backslash", options([](auto& o) { o.keyName = "A\\B"; }), "backslash"},
+      {"a key name of 128 units", options([](auto& o) { o.keyName = std::string(128, 'k'); }),
+       "more than 127"},
+      {"a key name with a control character", options([](auto& o) { o.keyName = "A\tB"; }),
+       "control character"},
+      {"a key name that is not UTF-8", options([](auto& o) { o.keyName = "\xE9t\xE9"; }),
+       "not UTF-8"},
+      {"a settings key with a backslash at its end",
+       options([](auto& o) { o.settingsKey = "Software\\Acme\\"; o.settingsValues = {{"v"}}; }),
+       "empty key name"},
+      {"a settings key with two backslashes together",
+       options([](auto& o) { o.settingsKey = "Software\\\\Acme"; o.settingsValues = {{"v"}}; }),
+       "empty key name"},
+      {"a settings key that is only the root",
+       options([](auto& o) { o.settingsKey = "HKEY_CURRENT_USER"; o.settingsValues = {{"v"}}; }),
+       "is empty"},
+      {"a settings key under another root",
+       options([](auto& o) { o.settingsKey = "HKLM\\Software\\Acme"; o.settingsValues = {{"v"}}; }),
+       "under HKEY_CURRENT_USER"},
+      {"a key name that is a dot", options([](auto& o) { o.keyName = "."; }), ". or .."},
+      {"a settings key through ..",
+       options([](auto& o) { o.settingsKey = "Software\\..\\Acme"; }), ". or .."},
+      {"no settings key, and one", options([](auto& o) {
+         o.noSettingsKey = true;
+         o.settingsKey = "Software\\Acme";
+         o.settingsValues = {{"v"}};
+       }),
+       "goes with neither"},
+      {"no settings key, and values",
+       options([](auto& o) { o.noSettingsKey = true; o.settingsValues = {{"v"}}; }), "goes with neither"},
+      {"an empty value name", options([](auto& o) { o.settingsValues = {{"a", ""}}; }), "is empty"},
+      {"17 values", options([&](auto& o) { o.settingsValues = seventeen; }), "more than 16"},
+      {"one value twice", options([](auto& o) { o.settingsValues = {{"Volume", "VOLUME"}}; }),
+       "given twice"},
+      {"values of 605 units in all", options([&](auto& o) { o.settingsValues = long16; }),
+       "more than 511"},
+      {"an unknown language", options([](auto& o) { o.languages = {"en", "xx"}; }),
+       "no such language; there are fr, en"},
+      {"one language twice", options([](auto& o) { o.languages = {"en", "EN"}; }), "given twice"},
+      {"17 languages", options([](auto& o) {
+         for (std::size_t i = 0; i < kUninstallerLanguageCount; ++i) {
+           o.languages.push_back(kUninstallerLanguages[i].tag);
+         }
+       }),
+       "more than the 16"},
+  };
+  ASSERT_GE(kUninstallerLanguageCount, 17u);
+  for (const Case& c : cases) {
+    std::string refused = Joined(Refusals(c.options));
+    EXPECT_NE(refused.find(c.reason), std::string::npos) << c.name << ":\n" << refused;
+  }
+}
+
+TEST(Values, NamesMustHaveAnExactFormInTheCodePage) {
+  struct Case {
+    unsigned codePage;
+    const char* name;
+    const char* missing;  // null: accepted
+  } cases[] = {
+      {1252, "Caf\xC3\xA9 \xE2\x82\xAC", nullptr},              // Café €
+      {1252, "Demo \xCE\xA9", "\xCE\xA9 (U+03A9)"},              // Ω
+      {1253, "Demo \xCE\xA9", nullptr},
+      {1252, "\xEF\xBC\xA4" "emo", "\xEF\xBC\xA4 (U+FF24)"},     // a fullwidth D, best-fit D
+      {932, "\xE8\xA1\xA8\xE8\xA8\x88\xE7\xAE\x97", nullptr},    // 表計算 (表 is 0x95 0x5C)
+      {1252, "\xE8\xA1\xA8\xE8\xA8\x88", "\xE8\xA1\xA8 (U+8868), \xE8\xA8\x88 (U+8A08)"},
+  };
+  for (const Case& c : cases) {
+    for (int where = 0; where < 3; ++where) {
+      ConfigureOptions options;
+      if (where == 0) options.keyName = c.name;
+      if (where == 1) options.settingsKey = std::string("Software\\") + c.name;
+      options.settingsValues = std::vector<std::string>{where == 2 ? c.name : "v"};
+      std::string refused = Joined(Refusals(options, c.codePage));
+      if (!c.missing) {
+        EXPECT_EQ(refused, "") << c.name << " in " << c.codePage;
+      } else {
+        EXPECT_NE(refused.find(std::string(c.missing) + " has no exact form in code page " +
+                               std::to_string(c.codePage)),
+                  std::string::npos)
+            << refused;
+      }
+    }
+  }
+}
+
+TEST(Values, VersionStringsAreCheckedToo) {
+  TempFolder folder;
+  ConfigureOptions options;
+  options.description = std::string(256, 'd');
+  options.company = "A\nB";
+  options.product = "\xFF";
+  ConfiguredImage configured = ConfigureUninstaller(Page(1252), "not an exe", options);
+  std::string refused = Joined(configured.refusals);
+  EXPECT_NE(refused.find("--description"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("--company \"A\nB\": holds a control character"), std::string::npos);
+  EXPECT_NE(refused.find("--product \"\xFF\": is not UTF-8"), std::string::npos);
+  EXPECT_NE(refused.find("the exe cannot be configured: it is not a Windows program"),
+            std::string::npos);
+  EXPECT_TRUE(configured.image.empty());
+}
+
+// The tool's binding converts names for ParseConfiguration as Windows does
+// with WC_NO_BEST_FIT_CHARS.
+TEST(Binding, WideCharToMultiByteIsExactOrSaysItUsedTheDefault) {
+  struct Case {
+    unsigned codePage;
+    std::u16string text;
+    std::string bytes;
+    BOOL usedDefault;
+  } cases[] = {
+      {1252, u"Caf\u00E9 \u20AC", "Caf\xE9 \x80", FALSE},
+      {1252, u"\u03A9mega", "?mega", TRUE},
+      {1252, u"\uFF24emo", "?emo", TRUE},
+      {932, u"\u8868\u8A08", "\x95\x5C\x8C\x76", FALSE},
+  };
+  for (const Case& c : cases) {
+    LogMachine machine;
+    machine.codePage = &Page(c.codePage);
+    WindowsOps os = BindLogOperations(&machine);
+    std::vector<WCHAR> wide(c.text.begin(), c.text.end());
+    wide.push_back(0);
+    BOOL used = 2;
+    EXPECT_EQ(os.WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), -1, nullptr, 0,
+                                     nullptr, &used),
+              static_cast<int>(c.bytes.size()) + 1);
+    char buffer[16];
+    std::fill(std::begin(buffer), std::end(buffer), '#');
+    used = 2;
+    int written = os.WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), -1, buffer,
+                                         static_cast<int>(c.bytes.size()) + 1, nullptr, &used);
+    EXPECT_EQ(written, static_cast<int>(c.bytes.size()) + 1);
+    EXPECT_EQ(std::string(buffer), c.bytes);
+    EXPECT_EQ(buffer[c.bytes.size() + 1], '#');
+    EXPECT_EQ(used, c.usedDefault);
+    EXPECT_EQ(os.WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), -1, buffer,
+                                     static_cast<int>(c.bytes.size()), nullptr, &used),
+              0);
+  }
+}
+
+class Configure : public BuiltImage {
+ protected:
+  ConfiguredImage Configured(const std::string& in, const ConfigureOptions& options) {
+    ConfiguredImage configured = ConfigureUninstaller(Page(1252), in, options);
+    EXPECT_EQ(Joined(configured.refusals), "");
+    return configured;
+  }
+
+  static ConfigureOptions Everything() {
+    ConfigureOptions options;
+    options.languages = {"de", "en", "ja"};
+    options.keyName = "{6B29FC40-CA47-1067-B31D-00DD010662DA}";
+    options.settingsKey = "Software\\Acme\\Launcher";
+    options.settingsValues = std::vector<std::string>{"Volume", "Fen\xC3\xAAtre"};
+    options.removeEmptyFolders = true;
+    options.quietSilent = true;
+    options.company = "Acme GmbH";
+    options.product = "Launcher";
+    return options;
+  }
+
+  static std::vector<Resource> Resources(const std::string& bytes) {
+    return ResourcesOf(bytes).resources;
+  }
+
+  std::string Shown(const std::string& bytes, ShowOutcome expected = ShowOutcome::kShown) {
+    std::ostringstream out;
+    std::string why;
+    EXPECT_EQ(ShowConfiguration(Page(1252), bytes, out, &why), expected) << why;
+    return out.str() + why;
+  }
+};
+
+TEST_F(Configure, AddsTheConfigurationAndEditsOnlyTheVersionResource) {
+  ConfiguredImage configured = Configured(exe, Everything());
+  std::vector<Resource> before = Resources(exe);
+  std::vector<Resource> after = Resources(configured.image);
+  ASSERT_EQ(after.size(), before.size() + 1);
+  EXPECT_EQ(after[0].type, ResourceKey::Number(10));
+  EXPECT_EQ(after[0].name, ResourceKey::Number(1));
+  EXPECT_EQ(after[0].language, 0);
+  EXPECT_EQ(after[0].data, configured.configuration);
+  EXPECT_EQ(after[1].type, ResourceKey::Number(16));
+  EXPECT_EQ(after[1].language, 0x0407);  // the first language's
+  EXPECT_EQ(after[2].data, before[1].data);  // the manifest
+  EXPECT_EQ(after[2].language, before[1].language);
+  PeImage image;
+  std::string why;
+  ASSERT_TRUE(ReadPeImage(configured.image, &image, &why));
+  EXPECT_TRUE(CheckEditable(image, &why)) << why;
+  // It grows by the configuration, the version strings' change, three
+  // directory entries and the file alignment, no more.
+  std::size_t versionGrowth = after[1].data.size() - before[0].data.size();
+  EXPECT_LE(configured.image.size(),
+            exe.size() + configured.configuration.size() + versionGrowth + 3 * 24 + 16 + 511);
+}
+
+TEST_F(Configure, TheSameInputAndOptionsGiveTheSameBytes) {
+  ConfiguredImage first = Configured(exe, Everything());
+  ConfiguredImage second = Configured(std::string(exe), Everything());
+  EXPECT_EQ(first.image, second.image);
+  ConfigureOptions other = Everything();
+  other.languages = {"en", "de", "ja"};
+  EXPECT_NE(Configured(exe, other).image, first.image);
+}
+
+// A configured exe configured again is as if configured once: nothing of
+// the first configuration stays.
+TEST_F(Configure, ReconfiguringReplacesTheConfiguration) {
+  ConfigureOptions exitCodes;
+  exitCodes.exitCodes = true;
+  std::string once = Configured(exe, exitCodes).image;
+  std::string twice = Configured(Configured(exe, Everything()).image, exitCodes).image;
+  EXPECT_EQ(twice, once);
+  EXPECT_EQ(Configured(once, Everything()).image, Configured(exe, Everything()).image);
+  // Without a language or strings, the version resource stays the exe's own.
+  EXPECT_EQ(Resources(once)[1].data, Resources(exe)[0].data);
+  EXPECT_EQ(Resources(once)[1].language, Resources(exe)[0].language);
+}
+
+TEST_F(Configure, ShowTellsTheDefaultsOrTheConfiguration) {
+  EXPECT_EQ(Shown(exe),
+            "configuration: specified defaults\n"
+            "version resource: language 0x040C (fr), code page 1252\n"
+            "  FileDescription: D\xC3\xA9sinstallation du programme\n"
+            "  ProductName: D\xC3\xA9sinstallation\n");
+  std::string shown = Shown(Configured(exe, Everything()).image);
+  for (const char* line : {
+           "  flags: --remove-empty-folders --quiet-silent --exit-codes\n",
+           "  key name: \"{6B29FC40-CA47-1067-B31D-00DD010662DA}\"\n",
+           "  settings key: HKEY_CURRENT_USER\\Software\\Acme\\Launcher\\"
+           "{6B29FC40-CA47-1067-B31D-00DD010662DA}\n",
+           "  settings values: \"Volume\" \"Fen\xC3\xAAtre\"\n",
+           "  language de (0x0407), the fallback:\n",
+           "    confirmation: M\xC3\xB6" "chten Sie %s und alle",
+           "  language ja (0x0411):\n",
+           "version resource: language 0x0407 (de), code page 1200\n",
+           "  FileDescription: Programmdeinstallation\n",
+           "  CompanyName: Acme GmbH\n",
+           "  ProductName: Launcher\n",
+       }) {
+    EXPECT_NE(shown.find(line), std::string::npos) << line << "\n" << shown;
+  }
+  ConfigureOptions none;
+  none.noSettingsKey = true;
+  shown = Shown(Configured(exe, none).image);
+  EXPECT_NE(shown.find("  key name: the program name\n  settings key: none\n"), std::string::npos)
+      << shown;
+  ConfigureOptions ownKey;
+  ownKey.settingsKey = "Software\\Acme";
+  shown = Shown(Configured(exe, ownKey).image);
+  EXPECT_NE(shown.find("  settings key: HKEY_CURRENT_USER\\Software\\Acme\\<program name>\n"
+                       "  settings values: none\n"),
+            std::string::npos)
+      << shown;
+  ConfigureOptions values;
+  values.settingsValues = std::vector<std::string>{"Son"};
+  shown = Shown(Configured(exe, values).image);
+  EXPECT_NE(shown.find("  settings key: HKEY_CURRENT_USER\\Software\\Quevarin\\Brumalis\\<program "
+                       "name>\n  settings values: \"Son\"\n"),
+            std::string::npos)
+      << shown;
+}
+
+// --show reads names as the exe does on a machine of the given code page.
+TEST_F(Configure, ShowReadsNamesForTheCodePage) {
+  ConfigureOptions greek;
+  greek.keyName = "Demo \xCE\xA9";
+  ConfiguredImage configured = ConfigureUninstaller(Page(1253), exe, greek);
+  ASSERT_EQ(Joined(configured.refusals), "");
+  std::ostringstream out;
+  std::string why;
+  EXPECT_EQ(ShowConfiguration(Page(1253), configured.image, out, &why), ShowOutcome::kShown);
+  EXPECT_NE(out.str().find("  key name: \"Demo \xCE\xA9\"\n"), std::string::npos) << out.str();
+  EXPECT_EQ(ShowConfiguration(Page(1252), configured.image, out, &why), ShowOutcome::kDamaged);
+  EXPECT_NE(why.find("code page 1252 cannot hold"), std::string::npos) << why;
+}
+
+TEST_F(Configure, ShowTellsADamagedConfiguration) {
+  ConfiguredImage configured = Configured(exe, Everything());
+  std::string damaged = configured.image;
+  damaged.replace(damaged.find("UNCF"), 4, "XNCF");
+  EXPECT_NE(Shown(damaged, ShowOutcome::kDamaged).find("damaged"), std::string::npos);
+  EXPECT_NE(Shown("MZ", ShowOutcome::kNotReadable).find("not a Windows program"),
+            std::string::npos);
+}
+
+TEST_F(Configure, RefusesASignedExeAndAnotherProgram) {
+  PeImage image;
+  std::string why;
+  ASSERT_TRUE(ReadPeImage(exe, &image, &why));
+  std::string signedExe = exe + std::string(0x200, '\x30');
+  WriteLe(&signedExe, image.optionalHeader + 96 + 8 * kPeCertificateDirectory, 4, exe.size());
+  WriteLe(&signedExe, image.optionalHeader + 96 + 8 * kPeCertificateDirectory + 4, 4, 0x200);
+  std::string other = exe;
+  std::string name("U\0n\0i\0n\0s\0t\0a\0l\0l\0.\0e\0x\0e", 25);
+  other.replace(other.find(name), 2, std::string("X\0", 2));
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+  } cases[] = {
+      {"signed", signedExe, "configure the unsigned exe, then sign"},
+      {"another program", other, "does not name it Uninstall.exe"},
+  };
+  for (const Case& c : cases) {
+    ConfiguredImage configured = ConfigureUninstaller(Page(1252), c.bytes, Everything());
+    EXPECT_TRUE(configured.image.empty()) << c.name;
+    EXPECT_NE(Joined(configured.refusals).find(c.reason), std::string::npos)
+        << c.name << ": " << Joined(configured.refusals);
+  }
+  EXPECT_EQ(Shown(signedExe).substr(0, 34), "configuration: specified defaults\n");
+}
+
+TEST_F(Configure, TheCommandLineWritesTheExeOrNothing) {
+  TempFolder folder;
+  std::filesystem::path in = folder.Write("Uninstall.exe", exe);
+  std::filesystem::path out = folder.path() / "configured.exe";
+  auto run = [](std::vector<std::string> arguments) {
+    std::ostringstream output, errors;
+    int code = RunInstallLog(arguments, output, errors);
+    return std::make_pair(code, output.str() + errors.str());
+  };
+  std::string inPath = in.u8string();
+  std::string outPath = out.u8string();
+  for (const std::vector<std::string>& usage : std::vector<std::vector<std::string>>{
+           {"configure", inPath},
+           {"configure", inPath, "-o"},
+           {"configure", "--show", inPath, "-o", outPath},
+           {"configure", "--show", inPath, "--exit-codes"},
+           {"configure", inPath, inPath, "-o", outPath},
+           {"configure", inPath, "-o", outPath, "--codepage", "1"},
+           {"configure", inPath, "-o", outPath, "--bogus"},
+           {"configure", (folder.path() / "missing.exe").u8string(), "-o", outPath},
+       }) {
+    EXPECT_EQ(run(usage).first, kExitUsage) << usage.back();
+  }
+  EXPECT_FALSE(std::filesystem::exists(out));
+
+  auto refused = run({"configure", inPath, "-o", outPath, "--key-name", "A\\B", "--language", "xx"});
+  EXPECT_EQ(refused.first, kExitFailed);
+  EXPECT_NE(refused.second.find("not configured, for code page 1252:\n  --key-name"),
+            std::string::npos)
+      << refused.second;
+  EXPECT_FALSE(std::filesystem::exists(out));
+
+  auto made = run({"configure", inPath, "-o", outPath, "--language", "en,fr", "--exit-codes",
+                   "--settings-key", "HKEY_CURRENT_USER\\Software\\Acme", "--settings-values",
+                   "A,B"});
+  EXPECT_EQ(made.first, kExitOk) << made.second;
+  EXPECT_TRUE(std::filesystem::exists(out));
+  auto shown = run({"configure", "--show", outPath});
+  EXPECT_EQ(shown.first, kExitOk);
+  EXPECT_NE(shown.second.find("settings values: \"A\" \"B\"\n"), std::string::npos) << shown.second;
+  // In place, over its input.
+  EXPECT_EQ(run({"configure", outPath, "-o", outPath, "--quiet-silent"}).first, kExitOk);
+  EXPECT_NE(run({"configure", "--show", outPath}).second.find("--quiet-silent"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "configured.exe.partial"));
+  EXPECT_EQ(run({"configure", "--show", (folder.Write("text.exe", "text")).u8string()}).first,
+            kExitFailed);
+}
+
+}  // namespace
