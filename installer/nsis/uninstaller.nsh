@@ -138,6 +138,11 @@
 !ifdef UNINSTALLER_DESCRIPTION
   !insertmacro _UninstallerOption --description "${UNINSTALLER_DESCRIPTION}"
 !endif
+; The ANSI code page of the machines the installer is for, whose exact forms
+; of the key names configure checks.
+!ifdef UNINSTALLER_CODEPAGE
+  !insertmacro _UninstallerOption --codepage "${UNINSTALLER_CODEPAGE}"
+!endif
 !ifdef UNINSTALLER_CONFIGURE_OPTIONS
   !define /redef UNINSTALLER_CONFIGURE `${UNINSTALLER_CONFIGURE} ${UNINSTALLER_CONFIGURE_OPTIONS}`
 !endif
@@ -1376,7 +1381,11 @@ Function UninstallerRemovePrevious
         Call UninstallerPlaceExe
       ${EndIf}
     ${Else}
+      ; A QuietUninstallString that another installer left names another exe.
+      StrLen $4 $0
+      StrCpy $4 $1 $4
       ${If} $1 == ""
+      ${OrIf} $4 != $0
         StrCpy $1 '"$2" /S'
       ${EndIf}
       StrCpy $4 0

@@ -87,29 +87,29 @@ class ExampleInstaller(winetest.WineTestCase):
 class IncludeBehaviour(winetest.WineTestCase):
     def test_emptied_subfolders_go_with_the_uninstall(self):
         folder = "C:\\Program Files\\Demo Data"
-        files = [("Demo.exe", b"main"), ("data\\level1.dat", b"1"),
+        files = [("Folders.exe", b"main"), ("data\\level1.dat", b"1"),
                  ("data\\maps\\north.map", b"2"), ("readme.txt", b"3")]
-        setup = e2e.build_installer(self.wine, files, "Demo")
+        setup = e2e.build_installer(self.wine, files, "Folders")
         before = e2e.snapshot(self.wine)
         self.assertEqual(e2e.run_installer(self.wine, setup, folder), 0)
         demo = e2e.installed(self.wine, folder, [f for f, _ in files])
         e2e.check_predicts_clean(self, demo)
 
-        e2e.assert_quiet_uninstall(self, "Demo", demo, before)
+        e2e.assert_quiet_uninstall(self, "Folders", demo, before)
 
     def test_a_file_left_in_a_subfolder_gives_exit_code_145_and_no_box(self):
         folder = "C:\\Program Files\\Demo Kept"
-        files = [("Demo.exe", b"main"), ("data\\maps\\north.map", b"1"), ("data\\level.dat", b"2")]
-        setup = e2e.build_installer(self.wine, files, "Demo")
+        files = [("Kept.exe", b"main"), ("data\\maps\\north.map", b"1"), ("data\\level.dat", b"2")]
+        setup = e2e.build_installer(self.wine, files, "Kept")
         self.assertEqual(e2e.run_installer(self.wine, setup, folder), 0)
         demo = e2e.installed(self.wine, folder, [f for f, _ in files])
         self.wine.write_file(folder + "\\data\\maps\\saved.map", b"the user's")
 
-        e2e.assert_quiet_uninstall(self, "Demo", demo, exit_code=e2e.EXIT_LEFTOVERS)
+        e2e.assert_quiet_uninstall(self, "Kept", demo, exit_code=e2e.EXIT_LEFTOVERS)
         # What holds the user's file stays; the rest of the install goes.
         self.assertEqual(self.wine.listing(folder),
                          ["data", "data\\maps", "data\\maps\\saved.map"])
-        self.assertEqual(e2e.entry_values(self.wine, "Demo"), {})
+        self.assertEqual(e2e.entry_values(self.wine, "Kept"), {})
 
     def test_a_refused_install_folder_leaves_nothing(self):
         # 259 bytes with "\Uninstall.exe" is the most; one more is refused,
@@ -135,8 +135,8 @@ class IncludeBehaviour(winetest.WineTestCase):
             with self.subTest(begin_first=begin_first):
                 folder = "C:\\Games\\Vendor %d\\Demo" % number
                 deep = "data\\" + "x" * (259 - len(folder + "\\data\\")) + "y.dat"
-                files = [("Demo.exe", b"main"), ("data\\maps\\north.map", b"1"), (deep, b"2")]
-                setup = e2e.build_installer(self.wine, files, "Demo", begin_first=begin_first)
+                files = [("Stopped.exe", b"main"), ("data\\maps\\north.map", b"1"), (deep, b"2")]
+                setup = e2e.build_installer(self.wine, files, "Stopped", begin_first=begin_first)
                 before = e2e.snapshot(self.wine)
                 self.assertEqual(e2e.run_installer(self.wine, setup, folder), e2e.INSTALL_STOPPED)
                 e2e.assert_as_before(self, before, e2e.snapshot(self.wine))
@@ -146,9 +146,9 @@ class IncludeBehaviour(winetest.WineTestCase):
         folder = "C:\\Program Files\\Demo Stopped"
         too_long = "z" * (260 - len(folder + "\\"))
         setup = e2e.build_installer(
-            self.wine, [("Demo.exe", b"main"), ("data\\a.txt", b"1")], "Demo",
+            self.wine, [("Shortcut.exe", b"main"), ("data\\a.txt", b"1")], "Shortcut",
             after=['SetOutPath "$INSTDIR"',
-                   '${UninstallerShortcut} "$DESKTOP\\Demo Stopped.lnk" "$INSTDIR\\Demo.exe"',
+                   '${UninstallerShortcut} "$DESKTOP\\Demo Stopped.lnk" "$INSTDIR\\Shortcut.exe"',
                    '${UninstallerLogPath} "$INSTDIR\\%s"' % too_long])
         before = e2e.snapshot(self.wine)
         self.assertEqual(e2e.run_installer(self.wine, setup, folder), e2e.INSTALL_STOPPED)
@@ -164,7 +164,7 @@ class IncludeBehaviour(winetest.WineTestCase):
                        stderr=subprocess.DEVNULL, timeout=120)
         sign = os.path.join(winetest.SOURCE_DIR, "scripts", "sign.sh")
         folder = "C:\\Program Files\\Demo Signed"
-        setup = e2e.build_installer(self.wine, [("Demo.exe", b"main")], "Demo", defines=[
+        setup = e2e.build_installer(self.wine, [("Signed.exe", b"main")], "Signed", defines=[
             'UNINSTALLER_SIGN "%s --cert %s --key %s %%1 %%2"' % (sign, cert, key)])
         self.assertEqual(e2e.run_installer(self.wine, setup, folder), 0)
         installed = self.wine.host_path(folder + "\\Uninstall.exe")
@@ -172,8 +172,8 @@ class IncludeBehaviour(winetest.WineTestCase):
                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
         self.assertEqual(verified.returncode, 0, verified.stdout.decode(errors="replace"))
         self.assertIn(b"Throwaway installer signer", verified.stdout)
-        demo = e2e.installed(self.wine, folder, ["Demo.exe"])
-        e2e.assert_quiet_uninstall(self, "Demo", demo)
+        demo = e2e.installed(self.wine, folder, ["Signed.exe"])
+        e2e.assert_quiet_uninstall(self, "Signed", demo)
 
     def test_the_include_refuses_the_root_of_a_drive(self):
         # NSIS itself passes over a drive root given with /D= unless allowed.
@@ -188,7 +188,7 @@ class IncludeBehaviour(winetest.WineTestCase):
         # Wine keeps no access list of its own for a file (only what Unix
         # permissions can say), so the calls show what Windows would be told.
         # The trace prints the UTF-16 strings as their ASCII letters.
-        files = [("Demo.exe", b"main"), ("data\\level.dat", b"1")]
+        files = [("Protected.exe", b"main"), ("data\\level.dat", b"1")]
         cases = [
             # folder, what is there before, defines, protected
             ("C:\\Apps\\Demo", None, [], True),
@@ -205,7 +205,7 @@ class IncludeBehaviour(winetest.WineTestCase):
                     os.makedirs(self.wine.host_path(folder))
                     for name in present:
                         self.wine.write_file(folder + "\\" + name, b"x")
-                setup = e2e.build_installer(self.wine, files, "Demo", defines=defines)
+                setup = e2e.build_installer(self.wine, files, "Protected", defines=defines)
                 line = b'"' + setup.encode() + b'" /S /D=' + folder.encode()
                 run = self.wine.run(line, application=setup, relay=functions,
                                     timeout=e2e.INSTALL_TIMEOUT, label="setup-protected")
@@ -224,19 +224,19 @@ class IncludeBehaviour(winetest.WineTestCase):
                                      [(folder.encode(), 1, 0x80000005, 0)])
                 demo = e2e.installed(self.wine, folder, [f for f, _ in files])
                 e2e.assert_quiet_uninstall(
-                    self, "Demo", demo, exit_code=e2e.EXIT_LEFTOVERS if present else e2e.EXIT_REMOVED)
+                    self, "Protected", demo, exit_code=e2e.EXIT_LEFTOVERS if present else e2e.EXIT_REMOVED)
 
     def test_log_and_keys_made_by_install_log_make_uninstall_cleanly(self):
         folder = "C:\\Program Files\\Demo Made"
         staging = os.path.join(self.wine.artifacts, "staging")
-        names = ("Demo.exe", "Caf\u00e9.txt", "readme.txt")
+        names = ("Made.exe", "Caf\u00e9.txt", "readme.txt")
         for name in names:
             os.makedirs(staging, exist_ok=True)
             with open(os.path.join(staging, name), "wb") as f:
                 f.write(name.encode())
         log = os.path.join(self.wine.artifacts, "made.log")
         reg = os.path.join(self.wine.artifacts, "made.reg")
-        done = installlog.run("make", "--install-folder", folder, "--main", "Demo.exe", staging,
+        done = installlog.run("make", "--install-folder", folder, "--main", "Made.exe", staging,
                               "--codepage", self.wine.codepage[2:], "-o", log, "--reg", reg,
                               "--publisher", "Quevarin", "--version", "1.2")
         self.assertEqual(done.returncode, 0, done.stderr)
@@ -252,7 +252,7 @@ class IncludeBehaviour(winetest.WineTestCase):
         with open(reg, "rb") as f:
             self.wine.write_file("C:\\tools\\made.reg", f.read())
         self.wine.reg("import", "C:\\tools\\made.reg", "/reg:32")
-        values = e2e.entry_values(self.wine, "Demo")
+        values = e2e.entry_values(self.wine, "Made")
         self.assertEqual(values["InstallLocation"], folder.encode("utf-16-le") + b"\0\0")
         self.assertEqual(values["VersionMinor"], b"\x02\0\0\0")
 

@@ -17,13 +17,13 @@ import winetest  # noqa: E402
 import installer_e2e as e2e  # noqa: E402
 import scriptcheck  # noqa: E402
 
-# What RemovePrevious needs: the name of the uninstall entry.
-DEMO = ['UNINSTALLER_KEY_NAME "Demo"']
 REMOVE_PREVIOUS = ["${UninstallerRemovePrevious}"]
 
 
-def version(number, *more):
-    return DEMO + ['UNINSTALLER_VERSION "%s"' % number] + list(more)
+def version(key, number):
+    """The defines of a version: the name of the uninstall entry, which
+    ${UninstallerRemovePrevious} needs, one for each test, and the version."""
+    return ['UNINSTALLER_KEY_NAME "%s"' % key, 'UNINSTALLER_VERSION "%s"' % number]
 
 
 def register_entry(session, name, uninstall_string):
@@ -45,8 +45,8 @@ class Upgrades(winetest.WineTestCase):
                ("data\\maps\\old.map", b"m"), ("data\\kept.dat", b"k")]
         new = [("Demo.exe", b"1.1"), ("data\\kept.dat", b"k2"), ("readme.txt", b"1.1"),
                ("new.txt", b"n")]
-        setup_old = e2e.build_installer(self.wine, old, "Demo", defines=version("1.0"))
-        setup_new = e2e.build_installer(self.wine, new, "Demo", defines=version("1.1"))
+        setup_old = e2e.build_installer(self.wine, old, "Demo", defines=version("Fewer", "1.0"))
+        setup_new = e2e.build_installer(self.wine, new, "Demo", defines=version("Fewer", "1.1"))
         before = e2e.snapshot(self.wine)
         self.assertEqual(e2e.run_installer(self.wine, setup_old, folder, "setup-1.0"), 0)
         self.assertEqual(e2e.run_installer(self.wine, setup_new, folder, "setup-1.1"), 0)
@@ -56,15 +56,15 @@ class Upgrades(winetest.WineTestCase):
         demo = e2e.installed(self.wine, folder, [f for f, _ in new])
         self.assertEqual(demo.log, e2e.log_of(self.wine, paths(new) + dropped))
         self.assertEqual(self.wine.read_file(folder + "\\readme.txt"), b"1.1")
-        self.assertEqual(e2e.text(e2e.entry_values(self.wine, "Demo")["DisplayVersion"]), "1.1")
+        self.assertEqual(e2e.text(e2e.entry_values(self.wine, "Fewer")["DisplayVersion"]), "1.1")
         e2e.check_predicts_clean(self, demo)
 
-        e2e.assert_quiet_uninstall(self, "Demo", demo, before)
+        e2e.assert_quiet_uninstall(self, "Fewer", demo, before)
 
     def test_the_earlier_log_s_other_lines_are_carried_byte_for_byte(self):
         folder = "C:\\Program Files\\Demo Carry"
         files = [("Demo.exe", b"main"), ("readme.txt", b"r")]
-        setup = e2e.build_installer(self.wine, files, "Demo", defines=version("1.1"))
+        setup = e2e.build_installer(self.wine, files, "Demo", defines=version("Carry", "1.1"))
         main, readme = (("%s\\%s" % (folder, f)).encode() for f, _ in files)
         # A line longer than NSIS reads at once (1023 characters), whose last
         # part is a line this install writes: it stays one line, whole.
@@ -102,10 +102,10 @@ class Upgrades(winetest.WineTestCase):
         old = [("Demo.exe", b"1.0"), ("readme.txt", b"1.0")]
         too_long = "z" * (260 - len(folder + "\\")) + ".txt"
         new = [("Demo.exe", b"1.1"), ("new.txt", b"n"), (too_long, b"refused")]
-        setup_old = e2e.build_installer(self.wine, old, "Demo", defines=version("1.0"))
-        setup_new = e2e.build_installer(self.wine, new, "Demo", defines=version("1.1"))
+        setup_old = e2e.build_installer(self.wine, old, "Demo", defines=version("Halted", "1.0"))
+        setup_new = e2e.build_installer(self.wine, new, "Demo", defines=version("Halted", "1.1"))
         self.assertEqual(e2e.run_installer(self.wine, setup_old, folder, "setup-1.0"), 0)
-        entry = e2e.entry_values(self.wine, "Demo")
+        entry = e2e.entry_values(self.wine, "Halted")
         log = self.wine.read_file(folder + "\\INSTALL.LOG")
 
         self.assertEqual(e2e.run_installer(self.wine, setup_new, folder, "setup-1.1"),
@@ -115,10 +115,10 @@ class Upgrades(winetest.WineTestCase):
         self.assertEqual(self.wine.listing(folder),
                          ["Demo.exe", "INSTALL.LOG", "Uninstall.exe", "readme.txt"])
         self.assertEqual(self.wine.read_file(folder + "\\INSTALL.LOG"), log)
-        self.assertEqual(e2e.entry_values(self.wine, "Demo"), entry)
+        self.assertEqual(e2e.entry_values(self.wine, "Halted"), entry)
 
         demo = e2e.installed(self.wine, folder, [f for f, _ in old])
-        e2e.assert_quiet_uninstall(self, "Demo", demo)
+        e2e.assert_quiet_uninstall(self, "Halted", demo)
 
 
 class RemovePrevious(winetest.WineTestCase):
@@ -128,7 +128,7 @@ class RemovePrevious(winetest.WineTestCase):
     def test_ten_upgrades_in_a_row_each_leave_a_working_uninstaller(self):
         folder = "C:\\Program Files\\Demo Again"
         files = [("Demo.exe", b"main"), ("data\\maps\\north.map", b"1"), ("readme.txt", b"2")]
-        setup = e2e.build_installer(self.wine, files, "Demo", defines=version("2.0"),
+        setup = e2e.build_installer(self.wine, files, "Demo", defines=version("Again", "2.0"),
                                     before=REMOVE_PREVIOUS)
         before = e2e.snapshot(self.wine)
         self.assertEqual(e2e.run_installer(self.wine, setup, folder, "setup-first"), 0)
@@ -143,7 +143,7 @@ class RemovePrevious(winetest.WineTestCase):
                 self.assertTrue(self.wine.exists(folder + "\\Uninstall.exe"))
                 self.assertEqual(self.wine.read_file(folder + "\\INSTALL.LOG"), expected_log)
         demo = e2e.installed(self.wine, folder, [f for f, _ in files])
-        e2e.assert_quiet_uninstall(self, "Demo", demo, before)
+        e2e.assert_quiet_uninstall(self, "Again", demo, before)
 
     def test_an_uninstaller_from_before_the_configuration_is_replaced_and_runs_without_a_box(self):
         # The earlier version: the plain exe, as released before it could be
@@ -151,20 +151,20 @@ class RemovePrevious(winetest.WineTestCase):
         # keys, the settings key included.
         previous = "C:\\Program Files\\Demo 1"
         demo_old = winetest.install_demo(self.wine, folder=previous,
-                                         files=("Demo.exe", "readme.txt", "data\\maps\\old.map"))
-        register_entry(self.wine, "Demo", '"%s"' % demo_old.uninstaller)
-        self.wine.reg("add", "HKCU\\Software\\Quevarin\\Brumalis\\Demo", "/v", "Son",
+                                         files=("Old.exe", "readme.txt", "data\\maps\\old.map"))
+        register_entry(self.wine, "Old", '"%s"' % demo_old.uninstaller)
+        self.wine.reg("add", "HKCU\\Software\\Quevarin\\Brumalis\\Old", "/v", "Son",
                       "/t", "REG_DWORD", "/d", "1", "/f")
         folder = "C:\\Program Files\\Demo 2"
         files = [("Demo.exe", b"2"), ("readme.txt", b"2")]
-        setup = e2e.build_installer(self.wine, files, "Demo", defines=version("2.0"),
+        setup = e2e.build_installer(self.wine, files, "Demo", defines=version("Old", "2.0"),
                                     before=REMOVE_PREVIOUS)
         self.assertEqual(e2e.run_installer(self.wine, setup, folder), 0)
         self.assertFalse(self.wine.exists(previous))
         self.assertNoScriptLeft()
         self.assertEqual(e2e.reg_tree(self.wine, "HKCU", "Software\\Quevarin\\Brumalis", "64"),
                          {("key", "HKCU\\Software\\Quevarin\\Brumalis")})
-        self.assertEqual(e2e.text(e2e.entry_values(self.wine, "Demo")["InstallLocation"]), folder)
+        self.assertEqual(e2e.text(e2e.entry_values(self.wine, "Old")["InstallLocation"]), folder)
         self.assertEqual(self.wine.listing(folder),
                          ["Demo.exe", "INSTALL.LOG", "Uninstall.exe", "readme.txt"])
 
@@ -182,12 +182,12 @@ class RemovePrevious(winetest.WineTestCase):
                 '  SetOutPath "$INSTDIR"', '  FileOpen $0 "$INSTDIR\\Demo.exe" w',
                 "  FileClose $0", '  WriteUninstaller "$INSTDIR\\uninst.exe"',
                 "  SetRegView 32",
-                '  WriteRegStr HKLM "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo"'
+                '  WriteRegStr HKLM "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Nsis"'
                 ' "UninstallString" \'"$INSTDIR\\uninst.exe"\'',
                 "SectionEnd", 'Section "Uninstall"', "  Sleep 1500",
                 '  Delete "$INSTDIR\\Demo.exe"', '  Delete "$INSTDIR\\uninst.exe"',
                 '  RMDir "$INSTDIR"', "  SetRegView 32",
-                '  DeleteRegKey HKLM "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo"',
+                '  DeleteRegKey HKLM "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Nsis"',
                 "SectionEnd", ""]))
         built = e2e.makensis(script, os.path.join(work, "old.exe"), self.wine)
         old = e2e.install_tool(self.wine, built, "old-nsis.exe")
@@ -196,7 +196,7 @@ class RemovePrevious(winetest.WineTestCase):
 
         folder = "C:\\Program Files\\Demo After NSIS"
         setup = e2e.build_installer(self.wine, [("Demo.exe", b"new")], "Demo",
-                                    defines=version("2.0"),
+                                    defines=version("Nsis", "2.0"),
                                     before=REMOVE_PREVIOUS + [
                                         # What the earlier version left, once it returned.
                                         'FileOpen $0 "C:\\tools\\after-previous.txt" w',
@@ -206,7 +206,7 @@ class RemovePrevious(winetest.WineTestCase):
         self.assertEqual(e2e.run_installer(self.wine, setup, folder), 0)
         self.assertEqual(self.wine.read_file("C:\\tools\\after-previous.txt"), b"")
         self.assertFalse(self.wine.exists(previous))
-        self.assertEqual(e2e.text(e2e.entry_values(self.wine, "Demo")["InstallLocation"]), folder)
+        self.assertEqual(e2e.text(e2e.entry_values(self.wine, "Nsis")["InstallLocation"]), folder)
 
 
 if __name__ == "__main__":
