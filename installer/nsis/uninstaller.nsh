@@ -252,6 +252,7 @@ Var UninstallerPrevious    ; the earlier install's log, saved in $PLUGINSDIR, or
 Var UninstallerMadeFolder  ; the outermost folder of $INSTDIR that this install made, or ""
 Var UninstallerWasEmpty    ; 1 when $INSTDIR was missing or empty at the start
 Var UninstallerTarget      ; where UninstallerPlaceExe writes Uninstall.exe
+Var UninstallerSets        ; the registry path that names the sets of log lines, or ""
 
 !macro UninstallerBegin
   !insertmacro _UninstallerCheckDefines
@@ -383,63 +384,73 @@ Function UninstallerFolderIsEmpty
   Exch $0
 FunctionEnd
 
-; The key under which a log line is kept in a set (an INI file's section):
-; an INI key ends at its first "=", which no path may then hold. "|" can
-; stand for it, since no Windows name holds that. INI keys compare without
-; case and blanks at their ends, as Windows compares paths.
-Function UninstallerLineKey
-  Exch $0
+; Sets of log lines, each a volatile registry key of its own under
+; HKEY_CURRENT_USER\Software (gone at the latest when the user signs off),
+; whose value names are the lines: the registry finds one among thousands at
+; once, and compares names without case, as Windows compares paths. Each set
+; is deleted when the install ends or stops.
+Function UninstallerMakeSets
+  Push $0
   Push $1
   Push $2
-  Push $3
-  StrCpy $1 ""
-  StrCpy $2 0
-  ${Do}
-    StrCpy $3 $0 1 $2
-    ${IfThen} $3 == "" ${|} ${Break} ${|}
-    ${IfThen} $3 == "=" ${|} StrCpy $3 "|" ${|}
-    StrCpy $1 "$1$3"
-    IntOp $2 $2 + 1
-  ${Loop}
-  StrCpy $0 $1
-  Pop $3
+  System::Call "kernel32::GetCurrentProcessId() i .r0"
+  StrCpy $UninstallerSets "Software\Uninstaller install $0"
+  ${ForEach} $2 1 2 + 1
+    ${If} $2 = 1
+      StrCpy $0 "$UninstallerSets previous"
+    ${Else}
+      StrCpy $0 "$UninstallerSets logged"
+    ${EndIf}
+    DeleteRegKey HKCU $0
+    ; HKEY_CURRENT_USER, REG_OPTION_VOLATILE, KEY_ALL_ACCESS
+    System::Call "advapi32::RegCreateKeyExW(p 0x80000001, w r0, i 0, p 0, i 1, i 0xf003f, p 0, *p .r1, p 0) i .r0"
+    ${If} $0 = 0
+      System::Call "advapi32::RegCloseKey(p r1)"
+    ${EndIf}
+  ${Next}
   Pop $2
   Pop $1
-  Exch $0
+  Pop $0
 FunctionEnd
 
-; Adds the line on the stack to the set in the INI file on the stack's second place.
+Function UninstallerDeleteSets
+  ${If} $UninstallerSets != ""
+    DeleteRegKey HKCU "$UninstallerSets previous"
+    DeleteRegKey HKCU "$UninstallerSets logged"
+    StrCpy $UninstallerSets ""
+  ${EndIf}
+FunctionEnd
+
+; Adds the line on the stack to the set named below it ("previous", "logged").
 Function UninstallerAddToSet
   Exch $0      ; the line
   Exch
-  Exch $1      ; the INI file
-  Push $0
-  Call UninstallerLineKey
-  Pop $0
-  WriteINIStr $1 "lines" $0 "1"
+  Exch $1      ; the set
+  WriteRegDWORD HKCU "$UninstallerSets $1" $0 1
   Pop $1
   Pop $0
 FunctionEnd
 
-; 1 when the line on the stack is in the set of the INI file below it, else 0.
+; 1 when the line on the stack is in the set named below it, else 0.
 Function UninstallerInSet
   Exch $0
   Exch
   Exch $1
-  Push $0
-  Call UninstallerLineKey
-  Pop $0
-  ReadINIStr $0 $1 "lines" $0
-  ${IfThen} $0 != "1" ${|} StrCpy $0 0 ${|}
+  ClearErrors
+  ReadRegDWORD $0 HKCU "$UninstallerSets $1" $0
+  ${If} ${Errors}
+  ${OrIf} $0 <> 1
+    StrCpy $0 0
+  ${EndIf}
   Pop $1
   Exch $0
 FunctionEnd
 
-; Every line of the log file on the stack into the set of the INI file below it.
+; Every line of the log file on the stack into the set named below it.
 Function UninstallerReadIntoSet
   Exch $0      ; the log
   Exch
-  Exch $1      ; the INI file
+  Exch $1      ; the set
   Push $2
   Push $3
   ClearErrors
@@ -585,6 +596,12 @@ Function UninstallerRollback
   ${EndIf}
   ; The installer's current folder is $OUTDIR, which no RMDir could remove.
   Call UninstallerLeaveOutDir
+  ${If} $UninstallerPrevious != ""
+  ${AndIf} $UninstallerState == "logging"
+    Push "previous"
+    Push "$UninstallerPrevious"
+    Call UninstallerReadIntoSet
+  ${EndIf}
   ; Files first, then folders: a folder empties only once all its files are gone.
   ${ForEach} $2 1 2 + 1
     ${IfThen} $UninstallerState != "logging" ${|} ${Break} ${|}
@@ -600,7 +617,7 @@ Function UninstallerRollback
       Pop $1
       ${IfThen} $1 == "" ${|} ${Continue} ${|}
       ${If} $UninstallerPrevious != ""
-        Push "$PLUGINSDIR\previous.ini"
+        Push "previous"
         Push $1
         Call UninstallerInSet
         Pop $3
@@ -632,6 +649,7 @@ Function UninstallerRollback
       ${LoopUntil} $0 == ""
     ${EndIf}
   ${EndIf}
+  Call UninstallerDeleteSets
   StrCpy $UninstallerState ""
   Pop $3
   Pop $2
@@ -697,6 +715,7 @@ Function UninstallerBegin
   StrCpy $UninstallerState ""
   StrCpy $UninstallerMainFile ""
   StrCpy $UninstallerPrevious ""
+  StrCpy $UninstallerSets ""
   StrCpy $UninstallerMadeFolder ""
   ; NSIS gives a drive root as "C:" (or "C:\").
   StrCpy $0 "$INSTDIR" "" 1
@@ -798,12 +817,8 @@ Function UninstallerStartLog
     ${EndIf}
     InitPluginsDir
     StrCpy $UninstallerPrevious "$PLUGINSDIR\previous.log"
-    Delete "$PLUGINSDIR\previous.ini"
-    Delete "$PLUGINSDIR\logged.ini"
     CopyFiles /SILENT "$INSTDIR\INSTALL.LOG" "$UninstallerPrevious"
-    Push "$PLUGINSDIR\previous.ini"
-    Push "$UninstallerPrevious"
-    Call UninstallerReadIntoSet
+    Call UninstallerMakeSets
   ${EndIf}
 
   CreateDirectory "$INSTDIR"
@@ -903,7 +918,7 @@ Function UninstallerLogChecked
   ${EndIf}
   FileWrite $UninstallerLog "$0$\r$\n"
   ${If} $UninstallerPrevious != ""
-    Push "$PLUGINSDIR\logged.ini"
+    Push "logged"
     Push $0
     Call UninstallerAddToSet
   ${EndIf}
@@ -1018,12 +1033,12 @@ Function UninstallerCarryPrevious
     Pop $2
     ${If} $6 = 0
       ${IfThen} $2 == "" ${|} ${Continue} ${|}
-      Push "$PLUGINSDIR\logged.ini"
+      Push "logged"
       Push $2
       Call UninstallerInSet
       Pop $4
       ${IfThen} $4 = 1 ${|} ${Continue} ${|}
-      Push "$PLUGINSDIR\logged.ini"
+      Push "logged"
       Push $2
       Call UninstallerAddToSet
     ${EndIf}
@@ -1114,6 +1129,7 @@ Function UninstallerEnd
     Call UninstallerFail
   ${EndIf}
   Call UninstallerCarryPrevious
+  Call UninstallerDeleteSets
   FileClose $UninstallerLog
   StrCpy $UninstallerTarget "$INSTDIR\Uninstall.exe"
   Call UninstallerPlaceExe
