@@ -300,6 +300,7 @@ def held_exe(prefix, uninstaller, holder, hold_seconds=90):
     server_cpu = prefix.server_cpu() - server_before
     kept = os.path.exists(exe)
     held = holding.poll() is None
+    ended_with = holding.returncode
     holding.kill()
     try:
         os.wait4(holding.pid, 0)
@@ -310,7 +311,7 @@ def held_exe(prefix, uninstaller, holder, hold_seconds=90):
     prefix.reap()
     shutil.rmtree(folder, ignore_errors=True)
     if not held:
-        raise RuntimeError("holder.exe could not hold the exe")
+        raise RuntimeError("holder.exe could not hold the exe (it ended with %r)" % ended_with)
     if gave_up is None:
         raise RuntimeError("the removal script did not give up on a held exe")
     if not kept:
@@ -341,7 +342,10 @@ def main():
         sys.exit("bench: cannot become a subreaper")
 
     os.makedirs(args.work_dir, exist_ok=True)
-    # Measured copies: a rebuild during the run changes nothing.
+    # Measured copies: a rebuild during the run changes nothing. Wine runs in
+    # the prefix's drive_c, where relative paths would name nothing.
+    if args.holder:
+        args.holder = os.path.abspath(args.holder)
     for name in ("uninstaller", "floor"):
         copy = os.path.join(args.work_dir, "measured-%s.exe" % name)
         shutil.copyfile(getattr(args, name), copy)

@@ -18,35 +18,37 @@ static_assert(kConfigTextMax + MAX_PATH < kBoxTextSize, "a configured box text a
 // Whether a formatted text is whole: wsprintf returns the size when it cut.
 bool IsWhole(int length) { return length > 0 && length < kBoxTextSize - 1; }
 
+// The French texts of each box, in the order of Box. A box's configured
+// texts are the two of ConfigText that hold the same place: its text (or
+// format), then its title.
 struct BoxForm {
   const char* text;  // the French text, or format
   const char* title;
-  UINT type;
-  ConfigText textId;
-  ConfigText titleId;
 };
 
+// The rights message has the error box's title.
 const BoxForm kBoxes[] = {
-    {kErrorText, kErrorTitle, MB_OK, kErrorTextId, kErrorTitleId},
-    {kConfirmFormat, kConfirmTitle, MB_YESNO, kConfirmFormatId, kConfirmTitleId},
-    {kRightsText, kRightsTitle, MB_OK, kRightsTextId, kRightsTitleId},
-    {kLeftoverFormat, kLeftoverTitle, MB_OK, kLeftoverFormatId, kLeftoverTitleId},
-    {kClosingText, kClosingTitle, MB_OK, kClosingTextId, kClosingTitleId},
+    {kErrorText, kErrorTitle},       {kConfirmFormat, kConfirmTitle},
+    {kRightsText, kErrorTitle},      {kLeftoverFormat, kLeftoverTitle},
+    {kClosingText, kClosingTitle},
 };
+static_assert(kConfirmFormatId == 2 * ConfirmBox && kLeftoverTitleId == 2 * LeftoverBox + 1 &&
+                  kClosingTitleId == 2 * ClosingBox + 1,
+              "each box's configured texts stand where its place in Box says");
 
-int ShowAnsi(const WindowsOps& os, const BoxForm& form, const char* argument) {
-  if (argument == nullptr) return os.MessageBoxA(nullptr, form.text, form.title, form.type);
+int ShowAnsi(const WindowsOps& os, Box box, UINT type, const char* argument) {
+  const BoxForm& form = kBoxes[box];
+  if (argument == nullptr) return os.MessageBoxA(nullptr, form.text, form.title, type);
   char text[kBoxTextSize];
   if (!IsWhole(os.wsprintfA(text, form.text, argument))) return kBoxNotBuilt;
-  return os.MessageBoxA(nullptr, text, form.title, form.type);
+  return os.MessageBoxA(nullptr, text, form.title, type);
 }
 
-int ShowWide(const WindowsOps& os, const Configuration& config, const BoxForm& form,
+int ShowWide(const WindowsOps& os, const Configuration& config, Box box, UINT type,
              const char* argument) {
-  const WCHAR* title = config.texts[form.titleId];
-  if (argument == nullptr) {
-    return os.MessageBoxW(nullptr, config.texts[form.textId], title, form.type);
-  }
+  const WCHAR* format = config.texts[2 * box];
+  const WCHAR* title = config.texts[2 * box + 1];
+  if (argument == nullptr) return os.MessageBoxW(nullptr, format, title, type);
   // A name or folder that the ANSI code page does not read is never shown
   // as some other name.
   WCHAR wideArgument[MAX_PATH];
@@ -55,8 +57,8 @@ int ShowWide(const WindowsOps& os, const Configuration& config, const BoxForm& f
     return kBoxNotBuilt;
   }
   WCHAR text[kBoxTextSize];
-  if (!IsWhole(os.wsprintfW(text, config.texts[form.textId], wideArgument))) return kBoxNotBuilt;
-  return os.MessageBoxW(nullptr, text, title, form.type);
+  if (!IsWhole(os.wsprintfW(text, format, wideArgument))) return kBoxNotBuilt;
+  return os.MessageBoxW(nullptr, text, title, type);
 }
 
 }  // namespace
@@ -64,7 +66,7 @@ int ShowWide(const WindowsOps& os, const Configuration& config, const BoxForm& f
 int ShowBox(const WindowsOps& os, const Dialogue& dialogue, Box box, const char* argument) {
   const Configuration& config = *dialogue.config;
   if (dialogue.mode == Silent && (config.flags & kConfigQuietSilent)) return IDOK;
-  const BoxForm& form = kBoxes[box];
-  if (config.texts[0] == nullptr) return ShowAnsi(os, form, argument);
-  return ShowWide(os, config, form, argument);
+  UINT type = box == ConfirmBox ? MB_YESNO : MB_OK;
+  if (config.texts[0] == nullptr) return ShowAnsi(os, box, type, argument);
+  return ShowWide(os, config, box, type, argument);
 }

@@ -10,7 +10,8 @@
 // The script's names at the root of its drive: "X:\DelUS.bat", then
 // "X:\DelUS1.bat" to "X:\DelUS99.bat". The one it gets is the file, the
 // script the command interpreter runs and the file its last line deletes.
-static const char kScriptName[] = "%sDelUS%s.bat";
+static const char kScriptStem[] = "DelUS";
+static const char kScriptExtension[] = ".bat";
 constexpr int kScriptNameCount = 100;
 constexpr int kScriptPathSize = sizeof "X:\\DelUS99.bat";
 constexpr int kScriptRootSize = sizeof "X:\\";
@@ -18,14 +19,15 @@ constexpr int kScriptRootSize = sizeof "X:\\";
 // The script, in three pieces that are formatted one after the other: with
 // every "%" of a path doubled the whole text may exceed the 1024 bytes that
 // wsprintfA writes at most, each piece never does. The interpreter runs with
-// delayed expansion off and extensions on, and the first line says so again,
-// so that no setting of the machine's (a "!" in a path would otherwise be
-// expanded) changes what a line names. The loop ends: ten quick tries
+// delayed expansion off and extensions on, and the first line turns delayed
+// expansion off again, whatever starts the script, so that no setting of
+// the machine's (a "!" in a path would otherwise be expanded) changes what a
+// line names. The loop ends: ten quick tries
 // while our process ends, then one every two seconds (ping waits, at idle
 // priority, in its own process), fifteen of them; then it gives up,
 // leaving the exe and its folder, and deletes itself all the same.
 static const char kLinesStartAndDelete[] =
-    "setlocal EnableExtensions DisableDelayedExpansion\r\n"
+    "setlocal DisableDelayedExpansion\r\n"
     "set /a DelUS=0\r\n"
     ":Repeat\r\n"
     "del \"%s\"\r\n";
@@ -158,12 +160,15 @@ static bool CanScriptName(const WindowsOps& os, const char* text, OwnPathPart pa
 }
 
 // The n-th of the script's names at root[kScriptRootSize] into path[kScriptPathSize].
-static void NameScript(const WindowsOps& os, const char* root, int n, char* path) {
+static void NameScript(const char* root, int n, char* path) {
   char number[3] = {};
   int digits = 0;
   if (n >= 10) number[digits++] = static_cast<char>('0' + n / 10);
   if (n > 0) number[digits++] = static_cast<char>('0' + n % 10);
-  os.wsprintfA(path, kScriptName, root, number);
+  CopyText(path, kScriptPathSize, root);
+  AppendText(path, kScriptPathSize, kScriptStem);
+  AppendText(path, kScriptPathSize, number);
+  AppendText(path, kScriptPathSize, kScriptExtension);
 }
 
 // Creates the script file, new, under the first of its names that no file
@@ -172,7 +177,7 @@ static void NameScript(const WindowsOps& os, const char* root, int n, char* path
 static HANDLE CreateScriptFile(const WindowsOps& os, SECURITY_ATTRIBUTES* security,
                                const char* root, char* scriptPath) {
   for (int n = 0; n < kScriptNameCount; ++n) {
-    NameScript(os, root, n, scriptPath);
+    NameScript(root, n, scriptPath);
     HANDLE script = os.CreateFileA(scriptPath, GENERIC_WRITE, 0, security, CREATE_NEW,
                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (script != INVALID_HANDLE_VALUE) return script;

@@ -173,10 +173,10 @@ LONG QueryValue(Machine::State& state, HKEY handle, LPCSTR name, LPDWORD type, L
     if (type != nullptr) *type = v.type;
     DWORD needed = static_cast<DWORD>(v.data.size());
     if (size == nullptr) return ERROR_SUCCESS;
-    DWORD room = *size;
+    bool fits = *size >= needed;
     *size = needed;
     if (data == nullptr) return ERROR_SUCCESS;
-    if (room < needed) return ERROR_MORE_DATA;
+    if (!fits) return ERROR_MORE_DATA;
     for (DWORD i = 0; i < needed; ++i) data[i] = static_cast<BYTE>(v.data[i]);
     return ERROR_SUCCESS;
   }

@@ -44,52 +44,61 @@ void Machine::SetResource(WORD type, WORD id, const std::string& data) {
   state_->resources.push_back(resource);
 }
 
+// The resources are found by the address of their entry, as handles; a
+// handle's entry stays as long as the machine's resources are not set again.
 HRSRC WINAPI SimFindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
   Machine::State& state = ActiveState();
   CallScope call(state, "FindResourceA", {HexHandle(module), ShowName(name), ShowName(type)});
-  if (call.Failing()) return call.Return(static_cast<HRSRC>(nullptr));
+  HRSRC found = nullptr;
+  if (call.Failing()) return call.Return(found);
   long id = ResourceNumber(name);
   long kind = ResourceNumber(type);
   bool typeFound = false;
   for (Machine::State::Resource& r : state.resources) {
     if (module != nullptr || r.type != kind) continue;
     typeFound = true;
-    if (r.id == id) return call.Return(reinterpret_cast<HRSRC>(&r));
+    if (r.id == id) found = reinterpret_cast<HRSRC>(&r);
   }
-  state.lastError = typeFound ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND;
-  return call.Return(static_cast<HRSRC>(nullptr));
+  if (found == nullptr) {
+    state.lastError = typeFound ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND;
+  }
+  return call.Return(found);
 }
 
 DWORD WINAPI SimSizeofResource(HMODULE module, HRSRC resource) {
   Machine::State& state = ActiveState();
   CallScope call(state, "SizeofResource", {HexHandle(module), HexHandle(resource)});
-  if (call.Failing()) return call.Return(static_cast<DWORD>(0));
+  DWORD size = 0;
   Machine::State::Resource* r = ResourceOf(state, resource);
+  if (call.Failing()) return call.Return(size);
   if (r == nullptr) {
     state.lastError = ERROR_INVALID_HANDLE;
-    return call.Return(static_cast<DWORD>(0));
+  } else {
+    size = r->size;
   }
-  return call.Return(r->size);
+  return call.Return(size);
 }
 
 HGLOBAL WINAPI SimLoadResource(HMODULE module, HRSRC resource) {
   Machine::State& state = ActiveState();
   CallScope call(state, "LoadResource", {HexHandle(module), HexHandle(resource)});
-  if (call.Failing()) return call.Return(static_cast<HGLOBAL>(nullptr));
+  HGLOBAL loaded = nullptr;
   Machine::State::Resource* r = ResourceOf(state, resource);
+  if (call.Failing()) return call.Return(loaded);
+  // The data of a module's resource stays mapped with the module.
   if (r == nullptr) {
     state.lastError = ERROR_INVALID_HANDLE;
-    return call.Return(static_cast<HGLOBAL>(nullptr));
+  } else {
+    loaded = r->data.data();
   }
-  // The data of a module's resource stays mapped with the module.
-  return call.Return(static_cast<HGLOBAL>(r->data.data()));
+  return call.Return(loaded);
 }
 
 LPVOID WINAPI SimLockResource(HGLOBAL resource) {
   Machine::State& state = ActiveState();
   CallScope call(state, "LockResource", {HexHandle(resource)});
-  if (call.Failing()) return call.Return(static_cast<LPVOID>(nullptr));
-  return call.Return(static_cast<LPVOID>(resource));
+  LPVOID locked = call.Failing() ? nullptr : resource;
+  return call.Return(locked);
 }
 
 }  // namespace sim

@@ -149,7 +149,48 @@ def run_seeds():
         write("run", name, run_seed(0, LOGS[name]))
 
 
+def configuration(flags, records):
+    """A configuration's bytes: the header, then (tag, data) records."""
+    body = b"".join(tag.to_bytes(2, "little") + len(data).to_bytes(2, "little") + data
+                    for tag, data in records)
+    size = 12 + len(body)
+    return b"UNCF" + (1).to_bytes(2, "little") + flags.to_bytes(2, "little") + \
+        size.to_bytes(4, "little") + body
+
+
+def utf16(text):
+    return text.encode("utf-16-le") + b"\x00\x00"
+
+
+ENGLISH = ["The program was not removed.", "Error",
+           "Are you sure you want to completely remove %s and all of its components?",
+           "Confirm Uninstall", "This program was installed from an administrator account.",
+           "Error", "Some files could not be removed. Check the folder \"%s\".",
+           "Not All Files Were Removed", "The program has been removed.", "Program Removed"]
+
+
+def language(language_id, texts):
+    return (4, language_id.to_bytes(2, "little") + b"".join(utf16(t) for t in texts))
+
+
+def configuration_seeds():
+    # The first byte: bits 0-1 the code page, bits 2-4 the user's language.
+    write("configuration", "empty", b"\x00" + configuration(0, []))
+    write("configuration", "flags", b"\x00" + configuration(0x000F & ~0x0008, []))
+    write("configuration", "names", b"\x00" + configuration(0x0003, [
+        (1, utf16("{6B29FC40-CA47-1067-B31D-00DD010662DA}")), (2, utf16("Software\\Acme\\Demo")),
+        (3, utf16("Volume")), (3, utf16("Fen\u00eatre"))]))
+    write("configuration", "no_settings", b"\x00" + configuration(0x0008, []))
+    write("configuration", "english", b"\x00" + configuration(0x0006, [language(0x0409, ENGLISH)]))
+    write("configuration", "two_languages", b"\x0c" + configuration(0, [
+        language(0x0409, ENGLISH), language(0x0411, ["\u30a8\u30e9\u30fc %s" if "%s" in t else
+                                                     "\u30a8\u30e9\u30fc" for t in ENGLISH])]))
+    write("configuration", "kanji_name_932", b"\x01" + configuration(0, [
+        (1, utf16("\u8868\u8a08\u7b97"))]))
+
+
 if __name__ == "__main__":
     log_reader_seeds()
     command_line_seeds()
     run_seeds()
+    configuration_seeds()

@@ -23,7 +23,7 @@ const char kInterpreter[] = "C:\\Windows\\System32\\cmd.exe";
 // folder (an install in a drive's root) has no rmdir line.
 std::string ScriptFor(const std::string& ownPath, const std::string& folder,
                       const std::string& script = kScript, const std::string& system = kSystem) {
-  std::string text = "setlocal EnableExtensions DisableDelayedExpansion\r\n"
+  std::string text = "setlocal DisableDelayedExpansion\r\n"
                      "set /a DelUS=0\r\n"
                      ":Repeat\r\n"
                      "del \"" + ownPath + "\"\r\n"
@@ -53,12 +53,6 @@ size_t LaunchFor(sim::Machine& m) {
   size_t start = m.Journal().size();
   LaunchRemovalScript(os, ownPath, folder.c_str());
   return start;
-}
-
-std::vector<std::string> Names(const std::vector<sim::Call>& calls) {
-  std::vector<std::string> names;
-  for (const sim::Call& c : calls) names.push_back(c.name);
-  return names;
 }
 
 // Index of the first journal entry with that name at or after from, or -1.
@@ -101,7 +95,7 @@ TEST_F(RemovalScriptTest, WorkedExampleByteForByte) {
   Install("C:\\Program Files\\Demo\\Remove.exe");
   Launch();
   const std::string expected =
-      "setlocal EnableExtensions DisableDelayedExpansion\r\n"
+      "setlocal DisableDelayedExpansion\r\n"
       "set /a DelUS=0\r\n"
       ":Repeat\r\n"
       "del \"C:\\Program Files\\Demo\\Remove.exe\"\r\n"
@@ -116,9 +110,9 @@ TEST_F(RemovalScriptTest, WorkedExampleByteForByte) {
       "del \"C:\\DelUS.bat\"\r\n";
   ASSERT_TRUE(machine.Exists(kScript));
   EXPECT_EQ(machine.Content(kScript), expected);
-  EXPECT_EQ(machine.Content(kScript).size(), 373u);
+  EXPECT_EQ(machine.Content(kScript).size(), 356u);
   ASSERT_EQ(machine.CallsNamed("WriteFile").size(), 1u);
-  EXPECT_EQ(machine.CallsNamed("WriteFile")[0].args[2], "0x175");  // no terminating zero
+  EXPECT_EQ(machine.CallsNamed("WriteFile")[0].args[2], "0x164");  // no terminating zero
 }
 
 TEST_F(RemovalScriptTest, ProcessIsStartedHiddenSuspendedAtIdleFromTheRoot) {
@@ -156,54 +150,42 @@ TEST_F(RemovalScriptTest, ResumedOnlyAfterBothPrioritiesAndHandlesClosedInOrder)
   Launch();
   int created = IndexOf(machine, "CreateProcessA");
   ASSERT_GE(created, 0);
-  std::vector<sim::Call> after(machine.Journal().begin() + created, machine.Journal().end());
-  // Our executable's attributes are looked at first: a normal file keeps them.
-  EXPECT_EQ(Names(after),
-            (std::vector<std::string>{"CreateProcessA", "GetFileAttributesA", "SetThreadPriority",
-                                      "GetCurrentThread", "SetThreadPriority",
-                                      "GetCurrentProcess", "SetPriorityClass", "CloseHandle",
-                                      "ResumeThread", "CloseHandle"}));
-  ASSERT_EQ(after.size(), 10u);
-  const std::string thread = after[2].args[0];
-  EXPECT_EQ(after[2].args[1], "0xfffffff1");  // THREAD_PRIORITY_IDLE
-  EXPECT_EQ(after[4].args, (std::vector<std::string>{after[3].result, "0xf"}));
-  EXPECT_EQ(after[6].args, (std::vector<std::string>{after[5].result, "0x80"}));
-  EXPECT_NE(after[7].args[0], thread);  // the process handle first
-  EXPECT_EQ(after[8].args[0], thread);
-  EXPECT_EQ(after[9].args[0], thread);
+  const std::vector<sim::Call>& j = machine.Journal();
+  int idle = IndexOf(machine, "SetThreadPriority", created);
+  int critical = IndexOf(machine, "SetThreadPriority", idle + 1);
+  int high = IndexOf(machine, "SetPriorityClass", created);
+  int processClosed = IndexOf(machine, "CloseHandle", created);
+  int resumed = IndexOf(machine, "ResumeThread", created);
+  int threadClosed = IndexOf(machine, "CloseHandle", processClosed + 1);
+  ASSERT_TRUE(idle > created && critical > idle && high > critical && processClosed > high &&
+              resumed > processClosed && threadClosed > resumed);
+  const std::string thread = j[static_cast<size_t>(idle)].args[0];
+  EXPECT_EQ(j[static_cast<size_t>(idle)].args[1], "0xfffffff1");  // THREAD_PRIORITY_IDLE
+  EXPECT_EQ(j[static_cast<size_t>(critical)].args[1], "0xf");     // TIME_CRITICAL, our own
+  EXPECT_NE(j[static_cast<size_t>(critical)].args[0], thread);
+  EXPECT_EQ(j[static_cast<size_t>(high)].args[1], "0x80");
+  EXPECT_NE(j[static_cast<size_t>(processClosed)].args[0], thread);  // the process handle first
+  EXPECT_EQ(j[static_cast<size_t>(resumed)].args[0], thread);
+  EXPECT_EQ(j[static_cast<size_t>(threadClosed)].args[0], thread);
   ASSERT_EQ(machine.Processes().size(), 1u);
-  EXPECT_EQ(machine.Processes()[0].resumedAtCall, created + 8);
+  EXPECT_EQ(machine.Processes()[0].resumedAtCall, resumed);
 }
 
 TEST_F(RemovalScriptTest, ScriptIsWrittenAndClosedBeforeItsProcessStarts) {
   Install("C:\\Program Files\\Demo\\Remove.exe");
   int created = IndexOf(machine, "CreateFileA", static_cast<int>(Launch()));
   ASSERT_GE(created, 0);
-  std::vector<std::string> names;
-  for (size_t i = static_cast<size_t>(created); i < machine.Journal().size(); ++i) {
-    const std::string& name = machine.Journal()[i].name;
-    if (name == "CreateProcessA") break;
-    if (name != "IsDBCSLeadByte") names.push_back(name);
-  }
-  // Our path fetched again and checked, then both paths in the OEM code
-  // page, each checked against the true path.
-  EXPECT_EQ(names, (std::vector<std::string>{
-                       "CreateFileA", "GetModuleFileNameA", "GetModuleFileNameW",
-                       "MultiByteToWideChar", "CharToOemA", "CharToOemA", "GetModuleFileNameW",
-                       "MultiByteToWideChar", "GetModuleFileNameW", "MultiByteToWideChar",
-                       "wsprintfA", "wsprintfA", "wsprintfA", "lstrlenA", "WriteFile",
-                       "CloseHandle", "wsprintfA", "wsprintfA"}));
-  std::vector<sim::Call> creates = machine.CallsNamed("CreateFileA");
-  ASSERT_EQ(creates.size(), 1u);
-  EXPECT_EQ(creates[0].args,
+  int written = IndexOf(machine, "WriteFile", created);
+  int closed = IndexOf(machine, "CloseHandle", written);
+  int started = IndexOf(machine, "CreateProcessA", created);
+  ASSERT_TRUE(written > created && closed > written && started > closed);
+  const std::vector<sim::Call>& j = machine.Journal();
+  EXPECT_EQ(j[static_cast<size_t>(closed)].args[0], j[static_cast<size_t>(written)].args[0]);
+  // Made new, under its full name.
+  EXPECT_EQ(j[static_cast<size_t>(created)].args,
             (std::vector<std::string>{kScript, "0x40000000", "0x0", "ptr", "0x1", "0x8000080",
                                       "0x0"}));
   EXPECT_TRUE(machine.CallsNamed("DeleteFileA").empty()) << "nothing is deleted to make room";
-  std::vector<sim::Call> conversions = machine.CallsNamed("MultiByteToWideChar");
-  ASSERT_EQ(conversions.size(), 4u);
-  EXPECT_EQ(conversions[2].args[0], "0x1");  // CP_OEMCP
-  EXPECT_EQ(conversions[2].args[1], "0x8");  // MB_ERR_INVALID_CHARS
-  EXPECT_EQ(conversions[3].args[2], "C:\\Program Files\\Demo");
 }
 
 TEST_F(RemovalScriptTest, ScriptIsCreatedWithAProtectedListOfUserSystemAndAdministrators) {

@@ -11,7 +11,9 @@
  *     directory instead (any drive). When LAUNCHER_CHILD_ENVIRONMENT names a
  *     file, each of its lines NAME=VALUE is set in the environment that the
  *     program inherits; a name may begin with "=", as the per-drive current
- *     directories do ("=C:=C:\Some\Folder").
+ *     directories do ("=C:=C:\Some\Folder"). When LAUNCHER_EXIT_FILE is set,
+ *     the program's whole exit code is written there in decimal, since only
+ *     its last 8 bits reach Linux as the launcher's.
  *
  *   launcher runw CMDFILE [APPFILE]
  *     The same with CreateProcessW, the files holding UTF-8: for a program
@@ -24,6 +26,11 @@
  *       child ID CLASS STYLE ICON TEXTHEX
  *     (ICON: the icon a static control shows, 0 for none.)
  *     Returns 0, or 1 when there is no such box.
+ *
+ *   launcher boxw TITLEFILE OUTFILE
+ *     The same for a box shown with MessageBoxW: TITLEFILE holds the title
+ *     in UTF-8, and the texts are written as UTF-8 (in hex), as the system
+ *     holds them, whatever the ANSI code page.
  *
  *   launcher hold PATH RELEASEFILE [read]
  *     Opens PATH for reading with share mode 0 (with "read", FILE_SHARE_READ
@@ -147,6 +154,16 @@ static int Run(const char *commandFile, const char *applicationFile, BOOL wide) 
   DWORD exitCode = 255;
   GetExitCodeProcess(process.hProcess, &exitCode);
   CloseHandle(process.hProcess);
+  /* A process's exit code has 32 bits; Linux keeps 8 of the launcher's. */
+  char exitFile[MAX_PATH];
+  DWORD exitFileLength = GetEnvironmentVariableA("LAUNCHER_EXIT_FILE", exitFile, sizeof(exitFile));
+  if (exitFileLength > 0 && exitFileLength < sizeof(exitFile)) {
+    FILE *out = fopen(exitFile, "wb");
+    if (out != NULL) {
+      fprintf(out, "%lu\n", (unsigned long)exitCode);
+      fclose(out);
+    }
+  }
   return (int)exitCode;
 }
 
@@ -155,14 +172,32 @@ static void WriteHex(FILE *out, const char *text) {
   for (; *text != '\0'; ++text) fprintf(out, "%02x", (unsigned char)*text);
 }
 
-static BOOL CALLBACK DescribeChild(HWND child, LPARAM context) {
-  FILE *out = (FILE *)context;
-  char className[256];
-  char text[4096];
-  className[0] = '\0';
+/* A window's text, as ANSI bytes or, for a UTF-16 box, as UTF-8. */
+static void WindowText(HWND window, BOOL wide, char *text, int size) {
   text[0] = '\0';
+  if (!wide) {
+    GetWindowTextA(window, text, size);
+    return;
+  }
+  WCHAR units[4096];
+  units[0] = 0;
+  GetWindowTextW(window, units, sizeof(units) / sizeof(units[0]));
+  if (!WideCharToMultiByte(CP_UTF8, 0, units, -1, text, size, NULL, NULL)) text[0] = '\0';
+}
+
+struct DescribeContext {
+  FILE *out;
+  BOOL wide;
+};
+
+static BOOL CALLBACK DescribeChild(HWND child, LPARAM context) {
+  struct DescribeContext *describe = (struct DescribeContext *)context;
+  FILE *out = describe->out;
+  char className[256];
+  char text[4 * 4096];
+  className[0] = '\0';
   GetClassNameA(child, className, sizeof(className));
-  GetWindowTextA(child, text, sizeof(text));
+  WindowText(child, describe->wide, text, sizeof(text));
   LRESULT icon = 0;
   if (lstrcmpiA(className, "Static") == 0) icon = SendMessageA(child, STM_GETICON, 0, 0);
   fprintf(out, "child %ld %s %08lx %08lx ", (long)GetDlgCtrlID(child), className,
@@ -172,28 +207,34 @@ static BOOL CALLBACK DescribeChild(HWND child, LPARAM context) {
   return TRUE;
 }
 
-static int Box(const char *titleFile, const char *outputFile) {
+static int Box(const char *titleFile, const char *outputFile, BOOL wide) {
   char *title = ReadWhole(titleFile, NULL);
   if (title == NULL) {
     fprintf(stderr, "launcher: cannot read %s\n", titleFile);
     return 2;
   }
   /* Message boxes are dialogs: class #32770. */
-  HWND box = FindWindowA("#32770", title);
+  HWND box;
+  if (wide) {
+    WCHAR *wideTitle = Widen(CP_UTF8, title);
+    box = wideTitle != NULL ? FindWindowW(L"#32770", wideTitle) : NULL;
+  } else {
+    box = FindWindowA("#32770", title);
+  }
   if (box == NULL) return 1;
   FILE *out = fopen(outputFile, "wb");
   if (out == NULL) {
     fprintf(stderr, "launcher: cannot write %s\n", outputFile);
     return 2;
   }
-  char shown[1024];
-  shown[0] = '\0';
-  GetWindowTextA(box, shown, sizeof(shown));
+  char shown[4 * 1024];
+  WindowText(box, wide, shown, sizeof(shown));
   fprintf(out, "box %08lx %08lx ", (unsigned long)(ULONG_PTR)GetWindow(box, GW_OWNER),
           (unsigned long)GetWindowLongA(box, GWL_STYLE));
   WriteHex(out, shown);
   fputc('\n', out);
-  EnumChildWindows(box, DescribeChild, (LPARAM)out);
+  struct DescribeContext context = {out, wide};
+  EnumChildWindows(box, DescribeChild, (LPARAM)&context);
   fclose(out);
   return 0;
 }
@@ -220,7 +261,8 @@ int main(int argc, char **argv) {
     return Run(argv[2], argc >= 4 ? argv[3] : NULL, FALSE);
   if (argc >= 3 && strcmp(argv[1], "runw") == 0)
     return Run(argv[2], argc >= 4 ? argv[3] : NULL, TRUE);
-  if (argc == 4 && strcmp(argv[1], "box") == 0) return Box(argv[2], argv[3]);
+  if (argc == 4 && strcmp(argv[1], "box") == 0) return Box(argv[2], argv[3], FALSE);
+  if (argc == 4 && strcmp(argv[1], "boxw") == 0) return Box(argv[2], argv[3], TRUE);
   if (argc == 4 && strcmp(argv[1], "hold") == 0) return Hold(argv[2], argv[3], 0);
   if (argc == 5 && strcmp(argv[1], "hold") == 0 && strcmp(argv[4], "read") == 0)
     return Hold(argv[2], argv[3], FILE_SHARE_READ);
@@ -228,7 +270,7 @@ int main(int argc, char **argv) {
     printf("%u %u\n", GetACP(), GetOEMCP());
     return 0;
   }
-  fprintf(stderr, "usage: launcher run|runw CMDFILE [APPFILE] | box TITLEFILE OUTFILE |"
+  fprintf(stderr, "usage: launcher run|runw CMDFILE [APPFILE] | box|boxw TITLEFILE OUTFILE |"
                   " hold PATH RELEASEFILE [read] | codepages\n");
   return 2;
 }

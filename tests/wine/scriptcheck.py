@@ -35,7 +35,7 @@ AUTHENTICATED_USERS = "S-1-5-11"
 def script_for(own_path, folder, script=SCRIPT.encode(), system=SYSTEM_FOLDER):
     """The script for an own path and folder (None: an install in a drive's
     root), as its bytes."""
-    text = (b"setlocal EnableExtensions DisableDelayedExpansion\r\n"
+    text = (b"setlocal DisableDelayedExpansion\r\n"
             b"set /a DelUS=0\r\n"
             b":Repeat\r\n"
             b'del "' + own_path + b'"\r\n'

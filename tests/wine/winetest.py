@@ -259,10 +259,16 @@ def parse_relay(trace, from_image=True):
 
 class Answer:
     """A box the run is expected to show, and the key that answers it:
-    "Return" presses the default button (Yes or OK), "n" answers No."""
+    "Return" presses the default button (Yes or OK), "n" answers No.
+    unicode: a box shown with MessageBoxW, its title given as text; its
+    texts are then read as UTF-8 bytes, as the system holds them."""
 
-    def __init__(self, title, key="Return", before=None):
-        self.title = title if isinstance(title, bytes) else title.encode("cp1252")
+    def __init__(self, title, key="Return", before=None, unicode=False):
+        self.unicode = unicode
+        if unicode:
+            self.title = title
+        else:
+            self.title = title if isinstance(title, bytes) else title.encode("cp1252")
         self.key = key
         # Called once the box is on the screen, before it is answered: a test
         # can change the machine while the run waits for the user.
@@ -272,10 +278,11 @@ class Answer:
 class Box:
     """A message box as it was shown."""
 
-    def __init__(self, title, window):
-        self.title = title          # ANSI bytes
+    def __init__(self, title, window, unicode=False):
+        self.title = title          # ANSI bytes; text for a MessageBoxW box
         self.window = window        # X window id
-        self.text = None            # ANSI bytes of the text
+        self.unicode = unicode
+        self.text = None            # ANSI bytes of the text; UTF-8 for MessageBoxW
         self.buttons = []           # ANSI texts of the buttons, in order
         self.button_ids = []        # their control ids (IDOK 1, IDYES 6, IDNO 7)
         self.owner = None           # the owner window, 0 for none
@@ -587,6 +594,10 @@ class WineSession:
             self.set_relay(relay)
             env["LAUNCHER_CHILD_WINEDEBUG"] = "+relay"
         env.update(self.child_settings(directory, environment))
+        exit_file = "C:\\tools\\exit-code.txt"
+        if self.exists(exit_file):
+            os.remove(self.host_path(exit_file))
+        env["LAUNCHER_EXIT_FILE"] = exit_file
 
         result = RunResult()
         os.makedirs(self.artifacts, exist_ok=True)
@@ -600,7 +611,8 @@ class WineSession:
             try:
                 for answer in boxes:
                     box = self._wait_box(answer.title, process, min(deadline, time.monotonic()
-                                                                    + BOX_TIMEOUT))
+                                                                    + BOX_TIMEOUT),
+                                         answer.unicode)
                     self._read_box(box)
                     box.screenshot = self.screenshot(box, label)
                     result.boxes.append(box)
@@ -612,6 +624,9 @@ class WineSession:
                 self._stop(process)
                 raise
         result.exit_code = process.returncode
+        # The whole code: Linux keeps 8 bits of the launcher's own.
+        if self.exists(exit_file):
+            result.exit_code = int(self.read_file(exit_file).split()[0])
         result.seconds = time.monotonic() - started
         with open(stderr_path, "rb") as f:
             result.stderr = f.read()
@@ -641,12 +656,12 @@ class WineSession:
                 found.append((int(line), name.stdout.decode("utf-8", "replace").rstrip("\n")))
         return found
 
-    def _wait_box(self, title, process, deadline):
-        wanted = title.decode(self.codepage)
+    def _wait_box(self, title, process, deadline, unicode=False):
+        wanted = title if unicode else title.decode(self.codepage)
         while True:
             for window, name in self.visible_windows():
                 if name == wanted:
-                    return Box(title, window)
+                    return Box(title, window, unicode)
                 raise WineError("expected the box %r, but %r came" % (wanted, name))
             if process.poll() is not None:
                 raise WineError("the program ended (exit code %s) without showing %r"
@@ -656,12 +671,13 @@ class WineSession:
             time.sleep(0.1)
 
     def _read_box(self, box):
-        self.write_file("C:\\tools\\title.txt", box.title)
+        self.write_file("C:\\tools\\title.txt",
+                        box.title.encode("utf-8") if box.unicode else box.title)
         out = self.host_path("C:\\tools\\box.txt")
         if os.path.exists(out):
             os.remove(out)
-        done = self.wine(["C:\\tools\\launcher.exe", "box", "C:\\tools\\title.txt",
-                          "C:\\tools\\box.txt"], check=False)
+        done = self.wine(["C:\\tools\\launcher.exe", "boxw" if box.unicode else "box",
+                          "C:\\tools\\title.txt", "C:\\tools\\box.txt"], check=False)
         if done.returncode != 0:
             raise WineError("the box %r is on the display but not found in Wine" % box.title)
         unhex = lambda h: b"" if h == "-" else bytes.fromhex(h)
@@ -685,8 +701,8 @@ class WineSession:
     def screenshot(self, box, label="box"):
         """A PNG of the box (of the whole screen if the box cannot be taken alone)."""
         self._shots += 1
-        name = "%s-%02d-%s.png" % (_sanitize(label), self._shots,
-                                   _sanitize(box.title.decode(self.codepage)))
+        title = box.title if box.unicode else box.title.decode(self.codepage)
+        name = "%s-%02d-%s.png" % (_sanitize(label), self._shots, _sanitize(title))
         path = os.path.join(self.artifacts, name)
         for window in (str(box.window), "root"):
             done = _run(["import", "-display", self.env["DISPLAY"], "-window", window, path],

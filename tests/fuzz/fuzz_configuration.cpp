@@ -1,0 +1,104 @@
+// Fuzz target: ParseConfiguration on arbitrary bytes, as the exe reads its
+// configuration resource. Input: a settings byte (bits 0-1: the ANSI code
+// page, 1252, 932, 936 or 1252; bits 2-4: the user's interface language),
+// then the configuration's bytes, copied to a buffer of their exact size
+// (aligned as the loader maps a resource) so that a read past them is caught.
+// A refused configuration must leave the specified one; an accepted one must
+// keep every rule it is checked for.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/sim/sim_windows.h"
+#include "uninstall/configuration.h"
+
+namespace {
+
+[[noreturn]] void Fail(const char* what) {
+  std::fprintf(stderr, "fuzz_configuration: %s\n", what);
+  std::abort();
+}
+
+// Whether text lies inside data[size], with its zero.
+int TextInside(const WCHAR* text, const BYTE* data, size_t size) {
+  const BYTE* at = reinterpret_cast<const BYTE*>(text);
+  if (at < data || at >= data + size) Fail("a text points outside the configuration");
+  size_t units = (data + size - at) / 2;
+  for (size_t i = 0; i < units; ++i) {
+    if (text[i] == 0) return static_cast<int>(i);
+    if (text[i] < 0x20) Fail("a control character in an accepted text");
+  }
+  Fail("a text without its zero inside the configuration");
+}
+
+int Placeholders(const WCHAR* text) {
+  int count = 0;
+  for (int i = 0; text[i] != 0; ++i) {
+    if (text[i] != '%') continue;
+    if (text[i + 1] != 's') Fail("a % other than %s in an accepted text");
+    ++count;
+  }
+  return count;
+}
+
+void CheckAccepted(const Configuration& config, const BYTE* data, size_t size) {
+  if (!config.present) Fail("accepted, but not present");
+  if ((config.flags & ~kConfigKnownFlags) != 0) Fail("an unknown flag accepted");
+  if ((config.flags & kConfigQuietSilent) && !(config.flags & kConfigExitCodes)) {
+    Fail("quiet /S without exit codes");
+  }
+  if (config.texts[0] != nullptr) {
+    for (int i = 0; i < kConfigTextCount; ++i) {
+      int length = TextInside(config.texts[i], data, size);
+      if (length < 1 || length > kConfigTextMax) Fail("an accepted text's length");
+      bool isFormat = i == kConfirmFormatId || i == kLeftoverFormatId;
+      if (Placeholders(config.texts[i]) != (isFormat ? 1 : 0)) Fail("a text's placeholders");
+    }
+  }
+  if (config.settingsValueCount < 0 || config.settingsValueCount > kSettingsValuesMax) {
+    Fail("the number of values");
+  }
+  const char* names[2 + kSettingsValuesMax] = {config.keyName, config.settingsParent};
+  for (int i = 0; i < config.settingsValueCount; ++i) names[2 + i] = config.settingsValues[i];
+  for (const char* name : names) {
+    if (name == nullptr) continue;
+    if (name[0] == '\0') Fail("an empty name accepted");
+    if (std::strlen(name) > 2 * static_cast<size_t>(kSettingsValuesTotalMax)) Fail("a long name");
+  }
+  // (A double-byte character's second byte may be 0x5C; its first never is.)
+  if (config.keyName != nullptr && config.keyName[0] == '\\') Fail("a key name with a backslash");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
+  if (size < 1) return 0;
+  static const UINT kAnsi[] = {1252, 932, 936, 1252};
+  static const UINT kOem[] = {850, 932, 936, 437};
+  static const WORD kLanguages[] = {0x0409, 0x040C, 0x0407, 0x0411, 0x0804, 0x0416, 0x0C07, 0x0001};
+  sim::Machine machine;
+  machine.SetCodePages(kAnsi[input[0] & 3], kOem[input[0] & 3]);
+  WORD language = kLanguages[(input[0] >> 2) & 7];
+
+  std::vector<uint16_t> words((size - 1 + 1) / 2 + 1, 0);
+  BYTE* data = reinterpret_cast<BYTE*>(words.data());
+  std::memcpy(data, input + 1, size - 1);
+  // The exact size: a read past the bytes given is a read past what the
+  // resource holds.
+  std::vector<BYTE> exact(data, data + size - 1);
+  const BYTE* bytes = exact.empty() ? data : exact.data();
+  if ((reinterpret_cast<uintptr_t>(bytes) & 1) != 0) return 0;
+
+  Configuration config;
+  bool accepted = ParseConfiguration(sim::Machine::Ops(), bytes, static_cast<DWORD>(size - 1),
+                                     language, &config);
+  if (accepted) {
+    CheckAccepted(config, bytes, size - 1);
+  } else if (config.present || config.flags != 0 || config.texts[0] != nullptr ||
+             config.keyName != nullptr || config.settingsValueCount != 3) {
+    Fail("refused, but not the specified configuration");
+  }
+  return 0;
+}
