@@ -25,9 +25,10 @@ class AccentedNames(winetest.WineTestCase):
         before = e2e.snapshot(self.wine, whole=True)
         exit_code, titles = e2e.run_installer_interactive(self, setup, EXAMPLE_FOLDER)
         self.assertEqual(exit_code, 0)
-        # The installer's own texts are NSIS's English ones.
-        self.assertEqual(titles[:2], ["D\u00e9mo 1.0 Setup: Installation Folder",
-                                      "D\u00e9mo 1.0 Setup: Installing"])
+        # The installer's own texts are NSIS's English ones; the page that
+        # shows the copying may come and go between two looks.
+        self.assertEqual((titles[0], titles[-1]), ("D\u00e9mo 1.0 Setup: Installation Folder",
+                                                   "D\u00e9mo 1.0 Setup: Completed"))
         demo = e2e.installed(self.wine, EXAMPLE_FOLDER, EXAMPLE_FILES)
         e2e.check_predicts_clean(self, demo, outside=EXAMPLE_SHORTCUTS)
 
