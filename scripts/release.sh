@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The release for authors of installers, built from the commit checked out:
 #   dist/uninstaller-VERSION/         Uninstall.exe, the installer-side files
-#                                     that this commit has, README.txt, SHA256SUMS
+#                                     that this commit has, sign.sh, README.txt,
+#                                     SHA256SUMS
 #   dist/uninstaller-VERSION.tar.gz   that folder, the same bytes from every run
+#   dist/SHA256SUMS                   the SHA-256 of each archive in dist/
 # VERSION is the CMake project version, which the version resource carries.
 # Refuses a working tree with changes, and builds from `git archive` of HEAD
 # in build/release, so that nothing but the commit goes in. Each link checks
@@ -72,6 +74,7 @@ contents=(
   "installer/nsis/uninstaller.nsh|nsis/uninstaller.nsh|NSIS include for installer scripts"
   "build/tools/install-log|install-log|install-log, Linux x86-64"
   "build/windows-i686/tools/install-log.exe|install-log.exe|install-log, Windows console"
+  "scripts/sign.sh|sign.sh|Authenticode signing on Linux (needs osslsigncode)"
 )
 # The example installer with its payload: makensis example/example.nsi builds
 # it in the release folder as it stands.
@@ -126,6 +129,9 @@ find "$out" -exec touch -h -d "@$epoch" {} +
 tar -C "$dist" --sort=name --mtime="@$epoch" --owner=0 --group=0 --numeric-owner \
   --format=gnu -cf - "$name" | gzip -9 -n >"$out.tar.gz"
 touch -d "@$epoch" "$out.tar.gz"
+# Beside the archives, their sums, for a download to be checked before it is unpacked.
+(cd "$dist" && find . -maxdepth 1 -type f -name 'uninstaller-*.tar.gz' -printf '%P\n' |
+   LC_ALL=C sort | xargs -d '\n' sha256sum >SHA256SUMS)
 
 echo "release: $out/"
 (cd "$out" && sed 's/^/release:   /' SHA256SUMS)
@@ -133,3 +139,4 @@ if [ ${#left_out[@]} -gt 0 ]; then
   echo "release: left out, not in this commit: ${left_out[*]}"
 fi
 echo "release: $out.tar.gz $(sha256sum "$out.tar.gz" | cut -d ' ' -f 1)"
+echo "release: $dist/SHA256SUMS"

@@ -1,47 +1,261 @@
 ; Installs a program together with Uninstall.exe: every file is installed and
-; logged in INSTALL.LOG as the uninstaller reads it, and the two registry keys
-; that the uninstaller removes are written, in the 32-bit registry view.
+; logged in INSTALL.LOG as the uninstaller reads it, and the uninstall entry
+; that the installed-programs list shows is written, in the 32-bit registry
+; view.
 ;
-;   !include "path\to\installer\nsis\uninstaller.nsh"
+;   !define UNINSTALLER_KEY_NAME "Demo"          ; every UNINSTALLER_ define
+;   !define UNINSTALLER_VERSION "1.1"            ; comes before the include
+;   !include "path\to\nsis\uninstaller.nsh"
 ;   Section
-;     ${UninstallerBegin}                      ; checks $INSTDIR, opens the log
-;     ${UninstallerFile} "payload\Demo.exe"    ; the first file is the main file
-;     ${UninstallerFile} "payload\readme.txt"  ; one file each, into $OUTDIR
-;     ${UninstallerEnd}                        ; Uninstall.exe and both keys
+;     ${UninstallerRemovePrevious}               ; optional: the earlier version, silently
+;     ${UninstallerBegin}                        ; checks $INSTDIR; writes nothing yet
+;     SetOutPath "$INSTDIR"
+;     ${UninstallerFile} "payload\Demo.exe"      ; the first file is the main file
+;     ${UninstallerFile} "payload\readme.txt"    ; one file each, into $OUTDIR
+;     ${UninstallerShortcut} "$SMPROGRAMS\Demo.lnk" "$INSTDIR\Demo.exe"
+;     ${UninstallerEnd}                          ; Uninstall.exe and the uninstall entry
 ;   SectionEnd
 ;
-; The program name is the main file's name without its extension; it names
-; both keys. Before ${UninstallerEnd}, optional defines give the uninstall
-; entry more values: UNINSTALLER_DISPLAY_NAME (the program name without it),
-; UNINSTALLER_PUBLISHER, UNINSTALLER_VERSION_MAJOR and _MINOR (numbers).
-; UNINSTALLER_EXE, the Uninstall.exe to install, must be defined before the
-; include.
+; The Uninstall.exe it installs is configured when makensis compiles the
+; script, by install-log configure (run through !system): it removes the
+; folders its deletions emptied, shows no box at all with /S, tells by its
+; exit code what happened, speaks UNINSTALLER_LANGUAGES and uses the keys the
+; defines name. README.md lists the defines.
 ;
 ; NSIS 3 installers are Unicode, and FileWrite turns text into the ANSI code
 ; page with best fit: a character the code page lacks would be logged as a
 ; stand-in that names another file. Every path is therefore converted with
 ; WC_NO_BEST_FIT_CHARS first, and the install stops with a message when it
 ; does not convert exactly or is over 259 bytes. The checks of $INSTDIR come
-; before anything is written; a file name that fails stops the install at
-; that file, and what was installed before it stays, logged.
+; before anything is written; a path refused later stops the install with
+; the files it had put in place deleted again, so that nothing is left that
+; no uninstaller would remove.
 
 !ifndef UNINSTALLER_NSH
 !define UNINSTALLER_NSH
 
 !include "LogicLib.nsh"
 
+; ---------------------------------------------------------------------------
+; At compile time: the configured Uninstall.exe
+
+; A release folder holds Uninstall.exe and install-log beside nsis/; the
+; sources build them into build/. Paths in the command that !system runs
+; take the separator of makensis's system.
+!ifdef NSIS_WIN32_MAKENSIS
+  !define _UninstallerHere "${__FILEDIR__}\."
+  !define _UninstallerTool "install-log.exe"
+  !define _UninstallerToolBuilt "${_UninstallerHere}\..\..\build\windows-i686\tools\install-log.exe"
+  !define _UninstallerExeBuilt "${_UninstallerHere}\..\..\build\windows-i686\Uninstall.exe"
+  !define _UninstallerUp "${_UninstallerHere}\.."
+!else
+  !define _UninstallerHere "${__FILEDIR__}/."
+  !define _UninstallerTool "install-log"
+  !define _UninstallerToolBuilt "${_UninstallerHere}/../../build/tools/install-log"
+  !define _UninstallerExeBuilt "${_UninstallerHere}/../../build/windows-i686/Uninstall.exe"
+  !define _UninstallerUp "${_UninstallerHere}/.."
+!endif
 !ifndef UNINSTALLER_EXE
-  !error "Define UNINSTALLER_EXE, the Uninstall.exe to install, before this include"
+  !if /FileExists "${_UninstallerUp}/Uninstall.exe"
+    !define UNINSTALLER_EXE "${_UninstallerUp}/Uninstall.exe"
+  !else if /FileExists "${_UninstallerExeBuilt}"
+    !define UNINSTALLER_EXE "${_UninstallerExeBuilt}"
+  !else
+    !error "Define UNINSTALLER_EXE, the Uninstall.exe to install, before this include (a release has it in the folder above nsis/)"
+  !endif
+!endif
+!ifndef UNINSTALLER_INSTALL_LOG
+  !if /FileExists "${_UninstallerUp}/${_UninstallerTool}"
+    !ifdef NSIS_WIN32_MAKENSIS
+      !define UNINSTALLER_INSTALL_LOG "${_UninstallerUp}\${_UninstallerTool}"
+    !else
+      !define UNINSTALLER_INSTALL_LOG "${_UninstallerUp}/${_UninstallerTool}"
+    !endif
+  !else if /FileExists "${_UninstallerToolBuilt}"
+    !define UNINSTALLER_INSTALL_LOG "${_UninstallerToolBuilt}"
+  !else
+    !error "Define UNINSTALLER_INSTALL_LOG, the install-log that configures Uninstall.exe (a release has install-log and install-log.exe in the folder above nsis/)"
+  !endif
 !endif
 
-!define UNINSTALLER_ENTRY_PARENT "Software\Microsoft\Windows\CurrentVersion\Uninstall"
-!define UNINSTALLER_SETTINGS_PARENT "Software\Quevarin\Brumalis"
+!define /ifndef UNINSTALLER_LANGUAGES "en"
+!define /ifndef UNINSTALLER_PREVIOUS_TIMEOUT 120
 
-Var UninstallerLog       ; the open INSTALL.LOG
-Var UninstallerMainFile  ; the first logged path
-Var UninstallerName      ; the program name taken from it
+; The display version gives the major and minor version numbers.
+!ifdef UNINSTALLER_VERSION
+  !ifndef UNINSTALLER_VERSION_MAJOR
+    !searchparse /noerrors "${UNINSTALLER_VERSION}." "" UNINSTALLER_VERSION_MAJOR "."
+  !endif
+  !ifndef UNINSTALLER_VERSION_MINOR
+    !searchparse /noerrors "${UNINSTALLER_VERSION}.0." "" UNINSTALLER_VERSION_SKIPPED "." UNINSTALLER_VERSION_MINOR "."
+  !endif
+!else ifdef UNINSTALLER_VERSION_MAJOR
+  !ifdef UNINSTALLER_VERSION_MINOR
+    !define UNINSTALLER_VERSION "${UNINSTALLER_VERSION_MAJOR}.${UNINSTALLER_VERSION_MINOR}"
+  !else
+    !define UNINSTALLER_VERSION "${UNINSTALLER_VERSION_MAJOR}"
+  !endif
+!endif
+
+; One argument of a command line for the shell: in single quotes for sh (a
+; quote in it becomes '"'"'), in double quotes for cmd. Define values hold no
+; backtick (NSIS's own quote here), nor, on Windows, a double quote.
+!macro _UninstallerArgument RESULT VALUE
+  !ifdef NSIS_WIN32_MAKENSIS
+    !define /redef ${RESULT} `"${VALUE}"`
+  !else
+    !searchreplace _UninstallerEscaped `${VALUE}` `'` `'"'"'`
+    !define /redef ${RESULT} `'${_UninstallerEscaped}'`
+    !undef _UninstallerEscaped
+  !endif
+!macroend
+!macro _UninstallerOption NAME VALUE
+  !insertmacro _UninstallerArgument _UninstallerValue `${VALUE}`
+  !define /redef UNINSTALLER_CONFIGURE `${UNINSTALLER_CONFIGURE} ${NAME} ${_UninstallerValue}`
+!macroend
+
+!define UNINSTALLER_CONFIGURE "--remove-empty-folders --quiet-silent --exit-codes"
+!insertmacro _UninstallerOption --language "${UNINSTALLER_LANGUAGES}"
+!ifdef UNINSTALLER_KEY_NAME
+  !insertmacro _UninstallerOption --key-name "${UNINSTALLER_KEY_NAME}"
+!endif
+; Without a settings key of its own the program has none for the uninstaller
+; to remove.
+!ifdef UNINSTALLER_SETTINGS_KEY
+  !insertmacro _UninstallerOption --settings-key "${UNINSTALLER_SETTINGS_KEY}"
+  !ifdef UNINSTALLER_SETTINGS_VALUES
+    !insertmacro _UninstallerOption --settings-values "${UNINSTALLER_SETTINGS_VALUES}"
+  !endif
+!else
+  !define /redef UNINSTALLER_CONFIGURE `${UNINSTALLER_CONFIGURE} --no-settings-key`
+!endif
+!ifdef UNINSTALLER_DISPLAY_NAME
+  !insertmacro _UninstallerOption --product "${UNINSTALLER_DISPLAY_NAME}"
+!endif
+!ifdef UNINSTALLER_PUBLISHER
+  !insertmacro _UninstallerOption --company "${UNINSTALLER_PUBLISHER}"
+!endif
+!ifdef UNINSTALLER_DESCRIPTION
+  !insertmacro _UninstallerOption --description "${UNINSTALLER_DESCRIPTION}"
+!endif
+; The ANSI code page of the machines the installer is for, whose exact forms
+; of the key names configure checks.
+!ifdef UNINSTALLER_CODEPAGE
+  !insertmacro _UninstallerOption --codepage "${UNINSTALLER_CODEPAGE}"
+!endif
+!ifdef UNINSTALLER_CONFIGURE_OPTIONS
+  !define /redef UNINSTALLER_CONFIGURE `${UNINSTALLER_CONFIGURE} ${UNINSTALLER_CONFIGURE_OPTIONS}`
+!endif
+
+; Runs a command line at compile time and stops the compile unless it ends
+; with 0. On Linux makensis turns every backslash of a !system command into
+; a slash, which would change the key paths among the options: the command
+; goes into a script for sh, which !appendfile writes as it is. cmd /c drops
+; the first and the last quote of a command line that holds more than two:
+; the whole line goes in one more pair.
+!macro _UninstallerRun COMMAND
+  !ifdef NSIS_WIN32_MAKENSIS
+    !system `"${COMMAND}"` = 0
+  !else
+    !tempfile _UninstallerScript
+    !appendfile "${_UninstallerScript}" `${COMMAND}$\n`
+    !system `sh '${_UninstallerScript}'` = 0
+    !delfile "${_UninstallerScript}"
+    !undef _UninstallerScript
+  !endif
+!macroend
+
+!tempfile UNINSTALLER_CONFIGURED
+!delfile "${UNINSTALLER_CONFIGURED}"
+!insertmacro _UninstallerArgument _UninstallerToolArgument "${UNINSTALLER_INSTALL_LOG}"
+!insertmacro _UninstallerArgument _UninstallerIn "${UNINSTALLER_EXE}"
+!insertmacro _UninstallerArgument _UninstallerOut "${UNINSTALLER_CONFIGURED}"
+!insertmacro _UninstallerRun `${_UninstallerToolArgument} configure ${_UninstallerIn} -o ${_UninstallerOut} ${UNINSTALLER_CONFIGURE}`
+!if ! /FileExists "${UNINSTALLER_CONFIGURED}"
+  !error "install-log configure wrote no ${UNINSTALLER_CONFIGURED}"
+!endif
+!define UNINSTALLER_SHIPPED "${UNINSTALLER_CONFIGURED}"
+
+; Signing: UNINSTALLER_SIGN is a command that signs the exe %1 into %2, e.g.
+;   sign.sh --pkcs12 me.p12 --password-file pw %1 %2
+; (the paths are put in quotes). It runs on the configured exe, whose
+; resources the configuration changed.
+!ifdef UNINSTALLER_SIGN
+  !tempfile UNINSTALLER_SIGNED
+  !delfile "${UNINSTALLER_SIGNED}"
+  !insertmacro _UninstallerArgument _UninstallerSigned "${UNINSTALLER_SIGNED}"
+  !searchreplace _UninstallerSign `${UNINSTALLER_SIGN}` `%1` `${_UninstallerOut}`
+  !searchreplace _UninstallerSign `${_UninstallerSign}` `%2` `${_UninstallerSigned}`
+  !insertmacro _UninstallerRun `${_UninstallerSign}`
+  !if ! /FileExists "${UNINSTALLER_SIGNED}"
+    !error "UNINSTALLER_SIGN wrote no signed exe (%2)"
+  !endif
+  !define /redef UNINSTALLER_SHIPPED "${UNINSTALLER_SIGNED}"
+!endif
+
+; The most FileRead takes at once.
+!define /math UNINSTALLER_READ_MAX ${NSIS_MAX_STRLEN} - 1
+!define UNINSTALLER_ENTRY_PARENT "Software\Microsoft\Windows\CurrentVersion\Uninstall"
+; The settings key of an uninstaller from before the configuration.
+!define UNINSTALLER_FIRST_SETTINGS_PARENT "Software\Quevarin\Brumalis"
+; "UNCF", the configuration resource's first four bytes, and its flags.
+!define UNINSTALLER_CONFIG_MAGIC 0x46434E55
+!define UNINSTALLER_CONFIG_REMOVES_FOLDERS 0x0001
+!define UNINSTALLER_CONFIG_QUIET_SILENT 0x0002
+
+; The defines read here must come before the include; one that comes later
+; would be missing from Uninstall.exe's configuration.
+!macro _UninstallerDefinedLate NAME
+  !ifdef ${NAME}
+    !ifndef _UninstallerSeen_${NAME}
+      !error "${NAME} is defined after the include of uninstaller.nsh: define it before"
+    !endif
+  !endif
+!macroend
+!macro _UninstallerSeen NAME
+  !ifdef ${NAME}
+    !define _UninstallerSeen_${NAME}
+  !endif
+!macroend
+!insertmacro _UninstallerSeen UNINSTALLER_KEY_NAME
+!insertmacro _UninstallerSeen UNINSTALLER_SETTINGS_KEY
+!insertmacro _UninstallerSeen UNINSTALLER_SETTINGS_VALUES
+!insertmacro _UninstallerSeen UNINSTALLER_DISPLAY_NAME
+!insertmacro _UninstallerSeen UNINSTALLER_DISPLAY_ICON
+!insertmacro _UninstallerSeen UNINSTALLER_PUBLISHER
+!insertmacro _UninstallerSeen UNINSTALLER_VERSION
+!insertmacro _UninstallerSeen UNINSTALLER_URL_INFO_ABOUT
+!insertmacro _UninstallerSeen UNINSTALLER_HELP_LINK
+!insertmacro _UninstallerSeen UNINSTALLER_KEEP_FOLDER_ACCESS
+!macro _UninstallerCheckDefines
+  !insertmacro _UninstallerDefinedLate UNINSTALLER_KEY_NAME
+  !insertmacro _UninstallerDefinedLate UNINSTALLER_SETTINGS_KEY
+  !insertmacro _UninstallerDefinedLate UNINSTALLER_SETTINGS_VALUES
+  !insertmacro _UninstallerDefinedLate UNINSTALLER_DISPLAY_NAME
+  !insertmacro _UninstallerDefinedLate UNINSTALLER_DISPLAY_ICON
+  !insertmacro _UninstallerDefinedLate UNINSTALLER_PUBLISHER
+  !insertmacro _UninstallerDefinedLate UNINSTALLER_VERSION
+  !insertmacro _UninstallerDefinedLate UNINSTALLER_URL_INFO_ABOUT
+  !insertmacro _UninstallerDefinedLate UNINSTALLER_HELP_LINK
+  !insertmacro _UninstallerDefinedLate UNINSTALLER_KEEP_FOLDER_ACCESS
+!macroend
+
+; ---------------------------------------------------------------------------
+; The macros
+
+Var UninstallerState       ; "", then "begun", "logging" from the first file on, "done"
+Var UninstallerLog         ; the open INSTALL.LOG
+Var UninstallerMainFile    ; the first logged path
+Var UninstallerName        ; the program name taken from it
+Var UninstallerKey         ; the name of the keys: UNINSTALLER_KEY_NAME or the program name
+Var UninstallerPrevious    ; the earlier install's log, saved in $PLUGINSDIR, or ""
+Var UninstallerMadeFolder  ; the outermost folder of $INSTDIR that this install made, or ""
+Var UninstallerWasEmpty    ; 1 when $INSTDIR was missing or empty at the start
+Var UninstallerTarget      ; where UninstallerPlaceExe writes Uninstall.exe
+Var UninstallerSets        ; the registry path that names the sets of log lines, or ""
 
 !macro UninstallerBegin
+  !insertmacro _UninstallerCheckDefines
   Call UninstallerBegin
 !macroend
 !define UninstallerBegin "!insertmacro UninstallerBegin"
@@ -55,91 +269,212 @@ Var UninstallerName      ; the program name taken from it
 !macroend
 !define UninstallerFile "!insertmacro UninstallerFile"
 
+; A file that the script makes itself, anywhere (a full path): logged before
+; it is made, so that the uninstall deletes it.
+!macro UninstallerLogPath PATH
+  Push "${PATH}"
+  Call UninstallerLogPath
+!macroend
+!define UninstallerLogPath "!insertmacro UninstallerLogPath"
+
+; A shortcut, logged and made. For one with parameters, an icon or a
+; description: ${UninstallerLogPath} LINK, then CreateShortcut LINK ...
+!macro UninstallerShortcut LINK TARGET
+  Push "${LINK}"
+  Call UninstallerLogPath
+  CreateShortcut "${LINK}" "${TARGET}"
+!macroend
+!define UninstallerShortcut "!insertmacro UninstallerShortcut"
+
 !macro UninstallerEnd
-  Call UninstallerCloseLog
-  SetOutPath "$INSTDIR"
-  File "/oname=Uninstall.exe" "${UNINSTALLER_EXE}"
-  !ifdef UNINSTALLER_DISPLAY_NAME
-    Push "${UNINSTALLER_DISPLAY_NAME}"
-  !else
-    Push "$UninstallerName"
-  !endif
-  Call UninstallerWriteKeys
-  !ifdef UNINSTALLER_PUBLISHER
-    WriteRegStr HKLM "${UNINSTALLER_ENTRY_PARENT}\$UninstallerName" "Publisher" \
-        "${UNINSTALLER_PUBLISHER}"
-  !endif
-  !ifdef UNINSTALLER_VERSION_MAJOR
-    WriteRegDWORD HKLM "${UNINSTALLER_ENTRY_PARENT}\$UninstallerName" "VersionMajor" \
-        ${UNINSTALLER_VERSION_MAJOR}
-  !endif
-  !ifdef UNINSTALLER_VERSION_MINOR
-    WriteRegDWORD HKLM "${UNINSTALLER_ENTRY_PARENT}\$UninstallerName" "VersionMinor" \
-        ${UNINSTALLER_VERSION_MINOR}
-  !endif
+  !insertmacro _UninstallerCheckDefines
+  Call UninstallerEnd
 !macroend
 !define UninstallerEnd "!insertmacro UninstallerEnd"
 
-; Stops the install, in silent mode too, with the message on the stack.
-Function UninstallerFail
+; Runs the uninstaller of an earlier version of this program (found by its
+; uninstall entry, UNINSTALLER_KEY_NAME) silently and returns once it and
+; its removal script have ended.
+!macro UninstallerRemovePrevious
+  !ifndef UNINSTALLER_KEY_NAME
+    !error "${UninstallerRemovePrevious} finds the earlier version by the name of its uninstall entry: define UNINSTALLER_KEY_NAME before the include"
+  !endif
+  Call UninstallerRemovePrevious
+!macroend
+!define UninstallerRemovePrevious "!insertmacro UninstallerRemovePrevious"
+
+; For .onInstFailed: what this install had put in place goes again.
+!macro UninstallerRollback
+  Call UninstallerRollback
+!macroend
+!define UninstallerRollback "!insertmacro UninstallerRollback"
+
+; ---------------------------------------------------------------------------
+; Compile-time data: the configured exe, written to $UninstallerTarget
+
+Function UninstallerPlaceExe
+  File "/oname=$UninstallerTarget" "${UNINSTALLER_SHIPPED}"
+FunctionEnd
+!delfile "${UNINSTALLER_CONFIGURED}"
+!ifdef UNINSTALLER_SIGNED
+  !delfile "${UNINSTALLER_SIGNED}"
+!endif
+
+; ---------------------------------------------------------------------------
+; Small helpers
+
+; The text on the stack without the line ends (CR, LF) at its end.
+Function UninstallerTrimLine
   Exch $0
-  FileClose $UninstallerLog
-  DetailPrint "$0"
-  MessageBox MB_OK|MB_ICONSTOP "$0" /SD IDOK
-  SetErrorLevel 2
-  Quit
+  Push $1
+  ${Do}
+    StrCpy $1 $0 1 -1
+    ${If} $1 != "$\r"
+    ${AndIf} $1 != "$\n"
+      ${Break}
+    ${EndIf}
+    StrCpy $0 $0 -1
+  ${Loop}
+  Pop $1
+  Exch $0
 FunctionEnd
 
-; The path on the stack must convert to the ANSI code page exactly and fit
-; in the uninstaller's 259 bytes; otherwise the install stops.
-Function UninstallerCheckPath
+; The folder of the path on the stack: what comes before its last backslash,
+; "" when it has none.
+Function UninstallerParent
   Exch $0
   Push $1
   Push $2
-  Push $3
-  System::Alloc 1024
-  Pop $3
-  StrCpy $2 0
-  ; CP_ACP, WC_NO_BEST_FIT_CHARS; $2 tells whether the default character was used.
-  System::Call "kernel32::WideCharToMultiByte(i 0, i 0x400, w r0, i -1, p r3, i 1024, p 0, *i 0 r2) i .r1"
-  System::Free $3
-  ${If} $1 = 0
-  ${OrIf} $2 <> 0
-    Push "The ANSI code page of this system cannot write this path exactly, so the uninstaller could not remove it: $0"
-    Call UninstallerFail
-  ${EndIf}
-  IntOp $1 $1 - 1
-  ${If} $1 > 259
-    Push "This path is $1 bytes in the ANSI code page, more than the 259 that the uninstaller reads: $0"
-    Call UninstallerFail
-  ${EndIf}
-  Pop $3
+  StrLen $1 $0
+  ${Do}
+    IntOp $1 $1 - 1
+    ${If} $1 < 0
+      StrCpy $0 ""
+      ${Break}
+    ${EndIf}
+    StrCpy $2 $0 1 $1
+    ${If} $2 == "\"
+      StrCpy $0 $0 $1
+      ${Break}
+    ${EndIf}
+  ${Loop}
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; 1 when the folder on the stack holds nothing, else 0.
+Function UninstallerFolderIsEmpty
+  Exch $0
+  Push $1
+  Push $2
+  FindFirst $1 $2 "$0\*"
+  StrCpy $0 1
+  ${DoWhile} $2 != ""
+    ${If} $2 != "."
+    ${AndIf} $2 != ".."
+      StrCpy $0 0
+      ${Break}
+    ${EndIf}
+    FindNext $1 $2
+  ${Loop}
+  FindClose $1
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; Sets of log lines, each a volatile registry key of its own under
+; HKEY_CURRENT_USER\Software (gone at the latest when the user signs off),
+; whose value names are the lines: the registry finds one among thousands at
+; once, and compares names without case, as Windows compares paths. Each set
+; is deleted when the install ends or stops.
+Function UninstallerMakeSets
+  Push $0
+  Push $1
+  Push $2
+  System::Call "kernel32::GetCurrentProcessId() i .r0"
+  StrCpy $UninstallerSets "Software\Uninstaller install $0"
+  ${ForEach} $2 1 2 + 1
+    ${If} $2 = 1
+      StrCpy $0 "$UninstallerSets previous"
+    ${Else}
+      StrCpy $0 "$UninstallerSets logged"
+    ${EndIf}
+    DeleteRegKey HKCU $0
+    ; HKEY_CURRENT_USER, REG_OPTION_VOLATILE, KEY_ALL_ACCESS
+    System::Call "advapi32::RegCreateKeyExW(p 0x80000001, w r0, i 0, p 0, i 1, i 0xf003f, p 0, *p .r1, p 0) i .r0"
+    ${If} $0 = 0
+      System::Call "advapi32::RegCloseKey(p r1)"
+    ${EndIf}
+  ${Next}
   Pop $2
   Pop $1
   Pop $0
 FunctionEnd
 
-Function UninstallerBegin
-  Push $0
-  SetRegView 32
-  StrCpy $UninstallerMainFile ""
-  ; NSIS gives a drive root as "C:" (or "C:\").
-  StrCpy $0 "$INSTDIR" "" 1
-  ${If} $0 == ":"
-  ${OrIf} $0 == ":\"
-    Push "The uninstaller cannot remove a program installed in the root of a drive: $INSTDIR"
-    Call UninstallerFail
+Function UninstallerDeleteSets
+  ${If} $UninstallerSets != ""
+    DeleteRegKey HKCU "$UninstallerSets previous"
+    DeleteRegKey HKCU "$UninstallerSets logged"
+    StrCpy $UninstallerSets ""
   ${EndIf}
+FunctionEnd
+
+; Adds the line on the stack to the set named below it ("previous", "logged").
+Function UninstallerAddToSet
+  Exch $0      ; the line
+  Exch
+  Exch $1      ; the set
+  WriteRegDWORD HKCU "$UninstallerSets $1" $0 1
+  Pop $1
   Pop $0
-  Push "$INSTDIR\Uninstall.exe"
-  Call UninstallerCheckPath
-  CreateDirectory "$INSTDIR"
+FunctionEnd
+
+; 1 when the line on the stack is in the set named below it, else 0.
+Function UninstallerInSet
+  Exch $0
+  Exch
+  Exch $1
   ClearErrors
-  FileOpen $UninstallerLog "$INSTDIR\INSTALL.LOG" w
+  ReadRegDWORD $0 HKCU "$UninstallerSets $1" $0
   ${If} ${Errors}
-    Push "Cannot write $INSTDIR\INSTALL.LOG"
-    Call UninstallerFail
+  ${OrIf} $0 <> 1
+    StrCpy $0 0
   ${EndIf}
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; Every line of the log file on the stack into the set named below it.
+Function UninstallerReadIntoSet
+  Exch $0      ; the log
+  Exch
+  Exch $1      ; the set
+  Push $2
+  Push $3
+  ClearErrors
+  FileOpen $2 $0 r
+  ${IfNot} ${Errors}
+    ${Do}
+      ClearErrors
+      FileRead $2 $3
+      ${IfThen} ${Errors} ${|} ${Break} ${|}
+      Push $3
+      Call UninstallerTrimLine
+      Pop $3
+      ${If} $3 != ""
+        Push $1
+        Push $3
+        Call UninstallerAddToSet
+      ${EndIf}
+    ${Loop}
+    FileClose $2
+  ${EndIf}
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
 FunctionEnd
 
 ; The program name of a path, as the uninstaller takes it: cut at the last
@@ -180,12 +515,428 @@ Function UninstallerProgramName
   Exch $0
 FunctionEnd
 
+; ---------------------------------------------------------------------------
+; Stopping, and undoing what the install did
+
+; Stops the install, in silent mode too, with the message on the stack (why,
+; and what to change), after undoing what the install had put in place.
+Function UninstallerFail
+  Exch $0
+  ${If} $UninstallerState == "logging"
+    StrCpy $0 "$0$\r$\n$\r$\nThe install has stopped, and the files it had installed have been removed again."
+  ${Else}
+    StrCpy $0 "$0$\r$\n$\r$\nThe install has stopped before installing anything."
+  ${EndIf}
+  Call UninstallerRollback
+  StrCpy $UninstallerState ""
+  DetailPrint "$0"
+  MessageBox MB_OK|MB_ICONSTOP "$0" /SD IDOK
+  SetErrorLevel 2
+  Quit
+FunctionEnd
+
+; Removes, deepest first, the folders between the path on the stack and
+; $INSTDIR that are empty now; never $INSTDIR, never through a junction or
+; another reparse point, never a folder that holds anything (RMDir without /r).
+Function UninstallerRemoveEmptied
+  Exch $0
+  Push $1
+  Push $2
+  StrLen $1 "$INSTDIR\"
+  ${Do}
+    Push $0
+    Call UninstallerParent
+    Pop $0
+    StrCpy $2 $0 $1
+    ${If} $2 != "$INSTDIR\"
+    ${OrIf} $0 == "$INSTDIR"
+      ${Break}
+    ${EndIf}
+    ; FILE_ATTRIBUTE_REPARSE_POINT
+    System::Call "kernel32::GetFileAttributesW(w r0) i .r2"
+    ${If} $2 = -1
+      ${Break}
+    ${EndIf}
+    IntOp $2 $2 & 0x400
+    ${IfThen} $2 <> 0 ${|} ${Break} ${|}
+    ClearErrors
+    RMDir $0
+    ${IfThen} ${Errors} ${|} ${Break} ${|}
+  ${Loop}
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; Makes the system folder the installer's current folder, in place of
+; $OUTDIR (which SetOutPath makes current): a folder that is a process's
+; current folder cannot be removed.
+Function UninstallerLeaveOutDir
+  Push $0
+  StrCpy $0 "$SYSDIR"
+  System::Call "kernel32::SetCurrentDirectoryW(w r0)"
+  Pop $0
+FunctionEnd
+
+; Deletes the files this install logged (those of an earlier install of the
+; same program stay: they are the files it overwrote), the folders that
+; leaves empty, and the log; an earlier install's log comes back; the
+; install folder goes when this install made it.
+Function UninstallerRollback
+  ${If} $UninstallerState != "logging"
+  ${AndIf} $UninstallerState != "begun"
+    Return
+  ${EndIf}
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  ${If} $UninstallerState == "logging"
+    FileClose $UninstallerLog
+  ${EndIf}
+  ; The installer's current folder is $OUTDIR, which no RMDir could remove.
+  Call UninstallerLeaveOutDir
+  ${If} $UninstallerPrevious != ""
+  ${AndIf} $UninstallerState == "logging"
+    Push "previous"
+    Push "$UninstallerPrevious"
+    Call UninstallerReadIntoSet
+  ${EndIf}
+  ; Files first, then folders: a folder empties only once all its files are gone.
+  ${ForEach} $2 1 2 + 1
+    ${IfThen} $UninstallerState != "logging" ${|} ${Break} ${|}
+    ClearErrors
+    FileOpen $0 "$INSTDIR\INSTALL.LOG" r
+    ${IfThen} ${Errors} ${|} ${Break} ${|}
+    ${Do}
+      ClearErrors
+      FileRead $0 $1
+      ${IfThen} ${Errors} ${|} ${Break} ${|}
+      Push $1
+      Call UninstallerTrimLine
+      Pop $1
+      ${IfThen} $1 == "" ${|} ${Continue} ${|}
+      ${If} $UninstallerPrevious != ""
+        Push "previous"
+        Push $1
+        Call UninstallerInSet
+        Pop $3
+        ${IfThen} $3 = 1 ${|} ${Continue} ${|}
+      ${EndIf}
+      ${If} $2 = 1
+        Delete $1
+      ${Else}
+        Push $1
+        Call UninstallerRemoveEmptied
+      ${EndIf}
+    ${Loop}
+    FileClose $0
+  ${Next}
+  ${If} $UninstallerPrevious != ""
+    CopyFiles /SILENT "$UninstallerPrevious" "$INSTDIR\INSTALL.LOG"
+  ${Else}
+    ${IfThen} $UninstallerState == "logging" ${|} Delete "$INSTDIR\INSTALL.LOG" ${|}
+    ${If} $UninstallerMadeFolder != ""
+      StrCpy $0 "$INSTDIR"
+      ${Do}
+        ClearErrors
+        RMDir $0
+        ${IfThen} ${Errors} ${|} ${Break} ${|}
+        ${IfThen} $0 == $UninstallerMadeFolder ${|} ${Break} ${|}
+        Push $0
+        Call UninstallerParent
+        Pop $0
+      ${LoopUntil} $0 == ""
+    ${EndIf}
+  ${EndIf}
+  Call UninstallerDeleteSets
+  StrCpy $UninstallerState ""
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; ---------------------------------------------------------------------------
+; Checking paths
+
+; The text on the stack must convert to the ANSI code page exactly;
+; otherwise the install stops. Returns its length in bytes.
+Function UninstallerAnsiLength
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  System::Alloc 2048
+  Pop $3
+  StrCpy $2 0
+  ; CP_ACP, WC_NO_BEST_FIT_CHARS; $2 tells whether the default character was used.
+  System::Call "kernel32::WideCharToMultiByte(i 0, i 0x400, w r0, i -1, p r3, i 2048, p 0, *i 0 r2) i .r1"
+  System::Free $3
+  ${If} $1 = 0
+  ${OrIf} $2 <> 0
+    System::Call "kernel32::GetACP() i .r1"
+    Push "The ANSI code page of this system (code page $1) cannot write this name exactly, so the uninstaller could not use it: $0$\r$\n$\r$\nInstall into a folder, and give the files names, made of letters that code page has."
+    Call UninstallerFail
+  ${EndIf}
+  IntOp $0 $1 - 1
+  Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; The path on the stack must convert to the ANSI code page exactly and fit
+; in the uninstaller's 259 bytes; otherwise the install stops.
+Function UninstallerCheckPath
+  Exch $0
+  Push $1
+  Push $0
+  Call UninstallerAnsiLength
+  Pop $1
+  ${If} $1 > 259
+    Push "This path is $1 bytes long in the ANSI code page, more than the 259 that the uninstaller reads: $0$\r$\n$\r$\nChoose a shorter install folder, or give the file a shorter name."
+    Call UninstallerFail
+  ${EndIf}
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; Checks $INSTDIR, and notes what of it this install is about to make.
+Function UninstallerBegin
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  ${If} $UninstallerState == "logging"
+    Push "UninstallerBegin came twice"
+    Call UninstallerFail
+  ${EndIf}
+  StrCpy $UninstallerState ""
+  StrCpy $UninstallerMainFile ""
+  StrCpy $UninstallerPrevious ""
+  StrCpy $UninstallerSets ""
+  StrCpy $UninstallerMadeFolder ""
+  ; NSIS gives a drive root as "C:" (or "C:\").
+  StrCpy $0 "$INSTDIR" "" 1
+  ${If} $0 == ":"
+  ${OrIf} $0 == ":\"
+    Push "The uninstaller cannot remove a program installed in the root of a drive: $INSTDIR$\r$\n$\r$\nChoose a folder."
+    Call UninstallerFail
+  ${EndIf}
+  ; The folders this install makes, so that a stopped install removes them
+  ; again: those missing now, or, when a SetOutPath came first, those made
+  ; since the installer started and still empty.
+  StrCpy $UninstallerWasEmpty 1
+  StrCpy $0 "$INSTDIR"
+  ${IfNot} ${FileExists} "$INSTDIR\*"
+    ${DoUntil} ${FileExists} "$0\*"
+      StrCpy $UninstallerMadeFolder $0
+      Push $0
+      Call UninstallerParent
+      Pop $0
+      ${IfThen} $0 == "" ${|} ${Break} ${|}
+    ${Loop}
+  ${Else}
+    Push "$INSTDIR"
+    Call UninstallerFolderIsEmpty
+    Pop $UninstallerWasEmpty
+    ${If} $UninstallerWasEmpty = 1
+      System::Call "kernel32::GetCurrentProcess() p .r1"
+      System::Call "kernel32::GetProcessTimes(p r1, *l .r1, *l, *l, *l)"
+      System::Alloc 36
+      Pop $2
+      ${Do}
+        ; WIN32_FILE_ATTRIBUTE_DATA: the attributes, then the creation time.
+        System::Call "kernel32::GetFileAttributesExW(w r0, i 0, p r2) i .r3"
+        ${IfThen} $3 = 0 ${|} ${Break} ${|}
+        System::Call "*$2(i, l .r3)"
+        System::Int64Op $3 < $1
+        Pop $3
+        ${IfThen} $3 <> 0 ${|} ${Break} ${|}
+        StrCpy $UninstallerMadeFolder $0
+        Push $0
+        Call UninstallerParent
+        Pop $0
+        ; Never a drive ("C:" is the current folder on C:).
+        StrLen $3 $0
+      ${LoopUntil} $3 <= 2
+      System::Free $2
+    ${EndIf}
+  ${EndIf}
+  StrCpy $UninstallerState "begun"
+  Push "$INSTDIR\Uninstall.exe"
+  Call UninstallerCheckPath
+  ; The keys' names, which the uninstaller takes in the ANSI code page.
+  !ifdef UNINSTALLER_KEY_NAME
+    Push "${UNINSTALLER_KEY_NAME}"
+    Call UninstallerAnsiLength
+    Pop $0
+  !endif
+  !ifdef UNINSTALLER_SETTINGS_KEY
+    Push "${UNINSTALLER_SETTINGS_KEY}"
+    Call UninstallerAnsiLength
+    Pop $0
+  !endif
+
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; Before the first line is written: an INSTALL.LOG already in $INSTDIR must be
+; this program's (the program name of its first line, or its uninstall entry
+; naming $INSTDIR); it is kept, to carry its lines into the new log. Then
+; the folder is made, protected and the log opened.
+Function UninstallerStartLog
+  Push $0
+  Push $1
+  Push $2
+  ${If} ${FileExists} "$INSTDIR\INSTALL.LOG"
+    StrCpy $1 ""
+    ClearErrors
+    FileOpen $0 "$INSTDIR\INSTALL.LOG" r
+    ${IfNot} ${Errors}
+      FileRead $0 $1
+      FileClose $0
+    ${EndIf}
+    Push $1
+    Call UninstallerTrimLine
+    Call UninstallerProgramName
+    Pop $1
+    StrCpy $2 ""
+    SetRegView 32
+    ReadRegStr $2 HKLM "${UNINSTALLER_ENTRY_PARENT}\$UninstallerKey" "InstallLocation"
+    SetRegView lastused
+    ${If} $1 != $UninstallerName
+    ${AndIf} $2 != $INSTDIR
+      ${IfThen} $1 == "" ${|} StrCpy $1 "a program whose log names none" ${|}
+      Push "$INSTDIR already holds the install log (INSTALL.LOG) of another program, $1. Installing $UninstallerName here would replace that program's log and Uninstall.exe, and uninstalling either program would remove the other's files.$\r$\n$\r$\nChoose another folder."
+      Call UninstallerFail
+    ${EndIf}
+    InitPluginsDir
+    StrCpy $UninstallerPrevious "$PLUGINSDIR\previous.log"
+    CopyFiles /SILENT "$INSTDIR\INSTALL.LOG" "$UninstallerPrevious"
+    Call UninstallerMakeSets
+  ${EndIf}
+
+  CreateDirectory "$INSTDIR"
+  Call UninstallerProtectFolder
+  ClearErrors
+  FileOpen $UninstallerLog "$INSTDIR\INSTALL.LOG" w
+  ${If} ${Errors}
+    Push "Cannot write $INSTDIR\INSTALL.LOG"
+    Call UninstallerFail
+  ${EndIf}
+  StrCpy $UninstallerState "logging"
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; An elevated uninstall trusts INSTALL.LOG and the exe beside it: in a
+; folder that ordinary users may change, they would choose what an
+; administrator's uninstall deletes. Outside Program Files (which is
+; protected already) the install folder gets an access list of its own, when
+; this install made it or finds it empty or holding this program: only
+; administrators and SYSTEM may change it, users read and run. A folder
+; that holds anything else keeps its access list.
+Function UninstallerProtectFolder
+  !ifndef UNINSTALLER_KEEP_FOLDER_ACCESS
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  ${Do}
+    ${If} $UninstallerMadeFolder == ""
+    ${AndIf} $UninstallerWasEmpty <> 1
+    ${AndIf} $UninstallerPrevious == ""
+      DetailPrint "The access list of $INSTDIR, which holds other files, stays as it is"
+      ${Break}
+    ${EndIf}
+    StrCpy $1 "$INSTDIR\"
+    StrLen $0 "$PROGRAMFILES\"
+    StrCpy $0 $1 $0
+    ${IfThen} $0 == "$PROGRAMFILES\" ${|} ${Break} ${|}
+    StrLen $0 "$PROGRAMFILES64\"
+    StrCpy $0 $1 $0
+    ${IfThen} $0 == "$PROGRAMFILES64\" ${|} ${Break} ${|}
+    ; Owner Administrators; protected: nothing inherited from the parent;
+    ; inherited by every file and folder inside.
+    StrCpy $0 "O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)"
+    System::Call "advapi32::ConvertStringSecurityDescriptorToSecurityDescriptorW(w r0, i 1, *p .r1, p 0) i .r0"
+    ${If} $0 = 0
+      DetailPrint "Could not make the access list of $INSTDIR"
+      ${Break}
+    ${EndIf}
+    System::Call "advapi32::GetSecurityDescriptorOwner(p r1, *p .r2, *i) i"
+    System::Call "advapi32::GetSecurityDescriptorDacl(p r1, *i, *p .r3, *i) i"
+    StrCpy $0 "$INSTDIR"
+    ; SE_FILE_OBJECT; OWNER_, DACL_ and PROTECTED_DACL_SECURITY_INFORMATION
+    System::Call "advapi32::SetNamedSecurityInfoW(w r0, i 1, i 0x80000005, p r2, p 0, p r3, p 0) i .r0"
+    System::Call "kernel32::LocalFree(p r1)"
+    ${If} $0 <> 0
+      DetailPrint "Could not restrict the access list of $INSTDIR (error $0)"
+    ${EndIf}
+  ${LoopUntil} 1 = 1
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+  !endif
+FunctionEnd
+
+; The full path on the stack, checked and written to the log; the first
+; one as the main file, which names the program.
+Function UninstallerLogChecked
+  Exch $0
+  Push $1
+  ${If} $0 == "$INSTDIR\Uninstall.exe"
+  ${OrIf} $0 == "$INSTDIR\INSTALL.LOG"
+    Push "The uninstaller and its log are not logged: $0"
+    Call UninstallerFail
+  ${EndIf}
+  Push $0
+  Call UninstallerCheckPath
+
+  ${If} $UninstallerState == "begun"
+    StrCpy $UninstallerMainFile $0
+    Push $0
+    Call UninstallerProgramName
+    Pop $UninstallerName
+    ${If} $UninstallerName == ""
+      Push "The first file is the program's main file, whose name without its extension names the program; this one gives no name: $0"
+      Call UninstallerFail
+    ${EndIf}
+    !ifdef UNINSTALLER_KEY_NAME
+      StrCpy $UninstallerKey "${UNINSTALLER_KEY_NAME}"
+    !else
+      StrCpy $UninstallerKey $UninstallerName
+    !endif
+    Call UninstallerStartLog
+  ${EndIf}
+  FileWrite $UninstallerLog "$0$\r$\n"
+  ${If} $UninstallerPrevious != ""
+    Push "logged"
+    Push $0
+    Call UninstallerAddToSet
+  ${EndIf}
+  Pop $1
+  Pop $0
+FunctionEnd
+
 ; The source on the stack names the file that File puts into $OUTDIR: checks
-; and logs $OUTDIR\name, the first one as the main file.
+; and logs $OUTDIR\name.
 Function UninstallerLogSource
   Exch $0
   Push $1
   Push $2
+  ${If} $UninstallerState != "begun"
+  ${AndIf} $UninstallerState != "logging"
+    Push "UninstallerFile outside UninstallerBegin and UninstallerEnd: $0"
+    Call UninstallerFail
+  ${EndIf}
   ; The name: what follows the source's last backslash or slash.
   StrLen $1 $0
   ${Do}
@@ -204,62 +955,473 @@ Function UninstallerLogSource
   StrLen $1 "$INSTDIR\"
   StrCpy $2 $0 $1
   ${If} $2 != "$INSTDIR\"
-    Push "Outside the install folder, the uninstaller would not be the one to remove it: $0"
-    Call UninstallerFail
-  ${EndIf}
-  ${If} $0 == "$INSTDIR\Uninstall.exe"
-  ${OrIf} $0 == "$INSTDIR\INSTALL.LOG"
-    Push "The uninstaller and its log are not logged: $0"
+    Push "UninstallerFile installs into $$OUTDIR, which must lie inside the install folder; for a file elsewhere, use UninstallerLogPath: $0"
     Call UninstallerFail
   ${EndIf}
   Push $0
-  Call UninstallerCheckPath
+  Call UninstallerLogChecked
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
 
-  ${If} $UninstallerMainFile == ""
-    StrCpy $UninstallerMainFile $0
-    Push $0
-    Call UninstallerProgramName
-    Pop $UninstallerName
-    ${If} $UninstallerName == ""
-      Push "The first file is the program's main file, whose name without its extension names the program; this one gives no name: $0"
+; A full path on the stack (C:\... or \\server\share\...) of a file that the
+; script makes itself.
+Function UninstallerLogPath
+  Exch $0
+  Push $1
+  ${If} $UninstallerState != "logging"
+    Push "UninstallerLogPath and UninstallerShortcut come after the main file, the first UninstallerFile, and before UninstallerEnd: $0"
+    Call UninstallerFail
+  ${EndIf}
+  StrCpy $1 $0 2 1
+  ${If} $1 != ":\"
+    StrCpy $1 $0 2
+    ${If} $1 != "\\"
+      Push "Not a full path (C:\... or \\server\share\...), which the uninstaller would never delete: $0"
+      Call UninstallerFail
+    ${EndIf}
+    StrCpy $1 $0 2 2
+    ${If} $1 == "?\"
+    ${OrIf} $1 == ".\"
+      Push "A device or raw path, which the uninstaller never deletes: $0"
       Call UninstallerFail
     ${EndIf}
   ${EndIf}
-  FileWrite $UninstallerLog "$0$\r$\n"
+  Push $0
+  Call UninstallerLogChecked
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; ---------------------------------------------------------------------------
+; The end: the earlier log's lines, Uninstall.exe, the uninstall entry
+
+; The lines of an earlier install's log that this install did not write go
+; into the new log, byte for byte, so that the uninstall removes the files
+; of every version. A line longer than FileRead takes comes in pieces; none
+; of them is a line of its own, so each piece goes with the line's first.
+Function UninstallerCarryPrevious
+  ${If} $UninstallerPrevious == ""
+    Return
+  ${EndIf}
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  Push $5
+  Push $6
+  Push $7
+  ClearErrors
+  FileOpen $0 "$UninstallerPrevious" r
+  ${If} ${Errors}
+    Goto done
+  ${EndIf}
+  FileSeek $0 0 END $5
+  FileSeek $0 0 SET
+  StrCpy $6 0      ; 1 inside a long line
+  ${Do}
+    FileSeek $0 0 CUR $1
+    ClearErrors
+    FileRead $0 $2
+    ${IfThen} ${Errors} ${|} ${Break} ${|}
+    FileSeek $0 0 CUR $3
+    StrLen $7 $2
+    Push $2
+    Call UninstallerTrimLine
+    Pop $2
+    ${If} $6 = 0
+      ${IfThen} $2 == "" ${|} ${Continue} ${|}
+      Push "logged"
+      Push $2
+      Call UninstallerInSet
+      Pop $4
+      ${IfThen} $4 = 1 ${|} ${Continue} ${|}
+      Push "logged"
+      Push $2
+      Call UninstallerAddToSet
+    ${EndIf}
+    ; A piece: the longest text FileRead gives, with no line end after it.
+    StrCpy $6 0
+    ${If} $7 >= ${UNINSTALLER_READ_MAX}
+      StrCpy $6 1
+    ${EndIf}
+    FileSeek $0 $1 SET
+    ${DoWhile} $1 < $3
+      FileReadByte $0 $2
+      FileWriteByte $UninstallerLog $2
+      IntOp $1 $1 + 1
+    ${Loop}
+    ${If} $3 = $5
+    ${AndIf} $2 <> 10
+    ${AndIf} $2 <> 13
+      FileWrite $UninstallerLog "$\r$\n"
+    ${EndIf}
+  ${Loop}
+  FileClose $0
+  done:
+  Pop $7
+  Pop $6
+  Pop $5
+  Pop $4
+  Pop $3
   Pop $2
   Pop $1
   Pop $0
 FunctionEnd
 
-Function UninstallerCloseLog
-  FileClose $UninstallerLog
-  ${If} $UninstallerMainFile == ""
+; The size in KiB of the files the log names, Uninstall.exe and the log, for
+; the installed-programs list.
+Function UninstallerEstimatedSize
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  System::Alloc 36
+  Pop $4
+  StrCpy $3 0
+  ClearErrors
+  FileOpen $0 "$INSTDIR\INSTALL.LOG" r
+  ${IfNot} ${Errors}
+    StrCpy $1 "$INSTDIR\Uninstall.exe"
+    ${Do}
+      ; WIN32_FILE_ATTRIBUTE_DATA: nFileSizeHigh and nFileSizeLow after the times.
+      System::Call "kernel32::GetFileAttributesExW(w r1, i 0, p r4) i .r2"
+      ${If} $2 <> 0
+        System::Call "*$4(i, l, l, l, i .r1, i .r2)"
+        IntOp $1 $1 << 22
+        IntOp $3 $3 + $1
+        IntOp $1 $2 & 1023
+        IntOp $2 $2 >>> 10
+        IntOp $3 $3 + $2
+        ${IfThen} $1 <> 0 ${|} IntOp $3 $3 + 1 ${|}
+      ${EndIf}
+      ClearErrors
+      FileRead $0 $1
+      ${IfThen} ${Errors} ${|} ${Break} ${|}
+      Push $1
+      Call UninstallerTrimLine
+      Pop $1
+    ${Loop}
+    FileClose $0
+    FileOpen $0 "$INSTDIR\INSTALL.LOG" r
+    FileSeek $0 0 END $1
+    FileClose $0
+    IntOp $1 $1 + 1023
+    IntOp $1 $1 >>> 10
+    IntOp $3 $3 + $1
+  ${EndIf}
+  System::Free $4
+  StrCpy $0 $3
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
+Function UninstallerEnd
+  Push $0
+  ${If} $UninstallerState != "logging"
     Push "No file was logged: the uninstaller needs the main file first"
     Call UninstallerFail
   ${EndIf}
+  Call UninstallerCarryPrevious
+  Call UninstallerDeleteSets
+  FileClose $UninstallerLog
+  StrCpy $UninstallerTarget "$INSTDIR\Uninstall.exe"
+  Call UninstallerPlaceExe
+  Call UninstallerWriteKeys
+  StrCpy $UninstallerState "done"
+  Pop $0
+  Return
+  ; Never reached: the functions that only some installers call are
+  ; referenced here, so that makensis warns of none of them unused.
+  Call UninstallerRemovePrevious
+  Call UninstallerRollback
+  Call UninstallerLogPath
 FunctionEnd
 
-; Both keys, named by the program name; the display name on the stack.
-; The settings key is created empty: the program keeps its settings there.
+; The uninstall entry as the installed-programs list and package managers
+; read it, and the settings key when the program has one. Every value goes
+; with the key when the uninstaller deletes it; the entry has no subkeys.
 Function UninstallerWriteKeys
-  Exch $0
+  Push $0
   Push $1
   Push $2
+  Push $3
+  Push $4
   SetRegView 32
-  WriteRegStr HKLM "${UNINSTALLER_ENTRY_PARENT}\$UninstallerName" "DisplayName" "$0"
-  WriteRegStr HKLM "${UNINSTALLER_ENTRY_PARENT}\$UninstallerName" "UninstallString" \
-      '"$INSTDIR\Uninstall.exe"'
-  WriteRegStr HKLM "${UNINSTALLER_ENTRY_PARENT}\$UninstallerName" "InstallLocation" "$INSTDIR"
-  WriteRegStr HKLM "${UNINSTALLER_ENTRY_PARENT}\$UninstallerName" "DisplayIcon" \
-      "$UninstallerMainFile"
-  ; HKEY_CURRENT_USER, KEY_WRITE | KEY_WOW64_32KEY
-  System::Call "advapi32::RegCreateKeyExW(p 0x80000001, w '${UNINSTALLER_SETTINGS_PARENT}\$UninstallerName', i 0, p 0, i 0, i 0x20206, p 0, *p .r1, p 0) i .r2"
-  ${If} $2 = 0
-    System::Call "advapi32::RegCloseKey(p r1)"
-  ${EndIf}
+  StrCpy $3 "${UNINSTALLER_ENTRY_PARENT}\$UninstallerKey"
+  ; An earlier version's values that this one does not write go.
+  DeleteRegKey /ifnosubkeys HKLM $3
+  !ifdef UNINSTALLER_DISPLAY_NAME
+    WriteRegStr HKLM $3 "DisplayName" "${UNINSTALLER_DISPLAY_NAME}"
+  !else
+    WriteRegStr HKLM $3 "DisplayName" "$UninstallerName"
+  !endif
+  WriteRegStr HKLM $3 "UninstallString" '"$INSTDIR\Uninstall.exe"'
+  WriteRegStr HKLM $3 "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
+  WriteRegStr HKLM $3 "InstallLocation" "$INSTDIR"
+  !ifdef UNINSTALLER_DISPLAY_ICON
+    WriteRegStr HKLM $3 "DisplayIcon" "${UNINSTALLER_DISPLAY_ICON}"
+  !else
+    WriteRegStr HKLM $3 "DisplayIcon" "$UninstallerMainFile"
+  !endif
+  !ifdef UNINSTALLER_PUBLISHER
+    WriteRegStr HKLM $3 "Publisher" "${UNINSTALLER_PUBLISHER}"
+  !endif
+  !ifdef UNINSTALLER_VERSION
+    WriteRegStr HKLM $3 "DisplayVersion" "${UNINSTALLER_VERSION}"
+  !endif
+  !ifdef UNINSTALLER_VERSION_MAJOR
+    WriteRegDWORD HKLM $3 "VersionMajor" ${UNINSTALLER_VERSION_MAJOR}
+  !endif
+  !ifdef UNINSTALLER_VERSION_MINOR
+    WriteRegDWORD HKLM $3 "VersionMinor" ${UNINSTALLER_VERSION_MINOR}
+  !endif
+  !ifdef UNINSTALLER_URL_INFO_ABOUT
+    WriteRegStr HKLM $3 "URLInfoAbout" "${UNINSTALLER_URL_INFO_ABOUT}"
+  !endif
+  !ifdef UNINSTALLER_HELP_LINK
+    WriteRegStr HKLM $3 "HelpLink" "${UNINSTALLER_HELP_LINK}"
+  !endif
+  WriteRegDWORD HKLM $3 "NoModify" 1
+  WriteRegDWORD HKLM $3 "NoRepair" 1
+  Call UninstallerEstimatedSize
+  Pop $0
+  WriteRegDWORD HKLM $3 "EstimatedSize" $0
+  ; SYSTEMTIME: wYear, wMonth, wDayOfWeek, wDay.
+  System::Call "*(&i2, &i2, &i2, &i2, &i2, &i2, &i2, &i2) p .r2"
+  System::Call "kernel32::GetLocalTime(p r2)"
+  System::Call "*$2(&i2 .r0, &i2 .r1, &i2, &i2 .r4)"
+  System::Free $2
+  StrCpy $2 $4
+  IntFmt $1 "%02u" $1
+  IntFmt $2 "%02u" $2
+  WriteRegStr HKLM $3 "InstallDate" "$0$1$2"
+  !ifdef UNINSTALLER_SETTINGS_KEY
+    ; HKEY_CURRENT_USER, KEY_WRITE | KEY_WOW64_32KEY: created empty, for the
+    ; program to keep its settings in.
+    StrCpy $0 "${UNINSTALLER_SETTINGS_KEY}\$UninstallerKey"
+    System::Call "advapi32::RegCreateKeyExW(p 0x80000001, w r0, i 0, p 0, i 0, i 0x20206, p 0, *p .r1, p 0) i .r2"
+    ${If} $2 = 0
+      System::Call "advapi32::RegCloseKey(p r1)"
+    ${EndIf}
+  !endif
+  SetRegView lastused
+  Pop $4
+  Pop $3
   Pop $2
   Pop $1
   Pop $0
+FunctionEnd
+
+; ---------------------------------------------------------------------------
+; The earlier version
+
+; The configuration flags of the uninstaller on the stack: -1 when it has no
+; configuration (it was released before there was one), else its flags.
+Function UninstallerConfigFlags
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  ; LOAD_LIBRARY_AS_DATAFILE: its resources only, no code runs.
+  System::Call "kernel32::LoadLibraryExW(w r0, p 0, i 2) p .r1"
+  StrCpy $0 -1
+  ${If} $1 P<> 0
+    ; ID 1 of RT_RCDATA (10)
+    System::Call "kernel32::FindResourceW(p r1, p 1, p 10) p .r2"
+    ${If} $2 P<> 0
+      System::Call "kernel32::SizeofResource(p r1, p r2) i .r3"
+      System::Call "kernel32::LoadResource(p r1, p r2) p .r2"
+      System::Call "kernel32::LockResource(p r2) p .r2"
+      ${If} $2 P<> 0
+      ${AndIf} $3 >= 12
+        System::Call "*$2(i .r3, &i2, &i2 .r2)"
+        ${If} $3 = ${UNINSTALLER_CONFIG_MAGIC}
+          StrCpy $0 $2
+        ${EndIf}
+      ${EndIf}
+    ${EndIf}
+    System::Call "kernel32::FreeLibrary(p r1)"
+  ${EndIf}
+  Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; Runs the command line on the stack in a job object and waits until every
+; process of the job has ended: the uninstaller and the removal script it
+; starts, which the job holds too. Returns the first process's exit code,
+; "" when it could not start.
+Function UninstallerRunToTheEnd
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  Push $5
+  Push $6
+  Push $7
+  Push $8
+  Push $9
+  StrCpy $9 $0
+  System::Call "kernel32::CreateJobObjectW(p 0, p 0) p .r5"
+  System::Alloc 68
+  Pop $1
+  System::Call "*$1(i 68)"    ; STARTUPINFOW.cb
+  System::Call "*(p 0, p 0, i 0, i 0) p .r2"
+  StrCpy $3 "$WINDIR"
+  ; CREATE_SUSPENDED, and out of the installer's own job when it is in one
+  ; that allows it (a job in a job needs Windows 8).
+  System::Call "kernel32::CreateProcessW(p 0, w r0, p 0, p 0, i 0, i 0x01000004, p 0, w r3, p r1, p r2) i .r4"
+  ${If} $4 = 0
+    System::Call "kernel32::CreateProcessW(p 0, w r0, p 0, p 0, i 0, i 0x4, p 0, w r3, p r1, p r2) i .r4"
+  ${EndIf}
+  System::Free $1
+  StrCpy $0 ""
+  ${If} $4 <> 0
+    System::Call "*$2(p .r3, p .r4, i, i)"
+    System::Call "kernel32::AssignProcessToJobObject(p r5, p r3) i .r6"
+    System::Call "kernel32::ResumeThread(p r4)"
+    System::Call "kernel32::CloseHandle(p r4)"
+    ; JOBOBJECT_BASIC_ACCOUNTING_INFORMATION: ActiveProcesses after four
+    ; times and two counts.
+    System::Alloc 48
+    Pop $4
+    IntOp $7 ${UNINSTALLER_PREVIOUS_TIMEOUT} * 10
+    ${Do}
+      ${If} $6 <> 0
+        System::Call "kernel32::QueryInformationJobObject(p r5, i 1, p r4, i 48, p 0) i .r8"
+        System::Call "*$4(l, l, l, l, i, i, i .r8)"
+      ${Else}
+        ; Not in the job: the uninstaller itself is all there is to wait for.
+        System::Call "kernel32::WaitForSingleObject(p r3, i 0) i .r8"
+        ${IfThen} $8 = 0 ${|} StrCpy $8 0 ${|}
+        ${IfThen} $8 = 0x102 ${|} StrCpy $8 1 ${|}
+      ${EndIf}
+      ${IfThen} $8 = 0 ${|} ${Break} ${|}
+      IntOp $7 $7 - 1
+      ${If} $7 < 0
+        System::Call "kernel32::TerminateJobObject(p r5, i 1)"
+        System::Free $4
+        Push "The uninstaller of the earlier version did not end within ${UNINSTALLER_PREVIOUS_TIMEOUT} seconds: $9$\r$\n$\r$\nUninstall the earlier version from the list of installed programs, then install again."
+        Call UninstallerFail
+      ${EndIf}
+      Sleep 100
+    ${Loop}
+    System::Free $4
+    System::Call "kernel32::GetExitCodeProcess(p r3, *i .r0)"
+    System::Call "kernel32::CloseHandle(p r3)"
+  ${EndIf}
+  System::Free $2
+  System::Call "kernel32::CloseHandle(p r5)"
+  Pop $9
+  Pop $8
+  Pop $7
+  Pop $6
+  Pop $5
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; The earlier version's uninstaller, from its uninstall entry, run silently
+; to its end. One of ours (INSTALL.LOG beside it) that would show a box in
+; /S or leave emptied folders, as those from before the configuration do,
+; is first replaced by this installer's Uninstall.exe, which reads the same
+; log. Another uninstaller (NSIS's own, say) runs with QuietUninstallString,
+; or UninstallString and /S.
+Function UninstallerRemovePrevious
+  !ifdef UNINSTALLER_KEY_NAME
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  Call UninstallerLeaveOutDir
+  SetRegView 32
+  ReadRegStr $0 HKLM "${UNINSTALLER_ENTRY_PARENT}\${UNINSTALLER_KEY_NAME}" "UninstallString"
+  ReadRegStr $1 HKLM "${UNINSTALLER_ENTRY_PARENT}\${UNINSTALLER_KEY_NAME}" "QuietUninstallString"
+  SetRegView lastused
+  ; The exe: in quotes, or up to its ".exe".
+  StrCpy $2 $0 1
+  ${If} $2 == "$\""
+    StrCpy $2 $0 "" 1
+    StrCpy $3 0
+    ${Do}
+      StrCpy $4 $2 1 $3
+      ${IfThen} $4 == "$\"" ${|} ${Break} ${|}
+      ${IfThen} $4 == "" ${|} ${Break} ${|}
+      IntOp $3 $3 + 1
+    ${Loop}
+    StrCpy $2 $2 $3
+  ${Else}
+    StrCpy $2 ""
+    StrCpy $3 0
+    ${Do}
+      StrCpy $4 $0 4 $3
+      ${IfThen} $4 == "" ${|} ${Break} ${|}
+      ${If} $4 == ".exe"
+        IntOp $3 $3 + 4
+        StrCpy $2 $0 $3
+        ${Break}
+      ${EndIf}
+      IntOp $3 $3 + 1
+    ${Loop}
+  ${EndIf}
+
+  ${If} $2 != ""
+  ${AndIf} ${FileExists} $2
+    Push $2
+    Call UninstallerParent
+    Pop $3
+    ${If} ${FileExists} "$3\INSTALL.LOG"
+      Push $2
+      Call UninstallerConfigFlags
+      Pop $4
+      StrCpy $1 '"$2" /S'
+      IntOp $0 ${UNINSTALLER_CONFIG_QUIET_SILENT} | ${UNINSTALLER_CONFIG_REMOVES_FOLDERS}
+      IntOp $0 $4 & $0
+      ${If} $4 = -1
+      ${OrIf} $0 <> 3
+        DetailPrint "Replacing the earlier version's $2 by this one's, which removes it without a box"
+        StrCpy $UninstallerTarget $2
+        Call UninstallerPlaceExe
+      ${EndIf}
+    ${Else}
+      ; A QuietUninstallString that another installer left names another exe.
+      StrLen $4 $0
+      StrCpy $4 $1 $4
+      ${If} $1 == ""
+      ${OrIf} $4 != $0
+        StrCpy $1 '"$2" /S'
+      ${EndIf}
+      StrCpy $4 0
+    ${EndIf}
+    DetailPrint "Removing the earlier version: $1"
+    Push $1
+    Call UninstallerRunToTheEnd
+    Pop $0
+    DetailPrint "The earlier version's uninstaller ended with exit code $0"
+    ${If} $4 = -1
+      ; An uninstaller from before the configuration removed this key.
+      DeleteRegKey /ifnosubkeys HKCU "${UNINSTALLER_FIRST_SETTINGS_PARENT}\${UNINSTALLER_KEY_NAME}"
+    ${EndIf}
+  ${EndIf}
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+  !endif
 FunctionEnd
 
 !endif ; UNINSTALLER_NSH

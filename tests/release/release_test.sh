@@ -23,7 +23,7 @@ commit_all() { # MESSAGE
     git -c user.name="Release test" -c user.email=release-test@localhost commit -q -m "$1"
 }
 release() { # LOG
-  bash scripts/release.sh >"$1" 2>&1 || { cat "$1" >&2; return 1; }
+  scripts/release.sh >"$1" 2>&1 || { cat "$1" >&2; return 1; }
 }
 
 rm -rf "$work"
@@ -57,6 +57,14 @@ if [ -f "$out/example/example.nsi" ] && command -v makensis >/dev/null; then
     fail "the released example does not build"
   fi
 fi
+cmp -s scripts/sign.sh "$out/sign.sh" || fail "the release has no sign.sh of the sources"
+# The scripts and the Linux tool run as they are unpacked.
+for file in sign.sh install-log; do
+  [ ! -e "$out/$file" ] || [ -x "$out/$file" ] || fail "$out/$file is not executable"
+done
+code=0
+"$out/sign.sh" >/dev/null 2>&1 || code=$?
+[ "$code" -eq 2 ] || fail "the released sign.sh, run without arguments, ended with $code, not its usage"
 (cd "$out" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not check"
 listed=$(cut -c 67- "$out/SHA256SUMS")
 present=$(cd "$out" && find . -type f ! -name SHA256SUMS -printf '%P\n' | LC_ALL=C sort)
@@ -73,6 +81,8 @@ owners=$(tar --numeric-owner -tvzf "$out.tar.gz" | awk '{ print $2 }' | sort -u)
 times=$(TZ=UTC tar --full-time -tvzf "$out.tar.gz" | awk '{ print $4, $5 }' | sort -u)
 [ "$times" = "$(TZ=UTC date -d @1700000000 '+%F %T')" ] || fail "archive times: $times"
 
+[ "$(cat dist/SHA256SUMS)" = "$(cd dist && sha256sum "$name.tar.gz")" ] ||
+  fail "dist/SHA256SUMS is not the archive's sum: $(cat dist/SHA256SUMS)"
 cp "$out.tar.gz" "$work/first.tar.gz"
 sleep 1
 release "$work/second.log"
@@ -89,6 +99,10 @@ commit_all "another version"
 release "$work/version.log"
 i686-w64-mingw32-windres -i dist/uninstaller-7.6.5/Uninstall.exe -O rc |
   grep -q -F 'VALUE "ProductVersion", "7.6.5.0"' || fail "release 7.6.5 carries another version"
+(cd dist && sha256sum --quiet -c SHA256SUMS) || fail "dist/SHA256SUMS does not check"
+[ "$(cut -c 67- dist/SHA256SUMS)" = "$(printf '%s\n' "$name.tar.gz" uninstaller-7.6.5.tar.gz |
+                                        LC_ALL=C sort)" ] ||
+  fail "dist/SHA256SUMS does not list both archives: $(cat dist/SHA256SUMS)"
 
 if [ "$status" -eq 0 ]; then
   grep '^release:' "$work/first.log"

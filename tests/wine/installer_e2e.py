@@ -1,11 +1,14 @@
 """Helpers of the installer tests: installers built with makensis from the
 NSIS include (the example, or a script written for a test's own files), run
-silently in the prefix, and snapshots of the prefix's files and registry
-that show what an install and its uninstall left behind."""
+in the prefix silently or through their pages, uninstalls started as the
+installed-programs list starts them (the command in the uninstall entry),
+and snapshots of the prefix's files and registry that show what an install
+and its uninstall left behind."""
 
 import os
 import subprocess
 import tempfile
+import time
 
 import winetest
 import installlog
@@ -14,44 +17,56 @@ import scriptcheck
 INCLUDE = os.path.join(winetest.SOURCE_DIR, "installer", "nsis", "uninstaller.nsh")
 EXAMPLE = os.path.join(winetest.SOURCE_DIR, "installer", "example", "example.nsi")
 UNINSTALL_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
-VENDOR_KEY = "HKCU\\Software\\Quevarin"
-SETTINGS_KEY = "HKCU\\Software\\Quevarin\\Brumalis"
-ENTRY_VALUES = ("DisplayName", "UninstallString", "InstallLocation", "DisplayIcon")
+ENTRY_VALUES = ("DisplayName", "UninstallString", "QuietUninstallString", "InstallLocation",
+                "DisplayIcon", "NoModify", "NoRepair", "EstimatedSize", "InstallDate")
 
-CONFIRM_TITLE = b"Confirmez la suppression de fichier"
-CLOSING_TITLE = b"Programme supprim\xe9"
-LEFTOVER_TITLE = b"Tous les fichiers n'ont pas \xe9t\xe9 supprim\xe9s"
+from expected import CLOSING_TITLE, CONFIRM_TITLE, EXIT_LEFTOVERS, EXIT_REMOVED  # noqa: F401
 
 INSTALL_TIMEOUT = 120.0
+# The include stops an install with this exit code.
+INSTALL_STOPPED = 2
 
 
-def makensis(script, outfile, session):
-    """Builds an installer; the Uninstall.exe it installs is the one under test."""
-    done = subprocess.run(["makensis", "-V2", "-DOUTFILE=" + outfile,
-                           "-DUNINSTALLER_EXE=" + session.exe, script],
-                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
+def makensis(script, outfile, session, defines=()):
+    """Builds an installer; the Uninstall.exe it configures and installs is
+    the one under test, configured by the install-log under test."""
+    command = ["makensis", "-V2", "-DOUTFILE=" + outfile, "-DUNINSTALLER_EXE=" + session.exe,
+               "-DUNINSTALLER_INSTALL_LOG=" + installlog.tool()]
+    command += ["-D" + d for d in defines]
+    done = subprocess.run(command + [script], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                          timeout=300)
     if done.returncode != 0:
         raise winetest.WineError("makensis %s failed:\n%s" % (
             script, done.stdout.decode(errors="replace")))
     return outfile
 
 
-def write_script(folder, files, name, settings=()):
+def write_script(folder, files, name, defines=(), settings=(), before=(), after=(),
+                 begin_first=True):
     """An installer script for files, a list of (source path here, folder
-    below $INSTDIR or ""), the main file first, with more settings (lines)
-    if given. UTF-8 with its mark, which makensis reads as such."""
-    lines = ["Unicode true"] + list(settings) + [
-             '!include "%s"' % INCLUDE,
+    below $INSTDIR or ""), the main file first. defines: !define lines'
+    "NAME VALUE" before the include; settings: more lines after it; before,
+    after: lines of the section before ${UninstallerBegin} and before
+    ${UninstallerEnd}; begin_first: ${UninstallerBegin} before the first
+    SetOutPath, as the README has it. UTF-8 with its mark, which makensis
+    reads as such."""
+    # The boxes in French, whose titles the tests know.
+    lines = ["Unicode true"] + ["!define " + d for d in defines] + [
+             '!define /ifndef UNINSTALLER_LANGUAGES "fr"',
+             '!include "%s"' % INCLUDE] + list(settings) + [
              'Name "%s"' % name,
              'InstallDir "$PROGRAMFILES\\%s"' % name,
              'OutFile "${OUTFILE}"',
              "RequestExecutionLevel admin",
-             "Section",
-             '  SetOutPath "$INSTDIR"',
-             "  ${UninstallerBegin}"]
+             "Section"] + ["  " + line for line in before]
+    if begin_first:
+        lines += ["  ${UninstallerBegin}", '  SetOutPath "$INSTDIR"']
+    else:
+        lines += ['  SetOutPath "$INSTDIR"', "  ${UninstallerBegin}"]
     for source, subfolder in files:
         lines.append('  SetOutPath "$INSTDIR%s"' % ("\\" + subfolder if subfolder else ""))
         lines.append('  ${UninstallerFile} "%s"' % source)
+    lines += ["  " + line for line in after]
     lines += ["  ${UninstallerEnd}", "SectionEnd", ""]
     script = os.path.join(folder, "setup.nsi")
     with open(script, "w", encoding="utf-8-sig", newline="\r\n") as f:
@@ -59,10 +74,11 @@ def write_script(folder, files, name, settings=()):
     return script
 
 
-def build_installer(session, files, name, settings=()):
+def build_installer(session, files, name, **script):
     """Writes each (relative path, bytes) of files into a payload folder, the
-    main file first, and builds an installer for them; returns its path in
-    the prefix (C:\\tools\\NAME.exe)."""
+    main file first, and builds an installer for them (write_script's
+    keywords give the rest); returns its path in the prefix
+    (C:\\tools\\setup-N.exe)."""
     work = tempfile.mkdtemp(prefix="setup-", dir=session.artifacts)
     entries = []
     for relative, content in files:
@@ -71,7 +87,7 @@ def build_installer(session, files, name, settings=()):
         with open(source, "wb") as f:
             f.write(content)
         entries.append((source, "\\".join(relative.split("\\")[:-1])))
-    script = write_script(work, entries, name, settings)
+    script = write_script(work, entries, name, **script)
     return install_tool(session, makensis(script, os.path.join(work, "setup.exe"), session),
                         "setup-%d.exe" % len(os.listdir(session.artifacts)))
 
@@ -83,11 +99,54 @@ def install_tool(session, path, name):
     return windows
 
 
+def _installer_line(session, installer, folder, silent):
+    # /D= comes last and unquoted, as NSIS wants it.
+    return b'"' + installer.encode() + b'"' + (b" /S" if silent else b"") + \
+        b" /D=" + folder.encode(session.codepage)
+
+
 def run_installer(session, installer, folder, label="setup"):
     """Runs an installer silently into folder; returns its exit code."""
-    line = b'"' + installer.encode() + b'" /S /D=' + folder.encode(session.codepage)
-    result = session.run(line, application=installer, timeout=INSTALL_TIMEOUT, label=label)
+    result = session.run(_installer_line(session, installer, folder, True),
+                         application=installer, timeout=INSTALL_TIMEOUT, label=label)
     return result.exit_code
+
+
+def run_installer_interactive(test, installer, folder, label="setup-pages"):
+    """Runs an installer through its pages as a user would: Return on the
+    directory page (Install), Return once it has finished (Close). Returns
+    its exit code and the titles of the windows it showed."""
+    session = test.wine
+    session.write_file("C:\\tools\\cmdline.txt", _installer_line(session, installer, folder, False))
+    session.write_file("C:\\tools\\application.txt", installer.encode())
+    os.makedirs(session.artifacts, exist_ok=True)
+    with open(os.path.join(session.artifacts, label + ".stderr"), "wb") as stderr:
+        process = subprocess.Popen(["wine", "C:\\tools\\launcher.exe", "run",
+                                    "C:\\tools\\cmdline.txt", "C:\\tools\\application.txt"],
+                                   env=session.env, cwd=session.host_path("C:\\"),
+                                   stdout=subprocess.DEVNULL, stderr=stderr)
+        titles = []
+        deadline = time.monotonic() + INSTALL_TIMEOUT
+        try:
+            while process.poll() is None:
+                if time.monotonic() > deadline:
+                    raise winetest.WineError("the installer did not end in time")
+                for window, title in session.visible_windows():
+                    if title not in titles:
+                        titles.append(title)
+                        session.screenshot(winetest.Box(title.encode(session.codepage, "replace"),
+                                                        window), label)
+                    # Install, and Close once it is done (a disabled button takes no key).
+                    winetest._run(["xdotool", "windowfocus", "--sync", str(window)],
+                                  env=session.env, check=False, timeout=10)
+                    winetest._run(["xdotool", "key", "Return"], env=session.env, check=False,
+                                  timeout=10)
+                time.sleep(0.5)
+        except BaseException:
+            session.kill_wine()
+            process.wait(timeout=30)
+            raise
+    return process.returncode, titles
 
 
 def installed(session, folder, files):
@@ -97,11 +156,42 @@ def installed(session, folder, files):
                                 folder + "\\INSTALL.LOG", folder + "\\Uninstall.exe")
 
 
+def log_of(session, paths):
+    """The bytes of a log that lists paths."""
+    return b"".join(p.encode(session.codepage) + b"\r\n" for p in paths)
+
+
 def wait_removed(session, demo, folder_gone=True):
     """Waits for the removal script: the exe gone, the folder too when it
     was emptied, and the script itself."""
     paths = [demo.uninstaller, scriptcheck.SCRIPT] + ([demo.folder] if folder_gone else [])
     return scriptcheck.wait_gone(session, paths)
+
+
+def uninstall_as_listed(session, key, quiet=False, boxes=(), label="uninstall"):
+    """Starts the uninstall as the installed-programs list does: the command
+    line of the entry's UninstallString (QuietUninstallString with quiet),
+    exactly, from the system's folder."""
+    values = entry_values(session, key)
+    name = "QuietUninstallString" if quiet else "UninstallString"
+    if name not in values:
+        raise winetest.WineError("the uninstall entry %s has no %s: %r" % (key, name, values))
+    line = values[name].decode("utf-16-le").rstrip("\0")
+    return session.run(line.encode(session.codepage), boxes=boxes, label=label,
+                       cwd="C:\\windows\\system32")
+
+
+def assert_quiet_uninstall(test, key, demo, before=None, whole=False, exit_code=EXIT_REMOVED,
+                           kept_keys=()):
+    """Uninstalls quietly as the installed-programs list does: no box, the
+    exit code, the removal script's end; with before (a snapshot, whole or
+    not), the prefix as it was then, but for kept_keys."""
+    result = uninstall_as_listed(test.wine, key, quiet=True, label="uninstall-" + key)
+    test.assertEqual((result.exit_code, result.boxes), (exit_code, []))
+    test.assertEqual(wait_removed(test.wine, demo, folder_gone=exit_code == EXIT_REMOVED), [])
+    if before is not None:
+        assert_as_before(test, before, snapshot(test.wine, whole), kept_keys=kept_keys)
+    return result
 
 
 # -- snapshots
@@ -150,7 +240,10 @@ def reg_tree(session, root, path, view):
 def registry_snapshot(session, whole=False):
     """HKCU\\Software, and HKLM\\Software whole (both views: the 64-bit view
     holds WOW6432Node) or only the uninstall entries of both views."""
-    found = reg_tree(session, "HKCU", "Software", "64")
+    # Wine keeps its own state under HKCU\Software\Wine (a window's first
+    # showing writes system parameters there): no program's.
+    found = {item for item in reg_tree(session, "HKCU", "Software", "64")
+             if not (item[1] + "\\").startswith("HKCU\\Software\\Wine\\")}
     if whole:
         return found | reg_tree(session, "HKLM", "Software", "64")
     for view in ("32", "64"):
@@ -170,10 +263,15 @@ def entry_values(session, name, view="32"):
             if item[0] == "value" and item[1] == key}
 
 
-def assert_as_before(test, before, after, kept_files=()):
+def text(value):
+    """A REG_SZ value's text."""
+    return value.decode("utf-16-le").rstrip("\0")
+
+
+def assert_as_before(test, before, after, kept_files=(), kept_keys=()):
     """The prefix as it was, but for kept_files (relative to drive_c, still
-    there) and the settings key's parents, which the uninstaller never
-    deletes: created empty by the install, they stay empty."""
+    there) and kept_keys (registry keys, empty, such as a settings key's
+    parents, which the uninstaller never deletes)."""
     files_before, registry_before = before
     files_after, registry_after = after
     changed = sorted(p for p in set(files_before) | set(files_after)
@@ -182,35 +280,58 @@ def assert_as_before(test, before, after, kept_files=()):
     test.assertEqual(changed, [])
     for path in kept_files:
         test.assertIn(path, files_after)
-    parents = {("key", VENDOR_KEY), ("key", SETTINGS_KEY)}
     test.assertEqual(sorted(registry_before - registry_after), [])
-    test.assertEqual(sorted(registry_after - registry_before - parents), [])
+    test.assertEqual(sorted(registry_after - registry_before - {("key", k) for k in kept_keys}),
+                     [])
+
+
+def check_predicts_clean(test, demo, outside=()):
+    """install-log check on an install: every line removes its file, no
+    leftover warning, and no warning but the one for each line outside
+    the install folder (outside: those lines' paths), which the uninstaller
+    deletes all the same."""
+    session = test.wine
+    verdicts = installlog.check(session, demo.log_path, demo.folder, uninstaller=demo.uninstaller)
+    test.assertEqual(verdicts.exit_code, 0, verdicts.output)
+    # Without --uninstaller, check foretells the leftover warning of the
+    # unconfigured exe, which the configured one's removal of the emptied
+    # folders makes good.
+    if installlog.knows_uninstaller() or not any("\\" in f[len(demo.folder) + 1:]
+                                                 for f in demo.files):
+        test.assertEqual(verdicts.leftover, False, verdicts.output)
+    test.assertEqual([effect for _, _, effect, _ in verdicts.lines],
+                     ["removes"] * len(verdicts.lines), verdicts.output)
+    outside_lines = {number for number, _, _, line in verdicts.lines
+                     if line.decode(session.codepage) in outside}
+    test.assertEqual(len(outside_lines), len(outside), verdicts.output)
+    unexpected = [(number, text) for severity, number, text in verdicts.findings
+                  if severity == "warning" and not (number in outside_lines and
+                                                    "outside the install folder" in text)]
+    test.assertEqual(unexpected, [], verdicts.output)
+    return verdicts
 
 
 def install_check_uninstall(test, folder, files, name, interactive=True):
     """Builds an installer for files ((relative path, bytes), the main file
     first), installs it silently into folder, checks the log with
-    install-log check --strict, uninstalls (interactively, or with /S) and
-    checks that the prefix is as it was. Returns the run's boxes."""
+    install-log check --strict, uninstalls as the installed-programs list
+    does (interactively, or quietly) and checks that the prefix is as it
+    was. Returns the uninstall's run."""
     session = test.wine
     setup = build_installer(session, files, name)
     before = snapshot(session)
     test.assertEqual(run_installer(session, setup, folder), 0)
     demo = installed(session, folder, [relative for relative, _ in files])
-    test.assertEqual(demo.log, b"".join(p.encode(session.codepage) + b"\r\n" for p in demo.files))
-    verdicts = installlog.check(session, demo.log_path, folder, strict=True)
-    test.assertEqual((verdicts.exit_code, verdicts.warnings(), verdicts.leftover), (0, [], False),
-                     verdicts.output)
-    test.assertEqual(entry_values(session, name)["InstallLocation"],
-                     folder.encode("utf-16-le") + b"\0\0")
+    test.assertEqual(demo.log, log_of(session, demo.files))
+    check_predicts_clean(test, demo)
+    test.assertEqual(text(entry_values(session, name)["InstallLocation"]), folder)
 
     if interactive:
-        result = demo.run(boxes=[winetest.Answer(CONFIRM_TITLE), winetest.Answer(CLOSING_TITLE)],
-                          label="uninstall")
+        result = uninstall_as_listed(session, name, boxes=[
+            winetest.Answer(CONFIRM_TITLE), winetest.Answer(CLOSING_TITLE)])
     else:
-        result = demo.run(b"/S", label="uninstall")
-        test.assertEqual(result.boxes, [])
-    test.assertEqual(result.exit_code, 0)
+        return assert_quiet_uninstall(test, name, demo, before)
+    test.assertEqual(result.exit_code, EXIT_REMOVED)
     test.assertEqual(wait_removed(session, demo), [])
     assert_as_before(test, before, snapshot(session))
-    return result.boxes
+    return result

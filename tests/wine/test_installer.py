@@ -1,23 +1,37 @@
 #!/usr/bin/env python3
 """The installer side, end to end: the example installer (installer/example,
-built with makensis from the NSIS include) installs silently, install-log
-check --strict passes on the log it wrote, and the real Uninstall.exe then
-removes the program, silently and interactively, leaving the prefix's files
-and registry as they were. Besides: an install with a subfolder, where check
-foretells the leftover warning that the exe shows; a log and .reg file made
-by install-log make; and the tool's Windows build, which must agree with
-the Linux one."""
+a program with eight files in subfolders two deep, accented names and two
+shortcuts, built with makensis from the NSIS include) installs silently,
+install-log check predicts a clean uninstall, and the uninstall started as
+the installed-programs list starts it leaves nothing but the settings key's
+parent. Besides: the configured exe's removal of emptied folders and its
+exit codes; installs that stop (a refused install folder, a refused path
+half way) and leave nothing; the access list of a folder outside Program
+Files; a log and .reg file made by install-log make; the tool's Windows
+build, which must agree with the Linux one."""
 
+import datetime
 import os
+import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import winetest  # noqa: E402
-from winetest import Answer  # noqa: E402
 import installer_e2e as e2e  # noqa: E402
 import installlog  # noqa: E402
 
-EXAMPLE_FILES = ("Demo.cmd", "Demo.ini", "readme.txt")
+EXAMPLE_FOLDER = "C:\\Program Files\\D\u00e9mo Quevarin"
+EXAMPLE_FILES = ("Demo.cmd", "Demo.ini", "readme.txt", "Notes de version.txt",
+                 "aide\\\u00c0 propos.txt", "donn\u00e9es\\carte du monde.txt",
+                 "donn\u00e9es\\niveaux\\niveau 1.dat", "donn\u00e9es\\niveaux\\niveau 2.dat")
+EXAMPLE_SHORTCUTS = ("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\D\u00e9mo.lnk",
+                     "C:\\users\\Public\\Desktop\\D\u00e9mo.lnk")
+# The settings key's parent: the uninstaller never deletes it.
+EXAMPLE_KEPT_KEYS = ("HKCU\\Software\\Quevarin",)
+
+def kib(size):
+    return (size + 1023) // 1024
 
 
 class ExampleInstaller(winetest.WineTestCase):
@@ -28,91 +42,201 @@ class ExampleInstaller(winetest.WineTestCase):
                              session)
         cls.setup = e2e.install_tool(session, built, "DemoSetup.exe")
 
-    def install_example(self, folder):
-        self.assertEqual(e2e.run_installer(self.wine, self.setup, folder), 0)
-        self.assertEqual(self.wine.listing(folder),
-                         sorted(EXAMPLE_FILES + ("INSTALL.LOG", "Uninstall.exe")))
-        demo = e2e.installed(self.wine, folder, EXAMPLE_FILES)
-        verdicts = installlog.check(self.wine, demo.log_path, folder, strict=True)
-        self.assertEqual((verdicts.exit_code, verdicts.warnings()), (0, []), verdicts.output)
-        self.assertEqual(verdicts.leftover, False)
-        return demo
-
-    def test_silent_install_and_uninstall_leave_the_prefix_as_it_was(self):
-        folder = "C:\\Program Files\\Demo"
+    def test_silent_install_and_quiet_uninstall_from_the_entry_leave_nothing(self):
         before = e2e.snapshot(self.wine, whole=True)
-        demo = self.install_example(folder)
-        self.assertEqual(demo.log, b"".join(p.encode() + b"\r\n" for p in demo.files))
+        self.assertEqual(e2e.run_installer(self.wine, self.setup, EXAMPLE_FOLDER), 0)
+        folder_names = ["aide", "donn\u00e9es", "donn\u00e9es\\niveaux"]
+        self.assertEqual(self.wine.listing(EXAMPLE_FOLDER),
+                         sorted(list(EXAMPLE_FILES) + folder_names +
+                                ["INSTALL.LOG", "Uninstall.exe"]))
+        demo = e2e.installed(self.wine, EXAMPLE_FOLDER, EXAMPLE_FILES)
+        # The files in the order the script installs them, then the shortcuts.
+        self.assertEqual(demo.log, e2e.log_of(self.wine, list(demo.files) +
+                                              list(EXAMPLE_SHORTCUTS)))
+        for shortcut in EXAMPLE_SHORTCUTS:
+            self.assertTrue(self.wine.exists(shortcut), shortcut)
+        e2e.check_predicts_clean(self, demo, outside=EXAMPLE_SHORTCUTS)
+
         values = e2e.entry_values(self.wine, "Demo")
-        self.assertEqual(values["UninstallString"],
-                         ('"%s\\Uninstall.exe"' % folder).encode("utf-16-le") + b"\0\0")
-        self.assertEqual(values["VersionMajor"], b"\x01\0\0\0")
+        quoted = '"%s\\Uninstall.exe"' % EXAMPLE_FOLDER
+        texts = {name: e2e.text(values[name]) for name in (
+            "DisplayName", "DisplayVersion", "Publisher", "UninstallString",
+            "QuietUninstallString", "InstallLocation", "DisplayIcon", "URLInfoAbout")}
+        self.assertEqual(texts, {
+            "DisplayName": "D\u00e9mo", "DisplayVersion": "1.0", "Publisher": "Quevarin",
+            "UninstallString": quoted, "QuietUninstallString": quoted + " /S",
+            "InstallLocation": EXAMPLE_FOLDER, "DisplayIcon": demo.files[0],
+            "URLInfoAbout": "https://quevarin.example/demo"})
+        dwords = {name: int.from_bytes(values[name], "little") for name in (
+            "VersionMajor", "VersionMinor", "NoModify", "NoRepair", "EstimatedSize")}
+        sizes = [os.path.getsize(self.wine.host_path(p)) for p in
+                 list(demo.files) + list(EXAMPLE_SHORTCUTS) + [demo.uninstaller, demo.log_path]]
+        self.assertEqual(dwords, {"VersionMajor": 1, "VersionMinor": 0, "NoModify": 1,
+                                  "NoRepair": 1, "EstimatedSize": sum(kib(s) for s in sizes)})
+        # The machine's local date, as the prefix shares its clock.
+        installed_on = datetime.datetime.strptime(e2e.text(values["InstallDate"]), "%Y%m%d")
+        self.assertLessEqual(abs((datetime.datetime.now() - installed_on).days), 1)
         self.assertEqual(e2e.entry_values(self.wine, "Demo", view="64"), {})
-        self.assertIn(("key", e2e.SETTINGS_KEY + "\\Demo"), e2e.reg_tree(
-            self.wine, "HKCU", "Software\\Quevarin", "64") or {("key", "missing")})
+        self.assertIn(("key", "HKCU\\Software\\Quevarin\\Demo"),
+                      e2e.reg_tree(self.wine, "HKCU", "Software\\Quevarin", "64"))
 
-        result = demo.run(b"/S", label="uninstall-silent")
-        self.assertEqual((result.exit_code, result.boxes), (0, []))
-        self.assertEqual(e2e.wait_removed(self.wine, demo), [])
-        e2e.assert_as_before(self, before, e2e.snapshot(self.wine, whole=True))
+        e2e.assert_quiet_uninstall(self, "Demo", demo, before, whole=True,
+                                   kept_keys=EXAMPLE_KEPT_KEYS)
 
-    def test_interactive_uninstall_leaves_the_prefix_as_it_was(self):
-        folder = "C:\\Program Files\\Demo Interactive"
-        before = e2e.snapshot(self.wine)
-        demo = self.install_example(folder)
-        result = demo.run(boxes=[Answer(e2e.CONFIRM_TITLE), Answer(e2e.CLOSING_TITLE)],
-                          label="uninstall-interactive")
-        self.assertEqual(result.exit_code, 0)
-        self.assertIn(b" Demo ", result.boxes[0].text)
-        self.assertEqual(e2e.wait_removed(self.wine, demo), [])
-        e2e.assert_as_before(self, before, e2e.snapshot(self.wine))
 
-    def test_subfolders_bring_the_leftover_warning_that_check_foretold(self):
+class IncludeBehaviour(winetest.WineTestCase):
+    def test_emptied_subfolders_go_with_the_uninstall(self):
         folder = "C:\\Program Files\\Demo Data"
-        files = [("Demo.exe", b"main"), ("data\\level1.dat", b"1"),
+        files = [("Folders.exe", b"main"), ("data\\level1.dat", b"1"),
                  ("data\\maps\\north.map", b"2"), ("readme.txt", b"3")]
-        setup = e2e.build_installer(self.wine, files, "Demo")
+        setup = e2e.build_installer(self.wine, files, "Folders")
         before = e2e.snapshot(self.wine)
         self.assertEqual(e2e.run_installer(self.wine, setup, folder), 0)
         demo = e2e.installed(self.wine, folder, [f for f, _ in files])
+        e2e.check_predicts_clean(self, demo)
 
-        verdicts = installlog.check(self.wine, demo.log_path, folder)
-        self.assertEqual((verdicts.exit_code, verdicts.leftover), (0, True), verdicts.output)
-        self.assertEqual([line[2] for line in verdicts.lines], ["removes"] * 4)
-        self.assertEqual(installlog.check(self.wine, demo.log_path, folder,
-                                          strict=True).exit_code, 1)
+        e2e.assert_quiet_uninstall(self, "Folders", demo, before)
 
-        result = demo.run(b"/S", boxes=[Answer(e2e.LEFTOVER_TITLE)], label="uninstall-subfolders")
-        self.assertEqual(result.exit_code, 0)
-        self.assertIn(folder.encode(), result.boxes[0].text)
-        # Folders are never removed: the install folder keeps the emptied ones.
-        self.assertEqual(e2e.wait_removed(self.wine, demo, folder_gone=False), [])
-        self.assertEqual(self.wine.listing(folder), ["data", "data\\maps"])
-        kept = [os.path.join("Program Files", "Demo Data")] + \
-            [os.path.join("Program Files", "Demo Data", *p.split("\\"))
-             for p in ("data", "data\\maps")]
-        e2e.assert_as_before(self, before, e2e.snapshot(self.wine), kept_files=kept)
+    def test_a_file_left_in_a_subfolder_gives_exit_code_145_and_no_box(self):
+        folder = "C:\\Program Files\\Demo Kept"
+        files = [("Kept.exe", b"main"), ("data\\maps\\north.map", b"1"), ("data\\level.dat", b"2")]
+        setup = e2e.build_installer(self.wine, files, "Kept")
+        self.assertEqual(e2e.run_installer(self.wine, setup, folder), 0)
+        demo = e2e.installed(self.wine, folder, [f for f, _ in files])
+        self.wine.write_file(folder + "\\data\\maps\\saved.map", b"the user's")
+
+        e2e.assert_quiet_uninstall(self, "Kept", demo, exit_code=e2e.EXIT_LEFTOVERS)
+        # What holds the user's file stays; the rest of the install goes.
+        self.assertEqual(self.wine.listing(folder),
+                         ["data", "data\\maps", "data\\maps\\saved.map"])
+        self.assertEqual(e2e.entry_values(self.wine, "Kept"), {})
+
+    def test_a_refused_install_folder_leaves_nothing(self):
+        # 259 bytes with "\Uninstall.exe" is the most; one more is refused,
+        # before the SetOutPath that would make the folder or after it.
+        stem = "C:\\Program Files\\"
+        for begin_first in (True, False):
+            with self.subTest(begin_first=begin_first):
+                setup = e2e.build_installer(self.wine, [("Long.exe", b"main")], "Long",
+                                            begin_first=begin_first)
+                before = e2e.snapshot(self.wine)
+                name = ("B" if begin_first else "A") * (260 - len(stem) - len("\\Uninstall.exe"))
+                self.assertEqual(e2e.run_installer(self.wine, setup, stem + name),
+                                 e2e.INSTALL_STOPPED)
+                e2e.assert_as_before(self, before, e2e.snapshot(self.wine))
+
+    def test_an_install_stopped_half_way_removes_what_it_had_put_in_place(self):
+        # A file whose path is over 259 bytes comes after a file in a
+        # subfolder: the files go again, and the folders this install made,
+        # whether the first SetOutPath came before ${UninstallerBegin} or
+        # after it; a folder that was there stays.
+        self.wine.write_file("C:\\Games\\other.txt", b"not the installer's")
+        for number, begin_first in enumerate((True, False)):
+            with self.subTest(begin_first=begin_first):
+                folder = "C:\\Games\\Vendor %d\\Demo" % number
+                deep = "data\\" + "x" * (259 - len(folder + "\\data\\")) + "y.dat"
+                files = [("Stopped.exe", b"main"), ("data\\maps\\north.map", b"1"), (deep, b"2")]
+                setup = e2e.build_installer(self.wine, files, "Stopped", begin_first=begin_first)
+                before = e2e.snapshot(self.wine)
+                self.assertEqual(e2e.run_installer(self.wine, setup, folder), e2e.INSTALL_STOPPED)
+                e2e.assert_as_before(self, before, e2e.snapshot(self.wine))
+                self.assertEqual(self.wine.listing("C:\\Games"), ["other.txt"])
+
+    def test_a_shortcut_and_files_made_before_a_refused_one_go_again(self):
+        folder = "C:\\Program Files\\Demo Stopped"
+        too_long = "z" * (260 - len(folder + "\\"))
+        setup = e2e.build_installer(
+            self.wine, [("Shortcut.exe", b"main"), ("data\\a.txt", b"1")], "Shortcut",
+            after=['SetOutPath "$INSTDIR"',
+                   '${UninstallerShortcut} "$DESKTOP\\Demo Stopped.lnk" "$INSTDIR\\Shortcut.exe"',
+                   '${UninstallerLogPath} "$INSTDIR\\%s"' % too_long])
+        before = e2e.snapshot(self.wine)
+        self.assertEqual(e2e.run_installer(self.wine, setup, folder), e2e.INSTALL_STOPPED)
+        e2e.assert_as_before(self, before, e2e.snapshot(self.wine))
+
+    def test_the_configured_exe_is_signed_through_uninstaller_sign(self):
+        work = tempfile.mkdtemp(prefix="sign-", dir=self.wine.artifacts)
+        key, cert = os.path.join(work, "signer.key"), os.path.join(work, "signer.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                        "-subj", "/CN=Throwaway installer signer",
+                        "-addext", "extendedKeyUsage=codeSigning",
+                        "-keyout", key, "-out", cert], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=120)
+        sign = os.path.join(winetest.SOURCE_DIR, "scripts", "sign.sh")
+        folder = "C:\\Program Files\\Demo Signed"
+        setup = e2e.build_installer(self.wine, [("Signed.exe", b"main")], "Signed", defines=[
+            'UNINSTALLER_SIGN "%s --cert %s --key %s %%1 %%2"' % (sign, cert, key)])
+        self.assertEqual(e2e.run_installer(self.wine, setup, folder), 0)
+        installed = self.wine.host_path(folder + "\\Uninstall.exe")
+        verified = subprocess.run(["osslsigncode", "verify", "-in", installed, "-CAfile", cert],
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+        self.assertEqual(verified.returncode, 0, verified.stdout.decode(errors="replace"))
+        self.assertIn(b"Throwaway installer signer", verified.stdout)
+        demo = e2e.installed(self.wine, folder, ["Signed.exe"])
+        e2e.assert_quiet_uninstall(self, "Signed", demo)
 
     def test_the_include_refuses_the_root_of_a_drive(self):
         # NSIS itself passes over a drive root given with /D= unless allowed.
         setup = e2e.build_installer(self.wine, [("Root.exe", b"main")], "Root",
                                     settings=["AllowRootDirInstall true"])
-        self.assertEqual(e2e.run_installer(self.wine, setup, "C:\\"), 2)
+        self.assertEqual(e2e.run_installer(self.wine, setup, "C:\\"), e2e.INSTALL_STOPPED)
         for name in ("Root.exe", "INSTALL.LOG", "Uninstall.exe"):
             self.assertFalse(self.wine.exists("C:\\" + name), name)
         self.assertEqual(e2e.entry_values(self.wine, "Root"), {})
 
+    def test_a_folder_outside_program_files_lets_only_administrators_change_it(self):
+        # Wine keeps no access list of its own for a file (only what Unix
+        # permissions can say), so the calls show what Windows would be told.
+        # The trace prints the UTF-16 strings as their ASCII letters.
+        files = [("Protected.exe", b"main"), ("data\\level.dat", b"1")]
+        cases = [
+            # folder, what is there before, defines, protected
+            ("C:\\Apps\\Demo", None, [], True),
+            ("C:\\Apps\\Empty", [], [], True),
+            ("C:\\Apps\\Shared", ["someone else's.txt"], [], False),
+            ("C:\\Apps\\Open", None, ["UNINSTALLER_KEEP_FOLDER_ACCESS"], False),
+            ("C:\\Program Files\\Demo Protected", None, [], False),
+        ]
+        functions = ["advapi32.ConvertStringSecurityDescriptorToSecurityDescriptorW",
+                     "advapi32.SetNamedSecurityInfoW"]
+        for folder, present, defines, protected in cases:
+            with self.subTest(folder):
+                if present is not None:
+                    os.makedirs(self.wine.host_path(folder))
+                    for name in present:
+                        self.wine.write_file(folder + "\\" + name, b"x")
+                setup = e2e.build_installer(self.wine, files, "Protected", defines=defines)
+                line = b'"' + setup.encode() + b'" /S /D=' + folder.encode()
+                run = self.wine.run(line, application=setup, relay=functions,
+                                    timeout=e2e.INSTALL_TIMEOUT, label="setup-protected")
+                self.assertEqual(run.exit_code, 0)
+                calls = run.calls("SetNamedSecurityInfoW", from_image=False)
+                if not protected:
+                    self.assertEqual(calls, [])
+                else:
+                    descriptors = run.calls("ConvertStringSecurityDescriptorToSecurityDescriptorW",
+                                            from_image=False)
+                    self.assertEqual([c.args[0].text for c in descriptors], [
+                        b"O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)"])
+                    # The folder; SE_FILE_OBJECT; owner, access list, protected.
+                    self.assertEqual([(c.args[0].text, c.args[1].value, c.args[2].value,
+                                       c.retval) for c in calls],
+                                     [(folder.encode(), 1, 0x80000005, 0)])
+                demo = e2e.installed(self.wine, folder, [f for f, _ in files])
+                e2e.assert_quiet_uninstall(
+                    self, "Protected", demo, exit_code=e2e.EXIT_LEFTOVERS if present else e2e.EXIT_REMOVED)
+
     def test_log_and_keys_made_by_install_log_make_uninstall_cleanly(self):
         folder = "C:\\Program Files\\Demo Made"
         staging = os.path.join(self.wine.artifacts, "staging")
-        names = ("Demo.exe", "Caf\u00e9.txt", "readme.txt")
+        names = ("Made.exe", "Caf\u00e9.txt", "readme.txt")
         for name in names:
             os.makedirs(staging, exist_ok=True)
             with open(os.path.join(staging, name), "wb") as f:
                 f.write(name.encode())
         log = os.path.join(self.wine.artifacts, "made.log")
         reg = os.path.join(self.wine.artifacts, "made.reg")
-        done = installlog.run("make", "--install-folder", folder, "--main", "Demo.exe", staging,
+        done = installlog.run("make", "--install-folder", folder, "--main", "Made.exe", staging,
                               "--codepage", self.wine.codepage[2:], "-o", log, "--reg", reg,
                               "--publisher", "Quevarin", "--version", "1.2")
         self.assertEqual(done.returncode, 0, done.stderr)
@@ -128,7 +252,7 @@ class ExampleInstaller(winetest.WineTestCase):
         with open(reg, "rb") as f:
             self.wine.write_file("C:\\tools\\made.reg", f.read())
         self.wine.reg("import", "C:\\tools\\made.reg", "/reg:32")
-        values = e2e.entry_values(self.wine, "Demo")
+        values = e2e.entry_values(self.wine, "Made")
         self.assertEqual(values["InstallLocation"], folder.encode("utf-16-le") + b"\0\0")
         self.assertEqual(values["VersionMinor"], b"\x02\0\0\0")
 
@@ -136,7 +260,9 @@ class ExampleInstaller(winetest.WineTestCase):
         result = demo.run(b"/S", label="uninstall-made")
         self.assertEqual((result.exit_code, result.boxes), (0, []))
         self.assertEqual(e2e.wait_removed(self.wine, demo), [])
-        e2e.assert_as_before(self, before, e2e.snapshot(self.wine))
+        e2e.assert_as_before(self, before, e2e.snapshot(self.wine),
+                             kept_keys=("HKCU\\Software\\Quevarin",
+                                        "HKCU\\Software\\Quevarin\\Brumalis"))
 
     def test_windows_build_of_the_tool_agrees_with_the_linux_one(self):
         e2e.install_tool(self.wine, installlog.windows_tool(), "install-log.exe")

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The NSIS include and install-log under a Japanese locale (ANSI code page
 932): kanji names whose second byte is 0x5C, a backslash's byte, are logged,
-checked and removed by characters, keys and folder included."""
+checked and removed by characters, keys and folder included; a name that 932
+cannot hold (an accented letter) stops the install with nothing left."""
 
 import os
 import sys
@@ -17,10 +18,19 @@ class KanjiNames(winetest.WineTestCase):
     def test_kanji_names_install_and_uninstall_cleanly(self):
         self.assertEqual(self.wine.codepage, "cp932")
         files = [(HYOKEISAN + ".exe", b"main"), ("\u8aac\u660e\u66f8.txt", b"1"),
-                 ("\u8868.ini", b"2")]
-        # Silently: the boxes' French texts are 1252 bytes, which no 932 title could be found by.
+                 (HYOKEISAN + "\\\u8868.ini", b"2")]
+        # Quietly: the boxes' titles would have to be found by their 932 bytes.
         e2e.install_check_uninstall(self, "C:\\Program Files\\" + HYOKEISAN, files, HYOKEISAN,
                                     interactive=False)
+
+    def test_an_accented_name_stops_the_install_and_leaves_nothing(self):
+        folder = "C:\\Program Files\\" + HYOKEISAN + " 2"
+        files = [(HYOKEISAN + ".exe", b"main"), ("data\\\u8868.txt", b"1"),
+                 ("data\\caf\u00e9.txt", b"2"), ("readme.txt", b"3")]
+        setup = e2e.build_installer(self.wine, files, HYOKEISAN)
+        before = e2e.snapshot(self.wine)
+        self.assertEqual(e2e.run_installer(self.wine, setup, folder), e2e.INSTALL_STOPPED)
+        e2e.assert_as_before(self, before, e2e.snapshot(self.wine))
 
 
 if __name__ == "__main__":

@@ -82,8 +82,9 @@ def _base_env(prefix):
         env.pop(name, None)
     env["WINEPREFIX"] = prefix
     env["WINEDEBUG"] = "-all"
-    # No Mono or Gecko installer prompts.
-    env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
+    # No Mono or Gecko installer prompts, and no menu entries on the Linux
+    # side for the shortcuts an installer makes.
+    env["WINEDLLOVERRIDES"] = "mscoree,mshtml=;winemenubuilder.exe=d"
     return env
 
 

@@ -1,2 +1,2 @@
 @echo off
-echo Demo is installed. Uninstall.exe, beside this file, removes it.
+echo Demo %~dp0 is installed. Uninstall.exe, beside this file, removes it.
