@@ -144,6 +144,16 @@ def run_seeds():
     # The executable itself named INSTALL.LOG: the run reads its own image.
     write("run", "own_exe_is_the_log", run_seed(0x0040, LOGS["crlf"], b"x",
                                                 b"C:\\Apps\\Demo\\INSTALL.LOG"))
+    # Found by the fuzzer: under 932 a program name whose last byte is 0x5C,
+    # the second of a kanji's, beside keys that the simulated registry once
+    # split at that byte.
+    write("run", "dbcs_key_trail_byte", bytes.fromhex(
+        "006502433a5c7300433a5c417070735c955c5c30955c2e6578650d0a433a5c41707073ff"
+        "ffffffff0070735cc4656d5c955c5c835c83745c417070735c955c5c30955c2e6578650d"
+        "0a433a5c41707073ffffffffff0070735cc4656d5c955c5c835c837483672e2b17618cef"
+        "0000005c5c835c837483672e2b17618cef0000000000650d0a433a5c417073000a83672e"
+        "2b17618cef0000005c5c835c837483672e2b17618cef0000000000650d0a433a5c417073"
+        "000a433a6e7089437265617465506572000000000000000000636f7373740d0a"))
     for name in ("line259", "line260", "line1000", "bom", "utf16", "empty_name",
                  "folder_and_log", "separators", "first_line_long", "accents"):
         write("run", name, run_seed(0, LOGS[name]))
