@@ -249,8 +249,6 @@ bool IsLeadByte(UINT codePage, BYTE value);
 // text (count bytes) read in codePage, or false at a byte sequence it does
 // not define; with replace, such a sequence gives U+FFFD instead.
 bool DecodeText(UINT codePage, const char* text, size_t count, bool replace, std::u16string* out);
-// UTF-16 as UTF-8 (an unpaired surrogate as U+FFFD).
-std::string Utf8(const std::u16string& text);
 // A message box of either form: answers from the script, or the default button.
 int ShowBox(Machine::State& state, HWND owner, const std::string& text, const std::string& title,
             UINT type, bool unicode);

@@ -12,40 +12,15 @@ namespace sim {
 
 namespace {
 
-// One UTF-16 character (a surrogate pair counts as one) as UTF-8.
-void AppendUtf8(char32_t c, std::string* out) {
-  if (c < 0x80) {
-    out->push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
-// The characters of text, each as UTF-8, surrogate pairs joined.
+// The characters of text, each as UTF-8, surrogate pairs joined (one
+// without its pair as U+FFFD).
 std::vector<std::string> Characters(const std::u16string& text) {
   std::vector<std::string> characters;
   for (size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c < 0xE000) {
-      c = 0xFFFD;
-    }
-    std::string one;
-    AppendUtf8(c, &one);
-    characters.push_back(one);
+    bool pair = text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size() &&
+                text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000;
+    characters.push_back(Utf8(std::u16string_view(text).substr(i, pair ? 2 : 1)));
+    if (pair) ++i;
   }
   return characters;
 }
@@ -62,12 +37,6 @@ std::u16string Wide(LPCWSTR text, int size) {
 }
 
 }  // namespace
-
-std::string Utf8(const std::u16string& text) {
-  std::string out;
-  for (const std::string& c : Characters(text)) out += c;
-  return out;
-}
 
 int WINAPI SimWideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, int size, LPSTR bytes,
                                   int bytesSize, LPCSTR defaultChar, LPBOOL usedDefault) {
