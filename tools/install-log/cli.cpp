@@ -25,10 +25,10 @@ namespace {
 constexpr char kUsage[] =
     "usage:\n"
     "  install-log check INSTALL.LOG [--install-folder PATH] [--files DIR] [--codepage N]\n"
-    "                    [--oem-codepage N] [--strict] [--tsv]\n"
+    "                    [--oem-codepage N] [--uninstaller EXE] [--strict] [--tsv]\n"
     "  install-log make --install-folder PATH --main FILE STAGING_DIR [--codepage N]\n"
-    "                   [--oem-codepage N] [-o FILE] [--reg FILE] [--display-name TEXT]\n"
-    "                   [--publisher TEXT] [--version MAJOR.MINOR]\n"
+    "                   [--oem-codepage N] [--uninstaller EXE] [-o FILE] [--reg FILE]\n"
+    "                   [--display-name TEXT] [--publisher TEXT] [--version MAJOR.MINOR]\n"
     "  install-log configure IN.exe -o OUT.exe [--language L[,L...]] [--key-name NAME]\n"
     "                        [--settings-key PATH --settings-values A[,B...] | --no-settings-key]\n"
     "                        [--remove-empty-folders] [--quiet-silent] [--exit-codes]\n"
@@ -186,10 +186,29 @@ bool WriteFile(const std::string& path, const std::string& bytes, std::ostream& 
   return true;
 }
 
+// The exe that --uninstaller names, as it reads its configuration for the
+// code page: false when the file cannot be read.
+bool ChooseUninstaller(const Arguments& parsed, const CodePage& codePage, UninstallerModel* model,
+                       std::ostream& err) {
+  auto given = parsed.values.find("--uninstaller");
+  if (given == parsed.values.end()) return true;
+  std::error_code error;
+  if (fs::is_directory(fs::u8path(given->second), error)) {
+    err << "install-log: --uninstaller: " << given->second << " is a folder\n";
+    return false;
+  }
+  std::optional<std::string> exe = ReadFile(given->second, err);
+  if (!exe) return false;
+  ReadUninstallerModel(codePage, *exe, model);
+  model->exe = given->second;
+  return true;
+}
+
 int Check(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   Arguments parsed;
-  if (!Parse(arguments, {"--install-folder", "--files", "--codepage", "--oem-codepage"}, true,
-             &parsed, err)) {
+  if (!Parse(arguments, {"--install-folder", "--files", "--codepage", "--oem-codepage",
+                         "--uninstaller"},
+             true, &parsed, err)) {
     return kExitUsage;
   }
   if (parsed.positional.size() != 1) {
@@ -201,6 +220,7 @@ int Check(const std::vector<std::string>& arguments, std::ostream& out, std::ost
   if (!ChooseCodePages(parsed, &codePage, &oemCodePage, err)) return kExitUsage;
   CheckOptions options;
   options.strict = parsed.strict;
+  if (!ChooseUninstaller(parsed, *codePage, &options.uninstaller, err)) return kExitUsage;
   if (parsed.values.count("--install-folder")) options.installFolder = parsed.values["--install-folder"];
   if (parsed.values.count("--files")) {
     options.filesFolder = parsed.values["--files"];
@@ -253,8 +273,8 @@ bool ParseVersion(const std::string& text, std::pair<unsigned, unsigned>* versio
 int Make(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   Arguments parsed;
   if (!Parse(arguments,
-             {"--install-folder", "--main", "--codepage", "--oem-codepage", "-o", "--reg",
-              "--display-name", "--publisher", "--version"},
+             {"--install-folder", "--main", "--codepage", "--oem-codepage", "--uninstaller", "-o",
+              "--reg", "--display-name", "--publisher", "--version"},
              false, &parsed, err)) {
     return kExitUsage;
   }
@@ -267,6 +287,7 @@ int Make(const std::vector<std::string>& arguments, std::ostream& out, std::ostr
   std::optional<CodePage> oemCodePage;
   if (!ChooseCodePages(parsed, &codePage, &oemCodePage, err)) return kExitUsage;
   MakeOptions options;
+  if (!ChooseUninstaller(parsed, *codePage, &options.uninstaller, err)) return kExitUsage;
   options.installFolder = parsed.values["--install-folder"];
   options.mainFile = parsed.values["--main"];
   options.stagingFolder = parsed.positional[0];

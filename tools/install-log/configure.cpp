@@ -627,23 +627,61 @@ ConfiguredImage ConfigureUninstaller(const CodePage& codePage, const std::string
   return result;
 }
 
-ShowOutcome ShowConfiguration(const CodePage& codePage, const std::string& exe, std::ostream& out,
-                              std::string* why) {
+namespace {
+
+// The configuration resource an Uninstall.exe carries (nothing when it
+// carries none), and its version strings. False, with why, for any other file.
+bool FindConfiguration(const std::string& exe, std::optional<std::string>* stored,
+                       VersionStrings* strings, bool* isSigned, std::string* why) {
   PeImage image;
   ResourceTree tree;
   Resource* version = nullptr;
-  VersionStrings strings;
   if (!ReadPeImage(exe, &image, why) ||
-      !ReadUninstallerResources(image, &tree, &version, &strings, why)) {
-    return ShowOutcome::kNotReadable;
+      !ReadUninstallerResources(image, &tree, &version, strings, why)) {
+    return false;
   }
   auto configuration = std::find_if(tree.resources.begin(), tree.resources.end(), IsConfiguration);
-  if (configuration == tree.resources.end()) {
+  if (configuration != tree.resources.end()) *stored = configuration->data;
+  *isSigned = image.isSigned;
+  return true;
+}
+
+}  // namespace
+
+ShowOutcome ShowConfiguration(const CodePage& codePage, const std::string& exe, std::ostream& out,
+                              std::string* why) {
+  std::optional<std::string> stored;
+  VersionStrings strings;
+  bool isSigned = false;
+  if (!FindConfiguration(exe, &stored, &strings, &isSigned, why)) return ShowOutcome::kNotReadable;
+  if (!stored) {
     out << "configuration: specified defaults\n";
-  } else if (!PrintConfiguration(codePage, configuration->data, out, why)) {
+  } else if (!PrintConfiguration(codePage, *stored, out, why)) {
     return ShowOutcome::kDamaged;
   }
   PrintVersion(strings, out);
-  if (image.isSigned) out << "signed: yes\n";
+  if (isSigned) out << "signed: yes\n";
   return ShowOutcome::kShown;
+}
+
+bool ReadUninstallerModel(const CodePage& codePage, const std::string& exe, UninstallerModel* model) {
+  *model = UninstallerModel::Specified();
+  std::optional<std::string> stored;
+  VersionStrings strings;
+  bool isSigned = false;
+  std::string why;
+  if (!FindConfiguration(exe, &stored, &strings, &isSigned, &why)) {
+    model->refused = "is no Uninstall.exe (" + why + ")";
+    return false;
+  }
+  if (!stored) return true;
+  // The texts the user's language picks change no prediction.
+  ParsedConfiguration parsed(codePage, *stored, 0);
+  if (!parsed.read()) {
+    model->refused = "carries a configuration that is damaged, or names what code page " +
+                     std::to_string(codePage.number()) + " cannot hold";
+    return false;
+  }
+  *model = UninstallerModel::Of(parsed.config());
+  return true;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "tools/install-log/log_check.h"
 
 // The options, as given on the command line (UTF-8).
 struct ConfigureOptions {
@@ -55,5 +56,11 @@ enum class ShowOutcome {
 // its version resource's language and strings.
 ShowOutcome ShowConfiguration(const CodePage& codePage, const std::string& exe, std::ostream& out,
                               std::string* why);
+
+// The uninstaller exe is, for check and make: its configuration read as the
+// exe reads it for codePage (the specified exe's when it carries none). False
+// when the exe would stop at once with the error box, a configuration it
+// refuses or no Uninstall.exe at all: model->refused then says why.
+bool ReadUninstallerModel(const CodePage& codePage, const std::string& exe, UninstallerModel* model);
 
 #endif  // TOOLS_INSTALL_LOG_CONFIGURE_H

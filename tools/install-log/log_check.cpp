@@ -16,6 +16,7 @@
 
 #include "platform/names.h"
 #include "tools/install-log/log_ops.h"
+#include "uninstall/emptied_folders.h"
 #include "uninstall/install_log.h"
 #include "uninstall/paths.h"
 #include "uninstall/registry_keys.h"
@@ -285,9 +286,16 @@ class Checker {
     os_ = BindLogOperations(&machine_);
     start_.codePage = codePage.number();
     start_.oemCodePage = oemCodePage.number();
+    start_.uninstaller = options.uninstaller;
   }
 
   bool Run() {
+    // The exe reads its configuration before anything else.
+    const UninstallerModel& exe = options_.uninstaller;
+    if (!exe.refused.empty()) {
+      Error(0, "the uninstaller " + exe.exe + " " + exe.refused + ": it stops at once with the "
+               "French error box, exit code " + Number(kExitCannotRun) + ", and changes nothing");
+    }
     CheckEncoding();
     LineVerdict first;
     std::vector<Finding> firstFindings;
@@ -531,10 +539,12 @@ class Checker {
   // buffer of 260 characters, each name at most 255.
   void PredictKeys() {
     if (!start_.programName) return;
+    const std::string& name = options_.uninstaller.keyName ? *options_.uninstaller.keyName
+                                                           : *start_.programName;
     for (const KeyRule& rule : options_.uninstaller.keys) {
       KeyVerdict key;
       key.rule = &rule;
-      key.path = rule.parent + "\\" + *start_.programName;
+      key.path = rule.parent + "\\" + name;
       std::u16string wide = names::Widen(codePage_, key.path);
       LONG error = names::KeyPathError(wide);
       if (error != ERROR_SUCCESS) {
@@ -723,10 +733,7 @@ class Checker {
                "fails, harmlessly; list each file once";
       });
       Keep(line, "deleted by line " + Number(first));
-      return;
-    }
-
-    if (!below) {
+    } else if (!below) {
       if (haveFolder_ && !Same(path_.folded, folder_.folded)) {
         Add(&findings, Severity::Warning, n, Kind::Outside, [&] {
           return label() + " is outside the install folder " + Utf8(folder_.shown.substr(
@@ -734,14 +741,24 @@ class Checker {
         });
       }
       if (line.removesFile) entry.Set(PathTable::Removed, n);
-      return;
+    } else {
+      JudgeBelow(line, findings, entry, *below);
     }
-    std::u16string_view top = NameAt(path_, *below);
-    bool inSubfolder = path_.nameStarts.size() > *below + 1;
-    if (inSubfolder) NoteSubfolder(top, n, findings);
+    if (below && options_.uninstaller.removesEmptiedFolders) FollowFolders(line, *below, hash, exact);
+  }
+
+  // A line handed over whose path lies below the install folder.
+  void JudgeBelow(LineVerdict& line, std::vector<Finding>& findings, PathTable::Entry& entry,
+                  std::size_t below) {
+    std::uint64_t n = line.number;
+    auto label = [n] { return "line " + Number(n); };
+    std::u16string_view top = NameAt(path_, below);
+    bool inSubfolder = path_.nameStarts.size() > below + 1;
+    // An exe that removes emptied folders tells at the end which stay.
+    if (inSubfolder && !options_.uninstaller.removesEmptiedFolders) NoteSubfolder(top, n, findings);
 
     if (options_.filesFolder && line.removesFile) {
-      auto local = local_.find(hash);
+      auto local = local_.find(entry.hash);
       if (local == local_.end()) {
         Add(&findings, Severity::Warning, n, Kind::NoEntry, [&] {
           return label() + " names no entry of " + *options_.filesFolder + ": nothing to delete";
@@ -762,6 +779,148 @@ class Checker {
     } else if (!inSubfolder && couldExist_ && !options_.filesFolder) {
       NoteCandidate(entry, top, n);
     }
+  }
+
+  // --- The folders an exe configured to remove emptied folders removes.
+  //
+  // Right after each line handed to DeleteFileA, the exe walks up from the
+  // line's folder when the line is a plain path (FoldersBelow), removing
+  // empty folders until one stays; a walk from a folder that is gone does
+  // nothing. The log streams by, and whether a folder is empty at a line
+  // depends on the lines after it, so each folder keeps what decides its
+  // fate, and the end works it out, deepest folders first (SettleFolders):
+  // a folder goes at the line that removes its last subfolder when that
+  // comes after its last file, and else at the first plain line in it from
+  // the one that deleted its last file on.
+
+  static constexpr std::uint64_t kNever = ~std::uint64_t{0};
+  static constexpr std::uint32_t kNoFolder = ~std::uint32_t{0};
+
+  struct Folder {
+    std::uint32_t parent = kNoFolder;  // kNoFolder: in the install folder itself
+    std::uint32_t depth = 0;           // 0: in the install folder itself
+    bool valid = true;                 // a folder Windows can hold, in one it can
+    std::uint64_t firstLine = 0;       // the first line that names a path in it
+    // The line that deleted the last of its own files so far; kNever when
+    // one of them stays.
+    std::uint64_t lastFile = 0;
+    std::uint64_t walkAfter = 0;       // the first plain line in it from lastFile on; 0: none
+    std::uint32_t filesLeft = 0;       // with a files folder: its entries that are no folder, still there
+    std::uint64_t latestChild = 0;     // the line that removes its last subfolder; kNever: one stays
+    std::uint32_t keptBy = kNoFolder;  // a subfolder that stays
+    std::uint64_t removedAt = kNever;  // the line after which it is removed
+    std::string path;                  // below the install folder, UTF-8
+  };
+
+  // A file that a line names in a subfolder without deleting it: it may be
+  // there, and keeps its folder unless a later line deletes it.
+  struct Candidate {
+    std::uint64_t hash;
+    std::uint32_t folder;
+  };
+
+  // The folder of path_ made of its names from below to last, by the key
+  // the files folder's entries have too; without a files folder it is made
+  // (with the folders above it) the first time a line names it.
+  std::uint32_t FolderOf(std::size_t below, std::size_t last, bool create) {
+    std::size_t end = path_.nameStarts[last + 1] - 1;
+    std::uint64_t key = Hash(std::u16string_view(path_.folded).substr(0, end));
+    auto found = folderIndex_.find(key);
+    if (found != folderIndex_.end()) return found->second;
+    if (!create) return kNoFolder;
+    Folder folder;
+    folder.parent = last == below ? kNoFolder : FolderOf(below, last - 1, true);
+    std::u16string_view name = NameAt(path_, last);
+    const Folder* parent = folder.parent == kNoFolder ? nullptr : &folders_[folder.parent];
+    folder.depth = parent ? parent->depth + 1 : 0;
+    folder.valid = (!parent || parent->valid) && names::CheckName(name) == names::NameProblem::None &&
+                   !names::IsDeviceName(name);
+    folder.path = (parent ? parent->path + "\\" : std::string()) + Utf8(name);
+    auto index = static_cast<std::uint32_t>(folders_.size());
+    folders_.push_back(std::move(folder));
+    folderIndex_[key] = index;
+    return index;
+  }
+
+  // What a line handed over does to the folders below the install folder:
+  // it deletes a file of one of them, or names one that stays, and walks
+  // up from its folder when it is a plain path.
+  void FollowFolders(const LineVerdict& line, std::size_t below, std::uint64_t hash, bool exact) {
+    std::size_t names = path_.nameStarts.size();
+    if (names < below + 2) return;  // a file of the install folder itself
+    std::uint64_t n = line.number;
+    // A name the code page does not read names no folder an installer made.
+    std::uint32_t index = FolderOf(below, names - 2, !options_.filesFolder && exact);
+    if (index == kNoFolder) return;
+    std::uint32_t top = FolderOf(below, below, false);
+    if (folders_[top].firstLine == 0) folders_[top].firstLine = n;
+    Folder& folder = folders_[index];
+    if (line.removesFile) {
+      folder.lastFile = n;
+      folder.walkAfter = 0;
+      if (options_.filesFolder) --folder.filesLeft;
+    } else if (!options_.filesFolder && couldExist_) {
+      candidates_.push_back({hash, index});
+    }
+    int ends[kFoldersMax];
+    int count = FoldersBelow(os_, line.bytes.c_str(), start_.installFolder.c_str(), ends);
+    if (count > 0 && static_cast<std::size_t>(count) == names - below - 1 && folder.valid &&
+        folder.walkAfter == 0) {
+      folder.walkAfter = n;
+    }
+  }
+
+  // When each folder goes, deepest first: a folder comes after those above it.
+  void SettleFolders() {
+    for (const Candidate& candidate : candidates_) {
+      if (folderIndex_.count(candidate.hash)) continue;  // a folder, named as one
+      if (paths_.Insert(candidate.hash).state() != PathTable::Removed) {
+        folders_[candidate.folder].lastFile = kNever;
+      }
+    }
+    for (std::size_t i = folders_.size(); i-- > 0;) {
+      Folder& folder = folders_[i];
+      if (folder.filesLeft > 0) folder.lastFile = kNever;
+      if (!folder.valid || folder.lastFile == kNever || folder.latestChild == kNever) {
+        folder.removedAt = kNever;
+      } else if (folder.latestChild > folder.lastFile) {
+        // The walk that removed its last subfolder goes on to it.
+        folder.removedAt = folder.latestChild;
+      } else {
+        folder.removedAt = folder.walkAfter != 0 ? folder.walkAfter : kNever;
+      }
+      if (folder.parent == kNoFolder) continue;
+      Folder& parent = folders_[folder.parent];
+      parent.latestChild = std::max(parent.latestChild, folder.removedAt);
+      if (folder.removedAt == kNever && parent.keptBy == kNoFolder) {
+        parent.keptBy = static_cast<std::uint32_t>(i);
+      }
+    }
+    std::vector<const Folder*> removed;
+    for (const Folder& folder : folders_) {
+      if (folder.removedAt != kNever) removed.push_back(&folder);
+    }
+    std::sort(removed.begin(), removed.end(), [](const Folder* a, const Folder* b) {
+      return a->removedAt != b->removedAt ? a->removedAt < b->removedAt : a->depth > b->depth;
+    });
+    for (const Folder* folder : removed) end_.foldersRemoved.push_back(folder->path);
+  }
+
+  // Why a folder that stays does, by the deepest folder that keeps it.
+  std::string WhyFolderStays(std::uint32_t index) const {
+    while (folders_[index].valid && folders_[index].lastFile != kNever &&
+           folders_[index].keptBy != kNoFolder) {
+      index = folders_[index].keptBy;
+    }
+    const Folder& folder = folders_[index];
+    if (!folder.valid) return folder.path + " is no folder Windows can hold";
+    if (folder.lastFile == kNever) return "a file in " + folder.path + " stays";
+    std::string emptied = folder.lastFile != 0 ? "line " + Number(folder.lastFile) + " empties " +
+                                                     folder.path
+                                               : folder.path + " is empty";
+    return emptied + ", and no line from there on names a file in it by a plain path, after "
+           "which alone the uninstaller removes an emptied folder (the install folder as it is, "
+           "single backslashes, no name that ends in a dot or a space, no / or :)";
   }
 
   // A skipped line that still names a file in the install folder by its
@@ -880,6 +1039,7 @@ class Checker {
 
   void Finish() {
     if (!errorBox_) {
+      if (options_.uninstaller.removesEmptiedFolders) SettleFolders();
       PredictLeftovers();
       end_.leftoverWarning = !end_.leftovers.empty();
       end_.uninstallerRemoved = start_.scriptWritten;
@@ -892,6 +1052,7 @@ class Checker {
       }
       end_.folderRemoved = end_.folderStays.empty();
     }
+    end_.exitCode = ExitCode();
     if (untouched_ > static_cast<std::uint64_t>(kShownPerKind)) {
       end_.findings.push_back({Severity::Note, 0,
                                Number(untouched_ - kShownPerKind) + " more lines, all untouched, "
@@ -909,6 +1070,50 @@ class Checker {
     }
   }
 
+  // The exit code when the user confirms: a configured exe's tells how the
+  // run ended; a configuration it refuses gives 1603 whatever it asks for.
+  int ExitCode() const {
+    const UninstallerModel& exe = options_.uninstaller;
+    if (!exe.refused.empty()) return kExitCannotRun;
+    if (!exe.exitCodes) return kExitRemoved;
+    if (errorBox_) return kExitCannotRun;
+    return end_.leftoverWarning || !end_.uninstallerRemoved ? kExitLeftovers : kExitRemoved;
+  }
+
+  // The folders in the install folder itself that stay, for an exe that
+  // removes emptied folders; those named with a dot first are warned of.
+  void PredictFoldersThatStay(const std::string& folder) {
+    std::vector<std::uint32_t> stay;
+    for (std::uint32_t i = 0; i < folders_.size(); ++i) {
+      if (folders_[i].parent == kNoFolder && folders_[i].removedAt == kNever) stay.push_back(i);
+    }
+    std::sort(stay.begin(), stay.end(), [this](std::uint32_t a, std::uint32_t b) {
+      return folders_[a].firstLine < folders_[b].firstLine;
+    });
+    std::size_t named[2] = {};
+    for (std::uint32_t i : stay) {
+      const Folder& top = folders_[i];
+      bool dot = top.path[0] == '.';
+      std::vector<std::string>& into = dot ? end_.silentLeftovers : end_.leftovers;
+      std::string why = WhyFolderStays(i);
+      if (dot && top.firstLine != 0) {
+        Add(&end_.findings, Severity::Warning, top.firstLine, Kind::DotFolder, [&] {
+          return "the folder " + top.path + " stays (" + why + "): its name begins with a dot, "
+                 "so the leftover check passes over it (no warning), and the removal script "
+                 "cannot remove the install folder";
+        });
+      }
+      if (named[dot]++ == kNamedMax) into.push_back("more folders stay");
+      if (named[dot] > kNamedMax) continue;
+      std::string where = options_.filesFolder ? top.path : folder + "\\" + top.path;
+      std::string lines = top.firstLine != 0 ? "line " + Number(top.firstLine) +
+                                                   " names a file in it; "
+                                             : std::string();
+      into.push_back("the folder " + where + " stays (" + lines + why +
+                     (dot ? "; its name begins with a dot, so no warning comes)" : ")"));
+    }
+  }
+
   void PredictLeftovers() {
     if (!haveFolder_) return;
     if (driveRoot_) {
@@ -920,6 +1125,7 @@ class Checker {
       return;
     }
     std::string folder = Utf8(folder_.shown.substr(0, folder_.shown.size() - 1));
+    if (options_.uninstaller.removesEmptiedFolders) PredictFoldersThatStay(folder);
     std::vector<std::pair<std::uint64_t, std::uint64_t>> stays[2];  // by line: loud, silent
     subfolders_.ForEach([&](const PathTable::Entry& entry) {
       stays[entry.state() == PathTable::StaysSilently].push_back({entry.line(), entry.hash});
@@ -966,6 +1172,7 @@ class Checker {
   }
 
   void PredictFromFiles() {
+    if (options_.uninstaller.removesEmptiedFolders) PredictFoldersThatStay(std::string());
     for (const TopEntry& entry : top_) {
       if (IsUninstallerOrLog(entry.wide)) {
         continue;
@@ -974,11 +1181,39 @@ class Checker {
       std::vector<std::string>& into = dot ? end_.silentLeftovers : end_.leftovers;
       std::string quiet = dot ? "; its name begins with a dot, so no warning comes" : "";
       if (entry.folder) {
-        into.push_back("the folder " + entry.name + " stays (folders are never removed" + quiet + ")");
+        // An exe that removes emptied folders has told of those that stay.
+        if (!options_.uninstaller.removesEmptiedFolders || !folderIndex_.count(entry.hash)) {
+          into.push_back("the folder " + entry.name + " stays (" +
+                         (options_.uninstaller.removesEmptiedFolders ? "Windows cannot name it"
+                                                                      : "folders are never removed") +
+                         quiet + ")");
+        }
       } else if (!local_[entry.hash].removed) {
         into.push_back("the file " + entry.name + " stays (no line of the log deletes it" + quiet + ")");
       }
     }
+  }
+
+  // An entry of the files folder in the tree of folders: a folder of its
+  // own, or one more entry that keeps its folder until a line deletes it.
+  void IndexFolder(int depth, std::u16string_view parentKey, const std::u16string& key,
+                   bool isFolder, const std::string& relative) {
+    std::uint32_t parent = kNoFolder;
+    if (depth > 0) {
+      auto found = folderIndex_.find(Hash(parentKey));
+      if (found == folderIndex_.end()) return;  // below a folder Windows cannot name
+      parent = found->second;
+    }
+    if (!isFolder) {
+      if (parent != kNoFolder) ++folders_[parent].filesLeft;
+      return;
+    }
+    Folder folder;
+    folder.parent = parent;
+    folder.depth = static_cast<std::uint32_t>(depth);
+    folder.path = relative;
+    folderIndex_[Hash(key)] = static_cast<std::uint32_t>(folders_.size());
+    folders_.push_back(std::move(folder));
   }
 
   // The files folder, every entry by its folded Windows path below the
@@ -989,15 +1224,18 @@ class Checker {
     fs::path root = fs::u8path(*options_.filesFolder);
     std::error_code error;
     std::u16string prefix = folder_.folded;  // ends in a backslash
+    bool tree = options_.uninstaller.removesEmptiedFolders;
     for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
          it.increment(error)) {
       std::u16string key = prefix;
+      std::size_t parentEnd = 0;
       std::string relative;
       bool readable = true;
       for (const fs::path& part : it->path().lexically_relative(root)) {
         std::optional<std::u16string> wide = utf8->Widen(part.u8string());
         if (!wide) readable = false;
         if (key.back() != u'\\') key += u'\\';
+        parentEnd = key.size() - 1;
         key += names::Folded(wide ? *wide : u"\uFFFD");
         relative += (relative.empty() ? "" : "\\") + part.u8string();
       }
@@ -1008,6 +1246,8 @@ class Checker {
         entry.folder = folder;
         entry.path = relative;
       }
+      if (tree) IndexFolder(it.depth(), std::u16string_view(key).substr(0, parentEnd), key,
+                            readable && folder, relative);
       if (it.depth() == 0) {
         TopEntry top;
         top.name = it->path().filename().u8string();
@@ -1071,6 +1311,12 @@ class Checker {
   std::unordered_map<std::uint64_t, std::string> candidateNames_;
   std::unordered_map<std::uint64_t, LocalEntry> local_;
   std::vector<TopEntry> top_;
+
+  // For an exe that removes emptied folders: every folder below the install
+  // folder that a line names (or the files folder holds), by its key.
+  std::vector<Folder> folders_;
+  std::unordered_map<std::uint64_t, std::uint32_t> folderIndex_;
+  std::vector<Candidate> candidates_;
 };
 
 // Gathers everything a sink is given.
@@ -1096,15 +1342,29 @@ class Gather : public CheckSink {
 
 }  // namespace
 
-UninstallerModel UninstallerModel::Specified() {
+UninstallerModel UninstallerModel::Of(const Configuration& config) {
   UninstallerModel model;
   model.keys.push_back({"HKEY_LOCAL_MACHINE", kUninstallParent,
                         std::vector<std::string>(kUninstallValues, kUninstallValues + kUninstallValueCount),
                         true});
-  model.keys.push_back({"HKEY_CURRENT_USER", kSettingsParent,
-                        std::vector<std::string>(kSettingsValues, kSettingsValues + kSettingsValueCount),
-                        false});
+  if (!(config.flags & kConfigNoSettingsKey)) {
+    model.keys.push_back({"HKEY_CURRENT_USER", config.settingsParent,
+                          std::vector<std::string>(config.settingsValues,
+                                                   config.settingsValues + config.settingsValueCount),
+                          false});
+  }
+  if (config.keyName != nullptr) model.keyName = config.keyName;
+  model.configured = config.present;
+  model.removesEmptiedFolders = (config.flags & kConfigRemoveEmptyFolders) != 0;
+  model.exitCodes = (config.flags & kConfigExitCodes) != 0;
+  model.quietSilent = (config.flags & kConfigQuietSilent) != 0;
   return model;
+}
+
+UninstallerModel UninstallerModel::Specified() {
+  Configuration config;
+  UseSpecifiedConfiguration(&config);
+  return Of(config);
 }
 
 unsigned PairedOemCodePage(unsigned ansi) {

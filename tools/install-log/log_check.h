@@ -19,6 +19,7 @@
 
 #include "platform/codepage.h"
 #include "tools/install-log/log_ops.h"
+#include "uninstall/configuration.h"
 
 // The name the uninstaller is installed under, beside its log.
 constexpr char kUninstallerName[] = "Uninstall.exe";
@@ -52,7 +53,8 @@ struct LineVerdict {
 };
 
 // A registry key the uninstaller removes: root\parent\name, the name being
-// the program name; its listed values go one by one, then the key.
+// the program name or the configured key name; its listed values go one by
+// one, then the key. Parent and values are bytes of the code page.
 struct KeyRule {
   std::string rootName;  // HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER
   std::string parent;    // no backslash at either end
@@ -60,11 +62,24 @@ struct KeyRule {
   bool view32 = false;   // in the 32-bit view of a 64-bit system
 };
 
-// What the uninstaller is made to do, as data: the specified exe's keys now,
-// a configured exe's later.
+// What the uninstaller is made to do, as data: the specified exe's, or what
+// a configuration makes of it, read by the exe's own ParseConfiguration.
 struct UninstallerModel {
   std::vector<KeyRule> keys;  // the first is the one the rights probe opens
+  // The name of both keys in place of the program name (code-page bytes).
+  std::optional<std::string> keyName;
+  bool configured = false;             // the exe carries a configuration
+  bool removesEmptiedFolders = false;  // kConfigRemoveEmptyFolders
+  bool exitCodes = false;              // kConfigExitCodes (implied by quiet /S)
+  bool quietSilent = false;            // kConfigQuietSilent
+  // Why the exe stops at once with the French error box and exit code 1603
+  // (a damaged configuration, no Uninstall.exe); empty when it runs.
+  std::string refused;
+  std::string exe;  // the file it was read from, for the report (UTF-8); empty: none
+
   static UninstallerModel Specified();
+  // The exe that config, as ParseConfiguration gave it, makes.
+  static UninstallerModel Of(const Configuration& config);
 };
 
 struct CheckOptions {
@@ -98,6 +113,7 @@ struct CheckStart {
   std::optional<std::string> programName;  // code-page bytes
   std::vector<KeyVerdict> keys;
   bool scriptWritten = false;     // the removal script can name the exe and its folder
+  UninstallerModel uninstaller;   // the exe the prediction is for
   std::vector<Finding> findings;  // about the log as a whole (line 0)
 };
 
@@ -113,6 +129,11 @@ struct CheckEnd {
   // With a files folder: its files that the run deletes, by their path
   // below it (UTF-8, backslashes), in the order of the lines.
   std::vector<std::string> filesRemoved;
+  // For an exe that removes emptied folders: the folders it removes, by
+  // their path below the install folder (UTF-8), in the order it does.
+  std::vector<std::string> foldersRemoved;
+  // The uninstaller's exit code when the user confirms (or in /S).
+  int exitCode = 0;
   std::vector<Finding> findings;             // about what stays, and findings left out
   int errors = 0;                            // every one, those left out included
   int warnings = 0;
@@ -159,7 +180,9 @@ std::string ShowBytes(const CodePage& codePage, std::string_view bytes);
 // TEXT" for each finding, "key removed|stays ROOT HEX" for each key,
 // "leftover yes|no", "uninstaller removed|stays" and "folder removed|stays"
 // unless the error box comes, "gone HEX" for each file of the files folder
-// the run deletes (its path below it, UTF-8), and "result error-box|runs".
+// the run deletes (its path below it, UTF-8), "emptied HEX" for each folder
+// an exe that removes emptied folders removes (its path below the install
+// folder, UTF-8), "exit N" and "result error-box|runs".
 std::unique_ptr<CheckSink> TextReport(const CodePage& codePage, std::ostream& out);
 std::unique_ptr<CheckSink> TabSeparatedReport(std::ostream& out);
 

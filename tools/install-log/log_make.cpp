@@ -100,18 +100,25 @@ std::string RegDword(unsigned value) {
   return std::string("dword:") + digits;
 }
 
-// Both keys in the format of Windows' registry editor, version 5: UTF-16LE
-// with its byte-order mark. A .reg file names no registry view: it is
-// imported into the 32-bit view with reg import FILE /reg:32.
-std::string RegFile(const std::string& folder, const std::string& main, const std::string& name,
-                    const MakeOptions& options) {
+// The keys the uninstaller removes, in the format of Windows' registry
+// editor, version 5: UTF-16LE with its byte-order mark. A .reg file names no
+// registry view: it is imported into the 32-bit view with reg import FILE
+// /reg:32. name is the keys' name (UTF-8); the settings key, when the exe
+// has one, is written empty.
+std::string RegFile(const CodePage& codePage, const std::string& folder, const std::string& main,
+                    const std::string& name, const MakeOptions& options) {
+  auto decoded = [&codePage](const std::string& bytes) {
+    std::optional<std::string> text = codePage.Decode(bytes);
+    return text ? *text : std::string();
+  };
   std::string text =
       "Windows Registry Editor Version 5.00\r\n"
       "\r\n"
       "; The keys that Uninstall.exe removes. Import them into the 32-bit view:\r\n"
       ";   reg import FILE.reg /reg:32\r\n"
       "\r\n";
-  text += "[HKEY_LOCAL_MACHINE\\" + std::string(kUninstallParent) + "\\" + name + "]\r\n";
+  const std::vector<KeyRule>& keys = options.uninstaller.keys;
+  text += "[HKEY_LOCAL_MACHINE\\" + decoded(keys[0].parent) + "\\" + name + "]\r\n";
   for (int i = 0; i < kUninstallValueCount; ++i) {
     std::string value = kUninstallValues[i];
     std::string data;
@@ -124,10 +131,16 @@ std::string RegFile(const std::string& folder, const std::string& main, const st
     if (value == "VersionMinor" && options.version) data = RegDword(options.version->second);
     if (!data.empty()) text += "\"" + value + "\"=" + data + "\r\n";
   }
-  text += "\r\n; The program keeps its settings here: the uninstaller deletes";
-  for (int i = 0; i < kSettingsValueCount; ++i) text += (i ? ", " : " ") + std::string(kSettingsValues[i]);
-  text += ",\r\n; then the key. A subkey would keep it.\r\n";
-  text += "[HKEY_CURRENT_USER\\" + std::string(kSettingsParent) + "\\" + name + "]\r\n";
+  if (keys.size() > 1) {
+    const KeyRule& settings = keys[1];
+    text += "\r\n; The program keeps its settings here: the uninstaller deletes";
+    for (std::size_t i = 0; i < settings.values.size(); ++i) {
+      text += (i ? ", " : " ") + decoded(settings.values[i]);
+    }
+    text += settings.values.empty() ? " it with its values.\r\n; A subkey would keep it.\r\n"
+                                    : ",\r\n; then the key. A subkey would keep it.\r\n";
+    text += "[HKEY_CURRENT_USER\\" + decoded(settings.parent) + "\\" + name + "]\r\n";
+  }
 
   std::optional<CodePage> utf8 = CodePage::Open(65001);
   std::optional<std::u16string> wide = utf8 ? utf8->Widen(text) : std::nullopt;
@@ -186,6 +199,7 @@ MadeLog MakeInstallLog(const CodePage& codePage, const CodePage& oemCodePage,
   CheckOptions check;
   check.installFolder = folder;
   check.filesFolder = options.stagingFolder;
+  check.uninstaller = options.uninstaller;
   CheckReport report = CheckInstallLog(codePage, oemCodePage, made.log, check);
   for (const Finding& finding : report.allFindings) {
     if (finding.severity != Severity::Note) made.refusals.push_back(finding.text);
@@ -208,7 +222,8 @@ MadeLog MakeInstallLog(const CodePage& codePage, const CodePage& oemCodePage,
   for (const std::string& why : report.leftovers) {
     made.warnings.push_back("the uninstall will end with the leftover warning: " + why);
   }
-  std::optional<std::string> name = codePage.Decode(*report.programName);
-  made.regFile = RegFile(folder, main, *name, options);
+  std::optional<std::string> name =
+      codePage.Decode(options.uninstaller.keyName ? *options.uninstaller.keyName : *report.programName);
+  made.regFile = RegFile(codePage, folder, main, *name, options);
   return made;
 }

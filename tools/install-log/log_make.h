@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "tools/install-log/log_check.h"
 
 struct MakeOptions {
   std::string installFolder;  // where the files go, e.g. C:\Program Files\Demo (UTF-8)
@@ -16,13 +17,16 @@ struct MakeOptions {
   std::optional<std::string> displayName;  // DisplayName; the program name without it
   std::optional<std::string> publisher;
   std::optional<std::pair<unsigned, unsigned>> version;  // VersionMajor, VersionMinor
+  // The exe that will uninstall: its keys name the .reg file's, and the
+  // finished log is checked for it.
+  UninstallerModel uninstaller = UninstallerModel::Specified();
 };
 
 struct MadeLog {
   std::vector<std::string> refusals;  // why no log can be made; empty on success
   std::vector<std::string> warnings;  // what the uninstall will do that the author may not want
   std::string log;                    // the log's bytes: main file first, CR LF, code page
-  std::string regFile;                // both keys as a .reg file (UTF-16LE)
+  std::string regFile;                // the keys as a .reg file (UTF-16LE)
 };
 
 // The ANSI code page the log is written in, and the OEM one the removal

@@ -40,6 +40,31 @@ std::string Plural(int count, const char* word) {
   return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
 }
 
+// What the exe given with --uninstaller is made to do, besides its keys.
+std::string Described(const UninstallerModel& exe) {
+  if (!exe.refused.empty()) return "refused: " + exe.refused;
+  if (!exe.configured) return "not configured";
+  std::string traits;
+  auto add = [&traits](const char* trait) { traits += (traits.empty() ? "" : ", ") + std::string(trait); };
+  if (exe.removesEmptiedFolders) add("removes emptied folders");
+  if (exe.exitCodes) add("exit codes");
+  if (exe.quietSilent) add("no box at all with /S");
+  if (exe.keys.size() < 2) add("no settings key");
+  return "configured" + (traits.empty() ? std::string() : ": " + traits);
+}
+
+// The exit code, and what else the user or the machine may make of it.
+std::string ExitCodeText(const UninstallerModel& exe, int code) {
+  std::string text = std::to_string(code);
+  if (!exe.refused.empty()) return text;
+  if (!exe.exitCodes) return text + " (on every path)";
+  return text + " (when the user confirms, or with /S; 1602 when the user answers No, 1730 when "
+                "the system refuses to change the uninstall entry)";
+}
+
+// Folders named one by one in the text report; the rest are counted.
+constexpr std::size_t kFoldersNamed = 100;
+
 // Text gathered and written to out in pieces of about 64 KiB.
 class Output {
  public:
@@ -90,8 +115,12 @@ class TextPrinter : public CheckSink {
 
   void Start(const CheckStart& start) override {
     errorBox_ = start.errorBox;
+    uninstaller_ = start.uninstaller;
     out_ << "code page: " << std::uint64_t{start.codePage} << ", OEM "
          << std::uint64_t{start.oemCodePage} << "\n";
+    if (!uninstaller_.exe.empty()) {
+      out_ << "exe: " << uninstaller_.exe << ": " << Described(uninstaller_) << "\n";
+    }
     if (!start.installFolder.empty()) {
       out_ << "install folder: " << Show(start.installFolder)
            << (start.installFolderAssumed ? " (the folder of line 1; --install-folder sets it)" : "")
@@ -106,7 +135,10 @@ class TextPrinter : public CheckSink {
            << Show(key.path) << (rule.view32 ? " (32-bit view)" : "");
       if (key.removed) {
         out_ << ", values";
-        for (std::size_t i = 0; i < rule.values.size(); ++i) out_ << (i ? ", " : " ") << rule.values[i];
+        for (std::size_t i = 0; i < rule.values.size(); ++i) {
+          out_ << (i ? ", " : " ") << Show(rule.values[i]);
+        }
+        if (rule.values.empty()) out_ << " none one by one (they go with the key)";
       } else {
         out_ << ": " << key.keptBecause;
       }
@@ -135,6 +167,16 @@ class TextPrinter : public CheckSink {
   void End(const CheckEnd& end) override {
     Findings(end.findings);
     if (!errorBox_) {
+      if (!end.foldersRemoved.empty()) {
+        out_ << "emptied folders it removes:";
+        for (std::size_t i = 0; i < end.foldersRemoved.size() && i < kFoldersNamed; ++i) {
+          out_ << (i ? ", " : " ") << end.foldersRemoved[i];
+        }
+        if (end.foldersRemoved.size() > kFoldersNamed) {
+          out_ << " and " << std::uint64_t{end.foldersRemoved.size() - kFoldersNamed} << " more";
+        }
+        out_ << "\n";
+      }
       out_ << "leftover warning: " << (end.leftoverWarning ? "yes" : "no") << "\n";
       for (const std::string& why : end.leftovers) out_ << "  " << why << "\n";
       if (!end.silentLeftovers.empty()) {
@@ -150,6 +192,7 @@ class TextPrinter : public CheckSink {
                                  : "stays: " + end.folderStays)
            << "\n";
     }
+    out_ << "exit code: " << ExitCodeText(uninstaller_, end.exitCode) << "\n";
     std::string what = errorBox_ ? "the uninstall stops with the error box" : "the uninstall runs";
     if (!errorBox_ && end.leftoverWarning) what += " and ends with the leftover warning";
     if (!errorBox_ && !end.uninstallerRemoved) what += "; Uninstall.exe and the folder stay";
@@ -171,6 +214,7 @@ class TextPrinter : public CheckSink {
   const CodePage& codePage_;
   Output out_;
   bool errorBox_ = false;
+  UninstallerModel uninstaller_;
 };
 
 class TabPrinter : public CheckSink {
@@ -207,6 +251,12 @@ class TabPrinter : public CheckSink {
       out_.Hex(path);
       out_ << "\n";
     }
+    for (const std::string& path : end.foldersRemoved) {
+      out_ << "emptied\t";
+      out_.Hex(path);
+      out_ << "\n";
+    }
+    out_ << "exit\t" << std::uint64_t{static_cast<unsigned>(end.exitCode)} << "\n";
     out_ << "result\t" << (errorBox_ ? "error-box" : "runs") << "\n";
     out_.Flush();
   }

@@ -293,6 +293,7 @@ TEST(Check, ReportShowsNonAsciiBytesInHexAndTheText) {
             "leftover warning: no\n"
             "uninstaller: deleted by the removal script\n"
             "install folder: removed by the removal script\n"
+            "exit code: 0 (on every path)\n"
             "result: the uninstall runs; 0 errors, 0 warnings\n");
 }
 
