@@ -674,9 +674,14 @@ bool ReadUninstallerModel(const CodePage& codePage, const std::string& exe, Unin
     model->refused = "is no Uninstall.exe (" + why + ")";
     return false;
   }
-  if (!stored) return true;
+  return !stored || ReadConfigurationModel(codePage, *stored, model);
+}
+
+bool ReadConfigurationModel(const CodePage& codePage, const std::string& stored,
+                            UninstallerModel* model) {
+  *model = UninstallerModel::Specified();
   // The texts the user's language picks change no prediction.
-  ParsedConfiguration parsed(codePage, *stored, 0);
+  ParsedConfiguration parsed(codePage, stored, 0);
   if (!parsed.read()) {
     model->refused = "carries a configuration that is damaged, or names what code page " +
                      std::to_string(codePage.number()) + " cannot hold";

@@ -62,5 +62,8 @@ ShowOutcome ShowConfiguration(const CodePage& codePage, const std::string& exe, 
 // when the exe would stop at once with the error box, a configuration it
 // refuses or no Uninstall.exe at all: model->refused then says why.
 bool ReadUninstallerModel(const CodePage& codePage, const std::string& exe, UninstallerModel* model);
+// The same for the bytes of a configuration resource.
+bool ReadConfigurationModel(const CodePage& codePage, const std::string& stored,
+                            UninstallerModel* model);
 
 #endif  // TOOLS_INSTALL_LOG_CONFIGURE_H

@@ -543,7 +543,7 @@ class Checker {
                                                            : *start_.programName;
     for (const KeyRule& rule : options_.uninstaller.keys) {
       KeyVerdict key;
-      key.rule = &rule;
+      key.rule = rule;
       key.path = rule.parent + "\\" + name;
       std::u16string wide = names::Widen(codePage_, key.path);
       LONG error = names::KeyPathError(wide);
@@ -799,7 +799,6 @@ class Checker {
   struct Folder {
     std::uint32_t parent = kNoFolder;  // kNoFolder: in the install folder itself
     std::uint32_t depth = 0;           // 0: in the install folder itself
-    bool valid = true;                 // a folder Windows can hold, in one it can
     std::uint64_t firstLine = 0;       // the first line that names a path in it
     // The line that deleted the last of its own files so far; kNever when
     // one of them stays.
@@ -821,20 +820,22 @@ class Checker {
 
   // The folder of path_ made of its names from below to last, by the key
   // the files folder's entries have too; without a files folder it is made
-  // (with the folders above it) the first time a line names it.
+  // (with the folders above it) the first time a line names it, unless
+  // Windows cannot hold a folder of its name: no installer made that one.
   std::uint32_t FolderOf(std::size_t below, std::size_t last, bool create) {
     std::size_t end = path_.nameStarts[last + 1] - 1;
     std::uint64_t key = Hash(std::u16string_view(path_.folded).substr(0, end));
     auto found = folderIndex_.find(key);
     if (found != folderIndex_.end()) return found->second;
-    if (!create) return kNoFolder;
+    std::u16string_view name = NameAt(path_, last);
+    if (!create || names::CheckName(name) != names::NameProblem::None || names::IsDeviceName(name)) {
+      return kNoFolder;
+    }
     Folder folder;
     folder.parent = last == below ? kNoFolder : FolderOf(below, last - 1, true);
-    std::u16string_view name = NameAt(path_, last);
+    if (last != below && folder.parent == kNoFolder) return kNoFolder;
     const Folder* parent = folder.parent == kNoFolder ? nullptr : &folders_[folder.parent];
     folder.depth = parent ? parent->depth + 1 : 0;
-    folder.valid = (!parent || parent->valid) && names::CheckName(name) == names::NameProblem::None &&
-                   !names::IsDeviceName(name);
     folder.path = (parent ? parent->path + "\\" : std::string()) + Utf8(name);
     auto index = static_cast<std::uint32_t>(folders_.size());
     folders_.push_back(std::move(folder));
@@ -864,7 +865,7 @@ class Checker {
     }
     int ends[kFoldersMax];
     int count = FoldersBelow(os_, line.bytes.c_str(), start_.installFolder.c_str(), ends);
-    if (count > 0 && static_cast<std::size_t>(count) == names - below - 1 && folder.valid &&
+    if (count > 0 && static_cast<std::size_t>(count) == names - below - 1 &&
         folder.walkAfter == 0) {
       folder.walkAfter = n;
     }
@@ -881,7 +882,7 @@ class Checker {
     for (std::size_t i = folders_.size(); i-- > 0;) {
       Folder& folder = folders_[i];
       if (folder.filesLeft > 0) folder.lastFile = kNever;
-      if (!folder.valid || folder.lastFile == kNever || folder.latestChild == kNever) {
+      if (folder.lastFile == kNever || folder.latestChild == kNever) {
         folder.removedAt = kNever;
       } else if (folder.latestChild > folder.lastFile) {
         // The walk that removed its last subfolder goes on to it.
@@ -908,12 +909,10 @@ class Checker {
 
   // Why a folder that stays does, by the deepest folder that keeps it.
   std::string WhyFolderStays(std::uint32_t index) const {
-    while (folders_[index].valid && folders_[index].lastFile != kNever &&
-           folders_[index].keptBy != kNoFolder) {
+    while (folders_[index].lastFile != kNever && folders_[index].keptBy != kNoFolder) {
       index = folders_[index].keptBy;
     }
     const Folder& folder = folders_[index];
-    if (!folder.valid) return folder.path + " is no folder Windows can hold";
     if (folder.lastFile == kNever) return "a file in " + folder.path + " stays";
     std::string emptied = folder.lastFile != 0 ? "line " + Number(folder.lastFile) + " empties " +
                                                      folder.path

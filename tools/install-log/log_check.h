@@ -95,7 +95,7 @@ struct CheckOptions {
 };
 
 struct KeyVerdict {
-  const KeyRule* rule = nullptr;
+  KeyRule rule;
   std::string path;         // parent, backslash, name: code-page bytes
   bool removed = true;
   std::string keptBecause;  // when it stays

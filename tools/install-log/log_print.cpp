@@ -130,7 +130,7 @@ class TextPrinter : public CheckSink {
     }
     if (start.programName) out_ << "program name: " << Show(*start.programName) << "\n";
     for (const KeyVerdict& key : start.keys) {
-      const KeyRule& rule = *key.rule;
+      const KeyRule& rule = key.rule;
       out_ << (key.removed ? "removes key: " : "keeps key: ") << rule.rootName << "\\"
            << Show(key.path) << (rule.view32 ? " (32-bit view)" : "");
       if (key.removed) {
@@ -224,7 +224,7 @@ class TabPrinter : public CheckSink {
   void Start(const CheckStart& start) override {
     errorBox_ = start.errorBox;
     for (const KeyVerdict& key : start.keys) {
-      out_ << "key\t" << (key.removed ? "removed" : "stays") << "\t" << key.rule->rootName << "\t";
+      out_ << "key\t" << (key.removed ? "removed" : "stays") << "\t" << key.rule.rootName << "\t";
       out_.Hex(key.path);
       out_ << "\n";
     }

@@ -1,0 +1,243 @@
+// check's predictions held against the run itself: the product's stages on
+// the simulated Windows, for seeded installs with files in subfolders named
+// by paths plain and not (a trailing dot, a doubled backslash, a slash, a dot
+// on the install folder, a way through "..", another case, a folder line), in
+// any order, for the unconfigured exe and for exes that remove emptied
+// folders, with and without exit codes. Any difference in the exit code, the
+// leftover warning, the files and folders that go (and the order the folders
+// go in) or the removal script fails.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "platform/sim/sim_windows.h"
+#include "tools/install-log/configure.h"
+#include "tools/install-log/log_check.h"
+#include "tools/install-log/tests/temp_folder.h"
+#include "uninstall/messages.h"
+#include "uninstall/run.h"
+
+namespace {
+
+const std::string kInstallFolder = "C:\\Apps\\Demo";
+const char* const kSubfolders[] = {"a", "a\\b", "a\\b\\c", "d", ".e"};
+const char* const kNames[] = {"x.txt", "y.dat"};
+
+CodePage Page(unsigned number) { return *CodePage::Open(number); }
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return text;
+}
+
+struct Install {
+  std::vector<std::string> folders;  // below the install folder, parents first
+  std::vector<std::string> files;    // below it, the main file first
+  std::string log;
+};
+
+// An install and its log. everyFileNamed: each file is named by a line and
+// each line names a file that is there, as check assumes without a files
+// folder; else some are not logged, and some lines name nothing.
+Install Generate(std::mt19937& random, bool everyFileNamed) {
+  auto chance = [&random](double p) { return std::uniform_real_distribution<>(0, 1)(random) < p; };
+  Install install;
+  std::set<std::string> folders;
+  for (const char* folder : kSubfolders) {
+    std::string path = folder;
+    std::size_t cut = path.rfind('\\');
+    if ((cut == std::string::npos || folders.count(path.substr(0, cut))) && chance(0.7)) {
+      folders.insert(path);
+    }
+  }
+  install.files.push_back("Demo.exe");
+  if (chance(0.5)) install.files.push_back("t.txt");
+  for (const std::string& folder : folders) {
+    for (const char* name : kNames) {
+      if (chance(0.6)) install.files.push_back(folder + "\\" + name);
+    }
+  }
+  if (everyFileNamed) {
+    // Only the folders on the files' paths: none that no line can name.
+    folders.clear();
+    for (const std::string& file : install.files) {
+      for (std::size_t cut = file.find('\\'); cut != std::string::npos; cut = file.find('\\', cut + 1)) {
+        folders.insert(file.substr(0, cut));
+      }
+    }
+  }
+  install.folders.assign(folders.begin(), folders.end());  // a parent sorts before its children
+
+  auto variant = [&](const std::string& file) {
+    std::string plain = kInstallFolder + "\\" + file;
+    std::string slashed = file;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    switch (std::uniform_int_distribution<>(0, 11)(random)) {
+      case 0: return Lower(plain);
+      case 1: return "C:\\APPS\\DEMO\\" + file;
+      case 2: return plain + ".";
+      case 3: return plain + " .";
+      case 4: return kInstallFolder + ".\\" + file;
+      case 5: return kInstallFolder + "\\\\" + file;
+      case 6: return kInstallFolder + "/" + slashed;
+      case 7: return plain + "\\";  // a folder line: it deletes nothing
+      case 8: return kInstallFolder + "\\a\\..\\" + file;
+      default: return plain;
+    }
+  };
+  std::vector<std::string> lines;
+  for (std::size_t i = 1; i < install.files.size(); ++i) {
+    int times = std::uniform_int_distribution<>(everyFileNamed ? 1 : 0, 3)(random);
+    for (int t = 0; t < times; ++t) lines.push_back(variant(install.files[i]));
+  }
+  if (!everyFileNamed) {
+    for (const std::string& folder : install.folders) {
+      if (chance(0.3)) lines.push_back(kInstallFolder + "\\" + folder + "\\missing.txt");
+    }
+  }
+  std::shuffle(lines.begin(), lines.end(), random);
+  install.log = kInstallFolder + "\\Demo.exe\r\n";
+  for (const std::string& line : lines) install.log += line + "\r\n";
+  return install;
+}
+
+struct Exe {
+  const char* name;
+  ConfigureOptions options;
+  bool configured;
+};
+
+std::vector<Exe> Exes() {
+  ConfigureOptions folders;
+  folders.removeEmptyFolders = true;
+  folders.exitCodes = true;
+  ConfigureOptions quiet;
+  quiet.removeEmptyFolders = true;
+  quiet.quietSilent = true;
+  ConfigureOptions codes;
+  codes.exitCodes = true;
+  return {{"unconfigured", {}, false},
+          {"emptied folders and exit codes", folders, true},
+          {"emptied folders, quiet /S", quiet, true},
+          {"exit codes", codes, true}};
+}
+
+// What the run did.
+struct Outcome {
+  int exitCode = 0;
+  bool leftoverBox = false;
+  int boxes = 0;
+  std::set<std::string> filesGone;          // below the install folder, folded
+  std::vector<std::string> foldersRemoved;  // in the order removed, folded
+  bool scriptStarted = false;
+};
+
+Outcome RunOnTheMachine(const Install& install, const std::string& configuration) {
+  sim::Machine machine;
+  const std::string exe = kInstallFolder + "\\Uninstall.exe";
+  machine.SetOwnPath(exe);
+  machine.AddRunningImage(exe);
+  for (const std::string& folder : install.folders) machine.AddFolder(kInstallFolder + "\\" + folder);
+  for (const std::string& file : install.files) machine.AddFile(kInstallFolder + "\\" + file, "x");
+  machine.AddFile(kInstallFolder + "\\INSTALL.LOG", install.log);
+  if (!configuration.empty()) machine.SetResource(10, 1, configuration);
+
+  Outcome outcome;
+  outcome.exitCode = RunUninstall(sim::Machine::Ops(), "/S");
+  for (const sim::MessageBox& box : machine.Boxes()) {
+    ++outcome.boxes;
+    outcome.leftoverBox = outcome.leftoverBox || box.title == kLeftoverTitle;
+  }
+  for (const std::string& file : install.files) {
+    if (!machine.Exists(kInstallFolder + "\\" + file)) outcome.filesGone.insert(Lower(file));
+  }
+  for (const sim::Call& call : machine.CallsNamed("RemoveDirectoryA")) {
+    if (call.result != "0x0") {
+      outcome.foldersRemoved.push_back(Lower(call.args[0].substr(kInstallFolder.size() + 1)));
+    }
+  }
+  outcome.scriptStarted = machine.Processes().size() == 1;
+  return outcome;
+}
+
+// The differences between check's prediction and the run.
+std::string Differences(const CheckReport& report, const Outcome& run, const Exe& exe,
+                        bool withFiles) {
+  std::ostringstream said;
+  auto expect = [&said](const char* what, const auto& predicted, const auto& seen) {
+    if (!(predicted == seen)) said << "  " << what << " differs\n";
+  };
+  expect("the error box", report.errorBox, false);
+  expect("the exit code", report.exitCode, run.exitCode);
+  expect("the leftover warning", report.leftoverWarning && !exe.options.quietSilent, run.leftoverBox);
+  expect("the boxes", exe.options.quietSilent || !report.leftoverWarning ? 0 : 1, run.boxes);
+  std::vector<std::string> folders;
+  for (const std::string& folder : report.foldersRemoved) folders.push_back(Lower(folder));
+  expect("the folders removed", folders, run.foldersRemoved);
+  expect("the removal script", report.uninstallerRemoved, run.scriptStarted);
+  if (withFiles) {
+    std::set<std::string> files;
+    for (const std::string& file : report.filesRemoved) files.insert(Lower(file));
+    expect("the files deleted", files, run.filesGone);
+  }
+  return said.str();
+}
+
+// The install folder as it is before the run, for --files.
+void Lay(const Install& install, const TempFolder& files) {
+  for (const std::string& folder : install.folders) {
+    std::string slashed = folder;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    std::filesystem::create_directories(files.path() / slashed);
+  }
+  for (std::string file : install.files) {
+    std::replace(file.begin(), file.end(), '\\', '/');
+    files.Write(file);
+  }
+  files.Write("Uninstall.exe");
+  files.Write("INSTALL.LOG");
+}
+
+TEST(CheckAgainstTheRun, SeededInstallsOfSubfoldersGoAsCheckSays) {
+  std::mt19937 random(20261221);
+  std::vector<Exe> exes = Exes();
+  int differences = 0;
+  for (int round = 0; round < 150 && differences < 5; ++round) {
+    bool everyFileNamed = round % 2 == 0;
+    Install install = Generate(random, everyFileNamed);
+    TempFolder files;
+    Lay(install, files);
+    for (const Exe& exe : exes) {
+      std::vector<std::string> refusals;
+      std::string configuration =
+          exe.configured ? BuildConfiguration(Page(1252), exe.options, &refusals) : std::string();
+      ASSERT_EQ(refusals, std::vector<std::string>());
+      CheckOptions options;
+      options.installFolder = kInstallFolder;
+      if (exe.configured) {
+        ASSERT_TRUE(ReadConfigurationModel(Page(1252), configuration, &options.uninstaller));
+      }
+      Outcome run = RunOnTheMachine(install, configuration);
+      for (bool withFiles : {true, false}) {
+        // Without a files folder, check assumes the folders hold what the log names.
+        if (!withFiles && !everyFileNamed) continue;
+        options.filesFolder.reset();
+        if (withFiles) options.filesFolder = files.u8();
+        CheckReport report = CheckInstallLog(Page(1252), install.log, options);
+        std::string said = Differences(report, run, exe, withFiles);
+        if (said.empty()) continue;
+        ++differences;
+        std::ostringstream text;
+        PrintReport(Page(1252), report, text);
+        ADD_FAILURE() << "round " << round << ", " << exe.name
+                      << (withFiles ? ", with the files folder" : ", without it") << ":\n"
+                      << said << "log:\n" << install.log << "check said:\n" << text.str();
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,304 @@
+// check for a configured exe: the keys it names, the emptied folders it
+// removes right after each plain line (and those a later line empties that
+// stay), the leftover warning after that, and the exit code; a configuration
+// the exe refuses is the error box.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tests/support/config_builder.h"
+#include "tools/install-log/configure.h"
+#include "tools/install-log/log_check.h"
+#include "tools/install-log/tests/built_images.h"
+#include "tools/install-log/tests/temp_folder.h"
+
+namespace {
+
+const std::string kFolder = "C:\\Program Files\\Demo";
+
+CodePage Page(unsigned number) { return *CodePage::Open(number); }
+
+// The exe that configure makes of options, as check reads it.
+UninstallerModel Exe(const ConfigureOptions& options, unsigned codePage = 1252) {
+  std::vector<std::string> refusals;
+  std::string stored = BuildConfiguration(Page(codePage), options, &refusals);
+  EXPECT_EQ(refusals, std::vector<std::string>());
+  UninstallerModel model;
+  EXPECT_TRUE(ReadConfigurationModel(Page(codePage), stored, &model)) << model.refused;
+  return model;
+}
+
+ConfigureOptions Flags(bool removeEmptyFolders, bool exitCodes, bool quietSilent = false) {
+  ConfigureOptions options;
+  options.removeEmptyFolders = removeEmptyFolders;
+  options.exitCodes = exitCodes;
+  options.quietSilent = quietSilent;
+  return options;
+}
+
+// A log of the main file and these paths below the install folder, or
+// lines as they are when they begin with a drive.
+std::string Log(const std::vector<std::string>& below) {
+  std::string log = kFolder + "\\Demo.exe\r\n";
+  for (const std::string& path : below) {
+    log += (path.compare(0, 3, "C:\\") == 0 ? path : kFolder + "\\" + path) + "\r\n";
+  }
+  return log;
+}
+
+CheckReport Check(const UninstallerModel& exe, const std::string& log,
+                  const TempFolder* files = nullptr) {
+  CheckOptions options;
+  options.installFolder = kFolder;
+  if (files) options.filesFolder = files->u8();
+  options.uninstaller = exe;
+  return CheckInstallLog(Page(1252), log, options);
+}
+
+std::string Joined(const std::vector<std::string>& items) {
+  std::string all;
+  for (const std::string& item : items) all += item + "\n";
+  return all;
+}
+
+struct FolderCase {
+  const char* name;
+  std::vector<std::string> below;  // the log's lines after the main file
+  std::vector<std::string> removed;  // the folders removed, in their order
+  bool leftover;
+  const char* said = "";           // part of what stays, when something does
+};
+
+// Without a files folder the folders hold what the log names. A folder goes
+// right after a plain line in it once it is empty: a later line that is no
+// plain path deletes its last file, and it stays.
+TEST(CheckForExe, EmptiedFoldersGoRightAfterEachPlainLineInTheLogsOrder) {
+  const FolderCase cases[] = {
+      {"one level", {"data\\a.dat", "data\\b.dat"}, {"data"}, false},
+      {"deepest first", {"data\\maps\\n.map", "data\\maps\\s.map", "data\\base.pak"},
+       {"data\\maps", "data"}, false},
+      {"a subfolder goes before its parent's last file",
+       {"data\\maps\\n.map", "data\\base.pak", "help\\index.htm"},
+       {"data\\maps", "data", "help"}, false},
+      {"the install folder in other ASCII case is still plain",
+       {"data\\a.dat.", "C:\\PROGRAM FILES\\DEMO\\DATA\\A.DAT"}, {"data"}, false},
+      {"the last file by a trailing dot", {"data\\a.dat", "data\\b.dat."}, {}, true,
+       "line 3 empties data, and no line from there on names a file in it by a plain path"},
+      {"the same lines the other way round", {"data\\b.dat.", "data\\a.dat"}, {"data"}, false},
+      {"a plain line naming a deleted file again", {"data\\a.dat", "data\\b.dat.", "data\\a.dat"},
+       {"data"}, false},
+      {"a doubled backslash", {"data\\\\a.dat"}, {}, true, "line 2 empties data"},
+      {"a slash", {"data/a.dat"}, {}, true, "line 2 empties data"},
+      {"a dot on the install folder", {"C:\\Program Files\\Demo.\\data\\a.dat"}, {}, true,
+       "line 2 empties data"},
+      {"a way through ..", {"data\\..\\data\\a.dat"}, {}, true, "line 2 empties data"},
+      {"a folder ending in a space", {"data \\a.dat"}, {}, true, "line 2 empties data"},
+      {"a deeper folder emptied by a line that is no plain path",
+       {"data\\maps\\n.map", "data\\maps\\s.map.", "data\\base.pak"}, {}, true,
+       "line 3 empties data\\maps"},
+      {"a parent emptied after its subfolder went",
+       {"data\\maps\\n.map", "data\\base.pak."}, {"data\\maps"}, true, "line 3 empties data"},
+      {"a file the log names but does not delete", {"data\\a.dat\\", "data\\b.dat"}, {}, true,
+       "a file in data stays"},
+      {"which a later line deletes", {"data\\a.dat\\", "data\\b.dat", "data\\a.dat"}, {"data"},
+       false},
+      // No installer made it: nothing is there to stay.
+      {"a name Windows refuses for a folder", {"da*ta\\a.dat"}, {}, false},
+      {"a folder named with a dot", {".cache\\a.dat"}, {".cache"}, false},
+  };
+  UninstallerModel exe = Exe(Flags(true, true));
+  for (const FolderCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CheckReport report = Check(exe, Log(c.below));
+    ASSERT_FALSE(report.errorBox);
+    EXPECT_EQ(report.foldersRemoved, c.removed);
+    EXPECT_EQ(report.leftoverWarning, c.leftover) << Joined(report.leftovers);
+    EXPECT_NE(Joined(report.leftovers).find(c.said), std::string::npos) << Joined(report.leftovers);
+    EXPECT_EQ(report.folderRemoved, !c.leftover);
+    EXPECT_EQ(report.exitCode, c.leftover ? kExitLeftovers : kExitRemoved);
+  }
+}
+
+TEST(CheckForExe, AFolderNamedWithADotThatStaysIsWarnedOf) {
+  CheckReport report = Check(Exe(Flags(true, false)), Log({".cache\\a.dat", ".cache\\b.dat."}));
+  EXPECT_FALSE(report.leftoverWarning);
+  EXPECT_FALSE(report.folderRemoved);
+  ASSERT_EQ(report.silentLeftovers.size(), 1u);
+  EXPECT_NE(report.silentLeftovers[0].find("the folder C:\\Program Files\\Demo\\.cache stays"),
+            std::string::npos);
+  EXPECT_EQ(report.Count(Severity::Warning), 2) << "the trailing dot, and the folder";
+}
+
+// With a files folder the folders hold what it holds: a file no line
+// deletes, or an empty folder no line names, keeps its folder.
+TEST(CheckForExe, AFilesFolderGivesWhatTheFoldersReallyHold) {
+  TempFolder files;
+  for (const char* name : {"Demo.exe", "data/maps/n.map", "data/base.pak", "saves/slot1",
+                           "help/index.htm"}) {
+    files.Write(name);
+  }
+  std::filesystem::create_directories(files.path() / "empty");
+  CheckReport report = Check(Exe(Flags(true, true)),
+                             Log({"data\\base.pak", "data\\maps\\n.map", "help\\index.htm."}),
+                             &files);
+  EXPECT_EQ(report.foldersRemoved, (std::vector<std::string>{"data\\maps", "data"}));
+  EXPECT_TRUE(report.leftoverWarning);
+  std::string stays = Joined(report.leftovers);
+  EXPECT_NE(stays.find("the folder empty stays (empty is empty, and no line"), std::string::npos)
+      << stays;
+  EXPECT_NE(stays.find("the folder help stays (line 4 names a file in it; line 4 empties help"),
+            std::string::npos)
+      << stays;
+  EXPECT_NE(stays.find("the folder saves stays (a file in saves stays)"), std::string::npos) << stays;
+  EXPECT_EQ(report.exitCode, kExitLeftovers);
+}
+
+TEST(CheckForExe, TheKeysAreNamedAsTheConfigurationSays) {
+  const std::string entry = "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+  const std::vector<std::string> entryValues = {"DisplayName", "UninstallString", "InstallLocation",
+                                                "DisplayIcon", "Publisher", "VersionMajor",
+                                                "VersionMinor"};
+  const std::string guid = "{6B29FC40-CA47-1067-B31D-00DD010662DA}";
+  ConfigureOptions named;
+  named.keyName = guid;
+  named.settingsKey = "HKCU\\Software\\Acme";
+  named.settingsValues = std::vector<std::string>{"Volume", "Fen\xC3\xAAtre"};
+  ConfigureOptions withoutValues;
+  withoutValues.settingsKey = "Software\\Acme";
+  ConfigureOptions none;
+  none.noSettingsKey = true;
+  none.keyName = "Caf\xC3\xA9";
+  struct {
+    const char* name;
+    UninstallerModel exe;
+    std::vector<std::string> keys;  // root\path of each, in their order
+    std::vector<std::vector<std::string>> values;
+  } cases[] = {
+      {"unconfigured", UninstallerModel::Specified(),
+       {entry + "Demo", "HKEY_CURRENT_USER\\Software\\Quevarin\\Brumalis\\Demo"},
+       {entryValues, {"Son", "Minutage", "Redimensionner"}}},
+      {"a key name and the author's settings key", Exe(named),
+       {entry + guid, "HKEY_CURRENT_USER\\Software\\Acme\\" + guid},
+       {entryValues, {"Volume", "Fen\xEAtre"}}},
+      {"a settings key without values", Exe(withoutValues),
+       {entry + "Demo", "HKEY_CURRENT_USER\\Software\\Acme\\Demo"}, {entryValues, {}}},
+      {"no settings key", Exe(none), {entry + "Caf\xE9"}, {entryValues}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CheckReport report = Check(c.exe, Log({"readme.txt"}));
+    ASSERT_EQ(report.keys.size(), c.keys.size());
+    for (std::size_t i = 0; i < c.keys.size(); ++i) {
+      EXPECT_EQ(report.keys[i].rule.rootName + "\\" + report.keys[i].path, c.keys[i]);
+      EXPECT_EQ(report.keys[i].rule.values, c.values[i]);
+      EXPECT_TRUE(report.keys[i].removed);
+    }
+  }
+}
+
+TEST(CheckForExe, TheExitCodeTellsHowTheRunEnds) {
+  struct {
+    const char* name;
+    ConfigureOptions options;
+    std::string log;
+    int exitCode;
+  } cases[] = {
+      {"unconfigured, leftovers", {}, Log({"data\\a.dat"}), kExitRemoved},
+      {"unconfigured, the error box", {}, kFolder + "\\Demo\r\n", kExitRemoved},
+      {"exit codes, removed", Flags(false, true), Log({"a.txt"}), kExitRemoved},
+      {"exit codes, the folder that stays", Flags(false, true), Log({"data\\a.dat"}),
+       kExitLeftovers},
+      {"exit codes, the error box", Flags(false, true), kFolder + "\\Demo\r\n", kExitCannotRun},
+      {"quiet /S implies exit codes", Flags(true, false, true), Log({"data\\a.dat."}),
+       kExitLeftovers},
+      {"a name with a dot first stays without the warning", Flags(true, true),
+       Log({".version\\"}), kExitRemoved},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Check(Exe(c.options), c.log).exitCode, c.exitCode);
+  }
+  // Uninstall.exe stays where the OEM code page cannot name its folder.
+  CheckOptions options;
+  options.installFolder = "C:\\Apps\\\xE2\x82\xACuro";
+  options.uninstaller = Exe(Flags(false, true));
+  CheckReport euro = CheckInstallLog(Page(1252), "C:\\Apps\\\x80uro\\Demo.exe\r\n", options);
+  EXPECT_FALSE(euro.leftoverWarning);
+  EXPECT_FALSE(euro.uninstallerRemoved);
+  EXPECT_EQ(euro.exitCode, kExitLeftovers);
+}
+
+// The exe reads its configuration before anything else: one it refuses
+// stops it with the French error box and 1603, configured for exit codes
+// or not, whatever the log.
+TEST(CheckForExe, AConfigurationTheExeRefusesIsTheErrorBox) {
+  UninstallerModel exe;
+  std::string omega = ConfigBuilder().Name(ConfigBuilder::KeyName, u"\u03a9").Bytes();
+  EXPECT_FALSE(ReadConfigurationModel(Page(1252), omega, &exe));
+  EXPECT_NE(exe.refused.find("cannot hold"), std::string::npos) << exe.refused;
+  UninstallerModel greek;
+  EXPECT_TRUE(ReadConfigurationModel(Page(1253), omega, &greek)) << "1253 holds it";
+  EXPECT_EQ(*greek.keyName, "\xD9");
+
+  std::string unknownFlag = ConfigBuilder().Flags(0x0010).Bytes();
+  EXPECT_FALSE(ReadConfigurationModel(Page(1252), unknownFlag, &exe));
+  exe.exe = "Uninstall.exe";
+  CheckReport report = Check(exe, Log({"readme.txt"}));
+  EXPECT_TRUE(report.errorBox);
+  EXPECT_EQ(report.exitCode, kExitCannotRun);
+  EXPECT_EQ(report.lines[0].fate, LineFate::Untouched);
+  ASSERT_FALSE(report.allFindings.empty());
+  EXPECT_EQ(report.allFindings[0].text,
+            "the uninstaller Uninstall.exe carries a configuration that is damaged, or names what "
+            "code page 1252 cannot hold: it stops at once with the French error box, exit code "
+            "1603, and changes nothing");
+
+  EXPECT_FALSE(ReadUninstallerModel(Page(1252), "MZ", &exe));
+  EXPECT_NE(exe.refused.find("is no Uninstall.exe"), std::string::npos) << exe.refused;
+}
+
+// The reports: what the exe is, the folders it removes, the exit code.
+TEST(CheckForExe, ReportsTellTheFoldersAndTheExitCode) {
+  UninstallerModel exe = Exe(Flags(true, false, true));
+  exe.exe = "dist/Uninstall.exe";
+  CheckReport report = Check(exe, Log({"data\\maps\\n.map", "data\\a.dat"}));
+  std::ostringstream text;
+  PrintReport(Page(1252), report, text);
+  for (const char* said : {
+           "exe: dist/Uninstall.exe: configured: removes emptied folders, exit codes, no box at "
+           "all with /S\n",
+           "emptied folders it removes: data\\maps, data\nleftover warning: no\n",
+           "exit code: 0 (when the user confirms, or with /S; 1602 when the user answers No, 1730 "
+           "when the system refuses to change the uninstall entry)\n"}) {
+    EXPECT_NE(text.str().find(said), std::string::npos) << said << "\n" << text.str();
+  }
+  std::ostringstream tsv;
+  PrintVerdicts(report, tsv);
+  EXPECT_NE(tsv.str().find("emptied\t646174615c6d617073\nemptied\t64617461\nexit\t0\nresult\truns\n"),
+            std::string::npos)
+      << tsv.str();
+}
+
+// The exes of the build tree, as configure makes them.
+class CheckForBuiltExe : public BuiltImage {};
+
+TEST_F(CheckForBuiltExe, ReadsTheConfigurationTheExeCarries) {
+  UninstallerModel model;
+  EXPECT_TRUE(ReadUninstallerModel(Page(1252), exe, &model));
+  EXPECT_FALSE(model.configured);
+  EXPECT_EQ(model.keys.size(), 2u);
+
+  ConfigureOptions options = Flags(true, false, true);
+  options.noSettingsKey = true;
+  options.keyName = "Launcher";
+  options.languages = {"en"};
+  ConfiguredImage configured = ConfigureUninstaller(Page(1252), exe, options);
+  ASSERT_EQ(configured.refusals, std::vector<std::string>());
+  EXPECT_TRUE(ReadUninstallerModel(Page(1252), configured.image, &model)) << model.refused;
+  EXPECT_TRUE(model.configured && model.removesEmptiedFolders && model.quietSilent &&
+              model.exitCodes);
+  EXPECT_EQ(model.keys.size(), 1u);
+  EXPECT_EQ(*model.keyName, "Launcher");
+}
+
+}  // namespace
