@@ -917,9 +917,9 @@ class Checker {
     std::string emptied = folder.lastFile != 0 ? "line " + Number(folder.lastFile) + " empties " +
                                                      folder.path
                                                : folder.path + " is empty";
-    return emptied + ", and no line from there on names a file in it by a plain path, after "
-           "which alone the uninstaller removes an emptied folder (the install folder as it is, "
-           "single backslashes, no name that ends in a dot or a space, no / or :)";
+    return emptied + ", but no plain path in it follows, and only right after one does the "
+           "uninstaller remove an emptied folder: the install folder as it is, single "
+           "backslashes, no name that ends in a dot or a space, no / or :";
   }
 
   // A skipped line that still names a file in the install folder by its

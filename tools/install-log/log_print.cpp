@@ -42,7 +42,7 @@ std::string Plural(int count, const char* word) {
 
 // What the exe given with --uninstaller is made to do, besides its keys.
 std::string Described(const UninstallerModel& exe) {
-  if (!exe.refused.empty()) return "refused: " + exe.refused;
+  if (!exe.refused.empty()) return "stops at once with the error box: it " + exe.refused;
   if (!exe.configured) return "not configured";
   std::string traits;
   auto add = [&traits](const char* trait) { traits += (traits.empty() ? "" : ", ") + std::string(trait); };
@@ -138,7 +138,7 @@ class TextPrinter : public CheckSink {
         for (std::size_t i = 0; i < rule.values.size(); ++i) {
           out_ << (i ? ", " : " ") << Show(rule.values[i]);
         }
-        if (rule.values.empty()) out_ << " none one by one (they go with the key)";
+        if (rule.values.empty()) out_ << " none by name (all go with the key)";
       } else {
         out_ << ": " << key.keptBecause;
       }

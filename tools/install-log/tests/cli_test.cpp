@@ -64,6 +64,9 @@ TEST_F(Cli, WrongCommandLinesAreUsageErrors) {
            {"check", folder.u8()},  // a folder cannot be read as a log
            {"check", log, "--oem-codepage", "x"},
            {"check", log, "--oem-codepage", "12345"},
+           {"check", log, "--uninstaller", (folder.path() / "missing.exe").u8string()},
+           {"check", log, "--uninstaller", folder.u8()},
+           {"check", log, "--uninstaller"},
            {"make", "--main", "Demo.exe", folder.u8()},
            {"make", "--install-folder", "C:\\Demo", "--main", "Demo.exe",
             (folder.path() / "missing").u8string()},
@@ -117,6 +120,31 @@ TEST_F(Cli, TheOemCodePageIsPairedWithTheAnsiOneUnlessGiven) {
   EXPECT_NE(refused.out.find("result: the uninstall runs; Uninstall.exe and the folder stay"),
             std::string::npos)
       << refused.out;
+}
+
+// The exe check predicts for: without --uninstaller the unconfigured one
+// (exit code 0 on every path); a file that is no Uninstall.exe stops with the
+// error box, exit code 1603.
+TEST_F(Cli, CheckPredictsTheExitCodeOfTheExeItIsGiven) {
+  std::string log = Log("C:\\Demo\\Demo.exe\r\nC:\\Demo\\data\\a.txt\r\n");
+  std::vector<std::string> check = {"check", log, "--install-folder", "C:\\Demo", "--tsv"};
+  Outcome unconfigured = RunTool(check);
+  EXPECT_EQ(unconfigured.code, kExitOk);
+  EXPECT_NE(unconfigured.out.find("leftover\tyes\n"), std::string::npos) << unconfigured.out;
+  EXPECT_NE(unconfigured.out.find("exit\t0\nresult\truns\n"), std::string::npos)
+      << unconfigured.out;
+
+  std::string other = folder.Write("Other.exe", "MZ, but no program").u8string();
+  check.insert(check.end(), {"--uninstaller", other});
+  Outcome refused = RunTool(check);
+  EXPECT_EQ(refused.code, kExitFailed);
+  EXPECT_NE(refused.out.find("error\t0\tthe uninstaller " + other + " is no Uninstall.exe"),
+            std::string::npos)
+      << refused.out;
+  EXPECT_NE(refused.out.find("exit\t1603\nresult\terror-box\n"), std::string::npos) << refused.out;
+
+  // The usage tells of the option (the Wine tests look for it there).
+  EXPECT_NE(RunTool({"check"}).err.find("[--uninstaller EXE]"), std::string::npos);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/install-log/configure.h"
 #include "tools/install-log/log_check.h"
 #include "tools/install-log/tests/temp_folder.h"
 
@@ -23,6 +24,16 @@ class Make : public ::testing::Test {
     options.version = std::make_pair(2u, 10u);
     return MakeInstallLog(*CodePage::Open(codePage), *CodePage::Open(PairedOemCodePage(codePage)),
                           options);
+  }
+
+  // A .reg file's text, UTF-8.
+  static std::string Utf8(const std::string& utf16) {
+    std::u16string wide;
+    for (std::size_t i = 2; i + 1 < utf16.size(); i += 2) {
+      wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(utf16[i]) |
+                                           static_cast<unsigned char>(utf16[i + 1]) << 8));
+    }
+    return *Utf16ToUtf8(wide);
   }
 
   std::string Refusals(const MadeLog& made) {
@@ -175,6 +186,51 @@ TEST_F(Make, RegFileHoldsBothKeysInUtf16) {
     bytes.push_back(static_cast<char>(unit >> 8));
   }
   EXPECT_EQ(made.regFile, bytes);
+}
+
+// For an exe that removes emptied folders, subfolders leave nothing; the
+// .reg file names the keys as that exe does.
+TEST_F(Make, ForAConfiguredExe) {
+  staging.Write("Demo.exe");
+  staging.Write("data/maps/north.map");
+  ConfigureOptions configuration;
+  configuration.removeEmptyFolders = true;
+  configuration.keyName = "Demo 2";
+  configuration.noSettingsKey = true;
+  std::vector<std::string> refusals;
+  std::string stored = BuildConfiguration(*CodePage::Open(1252), configuration, &refusals);
+  MakeOptions options;
+  options.installFolder = kFolder;
+  options.mainFile = "Demo.exe";
+  options.stagingFolder = staging.u8();
+  ASSERT_TRUE(ReadConfigurationModel(*CodePage::Open(1252), stored, &options.uninstaller));
+  MadeLog made = MakeInstallLog(*CodePage::Open(1252), *CodePage::Open(850), options);
+  ASSERT_EQ(made.refusals, std::vector<std::string>());
+  EXPECT_EQ(made.warnings, std::vector<std::string>());
+  std::string reg = Utf8(made.regFile);
+  EXPECT_NE(reg.find("[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+                     "Demo 2]\r\n\"DisplayName\"=\"Demo 2\"\r\n"),
+            std::string::npos)
+      << reg;
+  EXPECT_EQ(reg.find("HKEY_CURRENT_USER"), std::string::npos) << reg;
+
+  configuration.noSettingsKey = false;
+  configuration.settingsKey = "Software\\Acme";
+  stored = BuildConfiguration(*CodePage::Open(1252), configuration, &refusals);
+  ASSERT_TRUE(ReadConfigurationModel(*CodePage::Open(1252), stored, &options.uninstaller));
+  reg = Utf8(MakeInstallLog(*CodePage::Open(1252), *CodePage::Open(850), options).regFile);
+  EXPECT_NE(reg.find("; The program keeps its settings here: the uninstaller deletes it with its "
+                     "values.\r\n; A subkey would keep it.\r\n"
+                     "[HKEY_CURRENT_USER\\Software\\Acme\\Demo 2]\r\n"),
+            std::string::npos)
+      << reg;
+
+  // An exe that refuses its configuration makes no log at all.
+  options.uninstaller.refused = "carries a configuration that is damaged";
+  MadeLog refused = MakeInstallLog(*CodePage::Open(1252), *CodePage::Open(850), options);
+  EXPECT_EQ(refused.log, "");
+  EXPECT_NE(Refusals(refused).find("it stops at once with the French error box"), std::string::npos)
+      << Refusals(refused);
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST(CheckForExe, EmptiedFoldersGoRightAfterEachPlainLineInTheLogsOrder) {
       {"the install folder in other ASCII case is still plain",
        {"data\\a.dat.", "C:\\PROGRAM FILES\\DEMO\\DATA\\A.DAT"}, {"data"}, false},
       {"the last file by a trailing dot", {"data\\a.dat", "data\\b.dat."}, {}, true,
-       "line 3 empties data, and no line from there on names a file in it by a plain path"},
+       "line 3 empties data, but no plain path in it follows"},
       {"the same lines the other way round", {"data\\b.dat.", "data\\a.dat"}, {"data"}, false},
       {"a plain line naming a deleted file again", {"data\\a.dat", "data\\b.dat.", "data\\a.dat"},
        {"data"}, false},
@@ -144,7 +144,7 @@ TEST(CheckForExe, AFilesFolderGivesWhatTheFoldersReallyHold) {
   EXPECT_EQ(report.foldersRemoved, (std::vector<std::string>{"data\\maps", "data"}));
   EXPECT_TRUE(report.leftoverWarning);
   std::string stays = Joined(report.leftovers);
-  EXPECT_NE(stays.find("the folder empty stays (empty is empty, and no line"), std::string::npos)
+  EXPECT_NE(stays.find("the folder empty stays (empty is empty, but no plain path"), std::string::npos)
       << stays;
   EXPECT_NE(stays.find("the folder help stays (line 4 names a file in it; line 4 empties help"),
             std::string::npos)
