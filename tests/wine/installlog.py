@@ -31,12 +31,15 @@ class Verdicts:
     """What check predicts: lines as (number, fate, effect, bytes), findings
     as (severity, line, text), the keys as (root, path bytes, removed), the
     leftover warning, whether Uninstall.exe and the folder go, the files of
-    the files folder that go (paths below it, backslashes), and the error box."""
+    the files folder that go (paths below it, backslashes), the emptied
+    folders the exe removes (the same), the error box, and the exe's exit
+    code (uninstaller_exit; exit_code is the tool's own)."""
 
     def __init__(self, done):
         self.exit_code = done.returncode
         self.output = done.stdout
-        self.lines, self.findings, self.keys, self.gone = [], [], [], []
+        self.lines, self.findings, self.keys, self.gone, self.emptied = [], [], [], [], []
+        self.uninstaller_exit = None
         self.leftover = None
         self.uninstaller_removed = None
         self.folder_removed = None
@@ -58,6 +61,10 @@ class Verdicts:
                 self.folder_removed = fields[1] == "removed"
             elif fields[0] == "gone":
                 self.gone.append(bytes.fromhex(fields[1]).decode("utf-8"))
+            elif fields[0] == "emptied":
+                self.emptied.append(bytes.fromhex(fields[1]).decode("utf-8"))
+            elif fields[0] == "exit":
+                self.uninstaller_exit = int(fields[1])
             elif fields[0] == "result":
                 self.error_box = fields[1] == "error-box"
         if self.error_box is None:

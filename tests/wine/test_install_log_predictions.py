@@ -14,7 +14,11 @@ byte is a backslash's, device names, a folder the OEM code page cannot
 name, names beginning with a dot...). The generated installs all sit in one
 prefix and run one after another through a helper (run_each.exe), with no
 display: a box returns at once, and Wine's trace of MessageBoxA tells which
-came. Every disagreement fails the test.
+came. Besides the unconfigured exe, some installs get an exe configured to
+remove emptied folders (with exit codes, or quiet in /S), with files in
+subfolders named by plain paths and others: check is given that exe
+(--uninstaller) and predicts which folders it removes and its exit code,
+which run_each reports whole. Every disagreement fails the test.
 
 This file runs under the C locale (1252 with OEM 437); the _fr, _ja and _zh
 files run the generated logs under fr_FR (1252, 850), ja_JP (932) and
@@ -32,13 +36,21 @@ import winetest  # noqa: E402
 import hostile_cases  # noqa: E402
 import installlog  # noqa: E402
 import scriptcheck  # noqa: E402
+from test_configured import configure_on_linux  # noqa: E402
 
 ERROR_TITLE = b"Erreur !!!"
 LEFTOVER_TITLE = b"Tous les fichiers n'ont pas \xe9t\xe9 supprim\xe9s"
 
-# Generated logs for each session, and the seed they grow from.
+# Generated logs for each session, and the seed they grow from; then those
+# for the configured exes.
 GENERATED_CASES = int(os.environ.get("UNINSTALLER_GENERATED_CASES", "200"))
+CONFIGURED_CASES = int(os.environ.get("UNINSTALLER_CONFIGURED_CASES", "60"))
 SEED = 20261221
+# The configured exes, by the options of install-log configure.
+CONFIGURED_EXES = {
+    "folders": ["--remove-empty-folders", "--exit-codes"],
+    "quiet": ["--remove-empty-folders", "--quiet-silent"],
+}
 
 # Names in the ANSI code page (the C locale: Wine keeps only ASCII names).
 ASCII_NAMES = [b"a.txt", b"Read Me.txt", b"data.bin", b"x.y.z", b"UPPER.TXT", b"tab le.dat"]
@@ -65,6 +77,16 @@ FOLDERS = {
 LINUX_ONLY = [b"NUL.txt", b"con", b"aux.log", b"x*.txt", b"COM1"]
 SUBFOLDER_FILES = [b"sub\\x.txt", b"sub\\y.txt", b"sub\\deep\\z.txt"]
 DOT_FILES = [b".git\\config", b".version"]
+# For the exes that remove emptied folders: folders in folders, and in the
+# double-byte code pages folders whose names end in a backslash's byte.
+NESTED_FILES = SUBFOLDER_FILES + [b"sub\\deep\\w.txt", b"data\\maps\\m.map", b"data\\b.pak",
+                                  b".cache\\c.bin"]
+NESTED = {
+    "C.UTF-8": NESTED_FILES,
+    "fr_FR.UTF-8": NESTED_FILES + [b"caf\xe9\\a.txt"],
+    "ja_JP.UTF-8": NESTED_FILES + [b"\x95\x5c\\a.txt", b"\x95\x5c\\\x83\x5c\\b.txt"],
+    "zh_CN.UTF-8": NESTED_FILES + [b"\xd5\x5c\\a.txt"],
+}
 
 
 class Text:
@@ -86,17 +108,20 @@ class GeneratedCase:
     """One install: a folder C:\\G\\NNN\\<name> with its files, its log and
     Uninstall.exe, and a neighbour folder C:\\G\\NNN\\other."""
 
-    def __init__(self, session, index, rng):
+    def __init__(self, session, index, rng, exe=None):
         locale = session.locale
         text = Text(session.codepage)
         self.index = index
+        self.exe = exe     # the name of its configured exe; None: the unconfigured one
         self.root = b"C:\\G\\%03d" % index
         self.folder = self.root + b"\\" + rng.choice(FOLDERS[locale])
         self.log_path = self.folder + b"\\INSTALL.LOG"
         self.uninstaller = self.folder + b"\\Uninstall.exe"
 
         files = [b"Demo.exe"] + rng.sample(NAMES[locale], rng.randint(0, 4))
-        if rng.random() < 0.25:
+        if exe is not None:
+            files += rng.sample(NESTED[locale], rng.randint(1, 5))
+        elif rng.random() < 0.25:
             files += rng.sample(SUBFOLDER_FILES, rng.randint(1, 2))
         if rng.random() < 0.2:
             files += rng.sample(LINUX_ONLY, rng.randint(1, 2))
@@ -160,6 +185,11 @@ class GeneratedCase:
             lambda: path(b"a\tb.txt"),
             lambda: self.root + b"\\other\\n.txt",
         ]
+        if exe is not None:
+            # A plain line in a subfolder removes it once it is empty,
+            # whether its own file is there or not.
+            extras += [lambda: path(rng.choice(NESTED[locale])),
+                       lambda: path(b"sub\\missing.txt")]
         for _ in range(rng.randint(0, 3)):
             lines.insert(rng.randint(1, len(lines)), rng.choice(extras)())
         ends = rng.choice([b"\r\n"] * 7 + [b"\n"] * 2 + [b"\r"])
@@ -173,12 +203,16 @@ class GeneratedCase:
         session.write_file(self.uninstaller, exe)
 
     def entries(self, session):
-        """Every file below the case's root: path below it (backslashes) -> bytes path."""
+        """Every file below the case's root, and every folder with a
+        backslash at its end: paths below the root (backslashes)."""
         root = session.host_path(self.root)
         found = set()
-        for folder, _, names in os.walk(root):
+        for folder, folders, names in os.walk(root):
             for name in names:
                 found.add(os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "\\"))
+            for name in folders:
+                found.add(os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "\\")
+                          + "\\")
         return found
 
 
@@ -190,30 +224,41 @@ class GeneratedLogs:
         session = self.wine
         rng = random.Random("%s-%s" % (SEED, session.locale))
         cases = [GeneratedCase(session, i, rng) for i in range(GENERATED_CASES)]
+        if installlog.knows_uninstaller():
+            configured = random.Random("%s-%s-configured" % (SEED, session.locale))
+            names = sorted(CONFIGURED_EXES)
+            cases += [GeneratedCase(session, GENERATED_CASES + i, configured,
+                                    exe=names[i % len(names)]) for i in range(CONFIGURED_CASES)]
         with open(session.exe, "rb") as f:
-            exe = f.read()
+            exes = {None: f.read()}
+        for name, options in CONFIGURED_EXES.items():
+            exes[name] = configure_on_linux(session, options, "Uninstall-%s.exe" % name)
         session.remove_tree("C:\\G")
         verdicts, before = [], []
         for case in cases:
-            case.install(session, exe)
+            case.install(session, exes[case.exe])
             before.append(case.entries(session))
-            verdicts.append(installlog.check(session, case.log_path, case.folder))
+            verdicts.append(installlog.check(
+                session, case.log_path, case.folder,
+                uninstaller=case.uninstaller if case.exe is not None else None))
 
-        titles = self.run_all(session, cases)
+        runs = self.run_all(session, cases)
 
         disagreements = []
-        for case, verdict, entries, shown in zip(cases, verdicts, before, titles):
-            problems = self.compare(session, case, verdict, entries, shown)
+        for case, verdict, entries, (shown, code) in zip(cases, verdicts, before, runs):
+            problems = self.compare(session, case, verdict, entries, shown, code)
             if problems:
-                disagreements.append("case %d, folder %r, log %r:\n  %s\n  check said:\n%s" % (
-                    case.index, case.folder, case.log, "\n  ".join(problems),
+                disagreements.append("case %d (exe %s), folder %r, log %r:\n  %s\n  check said:\n%s" % (
+                    case.index, case.exe or "unconfigured", case.folder, case.log,
+                    "\n  ".join(problems),
                     verdict.output.decode("utf-8", "replace")))
         self.assertEqual(disagreements, [], "%d of %d generated logs disagree:\n\n%s" % (
             len(disagreements), len(cases), "\n\n".join(disagreements[:5])))
 
     @staticmethod
     def run_all(session, cases):
-        """Runs every case's uninstaller with /S; the box titles of each run."""
+        """Runs every case's uninstaller with /S; the box titles and the exit
+        code of each run."""
         helper = os.path.join(os.path.dirname(session.launcher), "run_each.exe")
         with open(helper, "rb") as f:
             session.write_file("C:\\tools\\run_each.exe", f.read())
@@ -247,34 +292,46 @@ class GeneratedLogs:
             trace = []
         if ran != list(range(1, len(cases) + 1)):
             raise winetest.WineError("run_each ran %d of %d uninstallers" % (len(ran), len(cases)))
-        return titles
+        codes = {}
+        for line in done.stdout.split(b"\n"):
+            fields = line.split()
+            if len(fields) == 3 and fields[0] == b"run":
+                codes[int(fields[1])] = int(fields[2])
+        return [(shown, codes.get(n)) for n, shown in enumerate(titles, 1)]
 
     @staticmethod
-    def compare(session, case, verdict, before, titles):
+    def compare(session, case, verdict, before, titles, exit_code):
         problems = []
 
         def expect(what, predicted, seen):
             if predicted != seen:
                 problems.append("%s: check says %r, the exe did %r" % (what, predicted, seen))
 
-        expect("error box", verdict.error_box, titles == [ERROR_TITLE])
-        if not verdict.error_box:
-            expect("leftover warning", verdict.leftover, LEFTOVER_TITLE in titles)
-            expect("other boxes", [], [t for t in titles if t != LEFTOVER_TITLE])
+        expect("exit code", verdict.uninstaller_exit, exit_code)
+        if case.exe == "quiet":
+            expect("boxes", [], titles)     # none at all in /S
+        else:
+            expect("error box", verdict.error_box, titles == [ERROR_TITLE])
+            if not verdict.error_box:
+                expect("leftover warning", verdict.leftover, LEFTOVER_TITLE in titles)
+                expect("other boxes", [], [t for t in titles if t != LEFTOVER_TITLE])
         after = case.entries(session)
         folder = os.path.relpath(session.host_path(case.folder),
                                  session.host_path(case.root)).replace(os.sep, "\\")
         predicted = set()
         if not verdict.error_box:
             predicted |= {folder + "\\" + path for path in verdict.gone}
+            predicted |= {folder + "\\" + path + "\\" for path in verdict.emptied}
             predicted.add(folder + "\\INSTALL.LOG")
             if verdict.uninstaller_removed:
                 predicted.add(folder + "\\Uninstall.exe")
+            if verdict.folder_removed:
+                predicted.add(folder + "\\")
             neighbour = case.root + b"\\other\\n.txt"
             if any(effect == "removes" and line == neighbour
                    for _, _, effect, line in verdict.lines):
                 predicted.add("other\\n.txt")
-        expect("files deleted", sorted(predicted), sorted(before - after))
+        expect("files and folders deleted", sorted(predicted), sorted(before - after))
         if not verdict.error_box:
             expect("folder removed", verdict.folder_removed, not session.exists(case.folder))
         return problems
@@ -302,6 +359,7 @@ class Predictions(winetest.WineTestCase, GeneratedLogs):
                 titles = [box.title for box in result.boxes]
                 self.assertEqual(verdicts.error_box, titles == [ERROR_TITLE], titles)
                 self.assertEqual(verdicts.exit_code, 1 if verdicts.error_box else 0)
+                self.assertEqual(verdicts.uninstaller_exit, result.exit_code)
                 if not verdicts.error_box:
                     self.assertEqual(verdicts.leftover, LEFTOVER_TITLE in titles, titles)
                     self.assertTrue(verdicts.uninstaller_removed)
