@@ -193,6 +193,7 @@ TEST_F(Make, RegFileHoldsBothKeysInUtf16) {
 TEST_F(Make, ForAConfiguredExe) {
   staging.Write("Demo.exe");
   staging.Write("data/maps/north.map");
+  staging.Write(".cache/index");
   ConfigureOptions configuration;
   configuration.removeEmptyFolders = true;
   configuration.keyName = "Demo 2";
