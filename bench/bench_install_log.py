@@ -5,6 +5,10 @@ text report and with --tsv, written to /dev/null, and the fastest of the
 runs and the largest resident size are kept. Prints a Markdown table.
 
   bench_install_log.py INSTALL_LOG WORK_DIR [--repeat N] [--only NAME,...]
+                       [--uninstaller EXE]
+
+With --uninstaller, check predicts for that exe (one configured to remove
+emptied folders follows the folders below the install folder too).
 """
 
 import argparse
@@ -80,10 +84,12 @@ LOGS = [
 ]
 
 
-def run(tool, log, tsv):
+def run(tool, log, tsv, uninstaller=None):
     arguments = [tool, "check", log, "--install-folder", FOLDER.decode("cp1252")]
     if tsv:
         arguments.append("--tsv")
+    if uninstaller:
+        arguments += ["--uninstaller", uninstaller]
     devnull = [(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0),
                (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0)]
     started = time.monotonic()
@@ -117,6 +123,7 @@ def main():
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--only", default="")
     parser.add_argument("--markdown")
+    parser.add_argument("--uninstaller")
     options = parser.parse_args()
     os.makedirs(options.work_dir, exist_ok=True)
     only = set(filter(None, options.only.split(",")))
@@ -135,12 +142,14 @@ def main():
         with open(path, "rb") as f:
             lines = sum(chunk.count(b"\n") for chunk in iter(lambda: f.read(1 << 24), b""))
         for tsv in (False, True):
-            runs = [run(options.tool, path, tsv) for _ in range(options.repeat)]
+            runs = [run(options.tool, path, tsv, options.uninstaller) for _ in range(options.repeat)]
             wall = min(r[0] for r in runs)
             cpu = min(r[1] for r in runs)
             memory = max(r[2] for r in runs)
             rows.append("| %s | %.0f | %s | %s | %.2f | %.2f | %.2f | %.0f |" % (
-                what, size / 1e6, "{:,}".format(lines), "--tsv" if tsv else "text", wall, cpu,
+                what, size / 1e6, "{:,}".format(lines),
+                ("--tsv" if tsv else "text") + (", --uninstaller" if options.uninstaller else ""),
+                wall, cpu,
                 wall / (size / 1e8), memory / 1e6))
             print(rows[-1], file=sys.stderr)
     table = "\n".join(rows) + "\n"

@@ -5,6 +5,7 @@
 # Prints a table in the form of docs/benchmarks.md.
 #
 # Usage: scripts/bench-install-log.sh [--repeat 3] [--only random,short,typical,long]
+#                                     [--uninstaller EXE]
 # Environment: BENCH_DIR  work folder: the logs (about 2 GB) and the results
 #                         (default build/bench-install-log)
 set -euo pipefail
