@@ -41,11 +41,11 @@ fi
 sh "$(dirname "$0")/check-image.sh" "$image" "$objdump" || status=1
 
 headers=$("$objdump" -p "$image")
-if ! printf '%s\n' "$headers" | grep -q '^Magic[[:space:]]*010b[[:space:]]'; then
+if ! printf '%s\n' "$headers" | grep '^Magic[[:space:]]*010b[[:space:]]' >/dev/null; then
   fail "is not a 32-bit image (PE32)"
 fi
 tls=$(printf '%s\n' "$headers" | awk '/Thread Storage Directory/ { print $3, $4 }')
-if ! printf '%s\n' "$tls" | grep -q -x '0* 0*'; then
+if ! printf '%s\n' "$tls" | grep -x '0* 0*' >/dev/null; then
   fail "has a TLS directory ($tls)"
 fi
 
@@ -64,7 +64,7 @@ for object in "$@"; do
 done
 
 resources=$("$windres" -i "$image" -O rc 2>/dev/null) || resources=
-has() { printf '%s\n' "$resources" | grep -q -F -e "$1"; }
+has() { printf '%s\n' "$resources" | grep -F -e "$1" >/dev/null; }
 if has '1 VERSIONINFO'; then
   has 'BLOCK "040C04E4"' || fail "version strings are not French, code page 1252"
   has 'VALUE "Translation", 0x40c, 1252' || fail "version translation is not 0x040C 1252"

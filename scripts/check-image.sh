@@ -51,7 +51,7 @@ if [ -n "$heap" ]; then
   fail "imports heap functions:" $heap
 fi
 
-if ! printf '%s\n' "$dump" | grep -q '^Subsystem[[:space:]]*0*2[[:space:]]'; then
+if ! printf '%s\n' "$dump" | grep '^Subsystem[[:space:]]*0*2[[:space:]]' >/dev/null; then
   fail "is not a GUI-subsystem program"
 fi
 
@@ -75,8 +75,8 @@ else
 fi
 # Data directory row 5: "Entry 5 RVA SIZE Base Relocation Directory".
 relocations=$(printf '%s\n' "$dump" | awk '$1 == "Entry" && $2 == "5" { print $4 }')
-if printf '%s\n' "$dump" | grep -q 'relocations stripped' \
-   || printf '%s\n' "$relocations" | grep -q -x '0*'; then
+if printf '%s\n' "$dump" | grep 'relocations stripped' >/dev/null \
+   || printf '%s\n' "$relocations" | grep -x '0*' >/dev/null; then
   fail "has no base relocations"
 fi
 
@@ -92,7 +92,7 @@ fi
 windres=$(printf '%s' "$objdump" | sed 's/objdump$/windres/')
 command -v "$windres" >/dev/null 2>&1 || windres=i686-w64-mingw32-windres
 resources=$("$windres" -i "$image" -O rc 2>/dev/null) || resources=
-has() { printf '%s\n' "$resources" | grep -q -F -e "$1"; }
+has() { printf '%s\n' "$resources" | grep -F -e "$1" >/dev/null; }
 if ! has '1 24 /* RT_MANIFEST */'; then
   fail "has no application manifest (resource 1 of type 24)"
 else

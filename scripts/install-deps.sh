@@ -22,7 +22,7 @@ packages=(cmake g++ ninja-build libgtest-dev googletest
   wine wine64 wine32:i386 xvfb xdotool x11-utils imagemagick locales strace procps python3
   osslsigncode openssl nsis)
 
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
+if ! dpkg --print-foreign-architectures | grep -x i386 >/dev/null; then
   dpkg --add-architecture i386
 fi
 echo "install-deps: ${#packages[@]} packages through apt (it skips those installed)"
@@ -34,7 +34,7 @@ apt-get install -y --no-install-recommends "${apt_options[@]}" "${packages[@]}"
 missing=no
 for locale in fr_FR ja_JP zh_CN en_US; do
   grep -qxF "$locale.UTF-8 UTF-8" /etc/locale.gen || echo "$locale.UTF-8 UTF-8" >> /etc/locale.gen
-  locale -a | grep -qx "$locale.utf8" || missing=yes
+  locale -a | grep -x "$locale.utf8" >/dev/null || missing=yes
 done
 if [ "$missing" = yes ]; then
   locale-gen >/dev/null

@@ -44,7 +44,7 @@ configure() { # PRESET
 }
 configure windows-i686
 targets=(Uninstall)
-if cmake --build --preset windows-i686 --target help | grep -q '^install-log:'; then
+if cmake --build --preset windows-i686 --target help | grep '^install-log:' >/dev/null; then
   targets+=(install-log)
 fi
 cmake --build --preset windows-i686 --target "${targets[@]}"

@@ -19,13 +19,13 @@ code=$?
 printf '%s\n' "$refusal"
 [ "$code" -eq 1 ] || fail "configuring a signed exe ended with $code, not 1"
 [ ! -e "$tmp/out.exe" ] || fail "configuring a signed exe wrote a file"
-printf '%s\n' "$refusal" | grep -q -F 'configure the unsigned exe, then sign' \
+printf '%s\n' "$refusal" | grep -F 'configure the unsigned exe, then sign' >/dev/null \
   || fail "the refusal does not say to sign after configuring"
 
 shown=$("$tool" configure --show "$signed")
 code=$?
 [ "$code" -eq 0 ] || fail "--show of a signed exe ended with $code"
-printf '%s\n' "$shown" | grep -q -F 'language ja (0x0411), the fallback:' || fail "--show: no configuration"
-printf '%s\n' "$shown" | grep -q -x 'signed: yes' || fail "--show does not tell the signature"
+printf '%s\n' "$shown" | grep -F 'language ja (0x0411), the fallback:' >/dev/null || fail "--show: no configuration"
+printf '%s\n' "$shown" | grep -x 'signed: yes' >/dev/null || fail "--show does not tell the signature"
 [ "$status" -eq 0 ] && echo "configure_signed_test: refused and shown"
 exit "$status"

@@ -32,7 +32,7 @@ check() { # IMAGE OBJDUMP
   resources=$("$windres" -i "$1" -O rc) || fail "windres cannot read the resources of $1"
   for expected in '1 RCDATA' '1 VERSIONINFO' '1 24 /* RT_MANIFEST */' 'BLOCK "041104B0"' \
                   'VALUE "FileDescription", "Demo uninstaller"' 'VALUE "Translation", 0x411, 1200'; do
-    printf '%s\n' "$resources" | grep -q -F -e "$expected" || fail "$1: no $expected"
+    printf '%s\n' "$resources" | grep -F -e "$expected" >/dev/null || fail "$1: no $expected"
   done
 }
 
@@ -46,7 +46,7 @@ check "$out/Uninstall.exe" "$objdump"
 cmp "$out/Uninstall.exe" "$out/again/Uninstall.exe" || fail "configuring twice gave other bytes"
 configure "$out/Uninstall.exe" "$out/again/twice.exe"
 cmp "$out/Uninstall.exe" "$out/again/twice.exe" || fail "configuring the configured exe gave other bytes"
-"$tool" configure --show "$out/Uninstall.exe" | grep -q -F 'language ja (0x0411), the fallback:' \
+"$tool" configure --show "$out/Uninstall.exe" | grep -F 'language ja (0x0411), the fallback:' >/dev/null \
   || fail "--show does not show the configuration"
 echo "configure_test: $out/Uninstall.exe: $(wc -c <"$out/Uninstall.exe") bytes, from $(wc -c <"$exe")"
 

@@ -41,11 +41,11 @@ for signed in "$tmp/from-pkcs12.exe" "$tmp/from-key.exe"; do
     printf '%s\n' "$report" >&2
     fail "$what: the signature does not verify against its certificate"
   fi
-  printf '%s\n' "$report" | grep -q -E '^ *Message digest algorithm *: SHA256' \
+  printf '%s\n' "$report" | grep -E '^ *Message digest algorithm *: SHA256' >/dev/null \
     || fail "$what: the file digest is not SHA-256"
-  printf '%s\n' "$report" | grep -q 'Subject: /CN=Throwaway test signer' \
+  printf '%s\n' "$report" | grep 'Subject: /CN=Throwaway test signer' >/dev/null \
     || fail "$what: the signer is not the throwaway certificate"
-  printf '%s\n' "$report" | grep -q -i 'invalid PE checksum' \
+  printf '%s\n' "$report" | grep -i 'invalid PE checksum' >/dev/null \
     && fail "$what: the signed file's PE checksum is wrong"
   if "$osslsigncode" verify -in "$signed" -CAfile "$tmp/stranger.pem" >/dev/null 2>&1; then
     fail "$what: the signature verifies against a certificate that did not make it"

@@ -17,14 +17,11 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import winetest  # noqa: E402
+from expected import CLOSING_TITLE, CONFIRM_TITLE, ERROR_TITLE, LEFTOVER_TITLE  # noqa: E402
 import hostile_cases  # noqa: E402
 from hostile_cases import FILES  # noqa: E402
 from winetest import Answer  # noqa: E402
 
-ERROR_TITLE = b"Erreur !!!"
-CONFIRM_TITLE = b"Confirmez la suppression de fichier"
-CLOSING_TITLE = b"Programme supprim\xe9"
-LEFTOVER_TITLE = b"Tous les fichiers n'ont pas \xe9t\xe9 supprim\xe9s"
 
 # Not in any log: the install folder always keeps it, so the removal script
 # never removes the folder under a test, and the leftover warning always comes.

@@ -33,13 +33,12 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import winetest  # noqa: E402
+from expected import ERROR_TITLE, LEFTOVER_TITLE  # noqa: E402
 import hostile_cases  # noqa: E402
 import installlog  # noqa: E402
 import scriptcheck  # noqa: E402
 from test_configured import configure_on_linux  # noqa: E402
 
-ERROR_TITLE = b"Erreur !!!"
-LEFTOVER_TITLE = b"Tous les fichiers n'ont pas \xe9t\xe9 supprim\xe9s"
 
 # Generated logs for each session, and the seed they grow from; then those
 # for the configured exes.

@@ -20,6 +20,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import winetest  # noqa: E402
 import installer_e2e as e2e  # noqa: E402
 import installlog  # noqa: E402
+from expected import PRODUCT, VENDOR  # noqa: E402
 
 EXAMPLE_FOLDER = "C:\\Program Files\\D\u00e9mo Quevarin"
 EXAMPLE_FILES = ("Demo.cmd", "Demo.ini", "readme.txt", "Notes de version.txt",
@@ -261,8 +262,7 @@ class IncludeBehaviour(winetest.WineTestCase):
         self.assertEqual((result.exit_code, result.boxes), (0, []))
         self.assertEqual(e2e.wait_removed(self.wine, demo), [])
         e2e.assert_as_before(self, before, e2e.snapshot(self.wine),
-                             kept_keys=("HKCU\\Software\\Quevarin",
-                                        "HKCU\\Software\\Quevarin\\Brumalis"))
+                             kept_keys=(VENDOR, PRODUCT))
 
     def test_windows_build_of_the_tool_agrees_with_the_linux_one(self):
         e2e.install_tool(self.wine, installlog.windows_tool(), "install-log.exe")
