@@ -136,7 +136,11 @@ def run_installer_interactive(test, installer, folder, label="setup-pages"):
                         titles.append(title)
                         session.screenshot(winetest.Box(title.encode(session.codepage, "replace"),
                                                         window), label)
-                    # Install, and Close once it is done (a disabled button takes no key).
+                    # Install, and Close once it is done. No key while it
+                    # copies: the page may turn to Completed between this
+                    # look and the key, and the Return would close it unseen.
+                    if title.endswith(": Installing"):
+                        continue
                     winetest._run(["xdotool", "windowfocus", "--sync", str(window)],
                                   env=session.env, check=False, timeout=10)
                     winetest._run(["xdotool", "key", "Return"], env=session.env, check=False,
@@ -304,10 +308,12 @@ def check_predicts_clean(test, demo, outside=()):
     outside_lines = {number for number, _, _, line in verdicts.lines
                      if line.decode(session.codepage) in outside}
     test.assertEqual(len(outside_lines), len(outside), verdicts.output)
-    unexpected = [(number, text) for severity, number, text in verdicts.findings
-                  if severity == "warning" and not (number in outside_lines and
-                                                    "outside the install folder" in text)]
-    test.assertEqual(unexpected, [], verdicts.output)
+    warnings = [(number, text) for severity, number, text in verdicts.findings
+                if severity != "note"]
+    test.assertEqual(warnings, [], verdicts.output)
+    noted = {number for severity, number, text in verdicts.findings
+             if severity == "note" and "outside the install folder" in text}
+    test.assertEqual(noted, outside_lines, verdicts.output)
     return verdicts
 
 

@@ -735,7 +735,9 @@ class Checker {
       Keep(line, "deleted by line " + Number(first));
     } else if (!below) {
       if (haveFolder_ && !Same(path_.folded, folder_.folded)) {
-        Add(&findings, Severity::Warning, n, Kind::Outside, [&] {
+        // A shortcut or a file in a shared folder: deleted as the line says,
+        // which is what its installer meant, so a note and no warning.
+        Add(&findings, Severity::Note, n, Kind::Outside, [&] {
           return label() + " is outside the install folder " + Utf8(folder_.shown.substr(
                      0, folder_.shown.size() - 1)) + ": the uninstaller deletes it all the same";
         });
@@ -1060,7 +1062,9 @@ class Checker {
     for (int kind = 0; kind < static_cast<int>(Kind::Count); ++kind) {
       const HiddenKind& hidden = hidden_[kind];
       if (hidden.count == 0) continue;
-      const char* severity = hidden.severity == Severity::Error ? "errors" : "warnings";
+      const char* severity = hidden.severity == Severity::Error     ? "errors"
+                             : hidden.severity == Severity::Warning ? "warnings"
+                                                                    : "notes";
       end_.findings.push_back(
           {Severity::Note, 0,
            Number(hidden.count) + " more " + severity + " of this kind, from line " +

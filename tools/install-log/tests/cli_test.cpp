@@ -31,6 +31,9 @@ class Cli : public ::testing::Test {
 TEST_F(Cli, CheckFailsExactlyWhenTheErrorBoxComesOrStrictMeetsAWarning) {
   const std::string clean = "C:\\Demo\\Demo.exe\r\nC:\\Demo\\a.txt\r\n";
   const std::string warned = "C:\\Demo\\Demo.exe\r\na.txt\r\n";
+  // A shortcut is deleted as its line says: a note, which --strict lets pass.
+  const std::string shortcut =
+      "C:\\Demo\\Demo.exe\r\nC:\\Users\\Public\\Desktop\\Demo.lnk\r\n";
   const std::string leftover = "C:\\Demo\\Demo.exe\r\nC:\\Demo\\data\\a.txt\r\n";
   const std::string broken = "C:\\Demo\\Demo\r\n";
   struct Case {
@@ -40,7 +43,7 @@ TEST_F(Cli, CheckFailsExactlyWhenTheErrorBoxComesOrStrictMeetsAWarning) {
   } cases[] = {
       {&clean, false, kExitOk},   {&clean, true, kExitOk},      {&warned, false, kExitOk},
       {&warned, true, kExitFailed}, {&leftover, false, kExitOk}, {&leftover, true, kExitFailed},
-      {&broken, false, kExitFailed}, {&broken, true, kExitFailed},
+      {&broken, false, kExitFailed}, {&broken, true, kExitFailed},  {&shortcut, true, kExitOk},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = {"check", Log(*c.log), "--install-folder", "C:\\Demo"};
