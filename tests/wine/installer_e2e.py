@@ -112,44 +112,45 @@ def run_installer(session, installer, folder, label="setup"):
     return result.exit_code
 
 
+# A page's Return that seems lost (the page still showing this long after
+# it) is pressed again.
+PAGE_KEY_RETRY = 5.0
+
+
 def run_installer_interactive(test, installer, folder, label="setup-pages"):
     """Runs an installer through its pages as a user would: Return on the
     directory page (Install), Return once it has finished (Close). Returns
     its exit code and the titles of the windows it showed."""
     session = test.wine
-    session.write_file("C:\\tools\\cmdline.txt", _installer_line(session, installer, folder, False))
-    session.write_file("C:\\tools\\application.txt", installer.encode())
-    os.makedirs(session.artifacts, exist_ok=True)
-    with open(os.path.join(session.artifacts, label + ".stderr"), "wb") as stderr:
-        process = subprocess.Popen(["wine", "C:\\tools\\launcher.exe", "run",
-                                    "C:\\tools\\cmdline.txt", "C:\\tools\\application.txt"],
-                                   env=session.env, cwd=session.host_path("C:\\"),
-                                   stdout=subprocess.DEVNULL, stderr=stderr)
-        titles = []
-        deadline = time.monotonic() + INSTALL_TIMEOUT
-        try:
-            while process.poll() is None:
-                if time.monotonic() > deadline:
-                    raise winetest.WineError("the installer did not end in time")
-                for window, title in session.visible_windows():
-                    if title not in titles:
-                        titles.append(title)
-                        session.screenshot(winetest.Box(title.encode(session.codepage, "replace"),
-                                                        window), label)
-                    # Install, and Close once it is done. No key while it
-                    # copies: the page may turn to Completed between this
-                    # look and the key, and the Return would close it unseen.
-                    if title.endswith(": Installing"):
-                        continue
-                    winetest._run(["xdotool", "windowfocus", "--sync", str(window)],
-                                  env=session.env, check=False, timeout=10)
-                    winetest._run(["xdotool", "key", "Return"], env=session.env, check=False,
-                                  timeout=10)
-                time.sleep(0.5)
-        except BaseException:
-            session.kill_wine()
-            process.wait(timeout=30)
-            raise
+    process = session.launch(_installer_line(session, installer, folder, False),
+                             application=installer, label=label)
+    titles = []
+    pressed = {}     # title -> when its Return was pressed
+    deadline = time.monotonic() + INSTALL_TIMEOUT
+    try:
+        while process.poll() is None:
+            now = time.monotonic()
+            if now > deadline:
+                raise winetest.WineError("the installer did not end in time")
+            for window, title in session.visible_windows():
+                if title not in titles:
+                    titles.append(title)
+                    session.screenshot(winetest.Box(title.encode(session.codepage, "replace"),
+                                                    window), label)
+                # Install, and Close once it is done, each once: a second
+                # Return to a page still showing could reach the next one
+                # (Completed) and close it unseen. No key while it copies,
+                # for the same reason. Again only if the key seems lost.
+                if title.endswith(": Installing"):
+                    continue
+                if title in pressed and now - pressed[title] < PAGE_KEY_RETRY:
+                    continue
+                pressed[title] = now
+                session.press(window, "Return")
+            time.sleep(0.5)
+    except BaseException:
+        session.stop(process)
+        raise
     return process.returncode, titles
 
 

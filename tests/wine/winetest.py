@@ -579,6 +579,58 @@ class WineSession:
         unicode: command line and application are text started through
         CreateProcessW, for a path that the ANSI code page cannot name.
         """
+        env = {}
+        if relay:
+            self.set_relay(relay)
+            env["LAUNCHER_CHILD_WINEDEBUG"] = "+relay"
+        env.update(self.child_settings(directory, environment))
+        exit_file = "C:\\tools\\exit-code.txt"
+        if self.exists(exit_file):
+            os.remove(self.host_path(exit_file))
+        env["LAUNCHER_EXIT_FILE"] = exit_file
+
+        result = RunResult()
+        started = time.monotonic()
+        deadline = started + timeout
+        process = self.launch(command_line, application, cwd, label, env, unicode)
+        try:
+            for answer in boxes:
+                box = self._wait_box(answer.title, process, min(deadline, time.monotonic()
+                                                                + BOX_TIMEOUT),
+                                     answer.unicode)
+                self._read_box(box)
+                box.screenshot = self.screenshot(box, label)
+                result.boxes.append(box)
+                if answer.before is not None:
+                    answer.before()
+                self._answer(box, answer.key)
+            self._wait_end(process, deadline, answer_others, result, label)
+        except BaseException:
+            self.stop(process)
+            raise
+        result.exit_code = process.returncode
+        # The whole code: Linux keeps 8 bits of the launcher's own.
+        if self.exists(exit_file):
+            result.exit_code = int(self.read_file(exit_file).split()[0])
+        result.seconds = time.monotonic() - started
+        with open(self.stderr_path(label), "rb") as f:
+            result.stderr = f.read()
+        if relay:
+            result.trace = result.stderr
+        if b"launcher:" in result.stderr:
+            raise WineError(result.stderr.decode(errors="replace"))
+        return result
+
+    def stderr_path(self, label):
+        """Where launch put the standard error of the run with this label."""
+        return os.path.join(self.artifacts, _sanitize(label) + ".stderr")
+
+    def launch(self, command_line, application=None, cwd="C:\\", label="run", env=None,
+               unicode=False):
+        """Starts a program through the launcher with exactly this command
+        line (see run) and returns its process at once; its standard error
+        goes to stderr_path(label). env: launcher variables to add to the
+        session's. The caller waits for it, or ends it with stop."""
         encoding = "utf-8" if unicode else self.codepage
         if isinstance(command_line, str):
             command_line = command_line.encode(encoding)
@@ -590,55 +642,14 @@ class WineSession:
                 application = application.encode(encoding)
             self.write_file("C:\\tools\\application.txt", application)
             args.append("C:\\tools\\application.txt")
-
-        env = dict(self.env)
-        if relay:
-            self.set_relay(relay)
-            env["LAUNCHER_CHILD_WINEDEBUG"] = "+relay"
-        env.update(self.child_settings(directory, environment))
-        exit_file = "C:\\tools\\exit-code.txt"
-        if self.exists(exit_file):
-            os.remove(self.host_path(exit_file))
-        env["LAUNCHER_EXIT_FILE"] = exit_file
-
-        result = RunResult()
         os.makedirs(self.artifacts, exist_ok=True)
-        stderr_path = os.path.join(self.artifacts, _sanitize(label) + ".stderr")
-        started = time.monotonic()
-        deadline = started + timeout
-        with open(stderr_path, "wb") as stderr:
-            process = subprocess.Popen(["wine"] + args, env=env, cwd=self.host_path(cwd),
-                                       stdout=subprocess.DEVNULL, stderr=stderr,
-                                       preexec_fn=_die_with_parent)
-            try:
-                for answer in boxes:
-                    box = self._wait_box(answer.title, process, min(deadline, time.monotonic()
-                                                                    + BOX_TIMEOUT),
-                                         answer.unicode)
-                    self._read_box(box)
-                    box.screenshot = self.screenshot(box, label)
-                    result.boxes.append(box)
-                    if answer.before is not None:
-                        answer.before()
-                    self._answer(box, answer.key)
-                self._wait_end(process, deadline, answer_others, result, label)
-            except BaseException:
-                self._stop(process)
-                raise
-        result.exit_code = process.returncode
-        # The whole code: Linux keeps 8 bits of the launcher's own.
-        if self.exists(exit_file):
-            result.exit_code = int(self.read_file(exit_file).split()[0])
-        result.seconds = time.monotonic() - started
-        with open(stderr_path, "rb") as f:
-            result.stderr = f.read()
-        if relay:
-            result.trace = result.stderr
-        if b"launcher:" in result.stderr:
-            raise WineError(result.stderr.decode(errors="replace"))
-        return result
+        with open(self.stderr_path(label), "wb") as stderr:
+            return subprocess.Popen(["wine"] + args, env=dict(self.env, **(env or {})),
+                                    cwd=self.host_path(cwd), stdout=subprocess.DEVNULL,
+                                    stderr=stderr, preexec_fn=_die_with_parent)
 
-    def _stop(self, process):
+    def stop(self, process):
+        """Ends a launched program and everything else of the prefix."""
         self.kill_wine()
         try:
             process.wait(timeout=15)
@@ -713,20 +724,24 @@ class WineSession:
                 return path
         return None
 
-    def _answer(self, box, key):
+    def press(self, window, key):
+        """Presses a key (xdotool's name: "Return", "n") in a window."""
         # A key sent to the window (XSendEvent) leaves Wine with the key held
         # down once the box has gone, and that closes the next box at once;
-        # real key events to the focused box do not.
+        # real key events to the focused window do not.
         try:
-            focused = _run(["xdotool", "windowfocus", "--sync", str(box.window)],
+            focused = _run(["xdotool", "windowfocus", "--sync", str(window)],
                            env=self.env, check=False, timeout=10).returncode == 0
         except WineError:
             focused = False
         if focused:
             _run(["xdotool", "key", key], env=self.env, timeout=10)
         else:
-            _run(["xdotool", "key", "--window", str(box.window), key], env=self.env,
+            _run(["xdotool", "key", "--window", str(window), key], env=self.env,
                  check=False, timeout=10)
+
+    def _answer(self, box, key):
+        self.press(box.window, key)
         deadline = time.monotonic() + CLOSE_TIMEOUT
         while any(window == box.window for window, _ in self.visible_windows()):
             if time.monotonic() > deadline:
