@@ -298,12 +298,7 @@ def check_predicts_clean(test, demo, outside=()):
     session = test.wine
     verdicts = installlog.check(session, demo.log_path, demo.folder, uninstaller=demo.uninstaller)
     test.assertEqual(verdicts.exit_code, 0, verdicts.output)
-    # Without --uninstaller, check foretells the leftover warning of the
-    # unconfigured exe, which the configured one's removal of the emptied
-    # folders makes good.
-    if installlog.knows_uninstaller() or not any("\\" in f[len(demo.folder) + 1:]
-                                                 for f in demo.files):
-        test.assertEqual(verdicts.leftover, False, verdicts.output)
+    test.assertEqual(verdicts.leftover, False, verdicts.output)
     test.assertEqual([effect for _, _, effect, _ in verdicts.lines],
                      ["removes"] * len(verdicts.lines), verdicts.output)
     outside_lines = {number for number, _, _, line in verdicts.lines

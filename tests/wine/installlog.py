@@ -79,23 +79,12 @@ class Verdicts:
         return [text for severity, _, text in self.findings if severity == "warning"]
 
 
-_KNOWS_UNINSTALLER = []
-
-
-def knows_uninstaller():
-    """Whether check takes --uninstaller EXE, and with it what the exe's
-    configuration changes (the emptied folders it removes)."""
-    if not _KNOWS_UNINSTALLER:
-        usage = run("check").stderr + run("check").stdout
-        _KNOWS_UNINSTALLER.append(b"--uninstaller" in usage)
-    return _KNOWS_UNINSTALLER[0]
-
-
 def check(session, log_path, install_folder, files=True, strict=False, uninstaller=None):
     """install-log check on a log inside the prefix, for the prefix's code
     pages; files: give it the install folder's entries (--files);
-    uninstaller: the exe that will run (in the prefix), when check knows
-    --uninstaller. install_folder: text, or bytes in the ANSI code page."""
+    uninstaller: the exe that will run (in the prefix), whose configuration
+    check then reads (the emptied folders it removes). install_folder:
+    text, or bytes in the ANSI code page."""
     if isinstance(install_folder, bytes):
         install_folder = install_folder.decode(session.codepage)
     arguments = ["check", session.host_path(log_path), "--tsv", "--install-folder",
@@ -105,6 +94,6 @@ def check(session, log_path, install_folder, files=True, strict=False, uninstall
         arguments += ["--files", session.host_path(install_folder)]
     if strict:
         arguments.append("--strict")
-    if uninstaller is not None and knows_uninstaller():
+    if uninstaller is not None:
         arguments += ["--uninstaller", session.host_path(uninstaller)]
     return Verdicts(run(*arguments))

@@ -223,11 +223,10 @@ class GeneratedLogs:
         session = self.wine
         rng = random.Random("%s-%s" % (SEED, session.locale))
         cases = [GeneratedCase(session, i, rng) for i in range(GENERATED_CASES)]
-        if installlog.knows_uninstaller():
-            configured = random.Random("%s-%s-configured" % (SEED, session.locale))
-            names = sorted(CONFIGURED_EXES)
-            cases += [GeneratedCase(session, GENERATED_CASES + i, configured,
-                                    exe=names[i % len(names)]) for i in range(CONFIGURED_CASES)]
+        configured = random.Random("%s-%s-configured" % (SEED, session.locale))
+        names = sorted(CONFIGURED_EXES)
+        cases += [GeneratedCase(session, GENERATED_CASES + i, configured,
+                                exe=names[i % len(names)]) for i in range(CONFIGURED_CASES)]
         with open(session.exe, "rb") as f:
             exes = {None: f.read()}
         for name, options in CONFIGURED_EXES.items():
