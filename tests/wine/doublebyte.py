@@ -7,9 +7,7 @@ have left."""
 import programs
 import scriptcheck
 from winetest import Answer
-
-CONFIRM_TEXT = (b"Etes-vous s\xfbr de supprimer compl\xe8tement %s et tous ses "
-                b"composants ?")
+from expected import CONFIRM_TEXT
 
 
 def check_program_name(case, name, cut):

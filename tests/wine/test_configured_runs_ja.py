@@ -12,6 +12,7 @@ import winetest  # noqa: E402
 from winetest import Answer  # noqa: E402
 import scriptcheck  # noqa: E402
 from test_configured import configure_on_linux  # noqa: E402
+from expected import CLOSING_TEXT, CLOSING_TITLE, CONFIRM_TEXT, CONFIRM_TITLE  # noqa: E402
 
 NAME = "\u8868\u8a08\u7b97"  # 表計算; 表 is 0x95 0x5C in code page 932
 
@@ -43,14 +44,10 @@ class ConfiguredUnderJapanese(scriptcheck.ScriptTestCase):
                          "\u3057\u305f\u3002")
 
     def test_a_french_configuration_reads_right_too(self):
-        result = self.run_interactive("fr", "Confirmez la suppression de fichier",
-                                      "Programme supprim\u00e9", "Demo")
-        self.assertEqual(result.boxes[0].text.decode("utf-8"),
-                         "Etes-vous s\u00fbr de supprimer compl\u00e8tement Demo et tous ses "
-                         "composants ?")
-        self.assertEqual(result.boxes[1].text.decode("utf-8"), "Le programme a \u00e9t\u00e9 "
-                                                               "supprim\u00e9.")
-
+        french = lambda text: text.decode("cp1252")
+        result = self.run_interactive("fr", french(CONFIRM_TITLE), french(CLOSING_TITLE), "Demo")
+        self.assertEqual(result.boxes[0].text.decode("utf-8"), french(CONFIRM_TEXT % b"Demo"))
+        self.assertEqual(result.boxes[1].text.decode("utf-8"), french(CLOSING_TEXT))
 
 if __name__ == "__main__":
     winetest.main(locale="ja_JP.UTF-8")

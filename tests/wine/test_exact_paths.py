@@ -14,9 +14,7 @@ from winetest import Answer  # noqa: E402
 import programs  # noqa: E402
 import scriptcheck  # noqa: E402
 
-from expected import ERROR_TEXT, ERROR_TITLE  # noqa: E402
-CONFIRM_TEXT = (b"Etes-vous s\xfbr de supprimer compl\xe8tement %s et tous ses "
-                b"composants ?")
+from expected import CONFIRM_TEXT, ERROR_TEXT, ERROR_TITLE  # noqa: E402
 IDOK = 1
 
 # A fullwidth D (U+FF24): code page 1252 has none, and GetModuleFileNameA

@@ -29,7 +29,7 @@ EXAMPLE_FILES = ("Demo.cmd", "Demo.ini", "readme.txt", "Notes de version.txt",
 EXAMPLE_SHORTCUTS = ("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\D\u00e9mo.lnk",
                      "C:\\users\\Public\\Desktop\\D\u00e9mo.lnk")
 # The settings key's parent: the uninstaller never deletes it.
-EXAMPLE_KEPT_KEYS = ("HKCU\\Software\\Quevarin",)
+EXAMPLE_KEPT_KEYS = (VENDOR,)
 
 def kib(size):
     return (size + 1023) // 1024
@@ -78,8 +78,8 @@ class ExampleInstaller(winetest.WineTestCase):
         installed_on = datetime.datetime.strptime(e2e.text(values["InstallDate"]), "%Y%m%d")
         self.assertLessEqual(abs((datetime.datetime.now() - installed_on).days), 1)
         self.assertEqual(e2e.entry_values(self.wine, "Demo", view="64"), {})
-        self.assertIn(("key", "HKCU\\Software\\Quevarin\\Demo"),
-                      e2e.reg_tree(self.wine, "HKCU", "Software\\Quevarin", "64"))
+        self.assertIn(("key", VENDOR + "\\Demo"),
+                      e2e.reg_tree(self.wine, "HKCU", VENDOR[len("HKCU\\"):], "64"))
 
         e2e.assert_quiet_uninstall(self, "Demo", demo, before, whole=True,
                                    kept_keys=EXAMPLE_KEPT_KEYS)

@@ -16,6 +16,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import winetest  # noqa: E402
 import installer_e2e as e2e  # noqa: E402
 import scriptcheck  # noqa: E402
+from expected import PRODUCT  # noqa: E402
 
 REMOVE_PREVIOUS = ["${UninstallerRemovePrevious}"]
 
@@ -153,7 +154,7 @@ class RemovePrevious(winetest.WineTestCase):
         demo_old = winetest.install_demo(self.wine, folder=previous,
                                          files=("Old.exe", "readme.txt", "data\\maps\\old.map"))
         register_entry(self.wine, "Old", '"%s"' % demo_old.uninstaller)
-        self.wine.reg("add", "HKCU\\Software\\Quevarin\\Brumalis\\Old", "/v", "Son",
+        self.wine.reg("add", PRODUCT + "\\Old", "/v", "Son",
                       "/t", "REG_DWORD", "/d", "1", "/f")
         folder = "C:\\Program Files\\Demo 2"
         files = [("Demo.exe", b"2"), ("readme.txt", b"2")]
@@ -162,8 +163,8 @@ class RemovePrevious(winetest.WineTestCase):
         self.assertEqual(e2e.run_installer(self.wine, setup, folder), 0)
         self.assertFalse(self.wine.exists(previous))
         self.assertNoScriptLeft()
-        self.assertEqual(e2e.reg_tree(self.wine, "HKCU", "Software\\Quevarin\\Brumalis", "64"),
-                         {("key", "HKCU\\Software\\Quevarin\\Brumalis")})
+        self.assertEqual(e2e.reg_tree(self.wine, "HKCU", PRODUCT[len("HKCU\\"):], "64"),
+                         {("key", PRODUCT)})
         self.assertEqual(e2e.text(e2e.entry_values(self.wine, "Old")["InstallLocation"]), folder)
         self.assertEqual(self.wine.listing(folder),
                          ["Demo.exe", "INSTALL.LOG", "Uninstall.exe", "readme.txt"])
