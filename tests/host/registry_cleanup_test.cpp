@@ -136,7 +136,7 @@ TEST_F(RegistryTest, RefusedProbeShowsTheRightsMessageAndClosesNothing) {
   const sim::MessageBox& box = machine.Boxes()[0];
   EXPECT_EQ(box.owner, nullptr);
   EXPECT_EQ(box.text, kRightsText);
-  EXPECT_EQ(box.title, "Erreur !!!");
+  EXPECT_EQ(box.title, french::kRightsTitle);
   EXPECT_EQ(box.type, MB_OK);
   EXPECT_FALSE(ClosedAKey(machine));
   EXPECT_EQ(machine.ValueNames(HKEY_LOCAL_MACHINE, kEntry).size(), kEntryValues.size());

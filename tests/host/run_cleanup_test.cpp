@@ -156,8 +156,8 @@ TEST(RunCleanup, ARefusedProbeEndsTheRunWithEverythingInPlaceInBothModes) {
     const char* args;
     std::vector<std::string> titles;
   };
-  for (const ModeCase& c : {ModeCase{"", {kConfirmTitle, "Erreur !!!"}},
-                            ModeCase{"/S", {"Erreur !!!"}}}) {
+  for (const ModeCase& c : {ModeCase{"", {kConfirmTitle, french::kRightsTitle}},
+                            ModeCase{"/S", {french::kRightsTitle}}}) {
     Installed fresh;
     fresh.machine.AddFile("C:\\Apps\\Demo\\notes.txt");
     fresh.machine.DenyKeyAccess(HKEY_LOCAL_MACHINE, kEntry);
@@ -212,7 +212,7 @@ TEST(RunCleanup, AnEmptyProgramNameNeverReachesTheRegistry) {
     fresh.machine.SetValue(HKEY_CURRENT_USER, kProduct, "Son", "1");
     fresh.machine.SetValue(HKEY_CURRENT_USER, kVendor, "Minutage", "1");
     fresh.Run(args);
-    EXPECT_EQ(fresh.BoxTitles(), std::vector<std::string>{"Erreur !!!"}) << args;
+    EXPECT_EQ(fresh.BoxTitles(), std::vector<std::string>{french::kErrorTitle}) << args;
     EXPECT_TRUE(fresh.machine.CallsNamed("RegCreateKeyExA").empty()) << args;
     EXPECT_TRUE(fresh.EverythingInPlace()) << args;
     EXPECT_TRUE(fresh.machine.ValueExists(HKEY_LOCAL_MACHINE, kUninstallParent, "DisplayName")) << args;

@@ -219,7 +219,7 @@ TEST(RunEarlyEnd, ShowsTheErrorBoxInBothModesAndChangesNothing) {
       const sim::MessageBox& box = machine.Boxes()[0];
       EXPECT_EQ(box.owner, nullptr) << c.what;
       EXPECT_EQ(box.text, kErrorText) << c.what;
-      EXPECT_EQ(box.title, "Erreur !!!") << c.what;
+      EXPECT_EQ(box.title, french::kErrorTitle) << c.what;
       EXPECT_EQ(box.type, MB_OK) << c.what;
       EXPECT_TRUE(machine.CallsNamed("DeleteFileA").empty()) << c.what;
       EXPECT_TRUE(machine.Exists(kReadme)) << c.what;
