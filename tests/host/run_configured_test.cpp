@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/sim/sim_windows.h"
 #include "tests/support/config_builder.h"
 #include "tests/support/demo_install.h"
@@ -19,23 +20,6 @@ namespace {
 const char kMap[] = "C:\\Apps\\Demo\\data\\maps\\west.map";
 const char kSave[] = "C:\\Apps\\Demo\\data\\saves\\slot1.sav";
 const char kHelp[] = "C:\\Apps\\Demo\\help\\index.htm";
-
-std::string Utf8(const std::u16string& text) {
-  std::string out;
-  for (char16_t c : text) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
 
 std::string English(int id) { return Utf8(kEnglishTexts[static_cast<size_t>(id)]); }
 
