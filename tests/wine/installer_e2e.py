@@ -220,11 +220,8 @@ def files_snapshot(session):
 
 def reg_tree(session, root, path, view):
     """Every key and value of a registry tree, as a set of tuples."""
-    if not session.exists("C:\\tools\\reg_tree.exe"):
-        with open(os.path.join(os.path.dirname(session.launcher), "reg_tree.exe"), "rb") as f:
-            session.write_file("C:\\tools\\reg_tree.exe", f.read())
     out = "C:\\tools\\reg_tree.txt"
-    done = session.wine(["C:\\tools\\reg_tree.exe", root, path, view, out], check=False,
+    done = session.wine([session.helper("reg_tree"), root, path, view, out], check=False,
                         timeout=300)
     if done.returncode != 0:
         return set()     # no such tree

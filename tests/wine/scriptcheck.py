@@ -206,18 +206,10 @@ class ScriptTestCase(winetest.WineTestCase):
                 self.wine.remove_tree(path)
 
 
-def file_security_exe(session):
-    return os.environ.get("UNINSTALLER_FILE_SECURITY", os.path.join(
-        os.path.dirname(session.launcher), "file_security.exe"))
-
-
 def file_security(session, windows_path):
     """(user SID, control bits, [(type, flags, mask, SID)]) of a file, as
     GetFileSecurityA reports them inside the prefix."""
-    if not session.exists("C:\\tools\\file_security.exe"):
-        with open(file_security_exe(session), "rb") as f:
-            session.write_file("C:\\tools\\file_security.exe", f.read())
-    done = session.wine(["C:\\tools\\file_security.exe", windows_path])
+    done = session.wine([session.helper("file_security"), windows_path])
     user, control, entries = None, None, []
     for line in done.stdout.decode().splitlines():
         fields = line.split()

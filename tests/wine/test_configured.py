@@ -14,7 +14,7 @@ import winetest  # noqa: E402
 from winetest import Answer  # noqa: E402
 import installer_e2e as e2e  # noqa: E402
 import installlog  # noqa: E402
-from test_product import resource_info_exe  # noqa: E402
+import helper_exes  # noqa: E402
 from expected import CLOSING_TEXT, CLOSING_TITLE, CONFIRM_TEXT, CONFIRM_TITLE  # noqa: E402
 
 FRENCH = ["--language", "fr", "--description", "Demo uninstaller", "--company", "Acme",
@@ -36,17 +36,6 @@ def configure_on_linux(session, arguments, name):
 
 
 class ConfiguredExe(winetest.WineTestCase):
-    def resources(self, path):
-        with open(resource_info_exe(), "rb") as f:
-            self.wine.write_file("C:\\tools\\resource_info.exe", f.read())
-        self.wine.wine(["C:\\tools\\resource_info.exe", path, "C:\\tools\\resources.txt"])
-        found = {}
-        for line in self.wine.read_file("C:\\tools\\resources.txt").split(b"\n"):
-            name, _, value = line.partition(b"=")
-            found.setdefault(name, []).append(value)
-        self.assertNotIn(b"error", found)
-        return found
-
     def test_starts_and_runs_with_its_boxes(self):
         configured = configure_on_linux(self.wine, FRENCH, "Uninstall-fr.exe")
         demo = self.install()
@@ -62,7 +51,7 @@ class ConfiguredExe(winetest.WineTestCase):
     def test_the_system_reads_the_rebuilt_resources(self):
         configured = configure_on_linux(self.wine, FRENCH, "Uninstall-fr.exe")
         self.wine.write_file("C:\\tools\\Uninstall.exe", configured)
-        found = self.resources("C:\\tools\\Uninstall.exe")
+        found = helper_exes.resources(self.wine, "C:\\tools\\Uninstall.exe")
         self.assertEqual(found[b"translation"], [b"040c 1200"])
         self.assertEqual(found[b"FileDescription"], [b"Demo uninstaller"])
         self.assertEqual(found[b"CompanyName"], [b"Acme"])

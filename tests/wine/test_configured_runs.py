@@ -15,7 +15,7 @@ from winetest import Answer  # noqa: E402
 import programs  # noqa: E402
 import scriptcheck  # noqa: E402
 from test_configured import configure_on_linux  # noqa: E402
-from test_registry import deny_key_exe  # noqa: E402
+import helper_exes  # noqa: E402
 import expected  # noqa: E402
 
 # Besides the main file, NAME.exe.
@@ -92,12 +92,7 @@ class ConfiguredRun(scriptcheck.ScriptTestCase):
         self.assertEqual(self.wine.read_file(no.log_path), no.log)
 
         locked = self.install_configured(configured, folder="C:\\Apps\\Locked", name="Locked")
-        with open(deny_key_exe(), "rb") as f:
-            self.wine.write_file("C:\\tools\\deny_key.exe", f.read())
-        entry = programs.keys("Locked")[0]
-        denied = self.wine.wine(["C:\\tools\\deny_key.exe", "HKLM", entry.split("\\", 1)[1]],
-                                check=False)
-        self.assertEqual(denied.returncode, 0, denied.stdout + denied.stderr)
+        helper_exes.deny_key(self.wine, "HKLM", programs.keys("Locked")[0].split("\\", 1)[1])
         result = locked.run(b"/S", label="rights")
         self.assertEqual((result.exit_code, result.boxes), (expected.EXIT_RIGHTS_REFUSED, []))
         self.assertEqual(self.wine.read_file(locked.log_path), locked.log)

@@ -257,9 +257,7 @@ class GeneratedLogs:
     def run_all(session, cases):
         """Runs every case's uninstaller with /S; the box titles and the exit
         code of each run."""
-        helper = os.path.join(os.path.dirname(session.launcher), "run_each.exe")
-        with open(helper, "rb") as f:
-            session.write_file("C:\\tools\\run_each.exe", f.read())
+        helper = session.helper("run_each")
         session.write_file("C:\\tools\\uninstallers.txt",
                            b"".join(case.uninstaller + b"\r\n" for case in cases))
         session.set_relay(["user32.MessageBoxA"])
@@ -267,7 +265,7 @@ class GeneratedLogs:
         env.pop("DISPLAY", None)   # no display: a box returns at once
         env["WINEDEBUG"] = "+relay"
         started = time.monotonic()
-        done = winetest._run(["wine", "C:\\tools\\run_each.exe", "/S",
+        done = winetest._run(["wine", helper, "/S",
                               "C:\\tools\\uninstallers.txt"],
                              env=env, cwd=session.host_path("C:\\"),
                              timeout=60 + 5 * len(cases), check=False)

@@ -12,6 +12,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import winetest  # noqa: E402
 from winetest import Answer  # noqa: E402
+import helper_exes  # noqa: E402
 
 from expected import ERROR_TITLE  # noqa: E402
 LOAD_LIBRARY_SEARCH_SYSTEM32 = 0x800
@@ -32,23 +33,10 @@ def project_version():
     return ".".join((numbers + ["0", "0", "0"])[:4]).encode()
 
 
-def resource_info_exe():
-    return os.path.join(os.path.dirname(winetest.SESSION.launcher), "resource_info.exe")
-
-
 class Resources(winetest.WineTestCase):
     def test_version_resource_and_manifest_as_the_system_reads_them(self):
         demo = self.install()
-        with open(resource_info_exe(), "rb") as f:
-            self.wine.write_file("C:\\tools\\resource_info.exe", f.read())
-        self.wine.wine(["C:\\tools\\resource_info.exe", demo.uninstaller,
-                        "C:\\tools\\resources.txt"])
-        lines = self.wine.read_file("C:\\tools\\resources.txt").split(b"\n")
-        found = {}
-        for line in lines:
-            name, _, value = line.partition(b"=")
-            found.setdefault(name, []).append(value)
-        self.assertNotIn(b"error", found, lines)
+        found = helper_exes.resources(self.wine, demo.uninstaller)
 
         version = project_version()
         self.assertEqual(found[b"file_version"], [version])

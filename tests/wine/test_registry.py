@@ -11,6 +11,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import winetest  # noqa: E402
 from winetest import Answer  # noqa: E402
+import helper_exes  # noqa: E402
 
 from expected import (CLOSING_TITLE, CONFIRM_TITLE, ENTRY_VALUES, ERROR_TEXT, ERROR_TITLE,  # noqa: E402,E501
                       LEFTOVER_TEXT, LEFTOVER_TITLE, PRODUCT, RIGHTS_TEXT, RIGHTS_TITLE,
@@ -23,11 +24,6 @@ KEY_ALL_ACCESS = 0xF003F
 KEY_QUERY_VALUE = 1
 REG_OPTION_OPEN_LINK = 8
 ERROR_ACCESS_DENIED = 5
-
-
-def deny_key_exe():
-    return os.environ.get("UNINSTALLER_DENY_KEY", os.path.join(
-        os.path.dirname(winetest.SESSION.launcher), "deny_key.exe"))
 
 
 class RegistryTestCase(winetest.WineTestCase):
@@ -199,11 +195,7 @@ class RefusedProbe(RegistryTestCase):
             with self.subTest(arguments=arguments):
                 name = "Locked" if arguments else "LockedSilent"
                 demo, entry, settings = self.install_with_registry(name=name)
-                with open(deny_key_exe(), "rb") as f:
-                    self.wine.write_file("C:\\tools\\deny_key.exe", f.read())
-                denied = self.wine.wine(["C:\\tools\\deny_key.exe", "HKLM",
-                                         entry.split("\\", 1)[1]], check=False)
-                self.assertEqual(denied.returncode, 0, denied.stdout + denied.stderr)
+                helper_exes.deny_key(self.wine, "HKLM", entry.split("\\", 1)[1])
                 before = demo.remaining()
                 # A leftover, so that a leftover check, if it ran, would show.
                 self.wine.write_file(demo.folder + "\\notes.txt", b"mine")
@@ -247,20 +239,13 @@ class LeftoverWarning(RegistryTestCase):
         self.assertEqual(result.boxes, [])
 
 
-def reg_link_exe():
-    return os.environ.get("UNINSTALLER_REG_LINK", os.path.join(
-        os.path.dirname(winetest.SESSION.launcher), "reg_link.exe"))
-
-
 class RegistryLinks(RegistryTestCase):
     """A key of ours that is a symbolic link to another vendor's key: the
     run leaves the link as it is, and the other vendor's key with its values."""
 
     def link(self, key, target):
-        with open(reg_link_exe(), "rb") as f:
-            self.wine.write_file("C:\\tools\\reg_link.exe", f.read())
         root, path = key.split("\\", 1)
-        done = self.wine.wine(["C:\\tools\\reg_link.exe", "make", root, path,
+        done = self.wine.wine([self.wine.helper("reg_link"), "make", root, path,
                                target.split("\\", 1)[1]], check=False)
         self.assertEqual(done.returncode, 0, done.stderr)
         # Every process started from now on sees the link.

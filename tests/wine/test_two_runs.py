@@ -15,22 +15,16 @@ import scriptcheck  # noqa: E402
 TRIALS = 6
 
 
-def start_two_exe(session):
-    return os.environ.get("UNINSTALLER_START_TWO", os.path.join(
-        os.path.dirname(session.launcher), "start_two.exe"))
-
-
 class TwoRuns(winetest.WineTestCase):
     def test_two_runs_at_once_each_remove_themselves(self):
         session = self.wine
-        with open(start_two_exe(session), "rb") as f:
-            session.write_file("C:\\tools\\start_two.exe", f.read())
+        start_two = session.helper("start_two")
         for trial in range(TRIALS):
             with self.subTest(trial=trial):
                 first = winetest.install_demo(session, "C:\\Apps\\One %d" % trial)
                 second = winetest.install_demo(session, "C:\\Apps\\Two %d" % trial)
                 with scriptcheck.ScriptKeeper(session) as keeper:
-                    done = session.wine(["C:\\tools\\start_two.exe", "/S", first.uninstaller,
+                    done = session.wine([start_two, "/S", first.uninstaller,
                                          second.uninstaller], check=False)
                     left = scriptcheck.wait_gone(session, [
                         first.uninstaller, first.folder, second.uninstaller, second.folder])

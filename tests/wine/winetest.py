@@ -491,6 +491,18 @@ class WineSession:
         elif os.path.lexists(path):
             os.remove(path)
 
+    def helper(self, name):
+        """A helper program of the tests (tests/wine/helpers, built beside the
+        launcher; UNINSTALLER_NAME names another build) copied into the
+        prefix once: its path there, C:\\tools\\NAME.exe."""
+        windows = "C:\\tools\\%s.exe" % name
+        if not self.exists(windows):
+            source = os.environ.get("UNINSTALLER_" + name.upper(), os.path.join(
+                os.path.dirname(self.launcher), name + ".exe"))
+            with open(source, "rb") as f:
+                self.write_file(windows, f.read())
+        return windows
+
     # -- running things
 
     def wine(self, args, cwd="C:\\", timeout=COMMAND_TIMEOUT, check=True, env=None):
