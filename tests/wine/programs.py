@@ -10,8 +10,8 @@ import winetest
 from expected import PRODUCT as SETTINGS, UNINSTALL
 
 # What the 64-bit reg.exe of the prefix sees as the 32-bit view.
-_UNINSTALL_32 = ("HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\Microsoft\\Windows\\"
-                 "CurrentVersion\\Uninstall")
+UNINSTALL_32 = ("HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\Microsoft\\Windows\\"
+                "CurrentVersion\\Uninstall")
 _SETTINGS_REG = "HKEY_CURRENT_USER\\Software\\Quevarin\\Brumalis"
 
 
@@ -23,9 +23,9 @@ def keys(name):
 def register(session, *names):
     """Both keys of each program name (text), with their values, in one
     registry import: a value by value reg add costs a Wine start each."""
-    lines = ["Windows Registry Editor Version 5.00", ""]
+    lines = []
     for name in names:
-        lines += ["[%s\\%s]" % (_UNINSTALL_32, name),
+        lines += ["[%s\\%s]" % (UNINSTALL_32, name),
                   '"DisplayName"="%s 1.0"' % name,
                   '"UninstallString"="Uninstall.exe"',
                   '"Publisher"="Quevarin"',
@@ -35,6 +35,14 @@ def register(session, *names):
                   '"Son"=dword:00000001',
                   '"Minutage"=dword:0000001e',
                   ""]
+    import_reg(session, lines)
+
+
+def import_reg(session, lines):
+    """Keys and values in the lines of a .reg file (below its header; the
+    64-bit view's names, UNINSTALL_32 for the 32-bit uninstall entries),
+    in one wine reg import."""
+    lines = ["Windows Registry Editor Version 5.00", ""] + list(lines) + [""]
     session.write_file("C:\\tools\\programs.reg", "\r\n".join(lines).encode("utf-16"))
     session.wine(["reg", "import", "C:\\tools\\programs.reg"])
 

@@ -16,6 +16,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import winetest  # noqa: E402
 import installer_e2e as e2e  # noqa: E402
 import scriptcheck  # noqa: E402
+import programs  # noqa: E402
 from expected import PRODUCT  # noqa: E402
 
 REMOVE_PREVIOUS = ["${UninstallerRemovePrevious}"]
@@ -30,13 +31,9 @@ def version(key, number):
 def register_entry(session, name, uninstall_string):
     """An uninstall entry (32-bit view) whose UninstallString is given."""
     escaped = uninstall_string.replace("\\", "\\\\").replace('"', '\\"')
-    lines = ["Windows Registry Editor Version 5.00", "",
-             "[HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\"
-             "Uninstall\\%s]" % name,
-             '"DisplayName"="%s"' % name,
-             '"UninstallString"="%s"' % escaped, ""]
-    session.write_file("C:\\tools\\entry.reg", "\r\n".join(lines).encode("utf-16"))
-    session.wine(["reg", "import", "C:\\tools\\entry.reg"])
+    programs.import_reg(session, ["[%s\\%s]" % (programs.UNINSTALL_32, name),
+                                  '"DisplayName"="%s"' % name,
+                                  '"UninstallString"="%s"' % escaped])
 
 
 class Upgrades(winetest.WineTestCase):
