@@ -207,8 +207,8 @@ class IncludeBehaviour(winetest.WineTestCase):
                     for name in present:
                         self.wine.write_file(folder + "\\" + name, b"x")
                 setup = e2e.build_installer(self.wine, files, "Protected", defines=defines)
-                line = b'"' + setup.encode() + b'" /S /D=' + folder.encode()
-                run = self.wine.run(line, application=setup, relay=functions,
+                run = self.wine.run(e2e._installer_line(self.wine, setup, folder, True),
+                                    application=setup, relay=functions,
                                     timeout=e2e.INSTALL_TIMEOUT, label="setup-protected")
                 self.assertEqual(run.exit_code, 0)
                 calls = run.calls("SetNamedSecurityInfoW", from_image=False)
