@@ -21,15 +21,12 @@ using french::kRightsText;
 
 // The registry calls of the journal that open, change and close keys, each
 // as its name and its key or value argument: "RegCreateKeyExA HKLM path",
-// "RegDeleteValueA name", ... The looks at each key of a path for a link
-// (RegOpenKeyExA, RegQueryValueExA and the close of what it opened) are left out.
+// "RegDeleteValueA name", ... The looks at each key of a path for a link are
+// left out.
 std::vector<std::string> RegistryTrace(const sim::Machine& m) {
   std::vector<std::string> trace;
-  bool closesALook = false;
-  for (const sim::Call& c : m.Journal()) {
-    if (c.name == "RegOpenKeyExA") {
-      closesALook = c.result == "0x0";
-    } else if (c.name == "RegCreateKeyExA" || c.name == "RegDeleteKeyA") {
+  for (const sim::Call& c : JournalWithoutLinkLooks(m)) {
+    if (c.name == "RegCreateKeyExA" || c.name == "RegDeleteKeyA") {
       std::string root = Number(c.args[0]) == 0x80000002u   ? "HKLM"
                          : Number(c.args[0]) == 0x80000001u ? "HKCU"
                                                             : c.args[0];
@@ -37,8 +34,7 @@ std::vector<std::string> RegistryTrace(const sim::Machine& m) {
     } else if (c.name == "RegDeleteValueA") {
       trace.push_back(c.name + " " + c.args[1]);
     } else if (c.name == "RegCloseKey") {
-      if (!closesALook) trace.push_back(c.name);
-      closesALook = false;
+      trace.push_back(c.name);
     }
   }
   return trace;

@@ -63,15 +63,9 @@ struct Installed {
     std::vector<int> stages;
     int hklmOpens = 0;
     int registryStage = 0;
-    bool closesALook = false;
-    for (const sim::Call& c : machine.Journal()) {
+    for (const sim::Call& c : JournalWithoutLinkLooks(machine)) {
       int stage = 0;
-      if (c.name == "RegOpenKeyExA") closesALook = c.result == "0x0";
-      if (c.name == "RegOpenKeyExA" || c.name == "RegQueryValueExA" || c.name == "wsprintfA" ||
-          (c.name == "RegCloseKey" && closesALook)) {
-        if (c.name == "RegCloseKey") closesALook = false;
-        continue;
-      }
+      if (c.name == "wsprintfA") continue;
       bool listingOrBox = c.name == "FindFirstFileA" || c.name == "FindNextFileA" ||
                           c.name == "FindClose" || c.name == "MessageBoxA";
       if (!stages.empty() && stages.back() >= 9 && !listingOrBox) {

@@ -62,4 +62,26 @@ inline uint32_t Number(const std::string& journalArg) {
   return static_cast<uint32_t>(std::stoul(journalArg, nullptr, 16));
 }
 
+// The journal without the looks at each key of a path for a link: its
+// RegOpenKeyExA and RegQueryValueExA calls, and the RegCloseKey of a key that
+// such an open opened (a stage opens the keys it changes with RegCreateKeyExA).
+inline std::vector<sim::Call> JournalWithoutLinkLooks(const sim::Machine& m) {
+  std::vector<sim::Call> calls;
+  bool closesALook = false;
+  for (const sim::Call& c : m.Journal()) {
+    if (c.name == "RegOpenKeyExA") {
+      closesALook = c.result == "0x0";
+      continue;
+    }
+    if (c.name == "RegQueryValueExA") continue;
+    if (c.name == "RegCloseKey") {
+      bool look = closesALook;
+      closesALook = false;
+      if (look) continue;
+    }
+    calls.push_back(c);
+  }
+  return calls;
+}
+
 #endif  // TESTS_SUPPORT_DEMO_INSTALL_H
