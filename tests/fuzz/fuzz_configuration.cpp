@@ -82,13 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   machine.SetCodePages(kAnsi[input[0] & 3], kOem[input[0] & 3]);
   WORD language = kLanguages[(input[0] >> 2) & 7];
 
-  std::vector<uint16_t> words((size - 1 + 1) / 2 + 1, 0);
-  BYTE* data = reinterpret_cast<BYTE*>(words.data());
-  std::memcpy(data, input + 1, size - 1);
   // The exact size: a read past the bytes given is a read past what the
-  // resource holds.
-  std::vector<BYTE> exact(data, data + size - 1);
-  const BYTE* bytes = exact.empty() ? data : exact.data();
+  // resource holds. The heap aligns them at least as a resource's data is.
+  std::vector<BYTE> exact(input + 1, input + size);
+  static const uint16_t kNoBytes = 0;
+  const BYTE* bytes = exact.empty() ? reinterpret_cast<const BYTE*>(&kNoBytes) : exact.data();
   if ((reinterpret_cast<uintptr_t>(bytes) & 1) != 0) return 0;
 
   Configuration config;

@@ -354,8 +354,6 @@ TEST(RegistryLinks, EveryNameOfThePathIsOpenedAsTheLinkItWouldBe) {
 TEST(RegistryLinks, ANamesSecondByteIsNoSeparator) {
   sim::Machine machine;
   machine.SetCodePages(932, 932);
-  Configuration config;
-  UseSpecifiedConfiguration(&config);
   RemoveUninstallEntry(sim::Machine::Ops(), "\x95\x5C");
   std::vector<sim::Call> opens = machine.CallsNamed("RegOpenKeyExA");
   ASSERT_FALSE(opens.empty());
