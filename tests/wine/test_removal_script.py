@@ -20,8 +20,15 @@ FILE_ALL_ACCESS = 0x1F01FF
 
 
 class RemovalScriptTestCase(scriptcheck.ScriptTestCase):
-    def assertAllGone(self, demo):
+    def assertAllGone(self, demo, held=None):
+        """held: for how long, from the run's start, something kept the exe
+        from being deleted; past the script's tries, a leftover tells of the
+        test's own slowness, not of the script."""
         left = scriptcheck.wait_gone(self.wine, [demo.uninstaller, demo.folder, SCRIPT])
+        if left and held is not None and held >= scriptcheck.GIVE_UP_AFTER:
+            self.fail("the exe was held %.1f s from the run's start, past the %.0f s the "
+                      "script tries for: this machine ran the test too slowly to tell"
+                      % (held, scriptcheck.GIVE_UP_AFTER))
         self.assertEqual(left, [], "still there %.0f s after the run"
                          % scriptcheck.REMOVAL_TIMEOUT)
 
@@ -95,6 +102,7 @@ class ScriptAccess(RemovalScriptTestCase):
         # tries on, and stays to be looked at.
         demo = self.install()
         with self.wine.held_open(demo.uninstaller, share_read=True):
+            started = time.monotonic()
             result = demo.run(b"/S", label="access")
             self.assertEqual(result.exit_code, 0)
             time.sleep(1)
@@ -109,13 +117,14 @@ class ScriptAccess(RemovalScriptTestCase):
             for entry in entries:
                 self.assertEqual(entry[0], 0, entry)  # allowed
                 self.assertEqual(entry[2], FILE_ALL_ACCESS, entry)
-            # The root grants Everyone access; none of that reached the script.
-            _, _, root = scriptcheck.file_security(self.wine, "C:\\")
-            self.assertIn(scriptcheck.EVERYONE, [e[3] for e in root])
             # Wine keeps the access list as Unix permissions: none for others.
             mode = stat.S_IMODE(os.stat(self.wine.host_path(SCRIPT)).st_mode)
             self.assertEqual(mode & 0o007, 0, oct(mode))
-        self.assertAllGone(demo)
+        # The script still tries once the exe is let go.
+        self.assertAllGone(demo, held=time.monotonic() - started)
+        # The root grants Everyone access; none of that reached the script.
+        _, _, root = scriptcheck.file_security(self.wine, "C:\\")
+        self.assertIn(scriptcheck.EVERYONE, [e[3] for e in root])
 
 
 if __name__ == "__main__":
