@@ -13,8 +13,7 @@ include(${CMAKE_SOURCE_DIR}/cmake/core.cmake)
 
 # The host's code-page converter and Windows' name rules, which the simulated
 # Windows and install-log share.
-add_library(host_platform STATIC ${CMAKE_SOURCE_DIR}/platform/codepage.cpp
-                                 ${CMAKE_SOURCE_DIR}/platform/names.cpp)
+add_library(host_platform STATIC ${HOST_PLATFORM_SOURCES})
 target_include_directories(host_platform PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(host_platform PRIVATE ${HOST_WARNINGS} ${HOST_SANITIZE})
 target_link_options(host_platform PUBLIC ${HOST_SANITIZE})

@@ -30,9 +30,8 @@ set_source_files_properties(${UNINSTALL_RC} PROPERTIES
     OBJECT_DEPENDS ${UNINSTALL_RESOURCE_DIR}/uninstall.manifest)
 
 # Bytes that GCC adds for nothing in this image: its version string in every
-# object (-fno-ident), padding of constant arrays to 32 bytes
-# (-malign-data=abi), and, with -fdata-sections, a .data$ section on disk for
-# the zero-filled list of operations instead of room in .bss.
+# object (-fno-ident) and padding of constant arrays to 32 bytes
+# (-malign-data=abi).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   target_compile_options(Uninstall PRIVATE
       $<$<COMPILE_LANGUAGE:CXX>:-fno-ident -malign-data=abi>)
@@ -43,8 +42,6 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(Uninstall PRIVATE
         $<$<COMPILE_LANGUAGE:CXX>:-mpreferred-stack-boundary=2>)
   endif()
-  set_property(SOURCE ${CMAKE_SOURCE_DIR}/platform/win32_main.cpp APPEND PROPERTY
-               COMPILE_OPTIONS -fno-data-sections)
 elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # The second compiler also keeps the sources free of GNU extensions, which
   # the Visual Studio build would refuse.

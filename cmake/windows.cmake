@@ -36,9 +36,13 @@ else()
       $<$<COMPILE_LANGUAGE:CXX>:${UNINSTALL_GNU_FLAGS}>)
   # Optimized as one program: the stages reach the system through one list
   # of operations, which the link-time optimizer sees filled once, and the
-  # functions each stage alone calls fold into it (about 500 bytes).
+  # functions each stage alone calls fold into it (about 500 bytes). The
+  # objects also keep their machine code (-ffat-lto-objects), which the link
+  # ignores: without it they hold only GCC's intermediate code, with no
+  # .ctors section for check-budget.sh to find a static constructor in.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(Uninstall PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-flto>)
+    target_compile_options(Uninstall PRIVATE
+        "$<$<COMPILE_LANGUAGE:CXX>:-flto;-ffat-lto-objects>")
     target_link_options(Uninstall PRIVATE -flto -Os)
   else()
     # clang's link-time optimizer makes this image larger; -Oz is its smallest.

@@ -26,10 +26,9 @@ struct BoxForm {
   const char* title;
 };
 
-// The rights message has the error box's title.
 const BoxForm kBoxes[] = {
     {kErrorText, kErrorTitle},       {kConfirmFormat, kConfirmTitle},
-    {kRightsText, kErrorTitle},      {kLeftoverFormat, kLeftoverTitle},
+    {kRightsText, kRightsTitle},     {kLeftoverFormat, kLeftoverTitle},
     {kClosingText, kClosingTitle},
 };
 static_assert(kConfirmFormatId == 2 * ConfirmBox && kLeftoverTitleId == 2 * LeftoverBox + 1 &&

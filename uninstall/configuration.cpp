@@ -68,7 +68,8 @@ bool Parse(const WindowsOps& os, const BYTE* data, DWORD size, WORD uiLanguage,
   const WCHAR* words = reinterpret_cast<const WCHAR*>(data);
   DWORD units = size / 2;
   WORD flags = words[3];
-  if (words[0] != ('U' | 'N' << 8) || words[1] != ('C' | 'F' << 8) || words[2] != kConfigVersion ||
+  if (words[0] != (kConfigMagic[0] | kConfigMagic[1] << 8) ||
+      words[1] != (kConfigMagic[2] | kConfigMagic[3] << 8) || words[2] != kConfigVersion ||
       (flags & ~kConfigKnownFlags) != 0 || (words[4] | static_cast<DWORD>(words[5]) << 16) != size) {
     return false;
   }

@@ -18,7 +18,8 @@ constexpr char kRightsText[] =
     "Ce programme a \xE9t\xE9 install\xE9 \xE0 partir d'un compte administrateur. "
     "Vous devez vous connecter \xE0 l'aide d'un compte ayant les m\xEAmes droits "
     "pour le d\xE9sinstaller.";
-constexpr char kRightsTitle[] = "Erreur !!!";
+// The error box's title, the same array: one copy of its bytes in the image.
+static constexpr const char (&kRightsTitle)[sizeof kErrorTitle] = kErrorTitle;
 
 // Stage 9: %s is the install folder, without a trailing backslash.
 constexpr char kLeftoverFormat[] =

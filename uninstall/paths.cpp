@@ -19,6 +19,10 @@ int FindLastCharacter(const WindowsOps& os, const char* text, char value) {
 
 static bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+bool BeginsWithDriveRoot(const char* text) {
+  return IsAsciiLetter(text[0]) && text[1] == ':' && text[2] == '\\';
+}
+
 // Whether text begins with a whole character, that is not a backslash.
 static bool BeginsWithNameCharacter(const WindowsOps& os, const char* text) {
   if (text[0] == '\0' || text[0] == '\\') return false;
@@ -26,7 +30,7 @@ static bool BeginsWithNameCharacter(const WindowsOps& os, const char* text) {
 }
 
 bool IsFullPath(const WindowsOps& os, const char* path) {
-  if (IsAsciiLetter(path[0]) && path[1] == ':' && path[2] == '\\') return true;
+  if (BeginsWithDriveRoot(path)) return true;
   if (path[0] != '\\' || path[1] != '\\') return false;
 
   // \\server\share: a server name, a backslash, then the share's first character.

@@ -12,6 +12,10 @@
 // 0x5C, a backslash's byte). A lead byte right before the zero ends the walk.
 int FindLastCharacter(const WindowsOps& os, const char* text, char value);
 
+// Whether text begins with a drive root: a drive letter, a colon and a
+// backslash.
+bool BeginsWithDriveRoot(const char* text);
+
 // Whether path names a file by its full path: a drive letter, a colon and a
 // backslash, or \\server\share. Anything else (a.txt, ..\a, \a, C:a) would be
 // taken relative to whatever the current directory is; device and raw paths

@@ -187,13 +187,6 @@ static HANDLE CreateScriptFile(const WindowsOps& os, SECURITY_ATTRIBUTES* securi
   return INVALID_HANDLE_VALUE;
 }
 
-static bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-// Whether text begins with a drive letter, a colon and a backslash.
-static bool BeginsWithDriveRoot(const char* text) {
-  return IsAsciiLetter(text[0]) && text[1] == ':' && text[2] == '\\';
-}
-
 // The system folder into folder[MAX_PATH], when it is a full path that every
 // code page spells alike and that a command line and the script can name
 // between quotation marks as it is: printable ASCII, no quotation mark, no "%".
