@@ -204,7 +204,36 @@
 !define UNINSTALLER_CONFIG_QUIET_SILENT 0x0002
 
 ; The defines read here must come before the include; one that comes later
-; would be missing from Uninstall.exe's configuration.
+; would be missing from Uninstall.exe's configuration or the installer. Those
+; the include defines itself when they are missing (UNINSTALLER_LANGUAGES,
+; say) makensis refuses to define again anyway.
+!macro _UninstallerDefines DO
+  !insertmacro ${DO} UNINSTALLER_EXE
+  !insertmacro ${DO} UNINSTALLER_INSTALL_LOG
+  !insertmacro ${DO} UNINSTALLER_LANGUAGES
+  !insertmacro ${DO} UNINSTALLER_PREVIOUS_TIMEOUT
+  !insertmacro ${DO} UNINSTALLER_KEY_NAME
+  !insertmacro ${DO} UNINSTALLER_SETTINGS_KEY
+  !insertmacro ${DO} UNINSTALLER_SETTINGS_VALUES
+  !insertmacro ${DO} UNINSTALLER_DISPLAY_NAME
+  !insertmacro ${DO} UNINSTALLER_DISPLAY_ICON
+  !insertmacro ${DO} UNINSTALLER_PUBLISHER
+  !insertmacro ${DO} UNINSTALLER_DESCRIPTION
+  !insertmacro ${DO} UNINSTALLER_VERSION
+  !insertmacro ${DO} UNINSTALLER_VERSION_MAJOR
+  !insertmacro ${DO} UNINSTALLER_VERSION_MINOR
+  !insertmacro ${DO} UNINSTALLER_URL_INFO_ABOUT
+  !insertmacro ${DO} UNINSTALLER_HELP_LINK
+  !insertmacro ${DO} UNINSTALLER_CODEPAGE
+  !insertmacro ${DO} UNINSTALLER_CONFIGURE_OPTIONS
+  !insertmacro ${DO} UNINSTALLER_SIGN
+  !insertmacro ${DO} UNINSTALLER_KEEP_FOLDER_ACCESS
+!macroend
+!macro _UninstallerSeen NAME
+  !ifdef ${NAME}
+    !define _UninstallerSeen_${NAME}
+  !endif
+!macroend
 !macro _UninstallerDefinedLate NAME
   !ifdef ${NAME}
     !ifndef _UninstallerSeen_${NAME}
@@ -212,32 +241,21 @@
     !endif
   !endif
 !macroend
-!macro _UninstallerSeen NAME
-  !ifdef ${NAME}
-    !define _UninstallerSeen_${NAME}
-  !endif
-!macroend
-!insertmacro _UninstallerSeen UNINSTALLER_KEY_NAME
-!insertmacro _UninstallerSeen UNINSTALLER_SETTINGS_KEY
-!insertmacro _UninstallerSeen UNINSTALLER_SETTINGS_VALUES
-!insertmacro _UninstallerSeen UNINSTALLER_DISPLAY_NAME
-!insertmacro _UninstallerSeen UNINSTALLER_DISPLAY_ICON
-!insertmacro _UninstallerSeen UNINSTALLER_PUBLISHER
-!insertmacro _UninstallerSeen UNINSTALLER_VERSION
-!insertmacro _UninstallerSeen UNINSTALLER_URL_INFO_ABOUT
-!insertmacro _UninstallerSeen UNINSTALLER_HELP_LINK
-!insertmacro _UninstallerSeen UNINSTALLER_KEEP_FOLDER_ACCESS
+!insertmacro _UninstallerDefines _UninstallerSeen
 !macro _UninstallerCheckDefines
-  !insertmacro _UninstallerDefinedLate UNINSTALLER_KEY_NAME
-  !insertmacro _UninstallerDefinedLate UNINSTALLER_SETTINGS_KEY
-  !insertmacro _UninstallerDefinedLate UNINSTALLER_SETTINGS_VALUES
-  !insertmacro _UninstallerDefinedLate UNINSTALLER_DISPLAY_NAME
-  !insertmacro _UninstallerDefinedLate UNINSTALLER_DISPLAY_ICON
-  !insertmacro _UninstallerDefinedLate UNINSTALLER_PUBLISHER
-  !insertmacro _UninstallerDefinedLate UNINSTALLER_VERSION
-  !insertmacro _UninstallerDefinedLate UNINSTALLER_URL_INFO_ABOUT
-  !insertmacro _UninstallerDefinedLate UNINSTALLER_HELP_LINK
-  !insertmacro _UninstallerDefinedLate UNINSTALLER_KEEP_FOLDER_ACCESS
+  !insertmacro _UninstallerDefines _UninstallerDefinedLate
+!macroend
+
+; Stops the compile when a path that the script gives holds a wildcard: File
+; would install every match, the log would keep the pattern as written, and
+; a stopped install would delete every file it matches.
+!macro _UninstallerNoWildcard MACRO TEXT
+  !searchreplace _UninstallerPlain `${TEXT}` `*` ``
+  !searchreplace _UninstallerPlain `${_UninstallerPlain}` `?` ``
+  !if `${_UninstallerPlain}` != `${TEXT}`
+    !error `${MACRO} takes the path of one file, never a wildcard (* or ?): ${TEXT}`
+  !endif
+  !undef _UninstallerPlain
 !macroend
 
 ; ---------------------------------------------------------------------------
@@ -260,9 +278,10 @@ Var UninstallerSets        ; the registry path that names the sets of log lines,
 !macroend
 !define UninstallerBegin "!insertmacro UninstallerBegin"
 
-; One file, no wildcards: installed into $OUTDIR (which must lie in $INSTDIR)
+; One file, no wildcard: installed into $OUTDIR (which must lie in $INSTDIR)
 ; under its own name, and logged.
 !macro UninstallerFile SOURCE
+  !insertmacro _UninstallerNoWildcard UninstallerFile `${SOURCE}`
   Push "${SOURCE}"
   Call UninstallerLogSource
   File "${SOURCE}"
@@ -272,6 +291,7 @@ Var UninstallerSets        ; the registry path that names the sets of log lines,
 ; A file that the script makes itself, anywhere (a full path): logged before
 ; it is made, so that the uninstall deletes it.
 !macro UninstallerLogPath PATH
+  !insertmacro _UninstallerNoWildcard UninstallerLogPath `${PATH}`
   Push "${PATH}"
   Call UninstallerLogPath
 !macroend
@@ -280,6 +300,7 @@ Var UninstallerSets        ; the registry path that names the sets of log lines,
 ; A shortcut, logged and made. For one with parameters, an icon or a
 ; description: ${UninstallerLogPath} LINK, then CreateShortcut LINK ...
 !macro UninstallerShortcut LINK TARGET
+  !insertmacro _UninstallerNoWildcard UninstallerShortcut `${LINK}`
   Push "${LINK}"
   Call UninstallerLogPath
   CreateShortcut "${LINK}" "${TARGET}"
@@ -895,6 +916,14 @@ Function UninstallerLogChecked
   ${If} $0 == "$INSTDIR\Uninstall.exe"
   ${OrIf} $0 == "$INSTDIR\INSTALL.LOG"
     Push "The uninstaller and its log are not logged: $0"
+    Call UninstallerFail
+  ${EndIf}
+  ; A wildcard the script made at run time, or a character that no file
+  ; name holds: the uninstall would delete every file a pattern matches.
+  StrCpy $1 '*?<>|"'
+  System::Call "shlwapi::StrPBrkW(w r0, w r1) p .r1"
+  ${If} $1 P<> 0
+    Push "A logged path names one file, and no file name holds * ? < > | or $\": $0$\r$\n$\r$\nA wildcard would make the uninstall delete every file it matches; log each file by its own name."
     Call UninstallerFail
   ${EndIf}
   Push $0
