@@ -1042,6 +1042,7 @@ Function UninstallerCarryPrevious
   Push $5
   Push $6
   Push $7
+  Push $8
   ClearErrors
   FileOpen $0 "$UninstallerPrevious" r
   ${If} ${Errors}
@@ -1050,6 +1051,7 @@ Function UninstallerCarryPrevious
   FileSeek $0 0 END $5
   FileSeek $0 0 SET
   StrCpy $6 0      ; 1 inside a long line
+  StrCpy $8 0      ; 1 while the line is skipped
   ${Do}
     FileSeek $0 0 CUR $1
     ClearErrors
@@ -1060,22 +1062,29 @@ Function UninstallerCarryPrevious
     Push $2
     Call UninstallerTrimLine
     Pop $2
-    ${If} $6 = 0
-      ${IfThen} $2 == "" ${|} ${Continue} ${|}
-      Push "logged"
-      Push $2
-      Call UninstallerInSet
-      Pop $4
-      ${IfThen} $4 = 1 ${|} ${Continue} ${|}
-      Push "logged"
-      Push $2
-      Call UninstallerAddToSet
-    ${EndIf}
-    ; A piece: the longest text FileRead gives, with no line end after it.
+    ; Whether this piece starts a line, then whether the line goes on: a
+    ; piece is the longest text FileRead gives, with no line end after it.
+    StrCpy $4 $6
     StrCpy $6 0
     ${If} $7 >= ${UNINSTALLER_READ_MAX}
       StrCpy $6 1
     ${EndIf}
+    ${If} $4 = 0
+      StrCpy $8 1
+      ${If} $2 != ""
+        Push "logged"
+        Push $2
+        Call UninstallerInSet
+        Pop $8
+      ${EndIf}
+      ${If} $8 = 0
+        Push "logged"
+        Push $2
+        Call UninstallerAddToSet
+      ${EndIf}
+    ${EndIf}
+    ; The rest of a line that is skipped is skipped too.
+    ${IfThen} $8 = 1 ${|} ${Continue} ${|}
     FileSeek $0 $1 SET
     ${DoWhile} $1 < $3
       FileReadByte $0 $2
@@ -1090,6 +1099,7 @@ Function UninstallerCarryPrevious
   ${Loop}
   FileClose $0
   done:
+  Pop $8
   Pop $7
   Pop $6
   Pop $5
