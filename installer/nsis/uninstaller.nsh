@@ -1347,7 +1347,11 @@ Function UninstallerRunToTheEnd
       ${IfThen} $8 = 0 ${|} ${Break} ${|}
       IntOp $7 $7 - 1
       ${If} $7 < 0
-        System::Call "kernel32::TerminateJobObject(p r5, i 1)"
+        ${If} $6 <> 0
+          System::Call "kernel32::TerminateJobObject(p r5, i 1)"
+        ${Else}
+          System::Call "kernel32::TerminateProcess(p r3, i 1)"
+        ${EndIf}
         System::Free $4
         Push "The uninstaller of the earlier version did not end within ${UNINSTALLER_PREVIOUS_TIMEOUT} seconds: $9$\r$\n$\r$\nUninstall the earlier version from the list of installed programs, then install again."
         Call UninstallerFail
