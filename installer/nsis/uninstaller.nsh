@@ -360,26 +360,53 @@ Function UninstallerTrimLine
   Exch $0
 FunctionEnd
 
+; Where the last of the characters on top of the stack stands in the text
+; below them: its index (characters compared with case), -1 when the text
+; holds none of them.
+Function UninstallerLastOf
+  Exch $0      ; the characters
+  Exch
+  Exch $1      ; the text
+  Push $2
+  Push $3
+  Push $4
+  Push $5
+  StrLen $2 $1
+  ${Do}
+    IntOp $2 $2 - 1
+    ${IfThen} $2 < 0 ${|} ${Break} ${|}
+    StrCpy $3 $1 1 $2
+    StrCpy $4 0
+    ${Do}
+      StrCpy $5 $0 1 $4
+      ${IfThen} $5 == "" ${|} ${Break} ${|}
+      ${IfThen} $5 S== $3 ${|} ${Break} ${|}
+      IntOp $4 $4 + 1
+    ${Loop}
+  ${LoopUntil} $5 != ""
+  StrCpy $0 $2
+  Pop $5
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
 ; The folder of the path on the stack: what comes before its last backslash,
 ; "" when it has none.
 Function UninstallerParent
   Exch $0
   Push $1
-  Push $2
-  StrLen $1 $0
-  ${Do}
-    IntOp $1 $1 - 1
-    ${If} $1 < 0
-      StrCpy $0 ""
-      ${Break}
-    ${EndIf}
-    StrCpy $2 $0 1 $1
-    ${If} $2 == "\"
-      StrCpy $0 $0 $1
-      ${Break}
-    ${EndIf}
-  ${Loop}
-  Pop $2
+  Push $0
+  Push "\"
+  Call UninstallerLastOf
+  Pop $1
+  ${If} $1 < 0
+    StrCpy $0 ""
+  ${Else}
+    StrCpy $0 $0 $1
+  ${EndIf}
   Pop $1
   Exch $0
 FunctionEnd
@@ -503,35 +530,25 @@ FunctionEnd
 Function UninstallerProgramName
   Exch $0
   Push $1
-  Push $2
-  StrLen $1 $0
-  ${Do}
-    IntOp $1 $1 - 1
+  Push $0
+  Push "."
+  Call UninstallerLastOf
+  Pop $1
+  ${If} $1 < 0
+    StrCpy $0 ""
+  ${Else}
+    StrCpy $0 $0 $1
+    Push $0
+    Push "\"
+    Call UninstallerLastOf
+    Pop $1
     ${If} $1 < 0
       StrCpy $0 ""
-      ${Break}
-    ${EndIf}
-    StrCpy $2 $0 1 $1
-    ${If} $2 == "."
-      StrCpy $0 $0 $1
-      ${Break}
-    ${EndIf}
-  ${Loop}
-  StrLen $1 $0
-  ${Do}
-    IntOp $1 $1 - 1
-    ${If} $1 < 0
-      StrCpy $0 ""
-      ${Break}
-    ${EndIf}
-    StrCpy $2 $0 1 $1
-    ${If} $2 == "\"
+    ${Else}
       IntOp $1 $1 + 1
       StrCpy $0 $0 "" $1
-      ${Break}
     ${EndIf}
-  ${Loop}
-  Pop $2
+  ${EndIf}
   Pop $1
   Exch $0
 FunctionEnd
@@ -967,16 +984,10 @@ Function UninstallerLogSource
     Call UninstallerFail
   ${EndIf}
   ; The name: what follows the source's last backslash or slash.
-  StrLen $1 $0
-  ${Do}
-    IntOp $1 $1 - 1
-    ${IfThen} $1 < 0 ${|} ${Break} ${|}
-    StrCpy $2 $0 1 $1
-    ${If} $2 == "\"
-    ${OrIf} $2 == "/"
-      ${Break}
-    ${EndIf}
-  ${Loop}
+  Push $0
+  Push "\/"
+  Call UninstallerLastOf
+  Pop $1
   IntOp $1 $1 + 1
   StrCpy $0 $0 "" $1
   StrCpy $0 "$OUTDIR\$0"
@@ -1431,10 +1442,10 @@ Function UninstallerRemovePrevious
       Call UninstallerConfigFlags
       Pop $4
       StrCpy $1 '"$2" /S'
-      IntOp $0 ${UNINSTALLER_CONFIG_QUIET_SILENT} | ${UNINSTALLER_CONFIG_REMOVES_FOLDERS}
-      IntOp $0 $4 & $0
+      IntOp $3 ${UNINSTALLER_CONFIG_QUIET_SILENT} | ${UNINSTALLER_CONFIG_REMOVES_FOLDERS}
+      IntOp $0 $4 & $3
       ${If} $4 = -1
-      ${OrIf} $0 <> 3
+      ${OrIf} $0 <> $3
         DetailPrint "Replacing the earlier version's $2 by this one's, which removes it without a box"
         StrCpy $UninstallerTarget $2
         Call UninstallerPlaceExe
