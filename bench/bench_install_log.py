@@ -18,7 +18,11 @@ import resource
 import sys
 import time
 
-FOLDER = b"C:\\Program Files (x86)\\Quevarin\\Brumalis Studio"
+from bench import INSTALL_DIR_WIN
+
+FOLDER = INSTALL_DIR_WIN.encode("cp1252")
+# The typical log's words (its own list: the log and the figures measured on
+# it stay as they are).
 WORDS = [b"textures", b"rock", b"cliff", b"normal", b"locale", b"francais", b"sounds",
          b"ambient", b"forest", b"shaders", b"terrain", b"models", b"props", b"barrel"]
 
@@ -51,7 +55,8 @@ def short_lines(count):
 
 
 def typical_lines(size):
-    """Paths of 66 to 105 bytes, as an installed program's data files."""
+    """Paths of 74 to 97 bytes, 85 on average, as an installed program's data
+    files."""
     rng = random.Random(20261221)
     yield FOLDER + b"\\Brumalis.exe\r\n"
     written, i = 0, 0
@@ -77,7 +82,7 @@ LOGS = [
      lambda path: write_random(path, 1 << 30)),
     ("short", "short-10m.log", "10 million short paths, each its own file",
      lambda path: write_lines(path, short_lines(10_000_000))),
-    ("typical", "typical-100m.log", "100 MB of paths of 66 to 105 bytes",
+    ("typical", "typical-100m.log", "100 MB of paths of 74 to 97 bytes",
      lambda path: write_lines(path, typical_lines(100 << 20))),
     ("long", "long-1m.log", "1 million lines of 300 bytes, each cut",
      lambda path: write_lines(path, long_lines(1_000_000, 300))),

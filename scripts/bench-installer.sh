@@ -13,7 +13,11 @@ cd "$(dirname "$0")/.."
 bash scripts/build.sh
 bench_dir=${BENCH_DIR:-build/bench}
 mkdir -p "$bench_dir"
-cmake --preset windows-i686-tests -DUNINSTALLER_WINE_DIR="$PWD/$bench_dir/wine" >/dev/null
+# The tests' Windows programs (the launcher and helpers), configured as the
+# tests configure them: the bench's prefix goes to installer_bench.py by the
+# environment, never into the shared build tree's cache, whose conformance
+# tests would then use the bench's prefix.
+cmake --preset windows-i686-tests >/dev/null
 cmake --build --preset windows-i686-tests
 
 echo "bench-installer: $(makensis -VERSION), $(nproc) processors, $(wine --version)"

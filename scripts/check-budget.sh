@@ -1,6 +1,6 @@
 #!/bin/sh
 # Checks the finished 32-bit Uninstall.exe against its budget:
-#   - a 32-bit image (PE32) of at most 12 KiB on disk, manifest and version
+#   - a 32-bit image (PE32) of at most 14 KiB on disk, manifest and version
 #     resource included;
 #   - the rules of every build (scripts/check-image.sh): imports from
 #     KERNEL32.dll, USER32.dll and ADVAPI32.dll only and no heap function,

@@ -63,7 +63,7 @@ fi
 quad=$version
 while [ "$(printf '%s' "$quad" | tr -cd . | wc -c)" -lt 3 ]; do quad=$quad.0; done
 if ! i686-w64-mingw32-windres -i build/windows-i686/Uninstall.exe -O rc |
-     grep -q -F "VALUE \"ProductVersion\", \"$quad\""; then
+     grep -F "VALUE \"ProductVersion\", \"$quad\"" >/dev/null; then
   echo "release: the version resource of Uninstall.exe does not say $quad" >&2
   exit 1
 fi

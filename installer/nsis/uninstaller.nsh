@@ -204,7 +204,36 @@
 !define UNINSTALLER_CONFIG_QUIET_SILENT 0x0002
 
 ; The defines read here must come before the include; one that comes later
-; would be missing from Uninstall.exe's configuration.
+; would be missing from Uninstall.exe's configuration or the installer. Those
+; the include defines itself when they are missing (UNINSTALLER_LANGUAGES,
+; say) makensis refuses to define again anyway.
+!macro _UninstallerDefines DO
+  !insertmacro ${DO} UNINSTALLER_EXE
+  !insertmacro ${DO} UNINSTALLER_INSTALL_LOG
+  !insertmacro ${DO} UNINSTALLER_LANGUAGES
+  !insertmacro ${DO} UNINSTALLER_PREVIOUS_TIMEOUT
+  !insertmacro ${DO} UNINSTALLER_KEY_NAME
+  !insertmacro ${DO} UNINSTALLER_SETTINGS_KEY
+  !insertmacro ${DO} UNINSTALLER_SETTINGS_VALUES
+  !insertmacro ${DO} UNINSTALLER_DISPLAY_NAME
+  !insertmacro ${DO} UNINSTALLER_DISPLAY_ICON
+  !insertmacro ${DO} UNINSTALLER_PUBLISHER
+  !insertmacro ${DO} UNINSTALLER_DESCRIPTION
+  !insertmacro ${DO} UNINSTALLER_VERSION
+  !insertmacro ${DO} UNINSTALLER_VERSION_MAJOR
+  !insertmacro ${DO} UNINSTALLER_VERSION_MINOR
+  !insertmacro ${DO} UNINSTALLER_URL_INFO_ABOUT
+  !insertmacro ${DO} UNINSTALLER_HELP_LINK
+  !insertmacro ${DO} UNINSTALLER_CODEPAGE
+  !insertmacro ${DO} UNINSTALLER_CONFIGURE_OPTIONS
+  !insertmacro ${DO} UNINSTALLER_SIGN
+  !insertmacro ${DO} UNINSTALLER_KEEP_FOLDER_ACCESS
+!macroend
+!macro _UninstallerSeen NAME
+  !ifdef ${NAME}
+    !define _UninstallerSeen_${NAME}
+  !endif
+!macroend
 !macro _UninstallerDefinedLate NAME
   !ifdef ${NAME}
     !ifndef _UninstallerSeen_${NAME}
@@ -212,32 +241,21 @@
     !endif
   !endif
 !macroend
-!macro _UninstallerSeen NAME
-  !ifdef ${NAME}
-    !define _UninstallerSeen_${NAME}
-  !endif
-!macroend
-!insertmacro _UninstallerSeen UNINSTALLER_KEY_NAME
-!insertmacro _UninstallerSeen UNINSTALLER_SETTINGS_KEY
-!insertmacro _UninstallerSeen UNINSTALLER_SETTINGS_VALUES
-!insertmacro _UninstallerSeen UNINSTALLER_DISPLAY_NAME
-!insertmacro _UninstallerSeen UNINSTALLER_DISPLAY_ICON
-!insertmacro _UninstallerSeen UNINSTALLER_PUBLISHER
-!insertmacro _UninstallerSeen UNINSTALLER_VERSION
-!insertmacro _UninstallerSeen UNINSTALLER_URL_INFO_ABOUT
-!insertmacro _UninstallerSeen UNINSTALLER_HELP_LINK
-!insertmacro _UninstallerSeen UNINSTALLER_KEEP_FOLDER_ACCESS
+!insertmacro _UninstallerDefines _UninstallerSeen
 !macro _UninstallerCheckDefines
-  !insertmacro _UninstallerDefinedLate UNINSTALLER_KEY_NAME
-  !insertmacro _UninstallerDefinedLate UNINSTALLER_SETTINGS_KEY
-  !insertmacro _UninstallerDefinedLate UNINSTALLER_SETTINGS_VALUES
-  !insertmacro _UninstallerDefinedLate UNINSTALLER_DISPLAY_NAME
-  !insertmacro _UninstallerDefinedLate UNINSTALLER_DISPLAY_ICON
-  !insertmacro _UninstallerDefinedLate UNINSTALLER_PUBLISHER
-  !insertmacro _UninstallerDefinedLate UNINSTALLER_VERSION
-  !insertmacro _UninstallerDefinedLate UNINSTALLER_URL_INFO_ABOUT
-  !insertmacro _UninstallerDefinedLate UNINSTALLER_HELP_LINK
-  !insertmacro _UninstallerDefinedLate UNINSTALLER_KEEP_FOLDER_ACCESS
+  !insertmacro _UninstallerDefines _UninstallerDefinedLate
+!macroend
+
+; Stops the compile when a path that the script gives holds a wildcard: File
+; would install every match, the log would keep the pattern as written, and
+; a stopped install would delete every file it matches.
+!macro _UninstallerNoWildcard MACRO TEXT
+  !searchreplace _UninstallerPlain `${TEXT}` `*` ``
+  !searchreplace _UninstallerPlain `${_UninstallerPlain}` `?` ``
+  !if `${_UninstallerPlain}` != `${TEXT}`
+    !error `${MACRO} takes the path of one file, never a wildcard (* or ?): ${TEXT}`
+  !endif
+  !undef _UninstallerPlain
 !macroend
 
 ; ---------------------------------------------------------------------------
@@ -260,9 +278,10 @@ Var UninstallerSets        ; the registry path that names the sets of log lines,
 !macroend
 !define UninstallerBegin "!insertmacro UninstallerBegin"
 
-; One file, no wildcards: installed into $OUTDIR (which must lie in $INSTDIR)
+; One file, no wildcard: installed into $OUTDIR (which must lie in $INSTDIR)
 ; under its own name, and logged.
 !macro UninstallerFile SOURCE
+  !insertmacro _UninstallerNoWildcard UninstallerFile `${SOURCE}`
   Push "${SOURCE}"
   Call UninstallerLogSource
   File "${SOURCE}"
@@ -272,6 +291,7 @@ Var UninstallerSets        ; the registry path that names the sets of log lines,
 ; A file that the script makes itself, anywhere (a full path): logged before
 ; it is made, so that the uninstall deletes it.
 !macro UninstallerLogPath PATH
+  !insertmacro _UninstallerNoWildcard UninstallerLogPath `${PATH}`
   Push "${PATH}"
   Call UninstallerLogPath
 !macroend
@@ -280,6 +300,7 @@ Var UninstallerSets        ; the registry path that names the sets of log lines,
 ; A shortcut, logged and made. For one with parameters, an icon or a
 ; description: ${UninstallerLogPath} LINK, then CreateShortcut LINK ...
 !macro UninstallerShortcut LINK TARGET
+  !insertmacro _UninstallerNoWildcard UninstallerShortcut `${LINK}`
   Push "${LINK}"
   Call UninstallerLogPath
   CreateShortcut "${LINK}" "${TARGET}"
@@ -339,26 +360,53 @@ Function UninstallerTrimLine
   Exch $0
 FunctionEnd
 
+; Where the last of the characters on top of the stack stands in the text
+; below them: its index (characters compared with case), -1 when the text
+; holds none of them.
+Function UninstallerLastOf
+  Exch $0      ; the characters
+  Exch
+  Exch $1      ; the text
+  Push $2
+  Push $3
+  Push $4
+  Push $5
+  StrLen $2 $1
+  ${Do}
+    IntOp $2 $2 - 1
+    ${IfThen} $2 < 0 ${|} ${Break} ${|}
+    StrCpy $3 $1 1 $2
+    StrCpy $4 0
+    ${Do}
+      StrCpy $5 $0 1 $4
+      ${IfThen} $5 == "" ${|} ${Break} ${|}
+      ${IfThen} $5 S== $3 ${|} ${Break} ${|}
+      IntOp $4 $4 + 1
+    ${Loop}
+  ${LoopUntil} $5 != ""
+  StrCpy $0 $2
+  Pop $5
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
 ; The folder of the path on the stack: what comes before its last backslash,
 ; "" when it has none.
 Function UninstallerParent
   Exch $0
   Push $1
-  Push $2
-  StrLen $1 $0
-  ${Do}
-    IntOp $1 $1 - 1
-    ${If} $1 < 0
-      StrCpy $0 ""
-      ${Break}
-    ${EndIf}
-    StrCpy $2 $0 1 $1
-    ${If} $2 == "\"
-      StrCpy $0 $0 $1
-      ${Break}
-    ${EndIf}
-  ${Loop}
-  Pop $2
+  Push $0
+  Push "\"
+  Call UninstallerLastOf
+  Pop $1
+  ${If} $1 < 0
+    StrCpy $0 ""
+  ${Else}
+    StrCpy $0 $0 $1
+  ${EndIf}
   Pop $1
   Exch $0
 FunctionEnd
@@ -482,35 +530,25 @@ FunctionEnd
 Function UninstallerProgramName
   Exch $0
   Push $1
-  Push $2
-  StrLen $1 $0
-  ${Do}
-    IntOp $1 $1 - 1
+  Push $0
+  Push "."
+  Call UninstallerLastOf
+  Pop $1
+  ${If} $1 < 0
+    StrCpy $0 ""
+  ${Else}
+    StrCpy $0 $0 $1
+    Push $0
+    Push "\"
+    Call UninstallerLastOf
+    Pop $1
     ${If} $1 < 0
       StrCpy $0 ""
-      ${Break}
-    ${EndIf}
-    StrCpy $2 $0 1 $1
-    ${If} $2 == "."
-      StrCpy $0 $0 $1
-      ${Break}
-    ${EndIf}
-  ${Loop}
-  StrLen $1 $0
-  ${Do}
-    IntOp $1 $1 - 1
-    ${If} $1 < 0
-      StrCpy $0 ""
-      ${Break}
-    ${EndIf}
-    StrCpy $2 $0 1 $1
-    ${If} $2 == "\"
+    ${Else}
       IntOp $1 $1 + 1
       StrCpy $0 $0 "" $1
-      ${Break}
     ${EndIf}
-  ${Loop}
-  Pop $2
+  ${EndIf}
   Pop $1
   Exch $0
 FunctionEnd
@@ -897,6 +935,14 @@ Function UninstallerLogChecked
     Push "The uninstaller and its log are not logged: $0"
     Call UninstallerFail
   ${EndIf}
+  ; A wildcard the script made at run time, or a character that no file
+  ; name holds: the uninstall would delete every file a pattern matches.
+  StrCpy $1 '*?<>|"'
+  System::Call "shlwapi::StrPBrkW(w r0, w r1) p .r1"
+  ${If} $1 P<> 0
+    Push "A logged path names one file, and no file name holds * ? < > | or $\": $0$\r$\n$\r$\nA wildcard would make the uninstall delete every file it matches; log each file by its own name."
+    Call UninstallerFail
+  ${EndIf}
   Push $0
   Call UninstallerCheckPath
 
@@ -938,16 +984,10 @@ Function UninstallerLogSource
     Call UninstallerFail
   ${EndIf}
   ; The name: what follows the source's last backslash or slash.
-  StrLen $1 $0
-  ${Do}
-    IntOp $1 $1 - 1
-    ${IfThen} $1 < 0 ${|} ${Break} ${|}
-    StrCpy $2 $0 1 $1
-    ${If} $2 == "\"
-    ${OrIf} $2 == "/"
-      ${Break}
-    ${EndIf}
-  ${Loop}
+  Push $0
+  Push "\/"
+  Call UninstallerLastOf
+  Pop $1
   IntOp $1 $1 + 1
   StrCpy $0 $0 "" $1
   StrCpy $0 "$OUTDIR\$0"
@@ -1013,6 +1053,7 @@ Function UninstallerCarryPrevious
   Push $5
   Push $6
   Push $7
+  Push $8
   ClearErrors
   FileOpen $0 "$UninstallerPrevious" r
   ${If} ${Errors}
@@ -1021,6 +1062,7 @@ Function UninstallerCarryPrevious
   FileSeek $0 0 END $5
   FileSeek $0 0 SET
   StrCpy $6 0      ; 1 inside a long line
+  StrCpy $8 0      ; 1 while the line is skipped
   ${Do}
     FileSeek $0 0 CUR $1
     ClearErrors
@@ -1031,22 +1073,29 @@ Function UninstallerCarryPrevious
     Push $2
     Call UninstallerTrimLine
     Pop $2
-    ${If} $6 = 0
-      ${IfThen} $2 == "" ${|} ${Continue} ${|}
-      Push "logged"
-      Push $2
-      Call UninstallerInSet
-      Pop $4
-      ${IfThen} $4 = 1 ${|} ${Continue} ${|}
-      Push "logged"
-      Push $2
-      Call UninstallerAddToSet
-    ${EndIf}
-    ; A piece: the longest text FileRead gives, with no line end after it.
+    ; Whether this piece starts a line, then whether the line goes on: a
+    ; piece is the longest text FileRead gives, with no line end after it.
+    StrCpy $4 $6
     StrCpy $6 0
     ${If} $7 >= ${UNINSTALLER_READ_MAX}
       StrCpy $6 1
     ${EndIf}
+    ${If} $4 = 0
+      StrCpy $8 1
+      ${If} $2 != ""
+        Push "logged"
+        Push $2
+        Call UninstallerInSet
+        Pop $8
+      ${EndIf}
+      ${If} $8 = 0
+        Push "logged"
+        Push $2
+        Call UninstallerAddToSet
+      ${EndIf}
+    ${EndIf}
+    ; The rest of a line that is skipped is skipped too.
+    ${IfThen} $8 = 1 ${|} ${Continue} ${|}
     FileSeek $0 $1 SET
     ${DoWhile} $1 < $3
       FileReadByte $0 $2
@@ -1061,6 +1110,7 @@ Function UninstallerCarryPrevious
   ${Loop}
   FileClose $0
   done:
+  Pop $8
   Pop $7
   Pop $6
   Pop $5
@@ -1308,7 +1358,11 @@ Function UninstallerRunToTheEnd
       ${IfThen} $8 = 0 ${|} ${Break} ${|}
       IntOp $7 $7 - 1
       ${If} $7 < 0
-        System::Call "kernel32::TerminateJobObject(p r5, i 1)"
+        ${If} $6 <> 0
+          System::Call "kernel32::TerminateJobObject(p r5, i 1)"
+        ${Else}
+          System::Call "kernel32::TerminateProcess(p r3, i 1)"
+        ${EndIf}
         System::Free $4
         Push "The uninstaller of the earlier version did not end within ${UNINSTALLER_PREVIOUS_TIMEOUT} seconds: $9$\r$\n$\r$\nUninstall the earlier version from the list of installed programs, then install again."
         Call UninstallerFail
@@ -1388,10 +1442,10 @@ Function UninstallerRemovePrevious
       Call UninstallerConfigFlags
       Pop $4
       StrCpy $1 '"$2" /S'
-      IntOp $0 ${UNINSTALLER_CONFIG_QUIET_SILENT} | ${UNINSTALLER_CONFIG_REMOVES_FOLDERS}
-      IntOp $0 $4 & $0
+      IntOp $3 ${UNINSTALLER_CONFIG_QUIET_SILENT} | ${UNINSTALLER_CONFIG_REMOVES_FOLDERS}
+      IntOp $0 $4 & $3
       ${If} $4 = -1
-      ${OrIf} $0 <> 3
+      ${OrIf} $0 <> $3
         DetailPrint "Replacing the earlier version's $2 by this one's, which removes it without a box"
         StrCpy $UninstallerTarget $2
         Call UninstallerPlaceExe

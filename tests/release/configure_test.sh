@@ -30,7 +30,8 @@ check() { # IMAGE OBJDUMP
   sh "$root/scripts/check-image.sh" "$1" "$2" || fail "$1 fails the image checks"
   windres=$(printf '%s' "$2" | sed 's/objdump$/windres/')
   resources=$("$windres" -i "$1" -O rc) || fail "windres cannot read the resources of $1"
-  for expected in '1 RCDATA' '1 VERSIONINFO' '1 24 /* RT_MANIFEST */' 'BLOCK "041104B0"' \
+  # check-image.sh checks the manifest and the version resource are there.
+  for expected in '1 RCDATA' 'BLOCK "041104B0"' \
                   'VALUE "FileDescription", "Demo uninstaller"' 'VALUE "Translation", 0x411, 1200'; do
     printf '%s\n' "$resources" | grep -F -e "$expected" >/dev/null || fail "$1: no $expected"
   done

@@ -98,7 +98,7 @@ sed -i 's/^project(Uninstaller VERSION [0-9.]*/project(Uninstaller VERSION 7.6.5
 commit_all "another version"
 release "$work/version.log"
 i686-w64-mingw32-windres -i dist/uninstaller-7.6.5/Uninstall.exe -O rc |
-  grep -q -F 'VALUE "ProductVersion", "7.6.5.0"' || fail "release 7.6.5 carries another version"
+  grep -F 'VALUE "ProductVersion", "7.6.5.0"' >/dev/null || fail "release 7.6.5 carries another version"
 (cd dist && sha256sum --quiet -c SHA256SUMS) || fail "dist/SHA256SUMS does not check"
 [ "$(cut -c 67- dist/SHA256SUMS)" = "$(printf '%s\n' "$name.tar.gz" uninstaller-7.6.5.tar.gz |
                                         LC_ALL=C sort)" ] ||

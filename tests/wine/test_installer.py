@@ -6,9 +6,10 @@ install-log check predicts a clean uninstall, and the uninstall started as
 the installed-programs list starts it leaves nothing but the settings key's
 parent. Besides: the configured exe's removal of emptied folders and its
 exit codes; installs that stop (a refused install folder, a refused path
-half way) and leave nothing; the access list of a folder outside Program
-Files; a log and .reg file made by install-log make; the tool's Windows
-build, which must agree with the Linux one."""
+half way, a wildcard) and leave nothing; scripts that do not compile (a
+wildcard, a define after the include); the access list of a folder outside
+Program Files; a log and .reg file made by install-log make; the tool's
+Windows build, which must agree with the Linux one."""
 
 import datetime
 import os
@@ -154,6 +155,53 @@ class IncludeBehaviour(winetest.WineTestCase):
         before = e2e.snapshot(self.wine)
         self.assertEqual(e2e.run_installer(self.wine, setup, folder), e2e.INSTALL_STOPPED)
         e2e.assert_as_before(self, before, e2e.snapshot(self.wine))
+
+    def test_a_wildcard_made_at_run_time_stops_the_install_and_deletes_no_match(self):
+        # The script makes the path at run time, where the compile cannot see
+        # it: the install stops there, and the file the pattern matches
+        # stays, as the refused path never reaches the log.
+        self.wine.write_file("C:\\Kept\\keep.txt", b"not the installer's")
+        for number, character in enumerate(("*", "?", "|", '"')):
+            with self.subTest(character=character):
+                folder = "C:\\Program Files\\Demo Pattern %d" % number
+                setup = e2e.build_installer(
+                    self.wine, [("Pattern.exe", b"main"), ("keep.txt", b"1")], "Pattern",
+                    after=["StrCpy $0 '%s'" % character,
+                           '${UninstallerLogPath} "C:\\Kept\\kee$0.txt"'])
+                before = e2e.snapshot(self.wine)
+                self.assertEqual(e2e.run_installer(self.wine, setup, folder),
+                                 e2e.INSTALL_STOPPED)
+                e2e.assert_as_before(self, before, e2e.snapshot(self.wine))
+                self.assertEqual(self.wine.read_file("C:\\Kept\\keep.txt"),
+                                 b"not the installer's")
+
+    def test_the_compile_stops_at_a_wildcard_or_a_define_after_the_include(self):
+        # Each script must fail to compile, with makensis saying why.
+        cases = [
+            # what, after the include, in the section, makensis's message
+            ("a wildcard source", [], ['${UninstallerFile} "payload\\*.txt"'],
+             "UninstallerFile takes the path of one file, never a wildcard (* or ?): "
+             "payload\\*.txt"),
+            ("a wildcard path", [], ['${UninstallerLogPath} "$DESKTOP\\*.lnk"'],
+             "UninstallerLogPath takes the path of one file, never a wildcard (* or ?): "
+             "$DESKTOP\\*.lnk"),
+            ("a wildcard shortcut", [],
+             ['${UninstallerShortcut} "$DESKTOP\\Demo?.lnk" "$INSTDIR\\Late.exe"'],
+             "UninstallerShortcut takes the path of one file, never a wildcard (* or ?): "
+             "$DESKTOP\\Demo?.lnk"),
+        ] + [("%s after the include" % name, ['!define %s "%s"' % (name, value)], [],
+              "%s is defined after the include of uninstaller.nsh: define it before" % name)
+             for name, value in (("UNINSTALLER_SIGN", "false %1 %2"),
+                                 ("UNINSTALLER_CODEPAGE", "932"),
+                                 ("UNINSTALLER_DESCRIPTION", "Late"),
+                                 ("UNINSTALLER_CONFIGURE_OPTIONS", "--no-settings-key"),
+                                 ("UNINSTALLER_PUBLISHER", "Quevarin"))]
+        for what, settings, after, message in cases:
+            with self.subTest(what):
+                with self.assertRaises(winetest.WineError) as refused:
+                    e2e.build_installer(self.wine, [("Late.exe", b"main"), ("a.txt", b"1")],
+                                        "Late", settings=settings, after=after)
+                self.assertIn("!error: " + message, str(refused.exception))
 
     def test_the_configured_exe_is_signed_through_uninstaller_sign(self):
         work = tempfile.mkdtemp(prefix="sign-", dir=self.wine.artifacts)

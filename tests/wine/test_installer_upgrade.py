@@ -67,15 +67,17 @@ class Upgrades(winetest.WineTestCase):
         # A line longer than NSIS reads at once (1023 characters), whose last
         # part is a line this install writes: it stays one line, whole.
         long_line = b"C:\\" + b"y" * 1020 + readme + b"\r\n"
+        # Another, twice: the second goes whole, its last part with it.
+        twice = b"C:\\" + b"w" * 1020 + b"\\tail.txt\r\n"
         carried = [
             b"C:\\Old\\a\x81b.txt\r\n",           # a byte no 1252 letter has
             long_line,
             b"relative.txt\tC:\\Old\\x\r\n",    # a TAB that splits a line
-            b"C:\\Old\\nul\x00", b"C:\\Old\\after\r\n",
+            b"C:\\Old\\nul\x00", b"C:\\Old\\after\r\n", twice,
         ]
         previous = (main + b"\r\n" + carried[0] + readme + b"\r\n" + carried[1] + carried[2] +
                     b"\r\n\r\n" + folder.upper().encode() + b"\\README.TXT\r\n" +
-                    carried[3] + carried[4] + b"C:\\Old\\last")
+                    carried[3] + carried[4] + twice + twice + b"C:\\Old\\last")
         self.wine.write_file(folder + "\\INSTALL.LOG", previous)
         self.assertEqual(e2e.run_installer(self.wine, setup, folder), 0)
         # The lines this install wrote (one in capitals too) are not repeated;
