@@ -276,15 +276,18 @@ class TabPrinter : public CheckSink {
 void Replay(const CheckReport& report, CheckSink& sink) {
   const CheckStart& start = report;
   sink.Start(start);
-  std::size_t next = start.findings.size();  // the start's findings come first
+  const CheckEnd& end = report;
+  // The start's findings come first, the end's last; a finding of the end
+  // may bear the number of the last line, and is the end's all the same.
+  std::size_t next = start.findings.size();
+  std::size_t linesEnd = report.allFindings.size() - end.findings.size();
   for (const LineVerdict& line : report.lines) {
     std::vector<Finding> findings;
-    while (next < report.allFindings.size() && report.allFindings[next].line == line.number) {
+    while (next < linesEnd && report.allFindings[next].line == line.number) {
       findings.push_back(report.allFindings[next++]);
     }
     sink.Line(line, findings);
   }
-  const CheckEnd& end = report;
   sink.End(end);
 }
 
