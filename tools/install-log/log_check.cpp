@@ -1228,13 +1228,14 @@ class Checker {
     std::error_code error;
     std::u16string prefix = folder_.folded;  // ends in a backslash
     bool tree = options_.uninstaller.removesEmptiedFolders;
-    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
-         it.increment(error)) {
+    // An entry that cannot be listed ends the index where it is.
+    fs::path where;
+    WalkStaging(root, [&](const StagingEntry& entry) {
       std::u16string key = prefix;
       std::size_t parentEnd = 0;
       std::string relative;
       bool readable = true;
-      for (const fs::path& part : it->path().lexically_relative(root)) {
+      for (const fs::path& part : entry.relative) {
         std::optional<std::u16string> wide = utf8->Widen(part.u8string());
         if (!wide) readable = false;
         if (key.back() != u'\\') key += u'\\';
@@ -1242,26 +1243,24 @@ class Checker {
         key += names::Folded(wide ? *wide : u"\uFFFD");
         relative += (relative.empty() ? "" : "\\") + part.u8string();
       }
-      std::error_code kind;
-      bool folder = it->is_directory(kind) && !it->is_symlink(kind);
       if (readable) {
-        LocalEntry& entry = local_[Hash(key)];
-        entry.folder = folder;
-        entry.path = relative;
+        LocalEntry& local = local_[Hash(key)];
+        local.folder = entry.folder;
+        local.path = relative;
       }
-      if (tree) IndexFolder(it.depth(), std::u16string_view(key).substr(0, parentEnd), key,
-                            readable && folder, relative);
-      if (it.depth() == 0) {
+      if (tree) IndexFolder(entry.depth, std::u16string_view(key).substr(0, parentEnd), key,
+                            readable && entry.folder, relative);
+      if (entry.depth == 0) {
         TopEntry top;
-        top.name = it->path().filename().u8string();
+        top.name = entry.path.filename().u8string();
         std::optional<std::u16string> wide = utf8->Widen(top.name);
         top.wide = wide ? *wide : u"\uFFFD";
         top.hash = Hash(key);
-        top.folder = folder;
+        top.folder = entry.folder;
         top_.push_back(top);
       }
-      if (folder && it->is_symlink(kind)) it.disable_recursion_pending();
-    }
+      return true;
+    }, &where, &error);
     std::sort(top_.begin(), top_.end(),
               [](const TopEntry& a, const TopEntry& b) { return names::ListsBefore(a.wide, b.wide); });
   }
@@ -1382,6 +1381,30 @@ unsigned PairedOemCodePage(unsigned ansi) {
     case 1257: return 775;
     default: return ansi;  // 874, 932, 936, 949, 950, 1258 are their own OEM code page
   }
+}
+
+bool WalkStaging(const fs::path& root, const std::function<bool(const StagingEntry&)>& visit,
+                 fs::path* where, std::error_code* error) {
+  fs::recursive_directory_iterator it(root, fs::directory_options::follow_directory_symlink,
+                                      *error);
+  if (*error) {
+    *where = root;
+    return false;
+  }
+  StagingEntry entry;
+  for (fs::recursive_directory_iterator end; it != end; it.increment(*error)) {
+    if (*error) {
+      *where = entry.path;
+      return false;
+    }
+    entry.path = it->path();
+    entry.relative = entry.path.lexically_relative(root);
+    entry.depth = it.depth();
+    std::error_code kind;
+    entry.folder = it->is_directory(kind);
+    if (!visit(entry) && entry.folder) it.disable_recursion_pending();
+  }
+  return true;
 }
 
 int CheckReport::Count(Severity severity) const {

@@ -270,6 +270,25 @@ TEST(Check, AFilesFolderGivesTheExactLeftovers) {
   EXPECT_EQ(missing.leftovers[1], "the file readme.txt stays (no line of the log deletes it)");
 }
 
+// A link to a folder in the files folder is that folder, as an installer
+// copies it: its files are entries, and it is no file itself.
+TEST(Check, AFilesFolderLinkingToAFolderHoldsItsFiles) {
+  TempFolder files;
+  TempFolder elsewhere;
+  files.Write("Demo.exe");
+  elsewhere.Write("a.txt");
+  std::filesystem::create_directory_symlink(elsewhere.path(), files.path() / "data");
+  CheckOptions options;
+  options.installFolder = kFolder;
+  options.filesFolder = files.u8();
+  CheckReport report =
+      CheckInstallLog(*CodePage::Open(1252), kMain + kFolder + "\\data\\a.txt\r\n", options);
+  EXPECT_EQ(Findings(report).find("names no entry"), std::string::npos) << Findings(report);
+  EXPECT_EQ(Effects(report), "RR");
+  ASSERT_EQ(report.leftovers.size(), 1u) << Findings(report);
+  EXPECT_EQ(report.leftovers[0], "the folder data stays (folders are never removed)");
+}
+
 TEST(Check, ReportShowsNonAsciiBytesInHexAndTheText) {
   CodePage codePage = *CodePage::Open(1252);
   EXPECT_EQ(ShowBytes(codePage, "C:\\Caf\xE9 "), "C:\\Caf<E9><20> (\"C:\\Caf\u00e9 \")");
