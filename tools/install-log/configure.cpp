@@ -54,15 +54,9 @@ std::string Hex4(unsigned value) {
 // The characters of text that the code page cannot hold exactly.
 std::string MissingCharacters(const CodePage& codePage, const std::u16string& text) {
   std::string missing;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    std::size_t width = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() ? 2 : 1;
-    std::u16string character = text.substr(i, width);
-    std::optional<std::string> utf8 = Utf16ToUtf8(character);
-    if (!utf8 || !codePage.Encode(*utf8)) {
-      if (!missing.empty()) missing += ", ";
-      missing += (utf8 ? *utf8 : std::string("?")) + " (U+" + Hex4(character[0]) + ")";
-    }
-    i += width - 1;
+  for (const std::u16string& character : names::Lacking(codePage, text)) {
+    if (!missing.empty()) missing += ", ";
+    missing += Utf8(character) + " (U+" + Hex4(character[0]) + ")";
   }
   return missing;
 }

@@ -584,9 +584,10 @@ class Checker {
     if (start_.scriptWritten) return;
     std::string lacking;
     std::optional<std::u16string> wide = CodePage::Open(65001)->Widen(missing);
-    for (char16_t unit : wide ? *wide : std::u16string()) {
-      std::string one = Utf8(std::u16string(1, unit));
-      if (!oemCodePage_.Encode(one) && lacking.find(one) == std::string::npos) lacking += one;
+    for (const std::u16string& character :
+         names::Lacking(oemCodePage_, wide ? *wide : std::u16string())) {
+      std::string one = Utf8(character);
+      if (lacking.find(one) == std::string::npos) lacking += one;
     }
     Add(&start_.findings, options_.strict ? Severity::Error : Severity::Warning, 0, Kind::Log, [&] {
       return "OEM code page " + Number(oemCodePage_.number()) + ", in which the command "

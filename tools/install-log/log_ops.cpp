@@ -97,9 +97,9 @@ int WINAPI MultiByteToWide(UINT codePage, DWORD flags, LPCSTR text, int size, LP
   return static_cast<int>(converted->size()) + 1;
 }
 
-// UTF-16 to the chosen code page, exactly through CodePage::Encode; a
-// character without a form of its own there becomes '?', the default
-// character, and sets *usedDefault, as WC_NO_BEST_FIT_CHARS makes Windows do.
+// UTF-16 to the chosen code page, exactly (names::Narrow); a character
+// without a form of its own there becomes '?', the default character, and
+// sets *usedDefault, as WC_NO_BEST_FIT_CHARS makes Windows do.
 // Only the calls the configuration's names need: that flag, a zero-terminated
 // text.
 int WINAPI MemoryWideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, int size,
@@ -111,16 +111,8 @@ int WINAPI MemoryWideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, i
   }
   std::u16string wide;
   for (const WCHAR* unit = text; *unit != 0; ++unit) wide.push_back(static_cast<char16_t>(*unit));
-  std::string converted;
   bool replaced = false;
-  for (std::size_t i = 0; i < wide.size(); ++i) {
-    std::size_t width = wide[i] >= 0xD800 && wide[i] <= 0xDBFF && i + 1 < wide.size() ? 2 : 1;
-    std::optional<std::string> utf8 = Utf16ToUtf8(std::u16string_view(wide).substr(i, width));
-    std::optional<std::string> exact = utf8 ? machine->codePage->Encode(*utf8) : std::nullopt;
-    converted += exact ? *exact : "?";
-    replaced = replaced || !exact;
-    i += width - 1;
-  }
+  std::string converted = names::Narrow(*machine->codePage, wide, '?', &replaced);
   if (usedDefault) *usedDefault = replaced ? TRUE : FALSE;
   int needed = static_cast<int>(converted.size()) + 1;
   if (bytesSize == 0) return needed;
