@@ -479,7 +479,13 @@ class Checker {
 
     machine_.ownPath = folder + "\\" + kUninstallerName;
     std::optional<std::u16string> wide = codePage_.Widen(machine_.ownPath);
-    machine_.ownPathWide = wide ? *wide : std::u16string();
+    if (!wide) {
+      Error(0, InvalidBytes("the uninstaller's path " + Show(machine_.ownPath), machine_.ownPath) +
+                   ": no file has this path for the system, so the uninstaller is never found "
+                   "there, and the uninstall stops with the error box");
+      return;
+    }
+    machine_.ownPathWide = *wide;
     InstallPaths paths;
     if (!LocateInstallLog(os_, &paths)) {
       Error(0, "the uninstaller's path " + Show(machine_.ownPath) + " is " +
@@ -944,29 +950,32 @@ class Checker {
 
   void ReportInvalidBytes(const LineVerdict& line, std::vector<Finding>& findings) {
     Add(&findings, Severity::Warning, line.number, Kind::InvalidBytes, [&] {
-      std::size_t at = 0;
-      std::size_t unit = 1;
-      for (std::size_t i = 0; i < line.bytes.size(); i += unit) {
-        unit = codePage_.IsLeadByte(static_cast<unsigned char>(line.bytes[i])) ? 2 : 1;
-        if (i + unit > line.bytes.size() || !codePage_.Widen(line.bytes.substr(i, unit))) {
-          at = i;
-          break;
-        }
-      }
-      unsigned char first = static_cast<unsigned char>(line.bytes[at]);
-      std::string label = "line " + Number(line.number);
-      std::string page = "code page " + Number(codePage_.number());
-      std::string what;
-      if (!codePage_.IsLeadByte(first)) {
-        what = label + ": byte " + Hex(first) + " at column " + Number(at + 1) + " is no character of " + page;
-      } else if (at + 1 == line.bytes.size()) {
-        what = label + " ends in " + Hex(first) + ", a lead byte of " + page + " with nothing after it";
-      } else {
-        what = label + ": bytes " + Hex(first) + Hex(static_cast<unsigned char>(line.bytes[at + 1])) +
-               " at column " + Number(at + 1) + " are no character of " + page;
-      }
-      return what + ": the system reads another name, and the file stays";
+      return InvalidBytes("line " + Number(line.number), line.bytes) +
+             ": the system reads another name, and the file stays";
     });
+  }
+
+  // What, labelled, holds first of what the code page does not define.
+  std::string InvalidBytes(const std::string& label, std::string_view bytes) const {
+    std::size_t at = 0;
+    std::size_t unit = 1;
+    for (std::size_t i = 0; i < bytes.size(); i += unit) {
+      unit = codePage_.IsLeadByte(static_cast<unsigned char>(bytes[i])) ? 2 : 1;
+      if (i + unit > bytes.size() || !codePage_.Widen(bytes.substr(i, unit))) {
+        at = i;
+        break;
+      }
+    }
+    unsigned char first = static_cast<unsigned char>(bytes[at]);
+    std::string page = "code page " + Number(codePage_.number());
+    if (!codePage_.IsLeadByte(first)) {
+      return label + ": byte " + Hex(first) + " at column " + Number(at + 1) + " is no character of " + page;
+    }
+    if (at + 1 == bytes.size()) {
+      return label + " ends in " + Hex(first) + ", a lead byte of " + page + " with nothing after it";
+    }
+    return label + ": bytes " + Hex(first) + Hex(static_cast<unsigned char>(bytes[at + 1])) +
+           " at column " + Number(at + 1) + " are no character of " + page;
   }
 
   // What Windows refuses, by the names as the system reads them: a device

@@ -107,6 +107,10 @@ std::vector<Case> Cases() {
        {"line 2 names a file in .cache, whose name begins with a dot: the folder stays, the "
         "leftover check passes over it (no warning)"},
        "RR", "folder"},
+      {"a byte of line 1's folder that is no character", "C:\\Demo\\\xAA\\Demo.exe\r\n", 1253,
+       nullptr, true, "U", false,
+       {"the uninstaller's path C:\\Demo\\<AA>\\Uninstall.exe: byte <AA> at column 9 is no "
+        "character of code page 1253: no file has this path"}},
       {"a byte that is no character", kMain + kFolder + "\\a\xFD" "b.txt\r\n", 932,
        kFolder.c_str(), false, "DD", true, {"line 2: byte <FD> at column 24 is no character"}},
       {"UTF-8 where 1252 was meant", kMain + kFolder + "\\Caf\xC3\xA9.txt\r\n", 1252,
