@@ -128,21 +128,6 @@ class Checker {
     return wide;
   }
 
-  // One of a language's box texts, by the rules the exe reads them with.
-  void Text(const UninstallerLanguage& language, int index) {
-    std::u16string text = language.texts[index];
-    std::string shown = std::string("the ") + language.tag + " " + kTextLabels[index];
-    bool isFormat = index == kConfirmFormatId || index == kLeftoverFormatId;
-    std::size_t percents = static_cast<std::size_t>(std::count(text.begin(), text.end(), u'%'));
-    std::size_t format = text.find(u"%s");
-    if (text.empty() || static_cast<int>(text.size()) > kConfigTextMax ||
-        std::any_of(text.begin(), text.end(), [](char16_t unit) { return unit < 0x20; }) ||
-        (isFormat && (percents != 1 || format == std::u16string::npos)) ||
-        (!isFormat && percents != 0)) {
-      Refuse(shown + " breaks the rules of the exe's texts");
-    }
-  }
-
  private:
   std::nullopt_t Fail(const std::string& why) {
     Refuse(why);
@@ -213,7 +198,6 @@ std::vector<const UninstallerLanguage*> ChooseLanguages(const ConfigureOptions& 
       check->Refuse("--language: " + std::string(language->tag) + " is given twice");
       continue;
     }
-    for (int i = 0; i < kConfigTextCount; ++i) check->Text(*language, i);
     chosen.push_back(language);
   }
   if (static_cast<int>(chosen.size()) > kLanguagesMax) {
