@@ -23,7 +23,6 @@ constexpr std::uint16_t kVersionId = 1;
 constexpr std::uint16_t kUnicodeCodePage = 1200;
 constexpr std::uint16_t kSpecifiedCodePage = 1252;
 constexpr int kVersionStringMax = 255;
-constexpr char16_t kUninstallerFileName[] = u"Uninstall.exe";
 
 constexpr const char* kTextLabels[kConfigTextCount] = {
     "error text",       "error title",    "confirmation",  "confirmation title",
@@ -32,17 +31,6 @@ constexpr const char* kTextLabels[kConfigTextCount] = {
 };
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
-std::string Utf8(const std::u16string& text) {
-  std::optional<std::string> utf8 = Utf16ToUtf8(text);
-  return utf8 ? *utf8 : std::string("?");
-}
-
-std::optional<std::u16string> Utf16(const std::string& utf8) {
-  static const std::optional<CodePage> unicode = CodePage::Open(65001);
-  if (!unicode || !IsUtf8(utf8)) return std::nullopt;
-  return unicode->Widen(utf8);
-}
 
 std::string Hex4(unsigned value) {
   static const char digits[] = "0123456789ABCDEF";
@@ -86,7 +74,7 @@ class Checker {
                                      bool isPath, const char* otherThing) {
     const int max = kConfigNameMax;
     std::string shown = what + " " + Quoted(utf8);
-    std::optional<std::u16string> wide = Utf16(utf8);
+    std::optional<std::u16string> wide = Utf8ToUtf16(utf8);
     if (!wide) return Fail(shown + ": is not UTF-8");
     if (wide->empty()) return Fail(shown + ": is empty");
     if (static_cast<int>(wide->size()) > max) {
@@ -117,7 +105,7 @@ class Checker {
   // A string of the version resource.
   std::optional<std::u16string> VersionString(const std::string& what, const std::string& utf8) {
     std::string shown = what + " " + Quoted(utf8);
-    std::optional<std::u16string> wide = Utf16(utf8);
+    std::optional<std::u16string> wide = Utf8ToUtf16(utf8);
     if (!wide) return Fail(shown + ": is not UTF-8");
     if (wide->empty() || static_cast<int>(wide->size()) > kVersionStringMax) {
       return Fail(shown + ": takes 1 to " + std::to_string(kVersionStringMax) + " UTF-16 units");
@@ -317,7 +305,7 @@ bool ReadUninstallerResources(const PeImage& image, ResourceTree* tree, Resource
   }
   if (!ReadVersionStrings((*version)->data, strings, why)) return false;
   auto original = strings->strings.find(u"OriginalFilename");
-  if (original == strings->strings.end() || original->second != kUninstallerFileName) {
+  if (original == strings->strings.end() || Utf16ToUtf8(original->second) != kUninstallerName) {
     *why = "its version resource does not name it Uninstall.exe";
     return false;
   }

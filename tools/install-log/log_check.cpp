@@ -589,7 +589,7 @@ class Checker {
     start_.scriptWritten = missing.empty();
     if (start_.scriptWritten) return;
     std::string lacking;
-    std::optional<std::u16string> wide = CodePage::Open(65001)->Widen(missing);
+    std::optional<std::u16string> wide = Utf8ToUtf16(missing);
     for (const std::u16string& character :
          names::Lacking(oemCodePage_, wide ? *wide : std::u16string())) {
       std::string one = Utf8(character);
@@ -1233,7 +1233,6 @@ class Checker {
   // install folder.
   void IndexFiles() {
     if (!options_.filesFolder || !haveFolder_) return;
-    std::optional<CodePage> utf8 = CodePage::Open(65001);
     fs::path root = fs::u8path(*options_.filesFolder);
     std::error_code error;
     std::u16string prefix = folder_.folded;  // ends in a backslash
@@ -1246,7 +1245,7 @@ class Checker {
       std::string relative;
       bool readable = true;
       for (const fs::path& part : entry.relative) {
-        std::optional<std::u16string> wide = utf8->Widen(part.u8string());
+        std::optional<std::u16string> wide = Utf8ToUtf16(part.u8string());
         if (!wide) readable = false;
         if (key.back() != u'\\') key += u'\\';
         parentEnd = key.size() - 1;
@@ -1263,7 +1262,7 @@ class Checker {
       if (entry.depth == 0) {
         TopEntry top;
         top.name = entry.path.filename().u8string();
-        std::optional<std::u16string> wide = utf8->Widen(top.name);
+        std::optional<std::u16string> wide = Utf8ToUtf16(top.name);
         top.wide = wide ? *wide : u"\uFFFD";
         top.hash = Hash(key);
         top.folder = entry.folder;

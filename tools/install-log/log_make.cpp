@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::u16string Wide(const std::string& utf8) {
-  std::optional<std::u16string> wide = CodePage::Open(65001)->Widen(utf8);
+  std::optional<std::u16string> wide = Utf8ToUtf16(utf8);
   return wide ? *wide : std::u16string();
 }
 
@@ -135,8 +135,7 @@ std::string RegFile(const CodePage& codePage, const std::string& folder, const s
     text += "[HKEY_CURRENT_USER\\" + decoded(settings.parent) + "\\" + name + "]\r\n";
   }
 
-  std::optional<CodePage> utf8 = CodePage::Open(65001);
-  std::optional<std::u16string> wide = utf8 ? utf8->Widen(text) : std::nullopt;
+  std::optional<std::u16string> wide = Utf8ToUtf16(text);
   std::string bytes = "\xFF\xFE";
   if (!wide) return std::string();
   for (char16_t unit : *wide) {

@@ -58,8 +58,9 @@ std::string ExitCodeText(const UninstallerModel& exe, int code) {
   std::string text = std::to_string(code);
   if (!exe.refused.empty()) return text;
   if (!exe.exitCodes) return text + " (on every path)";
-  return text + " (when the user confirms, or with /S; 1602 when the user answers No, 1730 when "
-                "the system refuses to change the uninstall entry)";
+  return text + " (when the user confirms, or with /S; " + std::to_string(kExitAnsweredNo) +
+         " when the user answers No, " + std::to_string(kExitRightsRefused) +
+         " when the system refuses to change the uninstall entry)";
 }
 
 // Folders named one by one in the text report; the rest are counted.
