@@ -20,6 +20,7 @@
 #include "uninstall/install_log.h"
 #include "uninstall/paths.h"
 #include "uninstall/registry_keys.h"
+#include "uninstall/removal_script.h"
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -579,11 +580,10 @@ class Checker {
     if (start_.ownPath.empty()) return;
     std::string missing;
     for (const std::string* text : {&start_.ownPath, &start_.installFolder}) {
+      char oem[MAX_PATH] = {};
+      os_.CharToOemA(text->c_str(), oem);
+      bool named = CanScriptName(os_, oem, text == &start_.ownPath ? OwnExecutable : OwnFolder);
       std::optional<std::string> utf8 = codePage_.Decode(*text);
-      std::optional<std::string> oem = utf8 ? oemCodePage_.Encode(*utf8) : std::nullopt;
-      bool named = oem && oem->find('"') == std::string::npos &&
-                   NamesOwnPath(os_, CP_OEMCP, oem->c_str(),
-                                text == &start_.ownPath ? OwnExecutable : OwnFolder);
       if (!named && missing.empty()) missing = utf8 ? *utf8 : Show(*text);
     }
     start_.scriptWritten = missing.empty();

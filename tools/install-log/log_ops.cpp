@@ -122,6 +122,23 @@ int WINAPI MemoryWideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, i
   return needed;
 }
 
+// ANSI to OEM: read in the ANSI code page, written in the OEM one character
+// by character, exactly or as '?'. Windows gives a best-fit letter instead
+// (Œ for O); no such stand-in reads back as the character it replaces, and
+// the one that could end a quoted name, '"', is refused by the script's rule
+// too, so the script's verdict on a name is the same. The text never grows
+// past the source's bytes: a longer one is cut there, as Windows converts
+// into the source's length, and then names nothing.
+BOOL WINAPI AnsiAsOem(LPCSTR source, LPSTR target) {
+  if (source == nullptr || target == nullptr || machine->oemCodePage == nullptr) return FALSE;
+  std::string_view ansi(source);
+  std::string oem = names::Narrow(*machine->oemCodePage, names::Widen(*machine->codePage, ansi));
+  if (oem.size() > ansi.size()) oem.resize(ansi.size());
+  std::copy(oem.begin(), oem.end(), target);
+  target[oem.size()] = 0;
+  return TRUE;
+}
+
 BOOL WINAPI LeadByte(BYTE value) { return machine->codePage->IsLeadByte(value) ? TRUE : FALSE; }
 
 }  // namespace
@@ -169,6 +186,7 @@ WindowsOps BindLogOperations(LogMachine* target) {
   os.MultiByteToWideChar = MultiByteToWide;
   os.WideCharToMultiByte = MemoryWideCharToMultiByte;
   os.IsDBCSLeadByte = LeadByte;
+  os.CharToOemA = AnsiAsOem;
 
   // Each byte alone, as a log of one byte: a separator gives no line.
   LogMachine probe;
