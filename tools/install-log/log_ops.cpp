@@ -124,7 +124,7 @@ int WINAPI MemoryWideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, i
 
 // ANSI to OEM: read in the ANSI code page, written in the OEM one character
 // by character, exactly or as '?'. Windows gives a best-fit letter instead
-// (Œ for O); no such stand-in reads back as the character it replaces, and
+// (O for Œ); no such stand-in reads back as the character it replaces, and
 // the one that could end a quoted name, '"', is refused by the script's rule
 // too, so the script's verdict on a name is the same. The text never grows
 // past the source's bytes: a longer one is cut there, as Windows converts
