@@ -389,3 +389,23 @@ std::optional<std::string> Utf16ToUtf8(std::u16string_view text) {
   }
   return utf8;
 }
+
+std::optional<std::u16string> Utf8ToUtf16(std::string_view text) {
+  if (!IsUtf8(text)) return std::nullopt;
+  std::u16string wide;
+  for (std::size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    std::size_t extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+    unsigned long code = extra == 0 ? c : c & (0x3F >> extra);
+    for (std::size_t k = 1; k <= extra; ++k) code = code << 6 | (text[i + k] & 0x3F);
+    if (code >= 0x10000) {
+      code -= 0x10000;
+      wide.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+      wide.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+    } else {
+      wide.push_back(static_cast<char16_t>(code));
+    }
+    i += extra + 1;
+  }
+  return wide;
+}

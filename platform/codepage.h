@@ -70,5 +70,8 @@ bool IsUtf8(std::string_view text);
 // UTF-16 text (as the system holds names) as UTF-8; nothing for a surrogate
 // without its pair.
 std::optional<std::string> Utf16ToUtf8(std::u16string_view text);
+// UTF-8 text (of the tool: arguments, file names) as UTF-16; nothing when it
+// is not well-formed UTF-8.
+std::optional<std::u16string> Utf8ToUtf16(std::string_view text);
 
 #endif  // PLATFORM_CODEPAGE_H

@@ -159,6 +159,19 @@ const FoldTable& Table() {
   return *table;
 }
 
+// The length of the character at text[i]: 2 for a surrogate pair, else 1.
+std::size_t CharacterLength(std::u16string_view text, std::size_t i) {
+  bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() &&
+              text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+  return pair ? 2 : 1;
+}
+
+// The character's exact form in the code page, or nothing.
+std::optional<std::string> Exactly(const CodePage& page, std::u16string_view character) {
+  std::optional<std::string> utf8 = Utf16ToUtf8(character);
+  return utf8 ? page.Encode(*utf8) : std::nullopt;
+}
+
 }  // namespace
 
 void ReadPath(const CodePage& page, std::string_view path, PathParts* out) {
@@ -223,6 +236,36 @@ std::u16string Widen(const CodePage& page, std::string_view bytes) {
     i += length;
   }
   return wide;
+}
+
+std::string Narrow(const CodePage& page, std::u16string_view text, char defaultChar,
+                   bool* usedDefault) {
+  std::string narrow;
+  bool defaulted = false;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t length = CharacterLength(text, i);
+    std::optional<std::string> exact = Exactly(page, text.substr(i, length));
+    if (exact) {
+      narrow += *exact;
+    } else {
+      narrow.push_back(defaultChar);
+      defaulted = true;
+    }
+    i += length;
+  }
+  if (usedDefault != nullptr) *usedDefault = defaulted;
+  return narrow;
+}
+
+std::vector<std::u16string> Lacking(const CodePage& page, std::u16string_view text) {
+  std::vector<std::u16string> lacking;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t length = CharacterLength(text, i);
+    std::u16string_view character = text.substr(i, length);
+    if (!Exactly(page, character)) lacking.emplace_back(character);
+    i += length;
+  }
+  return lacking;
 }
 
 char16_t FoldUnit(char16_t unit) { return Table().units[unit]; }

@@ -82,6 +82,17 @@ NameProblem CheckName(std::u16string_view name);
 // pair that the code page does not define becomes U+FFFD.
 std::u16string Widen(const CodePage& page, std::string_view bytes);
 
+// UTF-16 text in a code page as WideCharToMultiByte with WC_NO_BEST_FIT_CHARS
+// writes it: character by character (a high surrogate with the low one after
+// it is one character; any other surrogate is one alone), each in its own
+// exact form, or defaultChar when it has none (a surrogate without its pair
+// never has one), which sets *usedDefault. Never a best-fit stand-in.
+std::string Narrow(const CodePage& page, std::u16string_view text, char defaultChar = '?',
+                   bool* usedDefault = nullptr);
+// The characters of text, split as Narrow splits them, that have no exact
+// form in the code page, in their order.
+std::vector<std::u16string> Lacking(const CodePage& page, std::u16string_view text);
+
 // --- Comparing names.
 
 // A UTF-16 unit in upper case, as Windows compares file, key and value names

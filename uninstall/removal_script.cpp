@@ -151,7 +151,7 @@ static void DoublePercents(char* text, int size) {
 // curly quote a plain one), which would name another program's files or end
 // the quotes early. A quotation mark or a control byte, which no Windows file
 // name holds, is refused all the same.
-static bool CanScriptName(const WindowsOps& os, const char* text, OwnPathPart part) {
+bool CanScriptName(const WindowsOps& os, const char* text, OwnPathPart part) {
   for (const char* p = text; *p != '\0'; ++p) {
     unsigned char byte = static_cast<unsigned char>(*p);
     if (byte == '"' || byte < 0x20) return false;

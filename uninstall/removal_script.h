@@ -5,6 +5,13 @@
 #define UNINSTALL_REMOVAL_SCRIPT_H
 
 #include "platform/windows_ops.h"
+#include "uninstall/paths.h"
+
+// Whether the script can name text, our executable's path or its folder
+// after CharToOemA, between quotation marks: it holds no quotation mark and
+// no control byte, and reads back in the OEM code page as exactly that true
+// path (no best-fit stand-in).
+bool CanScriptName(const WindowsOps& os, const char* text, OwnPathPart part);
 
 // Writes the script at the root of the current drive (of the system folder's
 // drive when the current directory is on none), as "X:\DelUS.bat" or, when

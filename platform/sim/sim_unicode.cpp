@@ -6,24 +6,12 @@
 #include <cstdlib>
 
 #include "platform/codepage.h"
+#include "platform/names.h"
 #include "platform/sim/sim_state.h"
 
 namespace sim {
 
 namespace {
-
-// The characters of text, each as UTF-8, surrogate pairs joined (one
-// without its pair as U+FFFD).
-std::vector<std::string> Characters(const std::u16string& text) {
-  std::vector<std::string> characters;
-  for (size_t i = 0; i < text.size(); ++i) {
-    bool pair = text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size() &&
-                text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000;
-    characters.push_back(Utf8(std::u16string_view(text).substr(i, pair ? 2 : 1)));
-    if (pair) ++i;
-  }
-  return characters;
-}
 
 std::u16string Wide(LPCWSTR text, int size) {
   std::u16string wide;
@@ -60,17 +48,8 @@ int WINAPI SimWideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, int 
     return call.Return(0);
   }
   const CodePage& page = Converter(number);
-  std::string converted;
   bool defaulted = false;
-  for (const std::string& c : Characters(wide)) {
-    std::optional<std::string> exact = page.Encode(c);
-    if (exact) {
-      converted += *exact;
-    } else {
-      converted += defaultChar ? *defaultChar : '?';
-      defaulted = true;
-    }
-  }
+  std::string converted = names::Narrow(page, wide, defaultChar ? *defaultChar : '?', &defaulted);
   // With size -1 the terminating zero is converted too.
   if (size < 0) converted.push_back('\0');
   if (usedDefault != nullptr) *usedDefault = defaulted ? TRUE : FALSE;

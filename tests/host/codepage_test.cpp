@@ -87,4 +87,31 @@ TEST(Text, Utf8IsRecognised) {
   EXPECT_FALSE(IsUtf8("\xE8\xA1"));          // cut short
 }
 
+// UTF-8 and UTF-16 both ways: a surrogate pair for a character past U+FFFF,
+// nothing for a surrogate without its pair or for bytes that are no UTF-8.
+TEST(Text, Utf8AndUtf16ConvertExactly) {
+  struct Case {
+    std::string utf8;
+    std::u16string utf16;
+  } cases[] = {
+      {"", u""},
+      {"Caf\xC3\xA9", u"Caf\u00e9"},
+      {"\xE8\xA1\xA8.txt", u"\u8868.txt"},
+      {"a\xF0\x9F\x98\x80" "b", u"a\U0001F600b"},
+      {"\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Utf8ToUtf16(c.utf8), c.utf16) << c.utf8;
+    EXPECT_EQ(Utf16ToUtf8(c.utf16), c.utf8) << c.utf8;
+  }
+  for (const char* bytes : {"Caf\xE9", "\xC0\xAF", "\xED\xA0\x80", "\xE8\xA1"}) {
+    EXPECT_EQ(Utf8ToUtf16(bytes), std::nullopt) << bytes;
+  }
+  for (std::u16string lone : {std::u16string(u"a\xD83D"), std::u16string(u"\xDE00" u"b"),
+                              std::u16string(u"\xDE00\xD83D")}) {
+    EXPECT_EQ(Utf16ToUtf8(lone), std::nullopt);
+    EXPECT_NE(Utf8(lone).find("\xEF\xBF\xBD"), std::string::npos) << "U+FFFD in messages";
+  }
+}
+
 }  // namespace

@@ -159,6 +159,34 @@ TEST(Names, WidenMarksEveryUndefinedCharacter) {
   EXPECT_EQ(names::Widen(Page(1252), "\x81\x80"), u"\u0081\u20ac");
 }
 
+// Character by character: a surrogate pair is one character, a surrogate
+// without its pair is one alone, and the unit after it is a character of its own.
+TEST(Names, NarrowWritesEachCharacterExactlyOrTheDefault) {
+  struct Case {
+    unsigned page;
+    std::u16string text;
+    std::string narrow;
+    std::vector<std::u16string> lacking;
+  } cases[] = {
+      {1252, u"Caf\u00e9 \u20ac", "Caf\xE9 \x80", {}},
+      {1252, u"\u0152uvre \u2192", "\x8Cuvre ?", {u"\u2192"}},
+      {850, u"\u0152uvre \u00e9", "?uvre \x82", {u"\u0152"}},
+      {932, u"\u8868.txt", "\x95\x5C.txt", {}},
+      {1252, u"a\U0001F600b", "a?b", {u"\U0001F600"}},
+      {1252, u"a\xD83D" u"b", "a?b", {u"\xD83D"}},
+      {1252, u"a\xDE00" u"b", "a?b", {u"\xDE00"}},
+      {1252, u"a\xD83D", "a?", {u"\xD83D"}},
+      {1252, u"\xDE00\xD83D", "??", {u"\xDE00", u"\xD83D"}},
+  };
+  for (const Case& c : cases) {
+    bool defaulted = false;
+    EXPECT_EQ(names::Narrow(Page(c.page), c.text, '?', &defaulted), c.narrow) << c.narrow;
+    EXPECT_EQ(defaulted, !c.lacking.empty()) << c.narrow;
+    EXPECT_EQ(names::Lacking(Page(c.page), c.text), c.lacking) << c.narrow;
+  }
+  EXPECT_EQ(names::Narrow(Page(1252), u"x\xD83Dy", '#'), "x#y");
+}
+
 // A key path of length units, its names nine units long.
 std::u16string KeyPath(std::size_t length) {
   std::u16string path;

@@ -38,22 +38,17 @@ constexpr char kUsage[] =
 struct Arguments {
   std::vector<std::string> positional;
   std::map<std::string, std::string> values;
-  bool strict = false;
-  bool tsv = false;
   std::set<std::string> flags;
+  bool Has(const char* flag) const { return flags.count(flag) != 0; }
 };
 
+// The options that take a value (valued) and those that stand alone (flags).
 bool Parse(const std::vector<std::string>& arguments, const std::vector<std::string>& valued,
-           bool checkFlags, Arguments* parsed, std::ostream& err,
-           const std::vector<std::string>& flags = {}) {
+           const std::vector<std::string>& flags, Arguments* parsed, std::ostream& err) {
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (std::find(flags.begin(), flags.end(), argument) != flags.end()) {
       parsed->flags.insert(argument);
-    } else if (checkFlags && argument == "--strict") {
-      parsed->strict = true;
-    } else if (checkFlags && argument == "--tsv") {
-      parsed->tsv = true;
     } else if (std::find(valued.begin(), valued.end(), argument) != valued.end()) {
       if (i + 1 == arguments.size()) {
         err << "install-log: " << argument << " needs a value\n" << kUsage;
@@ -208,9 +203,11 @@ int Check(const std::vector<std::string>& arguments, std::ostream& out, std::ost
   Arguments parsed;
   if (!Parse(arguments, {"--install-folder", "--files", "--codepage", "--oem-codepage",
                          "--uninstaller"},
-             true, &parsed, err)) {
+             {"--strict", "--tsv"}, &parsed, err)) {
     return kExitUsage;
   }
+  bool strict = parsed.Has("--strict");
+  bool tsv = parsed.Has("--tsv");
   if (parsed.positional.size() != 1) {
     err << "install-log: check takes one install log\n" << kUsage;
     return kExitUsage;
@@ -219,7 +216,7 @@ int Check(const std::vector<std::string>& arguments, std::ostream& out, std::ost
   std::optional<CodePage> oemCodePage;
   if (!ChooseCodePages(parsed, &codePage, &oemCodePage, err)) return kExitUsage;
   CheckOptions options;
-  options.strict = parsed.strict;
+  options.strict = strict;
   if (!ChooseUninstaller(parsed, *codePage, &options.uninstaller, err)) return kExitUsage;
   if (parsed.values.count("--install-folder")) options.installFolder = parsed.values["--install-folder"];
   if (parsed.values.count("--files")) {
@@ -237,9 +234,8 @@ int Check(const std::vector<std::string>& arguments, std::ostream& out, std::ost
     return kExitUsage;
   }
 
-  std::unique_ptr<CheckSink> report =
-      parsed.tsv ? TabSeparatedReport(out) : TextReport(*codePage, out);
-  if (!parsed.tsv) out << "checking: " << path << "\n";
+  std::unique_ptr<CheckSink> report = tsv ? TabSeparatedReport(out) : TextReport(*codePage, out);
+  if (!tsv) out << "checking: " << path << "\n";
   Outcome outcome(*report);
   if (!CheckInstallLog(*codePage, *oemCodePage, source, options, outcome)) {
     report.reset();  // what was found so far is written
@@ -249,8 +245,8 @@ int Check(const std::vector<std::string>& arguments, std::ostream& out, std::ost
   }
   report.reset();
   if (outcome.errorBox) return kExitFailed;
-  if (parsed.strict && (outcome.warnings > 0 || outcome.errors > 0 || outcome.leftover)) {
-    if (!parsed.tsv) out << "strict: failed on the warnings above\n";
+  if (strict && (outcome.warnings > 0 || outcome.errors > 0 || outcome.leftover)) {
+    if (!tsv) out << "strict: failed on the warnings above\n";
     return kExitFailed;
   }
   return kExitOk;
@@ -275,7 +271,7 @@ int Make(const std::vector<std::string>& arguments, std::ostream& out, std::ostr
   if (!Parse(arguments,
              {"--install-folder", "--main", "--codepage", "--oem-codepage", "--uninstaller", "-o",
               "--reg", "--display-name", "--publisher", "--version"},
-             false, &parsed, err)) {
+             {}, &parsed, err)) {
     return kExitUsage;
   }
   if (parsed.positional.size() != 1 || !parsed.values.count("--install-folder") ||
@@ -370,12 +366,13 @@ int Configure(const std::vector<std::string>& arguments, std::ostream& out, std:
   const std::vector<std::string> valued = {"-o", "--codepage", "--language", "--key-name",
                                            "--settings-key", "--settings-values", "--description",
                                            "--company", "--product"};
-  if (!Parse(arguments, valued, false, &parsed, err,
+  if (!Parse(arguments, valued,
              {"--show", "--no-settings-key", "--remove-empty-folders", "--quiet-silent",
-              "--exit-codes"})) {
+              "--exit-codes"},
+             &parsed, err)) {
     return kExitUsage;
   }
-  bool show = parsed.flags.count("--show") != 0;
+  bool show = parsed.Has("--show");
   if (parsed.positional.size() != 1 ||
       (show && (parsed.flags.size() > 1 || parsed.values.size() > parsed.values.count("--codepage"))) ||
       (!show && !parsed.values.count("-o"))) {
@@ -396,10 +393,10 @@ int Configure(const std::vector<std::string>& arguments, std::ostream& out, std:
   if (parsed.values.count("--description")) options.description = parsed.values["--description"];
   if (parsed.values.count("--company")) options.company = parsed.values["--company"];
   if (parsed.values.count("--product")) options.product = parsed.values["--product"];
-  options.noSettingsKey = parsed.flags.count("--no-settings-key") != 0;
-  options.removeEmptyFolders = parsed.flags.count("--remove-empty-folders") != 0;
-  options.quietSilent = parsed.flags.count("--quiet-silent") != 0;
-  options.exitCodes = parsed.flags.count("--exit-codes") != 0;
+  options.noSettingsKey = parsed.Has("--no-settings-key");
+  options.removeEmptyFolders = parsed.Has("--remove-empty-folders");
+  options.quietSilent = parsed.Has("--quiet-silent");
+  options.exitCodes = parsed.Has("--exit-codes");
 
   std::optional<std::string> exe = ReadFile(parsed.positional[0], err);
   if (!exe) return kExitUsage;

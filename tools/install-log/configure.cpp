@@ -23,7 +23,6 @@ constexpr std::uint16_t kVersionId = 1;
 constexpr std::uint16_t kUnicodeCodePage = 1200;
 constexpr std::uint16_t kSpecifiedCodePage = 1252;
 constexpr int kVersionStringMax = 255;
-constexpr char16_t kUninstallerFileName[] = u"Uninstall.exe";
 
 constexpr const char* kTextLabels[kConfigTextCount] = {
     "error text",       "error title",    "confirmation",  "confirmation title",
@@ -32,17 +31,6 @@ constexpr const char* kTextLabels[kConfigTextCount] = {
 };
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
-std::string Utf8(const std::u16string& text) {
-  std::optional<std::string> utf8 = Utf16ToUtf8(text);
-  return utf8 ? *utf8 : std::string("?");
-}
-
-std::optional<std::u16string> Utf16(const std::string& utf8) {
-  static const std::optional<CodePage> unicode = CodePage::Open(65001);
-  if (!unicode || !IsUtf8(utf8)) return std::nullopt;
-  return unicode->Widen(utf8);
-}
 
 std::string Hex4(unsigned value) {
   static const char digits[] = "0123456789ABCDEF";
@@ -54,15 +42,9 @@ std::string Hex4(unsigned value) {
 // The characters of text that the code page cannot hold exactly.
 std::string MissingCharacters(const CodePage& codePage, const std::u16string& text) {
   std::string missing;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    std::size_t width = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() ? 2 : 1;
-    std::u16string character = text.substr(i, width);
-    std::optional<std::string> utf8 = Utf16ToUtf8(character);
-    if (!utf8 || !codePage.Encode(*utf8)) {
-      if (!missing.empty()) missing += ", ";
-      missing += (utf8 ? *utf8 : std::string("?")) + " (U+" + Hex4(character[0]) + ")";
-    }
-    i += width - 1;
+  for (const std::u16string& character : names::Lacking(codePage, text)) {
+    if (!missing.empty()) missing += ", ";
+    missing += Utf8(character) + " (U+" + Hex4(character[0]) + ")";
   }
   return missing;
 }
@@ -92,7 +74,7 @@ class Checker {
                                      bool isPath, const char* otherThing) {
     const int max = kConfigNameMax;
     std::string shown = what + " " + Quoted(utf8);
-    std::optional<std::u16string> wide = Utf16(utf8);
+    std::optional<std::u16string> wide = Utf8ToUtf16(utf8);
     if (!wide) return Fail(shown + ": is not UTF-8");
     if (wide->empty()) return Fail(shown + ": is empty");
     if (static_cast<int>(wide->size()) > max) {
@@ -123,7 +105,7 @@ class Checker {
   // A string of the version resource.
   std::optional<std::u16string> VersionString(const std::string& what, const std::string& utf8) {
     std::string shown = what + " " + Quoted(utf8);
-    std::optional<std::u16string> wide = Utf16(utf8);
+    std::optional<std::u16string> wide = Utf8ToUtf16(utf8);
     if (!wide) return Fail(shown + ": is not UTF-8");
     if (wide->empty() || static_cast<int>(wide->size()) > kVersionStringMax) {
       return Fail(shown + ": takes 1 to " + std::to_string(kVersionStringMax) + " UTF-16 units");
@@ -132,21 +114,6 @@ class Checker {
       return Fail(shown + ": holds a control character");
     }
     return wide;
-  }
-
-  // One of a language's box texts, by the rules the exe reads them with.
-  void Text(const UninstallerLanguage& language, int index) {
-    std::u16string text = language.texts[index];
-    std::string shown = std::string("the ") + language.tag + " " + kTextLabels[index];
-    bool isFormat = index == kConfirmFormatId || index == kLeftoverFormatId;
-    std::size_t percents = static_cast<std::size_t>(std::count(text.begin(), text.end(), u'%'));
-    std::size_t format = text.find(u"%s");
-    if (text.empty() || static_cast<int>(text.size()) > kConfigTextMax ||
-        std::any_of(text.begin(), text.end(), [](char16_t unit) { return unit < 0x20; }) ||
-        (isFormat && (percents != 1 || format == std::u16string::npos)) ||
-        (!isFormat && percents != 0)) {
-      Refuse(shown + " breaks the rules of the exe's texts");
-    }
   }
 
  private:
@@ -219,7 +186,6 @@ std::vector<const UninstallerLanguage*> ChooseLanguages(const ConfigureOptions& 
       check->Refuse("--language: " + std::string(language->tag) + " is given twice");
       continue;
     }
-    for (int i = 0; i < kConfigTextCount; ++i) check->Text(*language, i);
     chosen.push_back(language);
   }
   if (static_cast<int>(chosen.size()) > kLanguagesMax) {
@@ -339,7 +305,7 @@ bool ReadUninstallerResources(const PeImage& image, ResourceTree* tree, Resource
   }
   if (!ReadVersionStrings((*version)->data, strings, why)) return false;
   auto original = strings->strings.find(u"OriginalFilename");
-  if (original == strings->strings.end() || original->second != kUninstallerFileName) {
+  if (original == strings->strings.end() || Utf16ToUtf8(original->second) != kUninstallerName) {
     *why = "its version resource does not name it Uninstall.exe";
     return false;
   }

@@ -20,6 +20,7 @@
 #include "uninstall/install_log.h"
 #include "uninstall/paths.h"
 #include "uninstall/registry_keys.h"
+#include "uninstall/removal_script.h"
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -479,7 +480,13 @@ class Checker {
 
     machine_.ownPath = folder + "\\" + kUninstallerName;
     std::optional<std::u16string> wide = codePage_.Widen(machine_.ownPath);
-    machine_.ownPathWide = wide ? *wide : std::u16string();
+    if (!wide) {
+      Error(0, InvalidBytes("the uninstaller's path " + Show(machine_.ownPath), machine_.ownPath) +
+                   ": no file has this path for the system, so the uninstaller is never found "
+                   "there, and the uninstall stops with the error box");
+      return;
+    }
+    machine_.ownPathWide = *wide;
     InstallPaths paths;
     if (!LocateInstallLog(os_, &paths)) {
       Error(0, "the uninstaller's path " + Show(machine_.ownPath) + " is " +
@@ -573,20 +580,20 @@ class Checker {
     if (start_.ownPath.empty()) return;
     std::string missing;
     for (const std::string* text : {&start_.ownPath, &start_.installFolder}) {
+      char oem[MAX_PATH] = {};
+      os_.CharToOemA(text->c_str(), oem);
+      bool named = CanScriptName(os_, oem, text == &start_.ownPath ? OwnExecutable : OwnFolder);
       std::optional<std::string> utf8 = codePage_.Decode(*text);
-      std::optional<std::string> oem = utf8 ? oemCodePage_.Encode(*utf8) : std::nullopt;
-      bool named = oem && oem->find('"') == std::string::npos &&
-                   NamesOwnPath(os_, CP_OEMCP, oem->c_str(),
-                                text == &start_.ownPath ? OwnExecutable : OwnFolder);
       if (!named && missing.empty()) missing = utf8 ? *utf8 : Show(*text);
     }
     start_.scriptWritten = missing.empty();
     if (start_.scriptWritten) return;
     std::string lacking;
-    std::optional<std::u16string> wide = CodePage::Open(65001)->Widen(missing);
-    for (char16_t unit : wide ? *wide : std::u16string()) {
-      std::string one = Utf8(std::u16string(1, unit));
-      if (!oemCodePage_.Encode(one) && lacking.find(one) == std::string::npos) lacking += one;
+    std::optional<std::u16string> wide = Utf8ToUtf16(missing);
+    for (const std::u16string& character :
+         names::Lacking(oemCodePage_, wide ? *wide : std::u16string())) {
+      std::string one = Utf8(character);
+      if (lacking.find(one) == std::string::npos) lacking += one;
     }
     Add(&start_.findings, options_.strict ? Severity::Error : Severity::Warning, 0, Kind::Log, [&] {
       return "OEM code page " + Number(oemCodePage_.number()) + ", in which the command "
@@ -943,29 +950,32 @@ class Checker {
 
   void ReportInvalidBytes(const LineVerdict& line, std::vector<Finding>& findings) {
     Add(&findings, Severity::Warning, line.number, Kind::InvalidBytes, [&] {
-      std::size_t at = 0;
-      std::size_t unit = 1;
-      for (std::size_t i = 0; i < line.bytes.size(); i += unit) {
-        unit = codePage_.IsLeadByte(static_cast<unsigned char>(line.bytes[i])) ? 2 : 1;
-        if (i + unit > line.bytes.size() || !codePage_.Widen(line.bytes.substr(i, unit))) {
-          at = i;
-          break;
-        }
-      }
-      unsigned char first = static_cast<unsigned char>(line.bytes[at]);
-      std::string label = "line " + Number(line.number);
-      std::string page = "code page " + Number(codePage_.number());
-      std::string what;
-      if (!codePage_.IsLeadByte(first)) {
-        what = label + ": byte " + Hex(first) + " at column " + Number(at + 1) + " is no character of " + page;
-      } else if (at + 1 == line.bytes.size()) {
-        what = label + " ends in " + Hex(first) + ", a lead byte of " + page + " with nothing after it";
-      } else {
-        what = label + ": bytes " + Hex(first) + Hex(static_cast<unsigned char>(line.bytes[at + 1])) +
-               " at column " + Number(at + 1) + " are no character of " + page;
-      }
-      return what + ": the system reads another name, and the file stays";
+      return InvalidBytes("line " + Number(line.number), line.bytes) +
+             ": the system reads another name, and the file stays";
     });
+  }
+
+  // What, labelled, holds first of what the code page does not define.
+  std::string InvalidBytes(const std::string& label, std::string_view bytes) const {
+    std::size_t at = 0;
+    std::size_t unit = 1;
+    for (std::size_t i = 0; i < bytes.size(); i += unit) {
+      unit = codePage_.IsLeadByte(static_cast<unsigned char>(bytes[i])) ? 2 : 1;
+      if (i + unit > bytes.size() || !codePage_.Widen(bytes.substr(i, unit))) {
+        at = i;
+        break;
+      }
+    }
+    unsigned char first = static_cast<unsigned char>(bytes[at]);
+    std::string page = "code page " + Number(codePage_.number());
+    if (!codePage_.IsLeadByte(first)) {
+      return label + ": byte " + Hex(first) + " at column " + Number(at + 1) + " is no character of " + page;
+    }
+    if (at + 1 == bytes.size()) {
+      return label + " ends in " + Hex(first) + ", a lead byte of " + page + " with nothing after it";
+    }
+    return label + ": bytes " + Hex(first) + Hex(static_cast<unsigned char>(bytes[at + 1])) +
+           " at column " + Number(at + 1) + " are no character of " + page;
   }
 
   // What Windows refuses, by the names as the system reads them: a device
@@ -1223,45 +1233,43 @@ class Checker {
   // install folder.
   void IndexFiles() {
     if (!options_.filesFolder || !haveFolder_) return;
-    std::optional<CodePage> utf8 = CodePage::Open(65001);
     fs::path root = fs::u8path(*options_.filesFolder);
     std::error_code error;
     std::u16string prefix = folder_.folded;  // ends in a backslash
     bool tree = options_.uninstaller.removesEmptiedFolders;
-    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
-         it.increment(error)) {
+    // An entry that cannot be listed ends the index where it is.
+    fs::path where;
+    WalkStaging(root, [&](const StagingEntry& entry) {
       std::u16string key = prefix;
       std::size_t parentEnd = 0;
       std::string relative;
       bool readable = true;
-      for (const fs::path& part : it->path().lexically_relative(root)) {
-        std::optional<std::u16string> wide = utf8->Widen(part.u8string());
+      for (const fs::path& part : entry.relative) {
+        std::optional<std::u16string> wide = Utf8ToUtf16(part.u8string());
         if (!wide) readable = false;
         if (key.back() != u'\\') key += u'\\';
         parentEnd = key.size() - 1;
         key += names::Folded(wide ? *wide : u"\uFFFD");
         relative += (relative.empty() ? "" : "\\") + part.u8string();
       }
-      std::error_code kind;
-      bool folder = it->is_directory(kind) && !it->is_symlink(kind);
       if (readable) {
-        LocalEntry& entry = local_[Hash(key)];
-        entry.folder = folder;
-        entry.path = relative;
+        LocalEntry& local = local_[Hash(key)];
+        local.folder = entry.folder;
+        local.path = relative;
       }
-      if (tree) IndexFolder(it.depth(), std::u16string_view(key).substr(0, parentEnd), key,
-                            readable && folder, relative);
-      if (it.depth() == 0) {
+      if (tree) IndexFolder(entry.depth, std::u16string_view(key).substr(0, parentEnd), key,
+                            readable && entry.folder, relative);
+      if (entry.depth == 0) {
         TopEntry top;
-        top.name = it->path().filename().u8string();
-        std::optional<std::u16string> wide = utf8->Widen(top.name);
+        top.name = entry.path.filename().u8string();
+        std::optional<std::u16string> wide = Utf8ToUtf16(top.name);
         top.wide = wide ? *wide : u"\uFFFD";
         top.hash = Hash(key);
-        top.folder = folder;
+        top.folder = entry.folder;
         top_.push_back(top);
       }
-      if (folder && it->is_symlink(kind)) it.disable_recursion_pending();
-    }
+      return true;
+    }, &where, &error);
     std::sort(top_.begin(), top_.end(),
               [](const TopEntry& a, const TopEntry& b) { return names::ListsBefore(a.wide, b.wide); });
   }
@@ -1382,6 +1390,30 @@ unsigned PairedOemCodePage(unsigned ansi) {
     case 1257: return 775;
     default: return ansi;  // 874, 932, 936, 949, 950, 1258 are their own OEM code page
   }
+}
+
+bool WalkStaging(const fs::path& root, const std::function<bool(const StagingEntry&)>& visit,
+                 fs::path* where, std::error_code* error) {
+  fs::recursive_directory_iterator it(root, fs::directory_options::follow_directory_symlink,
+                                      *error);
+  if (*error) {
+    *where = root;
+    return false;
+  }
+  StagingEntry entry;
+  for (fs::recursive_directory_iterator end; it != end; it.increment(*error)) {
+    if (*error) {
+      *where = entry.path;
+      return false;
+    }
+    entry.path = it->path();
+    entry.relative = entry.path.lexically_relative(root);
+    entry.depth = it.depth();
+    std::error_code kind;
+    entry.folder = it->is_directory(kind);
+    if (!visit(entry) && entry.folder) it.disable_recursion_pending();
+  }
+  return true;
 }
 
 int CheckReport::Count(Severity severity) const {

@@ -10,6 +10,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -81,6 +83,23 @@ struct UninstallerModel {
   // The exe that config, as ParseConfiguration gave it, makes.
   static UninstallerModel Of(const Configuration& config);
 };
+
+// An entry below a staging folder (or a files folder) as an installer copies
+// it: a link to a folder is that folder, walked into; a link to a file is
+// that file.
+struct StagingEntry {
+  std::filesystem::path path;      // as walked
+  std::filesystem::path relative;  // below the root
+  int depth = 0;                   // 0 for an entry of the root itself
+  bool folder = false;
+};
+// Walks every entry below root, each folder's entries after it; visit
+// returns false to keep out of a folder. A folder that cannot be listed ends
+// the walk: false, with *where (root itself, or the entry listed last) and
+// *error.
+bool WalkStaging(const std::filesystem::path& root,
+                 const std::function<bool(const StagingEntry&)>& visit,
+                 std::filesystem::path* where, std::error_code* error);
 
 struct CheckOptions {
   // Where Uninstall.exe will be (UTF-8); without it, the folder of line 1.

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::u16string Wide(const std::string& utf8) {
-  std::optional<std::u16string> wide = CodePage::Open(65001)->Widen(utf8);
+  std::optional<std::u16string> wide = Utf8ToUtf16(utf8);
   return wide ? *wide : std::u16string();
 }
 
@@ -52,34 +52,27 @@ std::string Backslashed(std::string path) {
 // Every file below staging, relative and backslashed, in byte order.
 std::vector<std::string> ListStaging(const fs::path& staging, std::vector<std::string>* refusals) {
   std::vector<std::string> files;
+  fs::path where;
   std::error_code error;
-  fs::recursive_directory_iterator it(staging, fs::directory_options::follow_directory_symlink,
-                                      error);
-  if (error) {
-    refusals->push_back("cannot list the staging folder " + staging.u8string() + ": " +
-                        error.message());
-    return files;
-  }
-  for (fs::recursive_directory_iterator end; it != end; it.increment(error)) {
-    if (error) {
-      refusals->push_back("cannot list " + it->path().u8string() + ": " + error.message());
-      break;
-    }
-    fs::path relative = it->path().lexically_relative(staging);
-    std::string shown = Backslashed(relative.u8string());
-    std::string name = it->path().filename().u8string();
-    std::optional<std::string> bad = BadName(name);
+  bool listed = WalkStaging(staging, [&](const StagingEntry& entry) {
+    std::string shown = Backslashed(entry.relative.u8string());
+    std::optional<std::string> bad = BadName(entry.path.filename().u8string());
     if (bad) {
       refusals->push_back(shown + ": the name " + *bad);
-      if (it->is_directory(error)) it.disable_recursion_pending();
-      continue;
+      return false;
     }
-    if (it->is_directory(error)) continue;
-    if (!it->is_regular_file(error)) {
+    if (entry.folder) return true;
+    std::error_code kind;
+    if (!fs::is_regular_file(entry.path, kind)) {
       refusals->push_back(shown + " is neither a file nor a folder");
-      continue;
+    } else {
+      files.push_back(shown);
     }
-    files.push_back(shown);
+    return true;
+  }, &where, &error);
+  if (!listed) {
+    refusals->push_back((where == staging ? "cannot list the staging folder " : "cannot list ") +
+                        where.u8string() + ": " + error.message());
   }
   std::sort(files.begin(), files.end());
   return files;
@@ -142,8 +135,7 @@ std::string RegFile(const CodePage& codePage, const std::string& folder, const s
     text += "[HKEY_CURRENT_USER\\" + decoded(settings.parent) + "\\" + name + "]\r\n";
   }
 
-  std::optional<CodePage> utf8 = CodePage::Open(65001);
-  std::optional<std::u16string> wide = utf8 ? utf8->Widen(text) : std::nullopt;
+  std::optional<std::u16string> wide = Utf8ToUtf16(text);
   std::string bytes = "\xFF\xFE";
   if (!wide) return std::string();
   for (char16_t unit : *wide) {

@@ -97,9 +97,9 @@ int WINAPI MultiByteToWide(UINT codePage, DWORD flags, LPCSTR text, int size, LP
   return static_cast<int>(converted->size()) + 1;
 }
 
-// UTF-16 to the chosen code page, exactly through CodePage::Encode; a
-// character without a form of its own there becomes '?', the default
-// character, and sets *usedDefault, as WC_NO_BEST_FIT_CHARS makes Windows do.
+// UTF-16 to the chosen code page, exactly (names::Narrow); a character
+// without a form of its own there becomes '?', the default character, and
+// sets *usedDefault, as WC_NO_BEST_FIT_CHARS makes Windows do.
 // Only the calls the configuration's names need: that flag, a zero-terminated
 // text.
 int WINAPI MemoryWideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, int size,
@@ -111,16 +111,8 @@ int WINAPI MemoryWideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, i
   }
   std::u16string wide;
   for (const WCHAR* unit = text; *unit != 0; ++unit) wide.push_back(static_cast<char16_t>(*unit));
-  std::string converted;
   bool replaced = false;
-  for (std::size_t i = 0; i < wide.size(); ++i) {
-    std::size_t width = wide[i] >= 0xD800 && wide[i] <= 0xDBFF && i + 1 < wide.size() ? 2 : 1;
-    std::optional<std::string> utf8 = Utf16ToUtf8(std::u16string_view(wide).substr(i, width));
-    std::optional<std::string> exact = utf8 ? machine->codePage->Encode(*utf8) : std::nullopt;
-    converted += exact ? *exact : "?";
-    replaced = replaced || !exact;
-    i += width - 1;
-  }
+  std::string converted = names::Narrow(*machine->codePage, wide, '?', &replaced);
   if (usedDefault) *usedDefault = replaced ? TRUE : FALSE;
   int needed = static_cast<int>(converted.size()) + 1;
   if (bytesSize == 0) return needed;
@@ -128,6 +120,23 @@ int WINAPI MemoryWideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, i
   std::copy(converted.begin(), converted.end(), bytes);
   bytes[converted.size()] = 0;
   return needed;
+}
+
+// ANSI to OEM: read in the ANSI code page, written in the OEM one character
+// by character, exactly or as '?'. Windows gives a best-fit letter instead
+// (O for Œ); no such stand-in reads back as the character it replaces, and
+// the one that could end a quoted name, '"', is refused by the script's rule
+// too, so the script's verdict on a name is the same. The text never grows
+// past the source's bytes: a longer one is cut there, as Windows converts
+// into the source's length, and then names nothing.
+BOOL WINAPI AnsiAsOem(LPCSTR source, LPSTR target) {
+  if (source == nullptr || target == nullptr || machine->oemCodePage == nullptr) return FALSE;
+  std::string_view ansi(source);
+  std::string oem = names::Narrow(*machine->oemCodePage, names::Widen(*machine->codePage, ansi));
+  if (oem.size() > ansi.size()) oem.resize(ansi.size());
+  std::copy(oem.begin(), oem.end(), target);
+  target[oem.size()] = 0;
+  return TRUE;
 }
 
 BOOL WINAPI LeadByte(BYTE value) { return machine->codePage->IsLeadByte(value) ? TRUE : FALSE; }
@@ -177,6 +186,7 @@ WindowsOps BindLogOperations(LogMachine* target) {
   os.MultiByteToWideChar = MultiByteToWide;
   os.WideCharToMultiByte = MemoryWideCharToMultiByte;
   os.IsDBCSLeadByte = LeadByte;
+  os.CharToOemA = AnsiAsOem;
 
   // Each byte alone, as a log of one byte: a separator gives no line.
   LogMachine probe;

@@ -58,8 +58,9 @@ std::string ExitCodeText(const UninstallerModel& exe, int code) {
   std::string text = std::to_string(code);
   if (!exe.refused.empty()) return text;
   if (!exe.exitCodes) return text + " (on every path)";
-  return text + " (when the user confirms, or with /S; 1602 when the user answers No, 1730 when "
-                "the system refuses to change the uninstall entry)";
+  return text + " (when the user confirms, or with /S; " + std::to_string(kExitAnsweredNo) +
+         " when the user answers No, " + std::to_string(kExitRightsRefused) +
+         " when the system refuses to change the uninstall entry)";
 }
 
 // Folders named one by one in the text report; the rest are counted.
@@ -276,15 +277,18 @@ class TabPrinter : public CheckSink {
 void Replay(const CheckReport& report, CheckSink& sink) {
   const CheckStart& start = report;
   sink.Start(start);
-  std::size_t next = start.findings.size();  // the start's findings come first
+  const CheckEnd& end = report;
+  // The start's findings come first, the end's last; a finding of the end
+  // may bear the number of the last line, and is the end's all the same.
+  std::size_t next = start.findings.size();
+  std::size_t linesEnd = report.allFindings.size() - end.findings.size();
   for (const LineVerdict& line : report.lines) {
     std::vector<Finding> findings;
-    while (next < report.allFindings.size() && report.allFindings[next].line == line.number) {
+    while (next < linesEnd && report.allFindings[next].line == line.number) {
       findings.push_back(report.allFindings[next++]);
     }
     sink.Line(line, findings);
   }
-  const CheckEnd& end = report;
   sink.End(end);
 }
 

@@ -107,6 +107,10 @@ std::vector<Case> Cases() {
        {"line 2 names a file in .cache, whose name begins with a dot: the folder stays, the "
         "leftover check passes over it (no warning)"},
        "RR", "folder"},
+      {"a byte of line 1's folder that is no character", "C:\\Demo\\\xAA\\Demo.exe\r\n", 1253,
+       nullptr, true, "U", false,
+       {"the uninstaller's path C:\\Demo\\<AA>\\Uninstall.exe: byte <AA> at column 9 is no "
+        "character of code page 1253: no file has this path"}},
       {"a byte that is no character", kMain + kFolder + "\\a\xFD" "b.txt\r\n", 932,
        kFolder.c_str(), false, "DD", true, {"line 2: byte <FD> at column 24 is no character"}},
       {"UTF-8 where 1252 was meant", kMain + kFolder + "\\Caf\xC3\xA9.txt\r\n", 1252,
@@ -268,6 +272,25 @@ TEST(Check, AFilesFolderGivesTheExactLeftovers) {
   EXPECT_NE(said.find("line 3 names no entry of"), std::string::npos) << said;
   ASSERT_EQ(missing.leftovers.size(), 2u);
   EXPECT_EQ(missing.leftovers[1], "the file readme.txt stays (no line of the log deletes it)");
+}
+
+// A link to a folder in the files folder is that folder, as an installer
+// copies it: its files are entries, and it is no file itself.
+TEST(Check, AFilesFolderLinkingToAFolderHoldsItsFiles) {
+  TempFolder files;
+  TempFolder elsewhere;
+  files.Write("Demo.exe");
+  elsewhere.Write("a.txt");
+  std::filesystem::create_directory_symlink(elsewhere.path(), files.path() / "data");
+  CheckOptions options;
+  options.installFolder = kFolder;
+  options.filesFolder = files.u8();
+  CheckReport report =
+      CheckInstallLog(*CodePage::Open(1252), kMain + kFolder + "\\data\\a.txt\r\n", options);
+  EXPECT_EQ(Findings(report).find("names no entry"), std::string::npos) << Findings(report);
+  EXPECT_EQ(Effects(report), "RR");
+  ASSERT_EQ(report.leftovers.size(), 1u) << Findings(report);
+  EXPECT_EQ(report.leftovers[0], "the folder data stays (folders are never removed)");
 }
 
 TEST(Check, ReportShowsNonAsciiBytesInHexAndTheText) {

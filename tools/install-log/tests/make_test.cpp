@@ -60,6 +60,22 @@ TEST_F(Make, ListsTheMainFileFirstThenTheRestInOrder) {
   EXPECT_TRUE(made.warnings.empty());
 }
 
+// A link to a folder is copied as that folder: its files are logged, and the
+// check of the finished log finds them there.
+TEST_F(Make, AFolderLinkedIntoTheStagingFolderIsLoggedAsAFolder) {
+  TempFolder elsewhere;
+  staging.Write("Demo.exe");
+  elsewhere.Write("a.txt");
+  elsewhere.Write("maps/n.map");
+  std::filesystem::create_directory_symlink(elsewhere.path(), staging.path() / "data");
+  MadeLog made = MakeLog();
+  ASSERT_EQ(made.refusals, std::vector<std::string>());
+  EXPECT_EQ(made.log,
+            "C:\\Program Files\\Demo\\Demo.exe\r\n"
+            "C:\\Program Files\\Demo\\data\\a.txt\r\n"
+            "C:\\Program Files\\Demo\\data\\maps\\n.map\r\n");
+}
+
 TEST_F(Make, WritesDoubleByteNamesInTheirCodePage) {
   staging.Write("\u8868\u8a08\u7b97.exe");
   MadeLog made = MakeLog(932, "\u8868\u8a08\u7b97.exe", "C:\\\u8868");

@@ -302,3 +302,29 @@ TEST_F(CheckForBuiltExe, ReadsTheConfigurationTheExeCarries) {
 }
 
 }  // namespace
+
+// A finding of the end that falls on the last line (a dot folder that stays)
+// is printed once, with the end's findings, not with that line as well.
+TEST(CheckForExe, ReportsGiveAnEndFindingOnTheLastLineOnce) {
+  CheckReport report = Check(Exe(Flags(true, false)), Log({"readme.txt", ".cfg\\a.txt "}));
+  const std::string warning = "the folder .cfg stays (";
+  int found = 0;
+  for (const Finding& finding : report.allFindings) {
+    found += finding.line == 3 && finding.text.find(warning) == 0;
+  }
+  ASSERT_EQ(found, 1);
+  auto count = [&warning](const std::string& text) {
+    int times = 0;
+    for (std::size_t at = text.find(warning); at != std::string::npos;
+         at = text.find(warning, at + 1)) {
+      ++times;
+    }
+    return times;
+  };
+  std::ostringstream text;
+  PrintReport(Page(1252), report, text);
+  EXPECT_EQ(count(text.str()), 1) << text.str();
+  std::ostringstream tsv;
+  PrintVerdicts(report, tsv);
+  EXPECT_EQ(count(tsv.str()), 1) << tsv.str();
+}
