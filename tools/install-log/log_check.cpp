@@ -492,7 +492,7 @@ class Checker {
       Error(0, "the uninstaller's path " + Show(machine_.ownPath) + " is " +
                    Number(machine_.ownPath.size()) + " bytes (its log's path " +
                    Number(folder.size() + 1 + sizeof kInstallLogName - 1) + "): over " +
-                   Number(kLogLineMax) + " the uninstall stops with the error box");
+                   Number(kLogLineMax) + ": the uninstall stops with the error box");
       return;
     }
     start_.installFolder = paths.installFolder;
