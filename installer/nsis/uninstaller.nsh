@@ -936,11 +936,12 @@ Function UninstallerLogChecked
     Call UninstallerFail
   ${EndIf}
   ; A wildcard the script made at run time, or a character that no file
-  ; name holds: the uninstall would delete every file a pattern matches.
+  ; name holds: a stopped install's Delete would take it as a pattern and
+  ; delete every file it matches, and the uninstaller would delete nothing.
   StrCpy $1 '*?<>|"'
   System::Call "shlwapi::StrPBrkW(w r0, w r1) p .r1"
   ${If} $1 P<> 0
-    Push "A logged path names one file, and no file name holds * ? < > | or $\": $0$\r$\n$\r$\nA wildcard would make the uninstall delete every file it matches; log each file by its own name."
+    Push "A logged path names one file, and no file name holds * ? < > | or $\": $0$\r$\n$\r$\nA wildcard would make a stopped install delete every file it matches, and the uninstall would leave it; log each file by its own name."
     Call UninstallerFail
   ${EndIf}
   Push $0
