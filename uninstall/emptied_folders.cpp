@@ -4,23 +4,18 @@
 // removal reaches through a link into another folder.
 #include "uninstall/emptied_folders.h"
 
+#include "uninstall/paths.h"
 #include "uninstall/text.h"
 
-static char LowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 int FoldersBelow(const WindowsOps& os, const char* line, const char* installFolder, int* ends) {
+  // Byte for byte: installFolder ends with a whole character, so the line's
+  // characters begin where its do.
   int i = 0;
   for (; installFolder[i] != '\0'; ++i) {
-    if (LowerAscii(line[i]) != LowerAscii(installFolder[i])) return 0;
-    // A double-byte character compares whole: its second byte may be a letter.
-    if (os.IsDBCSLeadByte(static_cast<BYTE>(line[i])) && installFolder[i + 1] != '\0') {
-      ++i;
-      if (line[i] != installFolder[i]) return 0;
-    }
+    if (line[i] != installFolder[i]) return 0;
   }
-  if (line[i] != '\\') return 0;
+  // A drive's root ("C:", no backslash) holds every program's folders.
+  if (line[i] != '\\' || FindLastCharacter(os, installFolder, '\\') < 0) return 0;
 
   int count = 0;
   int start = ++i;

@@ -72,18 +72,48 @@ bool IsLineToDelete(const WindowsOps& os, LogLineResult result, const char* line
   return result != LogLineEnd && result != LogLineTruncated && IsFullPath(os, line);
 }
 
-void DeleteLoggedFiles(const WindowsOps& os, const char* logPath, const char* installFolder,
-                       bool removeEmptiedFolders) {
-  HANDLE log = OpenInstallLog(os, logPath);
-  if (log == INVALID_HANDLE_VALUE) return;
+// Deletes a logged file for a configured exe. A read-only file (no folder,
+// and no link, whose attributes Windows would set on what it points to)
+// loses that one attribute first, as installers' own uninstallers do, and
+// gets it back when the deletion fails all the same. Returns 0 when the file
+// is gone, else its attributes (INVALID_FILE_ATTRIBUTES: nothing was there):
+// a deletion that failed changed nothing.
+static DWORD DeleteWritable(const WindowsOps& os, const char* path) {
+  DWORD attributes = os.GetFileAttributesA(path);
+  // INVALID_FILE_ATTRIBUTES has every bit: it never reads as a read-only file.
+  bool readOnly = (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY |
+                                 FILE_ATTRIBUTE_REPARSE_POINT)) == FILE_ATTRIBUTE_READONLY;
+  if (readOnly) os.SetFileAttributesA(path, attributes & ~FILE_ATTRIBUTE_READONLY);
+  if (os.DeleteFileA(path)) return 0;
+  if (readOnly) os.SetFileAttributesA(path, attributes);
+  return attributes;
+}
 
+bool DeleteLoggedFiles(const WindowsOps& os, const char* logPath, const char* installFolder,
+                       const Configuration& config) {
+  HANDLE log = OpenInstallLog(os, logPath);
+  if (log == INVALID_HANDLE_VALUE) return false;
+
+  bool stays = false;
   char line[MAX_PATH];
   LogLineResult result;
   while ((result = ReadLogLine(os, log, line, sizeof line)) != LogLineEnd) {
     if (!IsLineToDelete(os, result, line)) continue;
-    os.DeleteFileA(line);
-    if (removeEmptiedFolders) RemoveEmptiedFolders(os, line, installFolder);
+    if (!config.present) {
+      os.DeleteFileA(line);
+      continue;
+    }
+    DWORD kept = DeleteWritable(os, line);
+    // Nothing was there (INVALID_FILE_ATTRIBUTES has every bit), or a folder.
+    if (kept & FILE_ATTRIBUTE_DIRECTORY) continue;
+    if (kept != 0) {
+      stays = true;
+    } else if (config.flags & kConfigRemoveEmptyFolders) {
+      // Only the folders this run emptied: a folder that was empty already stays.
+      RemoveEmptiedFolders(os, line, installFolder);
+    }
   }
   os.CloseHandle(log);
   os.DeleteFileA(logPath);
+  return stays;
 }

@@ -3,6 +3,7 @@
 #define UNINSTALL_INSTALL_LOG_H
 
 #include "platform/windows_ops.h"
+#include "uninstall/configuration.h"
 
 // The log's name, in the install folder beside the uninstaller.
 constexpr char kInstallLogName[] = "INSTALL.LOG";
@@ -37,10 +38,14 @@ bool DeriveProgramName(const WindowsOps& os, char* nameBuffer);
 // than the one logged.
 bool IsLineToDelete(const WindowsOps& os, LogLineResult result, const char* line);
 
-// Deletes every file the log names in full, then the log itself. With
-// removeEmptiedFolders, after each file the folders on its path below
-// installFolder that it leaves empty go too (emptied_folders.h).
-void DeleteLoggedFiles(const WindowsOps& os, const char* logPath, const char* installFolder,
-                       bool removeEmptiedFolders);
+// Deletes every file the log names in full, then the log itself. An exe
+// that nobody configured hands each line to DeleteFileA alone. A configured
+// one (config.present) clears a file's read-only attribute first, and with
+// kConfigRemoveEmptyFolders, after each file it deleted, removes the folders
+// on its path below installFolder that this leaves empty (emptied_folders.h).
+// Returns whether a file it failed to delete is still there (a configured
+// exe only; a line that names nothing, or a folder, does not count).
+bool DeleteLoggedFiles(const WindowsOps& os, const char* logPath, const char* installFolder,
+                       const Configuration& config);
 
 #endif  // UNINSTALL_INSTALL_LOG_H

@@ -17,11 +17,16 @@ bool CheckLeftovers(const WindowsOps& os, const char* installFolder, const Dialo
   HANDLE find = os.FindFirstFileA(pattern, &entry);
   if (find == INVALID_HANDLE_VALUE) return false;
 
-  // "." and "..", and any other name that begins with a dot, are passed over.
+  // "." and ".." are passed over, and so, by an exe that nobody configured,
+  // is any other name that begins with a dot. A configured exe counts such
+  // a name: it keeps the folder as any entry does.
+  bool countDotNames = dialogue.config->present;
   int count = 0;
   bool found = false;
   for (;;) {
-    if (entry.cFileName[0] != '.') ++count;
+    // After a first dot, "." ends at the next byte and ".." at the one after.
+    const char* name = entry.cFileName;
+    if (name[0] != '.' || (countDotNames && name[name[1] == '.' ? 2 : 1] != '\0')) ++count;
     if (count >= kLeftoverThreshold) {
       found = true;
       break;

@@ -71,16 +71,19 @@ LONG OpenKey(const WindowsOps& os, HKEY root, const char* path, HKEY* key) {
 
 // Deletes the named values one by one, then the key by its full path while it
 // is still open, then closes it. Values not named go with the key, or stay
-// when the system will not delete it (a key with subkeys).
-void RemoveKey(const WindowsOps& os, HKEY root, const char* parent, const char* name,
+// when the system will not delete it (a key with subkeys). False when the
+// key stays because the system refused to open or delete it; a link, left
+// on purpose, is no key of ours that stays.
+bool RemoveKey(const WindowsOps& os, HKEY root, const char* parent, const char* name,
                const char* const* values, int valueCount) {
   char path[kKeyPathSize];
-  if (!BuildKeyPath(path, parent, name) || PassesThroughLink(os, root, path)) return;
+  if (!BuildKeyPath(path, parent, name) || PassesThroughLink(os, root, path)) return true;
   HKEY key;
-  if (OpenKey(os, root, path, &key) != ERROR_SUCCESS) return;
+  if (OpenKey(os, root, path, &key) != ERROR_SUCCESS) return false;
   for (int i = 0; i < valueCount; ++i) os.RegDeleteValueA(key, values[i]);
-  os.RegDeleteKeyA(root, path);
+  LONG deleted = os.RegDeleteKeyA(root, path);
   os.RegCloseKey(key);
+  return deleted == ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -103,13 +106,13 @@ bool ProbeMachineRights(const WindowsOps& os, const char* keyName, const Dialogu
   return true;
 }
 
-void RemoveUninstallEntry(const WindowsOps& os, const char* keyName) {
-  RemoveKey(os, HKEY_LOCAL_MACHINE, kUninstallParent, keyName, kUninstallValues,
-            kUninstallValueCount);
+bool RemoveUninstallEntry(const WindowsOps& os, const char* keyName) {
+  return RemoveKey(os, HKEY_LOCAL_MACHINE, kUninstallParent, keyName, kUninstallValues,
+                   kUninstallValueCount);
 }
 
-void RemoveSettingsKey(const WindowsOps& os, const char* keyName, const Configuration& config) {
-  if (config.flags & kConfigNoSettingsKey) return;
-  RemoveKey(os, HKEY_CURRENT_USER, config.settingsParent, keyName, config.settingsValues,
-            config.settingsValueCount);
+bool RemoveSettingsKey(const WindowsOps& os, const char* keyName, const Configuration& config) {
+  if (config.flags & kConfigNoSettingsKey) return true;
+  return RemoveKey(os, HKEY_CURRENT_USER, config.settingsParent, keyName, config.settingsValues,
+                   config.settingsValueCount);
 }

@@ -18,12 +18,15 @@
 bool ProbeMachineRights(const WindowsOps& os, const char* keyName, const Dialogue& dialogue);
 
 // Deletes the uninstall entry's seven known values, then the entry itself.
-// Silent: nothing is reported, whatever fails.
-void RemoveUninstallEntry(const WindowsOps& os, const char* keyName);
+// Nothing is reported, whatever fails; false when the entry stays because
+// the system refused to open or delete it (a subkey keeps it), which only
+// a configured exe's exit code tells.
+bool RemoveUninstallEntry(const WindowsOps& os, const char* keyName);
 
 // Deletes the settings key under HKEY_CURRENT_USER (the configuration's
 // parent and values): its values, then the key. Parent keys stay. Nothing
-// when the configuration has no settings key. Silent like RemoveUninstallEntry.
-void RemoveSettingsKey(const WindowsOps& os, const char* keyName, const Configuration& config);
+// when the configuration has no settings key. Silent like RemoveUninstallEntry,
+// and false as it is.
+bool RemoveSettingsKey(const WindowsOps& os, const char* keyName, const Configuration& config);
 
 #endif  // UNINSTALL_REGISTRY_CLEANUP_H

@@ -56,12 +56,12 @@ int RunUninstall(const WindowsOps& os, const char* argumentText) {
   if (!ProbeMachineRights(os, keyName, dialogue)) return ExitCode(config, kExitRightsRefused);
 
   // Stage 6: every file the log names in full, then the log.
-  DeleteLoggedFiles(os, paths.logPath, paths.installFolder,
-                    (config.flags & kConfigRemoveEmptyFolders) != 0);
+  bool stays = DeleteLoggedFiles(os, paths.logPath, paths.installFolder, config);
 
-  // Stage 7: the uninstall entry; stage 8: the settings key.
-  RemoveUninstallEntry(os, keyName);
-  RemoveSettingsKey(os, keyName, config);
+  // Stage 7: the uninstall entry; stage 8: the settings key. Each runs
+  // whatever the other achieved.
+  if (!RemoveUninstallEntry(os, keyName)) stays = true;
+  if (!RemoveSettingsKey(os, keyName, config)) stays = true;
 
   // Stage 9: a warning, naming the folder, when anything besides our own
   // executable is left in it.
@@ -74,6 +74,7 @@ int RunUninstall(const WindowsOps& os, const char* argumentText) {
   // once we have ended; without it both stay.
   bool started = LaunchRemovalScript(os, paths.ownPath, paths.installFolder);
 
-  // Stage 12: the end.
-  return ExitCode(config, leftovers || !started ? kExitLeftovers : kExitRemoved);
+  // Stage 12: the end. Everything went only when no logged file and no key
+  // stays, nothing is left in the folder and the script will remove it.
+  return ExitCode(config, stays || leftovers || !started ? kExitLeftovers : kExitRemoved);
 }

@@ -101,6 +101,12 @@ DWORD WINAPI SimGetFileAttributesA(LPCSTR path) {
   Machine::State& state = ActiveState();
   CallScope call(state, "GetFileAttributesA", {Text(path)});
   if (call.Failing()) return call.Return(INVALID_FILE_ATTRIBUTES);
+  // A DOS device name in an existing folder answers for the device, as a
+  // file with the archive attribute, whatever the folder holds.
+  ResolvedPath resolved;
+  if (ResolveParent(state, path, &resolved) && resolved.device) {
+    return call.Return(FILE_ATTRIBUTE_ARCHIVE);
+  }
   std::shared_ptr<Node> node = NodeOf(state, path);
   if (!node) return call.Return(INVALID_FILE_ATTRIBUTES);
   return call.Return(node->attributes);

@@ -284,11 +284,14 @@ void DeviceNames(Fixture& f) {
   std::string folder = f.Path("dev");
   f.setup.MakeFolder(folder);
   // The error depends on the device (Wine: 87 for NUL, 6 for CON, 2 for a
-  // port it lacks); none is a file.
+  // port it lacks); none is a file. Its attributes are the device's: it is
+  // there, in any folder that is.
   for (const char* name : {"NUL.txt", "con", "COM1", "nul .txt", "aux.", "CONIN$", "lpt1.log",
                            "Prn.x.y"}) {
     f.report.Check(f.DeleteError(folder + "\\" + name) != kErrorNone,
                    std::string("DeleteFileA of a device: ") + name);
+    f.report.Equal(f.os.GetFileAttributesA((folder + "\\" + name).c_str()),
+                   FILE_ATTRIBUTE_ARCHIVE, std::string("GetFileAttributesA of a device: ") + name);
   }
   DWORD error;
   HANDLE nul = f.Open(folder + "\\nul.txt", GENERIC_WRITE, 0, CREATE_NEW, &error);

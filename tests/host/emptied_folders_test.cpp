@@ -1,6 +1,7 @@
 // The folders a configured exe removes once the deletions left them empty:
-// only those on a logged path, inside the install folder, named exactly,
-// deepest first, never through a junction.
+// only those on a logged path, strictly below the install folder spelt
+// exactly as our own path, never below a drive's root, deepest first, never
+// through a junction.
 #include "uninstall/emptied_folders.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,10 @@ TEST(EmptiedFolders, OnlyAPlainPathBelowTheInstallFolderNamesItsFolders) {
   } cases[] = {
       {"C:\\Apps\\Demo\\data\\a.dat", 1},
       {"C:\\Apps\\Demo\\data\\maps\\b.map", 2},
-      {"c:\\apps\\DEMO\\data\\a.dat", 1},  // ASCII letters in either case
+      // Another case names another folder where folders are case-sensitive:
+      // only our own path's spelling is ours.
+      {"c:\\apps\\DEMO\\data\\a.dat", 0},
+      {"C:\\Apps\\demo\\data\\a.dat", 0},
       {"C:\\Apps\\Demo\\a.txt", 0},        // in the install folder itself
       {"C:\\Apps\\Demo", 0},
       {"C:\\Apps\\Demo\\", 0},
@@ -54,6 +58,21 @@ TEST(EmptiedFolders, DoubleByteNamesAreCutByCharacters) {
   EXPECT_EQ(FoldersBelow(sim::Machine::Ops(), "C:\\Apps\\\x95\x5C\\a.dat", folder, ends), 0);
   // 0x83 0x61 and 0x83 0x41 are two characters, not one in two cases.
   EXPECT_EQ(FoldersBelow(sim::Machine::Ops(), "C:\\\x83\x61\\d\\a.dat", "C:\\\x83\x41", ends), 0);
+}
+
+// A drive's root holds every program's folders, a desktop or another
+// vendor's data among them: an exe installed there removes none.
+TEST(EmptiedFolders, NoFolderIsBelowADrivesRoot) {
+  sim::Machine machine;
+  int ends[kFoldersMax];
+  for (const char* line : {"C:\\users\\Public\\Desktop\\RootDemo.lnk",
+                           "C:\\ProgramData\\OtherVendor\\Cache\\stale.tmp"}) {
+    EXPECT_EQ(FoldersBelow(sim::Machine::Ops(), line, "C:", ends), 0) << line;
+  }
+  machine.AddFolder("C:\\users\\Public\\Desktop");
+  RemoveEmptiedFolders(sim::Machine::Ops(), "C:\\users\\Public\\Desktop\\RootDemo.lnk", "C:");
+  EXPECT_TRUE(machine.CallsNamed("RemoveDirectoryA").empty());
+  EXPECT_TRUE(machine.IsFolder("C:\\users\\Public\\Desktop"));
 }
 
 struct Tree {

@@ -1,4 +1,5 @@
-// Reading the install log line by line, and the program name of its first line.
+// Reading the install log line by line, the program name of its first line,
+// and the deletion of the files it names.
 #include "uninstall/install_log.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include "platform/sim/sim_windows.h"
 #include "tests/support/demo_install.h"
+#include "uninstall/configuration.h"
 
 namespace {
 
@@ -204,7 +206,9 @@ TEST(DeleteLoggedFiles, DeletesOnlyWholeFullPaths) {
   for (const std::string& line : relatives) log += line + "\r\n";
   machine.AddFile(kLog, log);
 
-  DeleteLoggedFiles(sim::Machine::Ops(), kLog, kFolder, false);
+  Configuration config;
+  UseSpecifiedConfiguration(&config);
+  DeleteLoggedFiles(sim::Machine::Ops(), kLog, kFolder, config);
 
   std::vector<std::string> deleted;
   for (const sim::Call& c : machine.CallsNamed("DeleteFileA")) deleted.push_back(c.args[0]);
@@ -216,6 +220,108 @@ TEST(DeleteLoggedFiles, DeletesOnlyWholeFullPaths) {
                            "C:\\Work\\f.txt", "C:\\Work\\g.txt"}) {
     EXPECT_TRUE(machine.Exists(file)) << file;
   }
+}
+
+// The attributes of one logged path before and after stage 6, and the calls
+// that changed them.
+struct AttributeCase {
+  const char* what;
+  DWORD attributes;  // of the logged file (or folder)
+  bool folder;
+  bool held;         // another process holds it open
+  bool configured;
+  bool gone;         // the file is deleted
+  DWORD after;       // its attributes afterwards, when it stays
+  std::vector<std::string> set;  // the SetFileAttributesA calls, "path|attributes"
+  bool stays;        // what DeleteLoggedFiles returns
+};
+
+// A configured exe clears the read-only attribute of a logged file, and only
+// that one, before it deletes it, and sets it back when the deletion fails;
+// it leaves a folder's and a link's attributes alone. The unconfigured exe
+// calls DeleteFileA alone: a read-only file stays.
+TEST(DeleteLoggedFiles, AConfiguredExeClearsTheReadOnlyAttributeOfAFileOnly) {
+  const std::string file = "C:\\Apps\\Demo\\ro.txt";
+  const DWORD ro = FILE_ATTRIBUTE_READONLY;
+  const DWORD hidden = FILE_ATTRIBUTE_HIDDEN;
+  const AttributeCase cases[] = {
+      {"unconfigured, read-only", ro | hidden, false, false, false, false, ro | hidden, {}, false},
+      {"configured, read-only and hidden", ro | hidden, false, false, true, true, 0,
+       {file + "|0x2"}, false},
+      {"configured, plain", FILE_ATTRIBUTE_ARCHIVE, false, false, true, true, 0, {}, false},
+      {"configured, read-only, held open", ro, false, true, true, false, ro,
+       {file + "|0x0", file + "|0x1"}, true},
+      {"configured, plain, held open", FILE_ATTRIBUTE_ARCHIVE, false, true, true, false,
+       FILE_ATTRIBUTE_ARCHIVE, {}, true},
+      {"configured, a read-only folder", ro, true, false, true, false,
+       ro | FILE_ATTRIBUTE_DIRECTORY, {}, false},
+  };
+  for (const AttributeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim::Machine machine;
+    if (c.folder) {
+      machine.AddFolder(file);
+      machine.SetAttributes(file, c.attributes);
+    } else {
+      machine.AddFile(file, "x", c.attributes);
+    }
+    if (c.held) machine.HoldOpen(file);
+    machine.AddFile(kLog, std::string(kMain) + "\r\n" + file + "\r\n");
+    Configuration config;
+    UseSpecifiedConfiguration(&config);
+    config.present = c.configured;
+    EXPECT_EQ(DeleteLoggedFiles(sim::Machine::Ops(), kLog, kFolder, config), c.stays);
+    EXPECT_EQ(machine.Exists(file), !c.gone);
+    if (!c.gone) {
+      EXPECT_EQ(machine.Attributes(file), c.after);
+    }
+    std::vector<std::string> set;
+    for (const sim::Call& call : machine.CallsNamed("SetFileAttributesA")) {
+      set.push_back(call.args[0] + "|" + call.args[1]);
+    }
+    EXPECT_EQ(set, c.set);
+    if (!c.configured) {
+      EXPECT_TRUE(machine.CallsNamed("GetFileAttributesA").empty());
+    }
+  }
+}
+
+// A junction is a link: its attributes are those of the link, and setting
+// them could reach what it points to. It is handed to DeleteFileA as it is.
+TEST(DeleteLoggedFiles, ALinksAttributesAreLeftAlone) {
+  sim::Machine machine;
+  const char* link = "C:\\Apps\\Demo\\link";
+  machine.AddJunction(link);
+  machine.SetAttributes(link, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT);
+  machine.AddFile(kLog, std::string(kMain) + "\r\n" + link + "\r\n");
+  Configuration config;
+  UseSpecifiedConfiguration(&config);
+  config.present = true;
+  DeleteLoggedFiles(sim::Machine::Ops(), kLog, kFolder, config);
+  EXPECT_TRUE(machine.CallsNamed("SetFileAttributesA").empty());
+  EXPECT_TRUE(machine.Exists(link));
+}
+
+// The folders a line's deletion emptied go, and only those: a folder that
+// was empty before, named by a line whose file is not there, stays.
+TEST(DeleteLoggedFiles, OnlyTheFoldersThisRunEmptiedAreRemoved) {
+  sim::Machine machine;
+  machine.AddFile("C:\\Apps\\Demo\\data\\a.dat");
+  machine.AddFolder("C:\\Apps\\Demo\\cache");
+  machine.AddFolder("C:\\Apps\\Demo\\deep\\er");
+  machine.AddFile(kLog, std::string(kMain) + "\r\nC:\\Apps\\Demo\\data\\a.dat\r\n"
+                  "C:\\Apps\\Demo\\cache\\gone.tmp\r\nC:\\Apps\\Demo\\deep\\er\\gone.tmp\r\n");
+  Configuration config;
+  UseSpecifiedConfiguration(&config);
+  config.present = true;
+  config.flags = kConfigRemoveEmptyFolders;
+  EXPECT_FALSE(DeleteLoggedFiles(sim::Machine::Ops(), kLog, kFolder, config));
+  EXPECT_FALSE(machine.Exists("C:\\Apps\\Demo\\data"));
+  EXPECT_TRUE(machine.IsFolder("C:\\Apps\\Demo\\cache"));
+  EXPECT_TRUE(machine.IsFolder("C:\\Apps\\Demo\\deep\\er"));
+  std::vector<std::string> removed;
+  for (const sim::Call& c : machine.CallsNamed("RemoveDirectoryA")) removed.push_back(c.args[0]);
+  EXPECT_EQ(removed, std::vector<std::string>{"C:\\Apps\\Demo\\data"});
 }
 
 }  // namespace

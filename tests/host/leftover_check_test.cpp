@@ -38,60 +38,70 @@ struct Folder {
 struct LeftoverCase {
   const char* what;
   void (*setUp)(sim::Machine&);
-  bool warns;
+  bool warns;            // the unconfigured exe: names with a dot first passed over
+  bool warnsConfigured;  // a configured one: only "." and ".." passed over
 };
 
 const LeftoverCase kCases[] = {
-    {"only the uninstaller", [](sim::Machine&) {}, false},
-    {"one more file", [](sim::Machine& m) { m.AddFile("C:\\Apps\\Demo\\notes.txt"); }, true},
+    {"only the uninstaller", [](sim::Machine&) {}, false, false},
+    {"one more file", [](sim::Machine& m) { m.AddFile("C:\\Apps\\Demo\\notes.txt"); }, true, true},
     {"one hidden system file",
      [](sim::Machine& m) {
        m.AddFile("C:\\Apps\\Demo\\desktop.ini", "", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
      },
-     true},
-    {"one empty folder", [](sim::Machine& m) { m.AddFolder("C:\\Apps\\Demo\\saves"); }, true},
+     true, true},
+    {"one empty folder", [](sim::Machine& m) { m.AddFolder("C:\\Apps\\Demo\\saves"); }, true, true},
     {"one folder with files",
-     [](sim::Machine& m) { m.AddFile("C:\\Apps\\Demo\\saves\\slot1.sav"); }, true},
+     [](sim::Machine& m) { m.AddFile("C:\\Apps\\Demo\\saves\\slot1.sav"); }, true, true},
     {"the log left by stage 6", [](sim::Machine& m) { m.AddFile(kLog, "C:\\Apps\\Demo\\Demo.exe"); },
-     true},
+     true, true},
     {"only dot-named extras",
      [](sim::Machine& m) {
        m.AddFile("C:\\Apps\\Demo\\.settings");
        m.AddFolder("C:\\Apps\\Demo\\.cache");
        m.AddFile("C:\\Apps\\Demo\\..x");
      },
-     false},
+     false, true},
+    {"one dot-named folder", [](sim::Machine& m) { m.AddFolder("C:\\Apps\\Demo\\.git"); }, false,
+     true},
+    {"one file named with two dots first", [](sim::Machine& m) { m.AddFile("C:\\Apps\\Demo\\..x"); },
+     false, true},
     {"a dot-named extra and a real one",
      [](sim::Machine& m) {
        m.AddFile("C:\\Apps\\Demo\\.settings");
        m.AddFile("C:\\Apps\\Demo\\z.txt");
      },
-     true},
+     true, true},
 };
 
 TEST(LeftoverCheck, WarnsOnceForAnythingButTheUninstaller) {
-  for (const LeftoverCase& c : kCases) {
-    Folder f;
-    c.setUp(f.machine);
-    EXPECT_EQ(f.Check(), c.warns) << c.what;
+  for (bool configured : {false, true}) {
+    for (const LeftoverCase& c : kCases) {
+      SCOPED_TRACE(configured ? "configured" : "unconfigured");
+      Folder f;
+      f.config.present = configured;
+      c.setUp(f.machine);
+      bool warns = configured ? c.warnsConfigured : c.warns;
+      EXPECT_EQ(f.Check(), warns) << c.what;
 
-    std::vector<sim::Call> first = f.machine.CallsNamed("FindFirstFileA");
-    ASSERT_EQ(first.size(), 1u) << c.what;
-    EXPECT_EQ(first[0].args[0], "C:\\Apps\\Demo\\*.*") << c.what;
-    if (c.warns) {
-      ASSERT_EQ(f.machine.Boxes().size(), 1u) << c.what;
-      const sim::MessageBox& box = f.machine.Boxes()[0];
-      EXPECT_EQ(box.owner, nullptr) << c.what;
-      EXPECT_EQ(box.text, LeftoverText(kFolder)) << c.what;
-      EXPECT_EQ(box.title, kWarningTitle) << c.what;
-      EXPECT_EQ(box.type, MB_OK) << c.what;
-    } else {
-      EXPECT_TRUE(f.machine.Boxes().empty()) << c.what;
+      std::vector<sim::Call> first = f.machine.CallsNamed("FindFirstFileA");
+      ASSERT_EQ(first.size(), 1u) << c.what;
+      EXPECT_EQ(first[0].args[0], "C:\\Apps\\Demo\\*.*") << c.what;
+      if (warns) {
+        ASSERT_EQ(f.machine.Boxes().size(), 1u) << c.what;
+        const sim::MessageBox& box = f.machine.Boxes()[0];
+        EXPECT_EQ(box.owner, nullptr) << c.what;
+        EXPECT_EQ(box.text, LeftoverText(kFolder)) << c.what;
+        EXPECT_EQ(box.title, kWarningTitle) << c.what;
+        EXPECT_EQ(box.type, MB_OK) << c.what;
+      } else {
+        EXPECT_TRUE(f.machine.Boxes().empty()) << c.what;
+      }
+      EXPECT_EQ(f.machine.CallsNamed("FindClose").size(), 1u) << c.what;
+      EXPECT_EQ(f.machine.OpenHandleCount(), 0) << c.what;
+      EXPECT_TRUE(f.machine.Exists(kExe)) << c.what;
+      EXPECT_TRUE(f.machine.CallsNamed("DeleteFileA").empty()) << c.what;
     }
-    EXPECT_EQ(f.machine.CallsNamed("FindClose").size(), 1u) << c.what;
-    EXPECT_EQ(f.machine.OpenHandleCount(), 0) << c.what;
-    EXPECT_TRUE(f.machine.Exists(kExe)) << c.what;
-    EXPECT_TRUE(f.machine.CallsNamed("DeleteFileA").empty()) << c.what;
   }
 }
 

@@ -162,7 +162,7 @@ TEST(RegistryProbe, ErrorsOtherThanAccessDeniedLetTheRunGoOnSilently) {
 
 TEST_F(RegistryTest, UninstallEntryGoesValueByValueThenByItsFullPath) {
   machine.SetValue(HKEY_LOCAL_MACHINE, kEntry, "EstimatedSize", "42", REG_DWORD);
-  RemoveUninstallEntry(os(), "Demo");
+  EXPECT_TRUE(RemoveUninstallEntry(os(), "Demo"));
 
   EXPECT_EQ(RegistryTrace(machine), RemovalTrace("HKLM", kEntry, kEntryValues));
   // The key is deleted through the root, while its handle is still open.
@@ -177,7 +177,7 @@ TEST_F(RegistryTest, UninstallEntryGoesValueByValueThenByItsFullPath) {
 }
 
 TEST_F(RegistryTest, SettingsKeyGoesValueByValueAndItsParentsStay) {
-  RemoveSettingsKey(os(), "Demo", config);
+  EXPECT_TRUE(RemoveSettingsKey(os(), "Demo", config));
 
   EXPECT_EQ(RegistryTrace(machine), RemovalTrace("HKCU", kSettings, kSettingsValues));
   EXPECT_FALSE(machine.KeyExists(HKEY_CURRENT_USER, kSettings));
@@ -217,8 +217,9 @@ TEST_F(RegistryTest, AKeyWithSubkeysLosesItsValuesAndStaysSilently) {
   machine.SetValue(HKEY_LOCAL_MACHINE, kEntry, "EstimatedSize", "42", REG_DWORD);
   machine.AddKey(HKEY_CURRENT_USER, std::string(kSettings) + "\\Window");
 
-  RemoveUninstallEntry(os(), "Demo");
-  RemoveSettingsKey(os(), "Demo", config);
+  // Each stays: the stages say so, for a configured exe's exit code alone.
+  EXPECT_FALSE(RemoveUninstallEntry(os(), "Demo"));
+  EXPECT_FALSE(RemoveSettingsKey(os(), "Demo", config));
 
   // Subkeys are neither listed nor deleted; the system refuses to delete the key.
   std::vector<std::string> expected = RemovalTrace("HKLM", kEntry, kEntryValues);
@@ -237,8 +238,8 @@ TEST_F(RegistryTest, AKeyWithSubkeysLosesItsValuesAndStaysSilently) {
 TEST_F(RegistryTest, ACleanupWhoseOpenFailsDeletesNothing) {
   machine.DenyKeyAccess(HKEY_LOCAL_MACHINE, kEntry);
   machine.FailCall("RegCreateKeyExA", 2, ERROR_NOT_ENOUGH_MEMORY);
-  RemoveUninstallEntry(os(), "Demo");
-  RemoveSettingsKey(os(), "Demo", config);
+  EXPECT_FALSE(RemoveUninstallEntry(os(), "Demo"));
+  EXPECT_FALSE(RemoveSettingsKey(os(), "Demo", config));
 
   EXPECT_EQ(machine.CallsNamed("RegCreateKeyExA").size(), 2u);
   EXPECT_TRUE(machine.CallsNamed("RegDeleteValueA").empty());
@@ -252,7 +253,7 @@ TEST_F(RegistryTest, ACleanupWhoseOpenFailsDeletesNothing) {
 TEST_F(RegistryTest, FailedDeletionsAreIgnoredAndTheKeyIsStillClosed) {
   machine.FailCall("RegDeleteValueA", 1, ERROR_ACCESS_DENIED);
   machine.FailCall("RegDeleteKeyA", 0, ERROR_ACCESS_DENIED);
-  RemoveUninstallEntry(os(), "Demo");
+  EXPECT_FALSE(RemoveUninstallEntry(os(), "Demo"));
   EXPECT_EQ(RegistryTrace(machine), RemovalTrace("HKLM", kEntry, kEntryValues));
   EXPECT_EQ(machine.ValueNames(HKEY_LOCAL_MACHINE, kEntry),
             std::vector<std::string>{"DisplayName"});
@@ -321,8 +322,9 @@ TEST(RegistryLinks, NoStageFollowsALinkAndTheLinkStaysAsItIs) {
     const WindowsOps& os = sim::Machine::Ops();
 
     EXPECT_TRUE(ProbeMachineRights(os, "Demo", dialogue)) << c.what;
-    RemoveUninstallEntry(os, "Demo");
-    RemoveSettingsKey(os, "Demo", config);
+    // A link left alone is no key of ours that stays.
+    EXPECT_TRUE(RemoveUninstallEntry(os, "Demo")) << c.what;
+    EXPECT_TRUE(RemoveSettingsKey(os, "Demo", config)) << c.what;
 
     EXPECT_TRUE(machine.ValueExists(c.root, c.reached, "DisplayName")) << c.what;
     EXPECT_TRUE(machine.ValueExists(c.root, c.reached, "Son")) << c.what;

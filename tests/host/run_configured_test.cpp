@@ -94,6 +94,51 @@ TEST(RunConfigured, EachEndOfAQuietRunHasItsCode) {
        [](sim::Machine& m) { m.AddFile("C:\\Apps\\Demo\\data\\notes.txt", "mine"); }, kExitLeftovers},
       {"no script: the exe and its folder stay",
        [](sim::Machine& m) { m.FailCall("CreateProcessA", 0, ERROR_ACCESS_DENIED); }, kExitLeftovers},
+      // Every logged file the run handed over is gone, or the code says not.
+      {"a read-only logged file: it loses the attribute and goes",
+       [](sim::Machine& m) { m.SetAttributes(kMap, FILE_ATTRIBUTE_READONLY); }, kExitRemoved},
+      {"a logged file held open", [](sim::Machine& m) { m.HoldOpen(kHelp); }, kExitLeftovers},
+      {"a logged shortcut outside the folder held open",
+       [](sim::Machine& m) {
+         m.AddFile("C:\\Users\\Public\\Desktop\\Demo.lnk", "x");
+         m.HoldOpen("C:\\Users\\Public\\Desktop\\Demo.lnk");
+         m.AddFile(kLog, std::string(kMain) + "\r\nC:\\Users\\Public\\Desktop\\Demo.lnk\r\n" +
+                             kMap + "\r\n" + kSave + "\r\n" + kHelp + "\r\n");
+       },
+       kExitLeftovers},
+      {"a line that names nothing, and one that names a folder",
+       [](sim::Machine& m) {
+         m.AddFolder("C:\\Users\\Public\\Desktop");
+         m.AddFile(kLog, std::string(kMain) + "\r\nC:\\Apps\\Demo\\gone.txt\r\n"
+                         "C:\\Users\\Public\\Desktop\r\n" + kMap + "\r\n" + kSave + "\r\n" +
+                         kHelp + "\r\n");
+       },
+       kExitRemoved},
+      {"a line that names a device, which the system says is there",
+       [](sim::Machine& m) {
+         m.AddFile(kLog, std::string(kMain) + "\r\nC:\\Apps\\Demo\\NUL.txt\r\n" + kMap + "\r\n" +
+                             kSave + "\r\n" + kHelp + "\r\n");
+       },
+       kExitLeftovers},
+      // Both of the program's keys go, or the code says not.
+      {"the uninstall entry has a subkey",
+       [](sim::Machine& m) { m.AddKey(HKEY_LOCAL_MACHINE, std::string(kEntry) + "\\Sub"); },
+       kExitLeftovers},
+      {"the settings key has a subkey",
+       [](sim::Machine& m) { m.AddKey(HKEY_CURRENT_USER, std::string(kSettings) + "\\Sub"); },
+       kExitLeftovers},
+      {"the settings key cannot be opened",
+       [](sim::Machine& m) { m.DenyKeyAccess(HKEY_CURRENT_USER, kSettings); }, kExitLeftovers},
+      {"the uninstall entry is a link: left alone, as no key of ours",
+       [](sim::Machine& m) {
+         m.AddKeyLink(HKEY_LOCAL_MACHINE, kEntry, HKEY_LOCAL_MACHINE, kSibling);
+       },
+       kExitRemoved},
+      // What keeps the install folder is a leftover, a dot-named entry too.
+      {"a folder named with a dot",
+       [](sim::Machine& m) { m.AddFolder("C:\\Apps\\Demo\\.cache"); }, kExitLeftovers},
+      {"a file named with a dot", [](sim::Machine& m) { m.AddFile("C:\\Apps\\Demo\\.version"); },
+       kExitLeftovers},
   };
   for (const auto& c : cases) {
     Configured demo(Deployment());
