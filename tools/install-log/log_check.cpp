@@ -41,7 +41,7 @@ constexpr std::size_t kNamedMax = 100;
 enum class Kind : unsigned char {
   Log, Separator, Cut, LineMark, NotFullPath, InvalidBytes, LooksUtf8, Dropped, Folder, ReadAs,
   Device, Refused, Stream, InstallFolderLine, TheLog, TheUninstaller, Duplicate, Outside, NoEntry,
-  FolderEntry, DotFolder, Count
+  FolderEntry, ReadOnly, DotFolder, Count
 };
 
 const char* Described(Kind kind) {
@@ -61,6 +61,7 @@ const char* Described(Kind kind) {
     case Kind::Outside: return "paths outside the install folder";
     case Kind::NoEntry: return "paths that name no entry of the files folder";
     case Kind::FolderEntry: return "folders of the files folder";
+    case Kind::ReadOnly: return "read-only files";
     default: return "findings of this kind";
   }
 }
@@ -265,6 +266,9 @@ std::string NormalBytes(const CodePage& page, std::string_view bytes) {
 // have below the install folder.
 struct LocalEntry {
   bool folder = false;
+  // No write permission for anyone: Wine shows such a file as read-only, as
+  // Windows does a file with that attribute.
+  bool readOnly = false;
   bool removed = false;
   std::string path;  // below the files folder, UTF-8, backslashes
 };
@@ -724,12 +728,14 @@ class Checker {
                "deletion fails; the log is deleted last anyway: leave it out";
       });
       Keep(line, "the log, deleted last");
+      fileStays_ = true;
     } else if (!ownKey_.empty() && Same(path_.folded, ownKey_)) {
       Add(&findings, Severity::Warning, n, Kind::TheUninstaller, [&] {
         return label() + " names the uninstaller, which is running, so this deletion fails; the "
                "removal script deletes it afterwards: leave it out";
       });
       Keep(line, "running until the removal script");
+      fileStays_ = true;
     }
 
     PathTable::Entry& entry = paths_.Insert(hash);
@@ -778,6 +784,13 @@ class Checker {
           return label() + " names a folder: DeleteFileA removes files only, so it stays";
         });
         Keep(line, "a folder");
+      } else if (local->second.readOnly && !options_.uninstaller.configured) {
+        Add(&findings, Severity::Warning, n, Kind::ReadOnly, [&] {
+          return label() + " names a read-only file: DeleteFileA refuses it, and it stays (an "
+                 "exe configured with install-log configure clears the attribute first)";
+        });
+        Keep(line, "read-only");
+        fileStays_ = true;
       } else {
         local->second.removed = true;
         end_.filesRemoved.push_back(local->second.path);
@@ -792,15 +805,15 @@ class Checker {
 
   // --- The folders an exe configured to remove emptied folders removes.
   //
-  // Right after each line handed to DeleteFileA, the exe walks up from the
-  // line's folder when the line is a plain path (FoldersBelow), removing
-  // empty folders until one stays; a walk from a folder that is gone does
-  // nothing. The log streams by, and whether a folder is empty at a line
-  // depends on the lines after it, so each folder keeps what decides its
-  // fate, and the end works it out, deepest folders first (SettleFolders):
-  // a folder goes at the line that removes its last subfolder when that
-  // comes after its last file, and else at the first plain line in it from
-  // the one that deleted its last file on.
+  // Right after each line whose file DeleteFileA deleted, the exe walks up
+  // from the line's folder when the line is a plain path (FoldersBelow),
+  // removing empty folders until one stays: only folders this run emptied
+  // go. The log streams by, and whether a folder is empty at a line depends
+  // on the lines after it, so each folder keeps what decides its fate, and
+  // the end works it out, deepest folders first (SettleFolders): a folder
+  // goes at the line that removes its last subfolder when that comes after
+  // its last file, and else at the line that deleted its last file, when
+  // that line is plain.
 
   static constexpr std::uint64_t kNever = ~std::uint64_t{0};
   static constexpr std::uint32_t kNoFolder = ~std::uint32_t{0};
@@ -812,7 +825,7 @@ class Checker {
     // The line that deleted the last of its own files so far; kNever when
     // one of them stays.
     std::uint64_t lastFile = 0;
-    std::uint64_t walkAfter = 0;       // the first plain line in it from lastFile on; 0: none
+    std::uint64_t walkAfter = 0;       // lastFile when that line is plain; 0: none
     std::uint32_t filesLeft = 0;       // with a files folder: its entries that are no folder, still there
     std::uint64_t latestChild = 0;     // the line that removes its last subfolder; kNever: one stays
     std::uint32_t keptBy = kNoFolder;  // a subfolder that stays
@@ -866,17 +879,13 @@ class Checker {
     if (folders_[top].firstLine == 0) folders_[top].firstLine = n;
     Folder& folder = folders_[index];
     if (line.removesFile) {
+      int ends[kFoldersMax];
+      int count = FoldersBelow(os_, line.bytes.c_str(), start_.installFolder.c_str(), ends);
       folder.lastFile = n;
-      folder.walkAfter = 0;
+      folder.walkAfter = count > 0 && static_cast<std::size_t>(count) == names - below - 1 ? n : 0;
       if (options_.filesFolder) --folder.filesLeft;
     } else if (!options_.filesFolder && couldExist_) {
       candidates_.push_back({hash, index});
-    }
-    int ends[kFoldersMax];
-    int count = FoldersBelow(os_, line.bytes.c_str(), start_.installFolder.c_str(), ends);
-    if (count > 0 && static_cast<std::size_t>(count) == names - below - 1 &&
-        folder.walkAfter == 0) {
-      folder.walkAfter = n;
     }
   }
 
@@ -923,11 +932,14 @@ class Checker {
     }
     const Folder& folder = folders_[index];
     if (folder.lastFile == kNever) return "a file in " + folder.path + " stays";
-    std::string emptied = folder.lastFile != 0 ? "line " + Number(folder.lastFile) + " empties " +
-                                                     folder.path
-                                               : folder.path + " is empty";
-    return emptied + ", but no plain path in it follows, and only right after one does the "
-           "uninstaller remove an emptied folder: the install folder as it is, single "
+    if (folder.lastFile == 0) {
+      return folder.path + " is empty already, and the uninstaller removes only the folders its "
+             "deletions empty";
+    }
+    return "line " + Number(folder.lastFile) + " empties " + folder.path + ", but it is no plain "
+           "path, and only right after deleting a file by one does the uninstaller remove the "
+           "folders that this empties: the install folder as the uninstaller's own path spells "
+           "it (" + Utf8(folder_.shown.substr(0, folder_.shown.size() - 1)) + "), single "
            "backslashes, no name that ends in a dot or a space, no / or :";
   }
 
@@ -995,6 +1007,8 @@ class Checker {
                ", which Windows takes for a device: DeleteFileA deletes no file";
       });
       Keep(*line, "a device name");
+      // The system answers for the device as for a file that is there.
+      if (FolderThere()) fileStays_ = true;
       return;
     }
     for (const names::Span& name : parts.names) {
@@ -1016,11 +1030,30 @@ class Checker {
     }
   }
 
+  // Whether the folder of path_ is there: the system gives a device's
+  // attributes in any folder that exists. Without a files folder every
+  // folder is taken to be there; with one, a folder below the install
+  // folder is there when it holds it.
+  bool FolderThere() const {
+    std::optional<std::size_t> below = Below(path_);
+    if (!options_.filesFolder || !below || path_.nameStarts.size() == *below + 1) return true;
+    std::size_t end = path_.nameStarts.back() - 1;
+    auto found = local_.find(Hash(std::u16string_view(path_.folded).substr(0, end)));
+    return found != local_.end() && found->second.folder;
+  }
+
+  // Whether the leftover check passes over a name in the install folder: the
+  // unconfigured exe passes over every name with a dot first, a configured
+  // one none but "." and "..".
+  bool PassedOver(char16_t first) const {
+    return first == u'.' && !options_.uninstaller.configured;
+  }
+
   void NoteSubfolder(std::u16string_view name, std::uint64_t n, std::vector<Finding>& findings) {
     std::u16string folded = names::Folded(name);
     std::uint64_t hash = Hash(folded);
     PathTable::Entry& entry = subfolders_.Insert(hash);
-    bool dot = name[0] == u'.';
+    bool dot = PassedOver(name[0]);
     if (entry.state() == PathTable::None) {
       entry.Set(dot ? PathTable::StaysSilently : PathTable::Stays, n);
       ++subfolderCount_[dot];
@@ -1042,7 +1075,7 @@ class Checker {
   void NoteCandidate(PathTable::Entry& entry, std::u16string_view name, std::uint64_t n) {
     if (IsUninstallerOrLog(name)) return;
     if (entry.state() != PathTable::None) return;
-    entry.Set(name[0] == u'.' ? PathTable::StaysSilently : PathTable::Stays, n);
+    entry.Set(PassedOver(name[0]) ? PathTable::StaysSilently : PathTable::Stays, n);
     if (candidateNames_.size() < kNamedMax) candidateNames_[entry.hash] = Utf8(path_.shown);
   }
 
@@ -1090,7 +1123,11 @@ class Checker {
     if (!exe.refused.empty()) return kExitCannotRun;
     if (!exe.exitCodes) return kExitRemoved;
     if (errorBox_) return kExitCannotRun;
-    return end_.leftoverWarning || !end_.uninstallerRemoved ? kExitLeftovers : kExitRemoved;
+    bool keyStays = std::any_of(start_.keys.begin(), start_.keys.end(),
+                                [](const KeyVerdict& key) { return !key.removed; });
+    return end_.leftoverWarning || !end_.uninstallerRemoved || fileStays_ || keyStays
+               ? kExitLeftovers
+               : kExitRemoved;
   }
 
   // The folders in the install folder itself that stay, for an exe that
@@ -1106,7 +1143,7 @@ class Checker {
     std::size_t named[2] = {};
     for (std::uint32_t i : stay) {
       const Folder& top = folders_[i];
-      bool dot = top.path[0] == '.';
+      bool dot = PassedOver(static_cast<char16_t>(top.path[0]));
       std::vector<std::string>& into = dot ? end_.silentLeftovers : end_.leftovers;
       std::string why = WhyFolderStays(i);
       if (dot && top.firstLine != 0) {
@@ -1190,7 +1227,7 @@ class Checker {
       if (IsUninstallerOrLog(entry.wide)) {
         continue;
       }
-      bool dot = entry.name[0] == '.';
+      bool dot = PassedOver(static_cast<char16_t>(entry.name[0]));
       std::vector<std::string>& into = dot ? end_.silentLeftovers : end_.leftovers;
       std::string quiet = dot ? "; its name begins with a dot, so no warning comes" : "";
       if (entry.folder) {
@@ -1202,7 +1239,11 @@ class Checker {
                          quiet + ")");
         }
       } else if (!local_[entry.hash].removed) {
-        into.push_back("the file " + entry.name + " stays (no line of the log deletes it" + quiet + ")");
+        into.push_back("the file " + entry.name + " stays (" +
+                       (local_[entry.hash].readOnly && !options_.uninstaller.configured
+                            ? "read-only, DeleteFileA refuses it"
+                            : "no line of the log deletes it") +
+                       quiet + ")");
       }
     }
   }
@@ -1256,6 +1297,11 @@ class Checker {
         LocalEntry& local = local_[Hash(key)];
         local.folder = entry.folder;
         local.path = relative;
+        std::error_code unknown;
+        fs::perms perms = fs::status(entry.path, unknown).permissions();
+        const fs::perms write = fs::perms::owner_write | fs::perms::group_write |
+                                fs::perms::others_write;
+        local.readOnly = !entry.folder && !unknown && (perms & write) == fs::perms::none;
       }
       if (tree) IndexFolder(entry.depth, std::u16string_view(key).substr(0, parentEnd), key,
                             readable && entry.folder, relative);
@@ -1305,6 +1351,9 @@ class Checker {
 
   bool haveFolder_ = false;
   bool driveRoot_ = false;
+  // A line handed over names a file the deletion leaves there (the log, the
+  // uninstaller, a device, a read-only file): the exit code tells.
+  bool fileStays_ = false;
   SystemPath folder_;  // the install folder, with its trailing backslash
   std::u16string logKey_;
   std::u16string ownKey_;

@@ -58,8 +58,13 @@ std::string ExitCodeText(const UninstallerModel& exe, int code) {
   std::string text = std::to_string(code);
   if (!exe.refused.empty()) return text;
   if (!exe.exitCodes) return text + " (on every path)";
-  return text + " (when the user confirms, or with /S; " + std::to_string(kExitAnsweredNo) +
-         " when the user answers No, " + std::to_string(kExitRightsRefused) +
+  std::string machine = code != kExitRemoved ? std::string()
+                        : "; " + std::to_string(kExitLeftovers) + " when a key has a subkey, or "
+                          "a logged file is held open or may not be deleted, which this check "
+                          "cannot see";
+  return text + " (when the user confirms, or with /S" + machine + "; " +
+         std::to_string(kExitAnsweredNo) + " when the user answers No, " +
+         std::to_string(kExitRightsRefused) +
          " when the system refuses to change the uninstall entry)";
 }
 
@@ -140,6 +145,8 @@ class TextPrinter : public CheckSink {
           out_ << (i ? ", " : " ") << Show(rule.values[i]);
         }
         if (rule.values.empty()) out_ << " none by name (all go with the key)";
+        // The registry is not seen here.
+        out_ << ", unless it has a subkey";
       } else {
         out_ << ": " << key.keptBecause;
       }

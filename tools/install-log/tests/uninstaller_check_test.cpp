@@ -1,7 +1,8 @@
 // check for a configured exe: the keys it names, the emptied folders it
-// removes right after each plain line (and those a later line empties that
-// stay), the leftover warning after that, and the exit code; a configuration
-// the exe refuses is the error box.
+// removes right after each plain line that deletes a file (and those that
+// stay), the leftover warning after that (names with a dot first included),
+// read-only files, a drive's root, and the exit code; a configuration the
+// exe refuses is the error box.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -70,8 +71,8 @@ struct FolderCase {
 };
 
 // Without a files folder the folders hold what the log names. A folder goes
-// right after a plain line in it once it is empty: a later line that is no
-// plain path deletes its last file, and it stays.
+// right after the plain line that deletes its last file: when that line is
+// no plain path (the install folder in another case among them), it stays.
 TEST(CheckForExe, EmptiedFoldersGoRightAfterEachPlainLineInTheLogsOrder) {
   const FolderCase cases[] = {
       {"one level", {"data\\a.dat", "data\\b.dat"}, {"data"}, false},
@@ -80,13 +81,19 @@ TEST(CheckForExe, EmptiedFoldersGoRightAfterEachPlainLineInTheLogsOrder) {
       {"a subfolder goes before its parent's last file",
        {"data\\maps\\n.map", "data\\base.pak", "help\\index.htm"},
        {"data\\maps", "data", "help"}, false},
-      {"the install folder in other ASCII case is still plain",
-       {"data\\a.dat.", "C:\\PROGRAM FILES\\DEMO\\DATA\\A.DAT"}, {"data"}, false},
+      {"the install folder in another case: another folder where folders are case-sensitive",
+       {"C:\\PROGRAM FILES\\DEMO\\DATA\\A.DAT"}, {}, true,
+       "line 2 empties DATA, but it is no plain path"},
+      {"a plain line in another case after the file went",
+       {"data\\a.dat.", "C:\\program files\\demo\\data\\a.dat"}, {}, true, "line 2 empties data"},
       {"the last file by a trailing dot", {"data\\a.dat", "data\\b.dat."}, {}, true,
-       "line 3 empties data, but no plain path in it follows"},
+       "line 3 empties data, but it is no plain path, and only right after deleting a file by "
+       "one does the uninstaller remove the folders that this empties: the install folder as "
+       "the uninstaller's own path spells it (C:\\Program Files\\Demo)"},
       {"the same lines the other way round", {"data\\b.dat.", "data\\a.dat"}, {"data"}, false},
+      // Its deletion fails: the exe walks up from no folder.
       {"a plain line naming a deleted file again", {"data\\a.dat", "data\\b.dat.", "data\\a.dat"},
-       {"data"}, false},
+       {}, true, "line 3 empties data"},
       {"a doubled backslash", {"data\\\\a.dat"}, {}, true, "line 2 empties data"},
       {"a slash", {"data/a.dat"}, {}, true, "line 2 empties data"},
       {"a dot on the install folder", {"C:\\Program Files\\Demo.\\data\\a.dat"}, {}, true,
@@ -119,14 +126,18 @@ TEST(CheckForExe, EmptiedFoldersGoRightAfterEachPlainLineInTheLogsOrder) {
   }
 }
 
-TEST(CheckForExe, AFolderNamedWithADotThatStaysIsWarnedOf) {
-  CheckReport report = Check(Exe(Flags(true, false)), Log({".cache\\a.dat", ".cache\\b.dat."}));
-  EXPECT_FALSE(report.leftoverWarning);
+// A configured exe's leftover check counts a name with a dot first: a
+// folder of that name that stays brings the warning, as any other does.
+TEST(CheckForExe, AFolderNamedWithADotThatStaysBringsTheWarning) {
+  CheckReport report = Check(Exe(Flags(true, true)), Log({".cache\\a.dat", ".cache\\b.dat."}));
+  EXPECT_TRUE(report.leftoverWarning);
   EXPECT_FALSE(report.folderRemoved);
-  ASSERT_EQ(report.silentLeftovers.size(), 1u);
-  EXPECT_NE(report.silentLeftovers[0].find("the folder C:\\Program Files\\Demo\\.cache stays"),
+  EXPECT_TRUE(report.silentLeftovers.empty()) << Joined(report.silentLeftovers);
+  ASSERT_EQ(report.leftovers.size(), 1u);
+  EXPECT_NE(report.leftovers[0].find("the folder C:\\Program Files\\Demo\\.cache stays"),
             std::string::npos);
-  EXPECT_EQ(report.Count(Severity::Warning), 2) << "the trailing dot, and the folder";
+  EXPECT_EQ(report.Count(Severity::Warning), 1) << "the trailing dot";
+  EXPECT_EQ(report.exitCode, kExitLeftovers);
 }
 
 // With a files folder the folders hold what it holds: a file no line
@@ -138,19 +149,102 @@ TEST(CheckForExe, AFilesFolderGivesWhatTheFoldersReallyHold) {
     files.Write(name);
   }
   std::filesystem::create_directories(files.path() / "empty");
+  std::filesystem::create_directories(files.path() / "cache");
+  // cache was empty before: a plain line that deletes nothing there empties nothing.
   CheckReport report = Check(Exe(Flags(true, true)),
-                             Log({"data\\base.pak", "data\\maps\\n.map", "help\\index.htm."}),
+                             Log({"data\\base.pak", "data\\maps\\n.map", "help\\index.htm.",
+                                  "cache\\gone.tmp"}),
                              &files);
   EXPECT_EQ(report.foldersRemoved, (std::vector<std::string>{"data\\maps", "data"}));
   EXPECT_TRUE(report.leftoverWarning);
   std::string stays = Joined(report.leftovers);
-  EXPECT_NE(stays.find("the folder empty stays (empty is empty, but no plain path"), std::string::npos)
+  EXPECT_NE(stays.find("the folder empty stays (empty is empty already, and the uninstaller "
+                       "removes only the folders its deletions empty)"),
+            std::string::npos)
+      << stays;
+  EXPECT_NE(stays.find("the folder cache stays (line 5 names a file in it; cache is empty already"),
+            std::string::npos)
       << stays;
   EXPECT_NE(stays.find("the folder help stays (line 4 names a file in it; line 4 empties help"),
             std::string::npos)
       << stays;
   EXPECT_NE(stays.find("the folder saves stays (a file in saves stays)"), std::string::npos) << stays;
   EXPECT_EQ(report.exitCode, kExitLeftovers);
+}
+
+// A staged file that no one may write to is read-only, as Wine shows it:
+// the unconfigured exe's DeleteFileA refuses it, and it stays with the
+// leftover warning; a configured exe clears the attribute and deletes it.
+TEST(CheckForExe, ReadOnlyFilesStayOnlyForTheUnconfiguredExe) {
+  TempFolder files;
+  for (const char* name : {"Demo.exe", "ro.txt", "data/ro.dat", "Uninstall.exe", "INSTALL.LOG"}) {
+    files.Write(name);
+  }
+  const std::filesystem::perms readOnly = std::filesystem::perms::owner_read |
+                                          std::filesystem::perms::group_read |
+                                          std::filesystem::perms::others_read;
+  std::filesystem::permissions(files.path() / "ro.txt", readOnly);
+  std::filesystem::permissions(files.path() / "data" / "ro.dat", readOnly);
+  struct {
+    const char* name;
+    UninstallerModel exe;
+    std::vector<std::string> gone;
+    std::vector<std::string> emptied;
+    bool leftover;
+    int exitCode;
+  } cases[] = {
+      {"unconfigured", UninstallerModel::Specified(), {"Demo.exe"}, {}, true, kExitRemoved},
+      {"configured, emptied folders and exit codes", Exe(Flags(true, true)),
+       {"Demo.exe", "ro.txt", "data\\ro.dat"}, {"data"}, false, kExitRemoved},
+      {"configured, exit codes", Exe(Flags(false, true)), {"Demo.exe", "ro.txt", "data\\ro.dat"},
+       {}, true, kExitLeftovers},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CheckReport report = Check(c.exe, Log({"ro.txt", "data\\ro.dat"}), &files);
+    EXPECT_EQ(report.filesRemoved, c.gone);
+    EXPECT_EQ(report.foldersRemoved, c.emptied);
+    EXPECT_EQ(report.leftoverWarning, c.leftover) << Joined(report.leftovers);
+    EXPECT_EQ(report.exitCode, c.exitCode);
+    bool unconfigured = !c.exe.configured;
+    std::string stays = Joined(report.leftovers);
+    EXPECT_EQ(stays.find("the file ro.txt stays (read-only, DeleteFileA refuses it)") !=
+                  std::string::npos,
+              unconfigured)
+        << stays;
+    EXPECT_EQ(report.Count(Severity::Warning), unconfigured ? 2 : 0);
+    for (const Finding& finding : report.allFindings) {
+      if (finding.severity != Severity::Warning) continue;
+      EXPECT_NE(finding.text.find("names a read-only file: DeleteFileA refuses it, and it stays"),
+                std::string::npos)
+          << finding.text;
+    }
+  }
+}
+
+// An exe in a drive's root removes no emptied folder: the root holds every
+// program's folders, a desktop or another vendor's data among them. check
+// says so, and lists none.
+TEST(CheckForExe, AtADrivesRootNoFolderIsRemoved) {
+  std::string log = "C:\\RootDemo.exe\r\nC:\\users\\Public\\Desktop\\RootDemo.lnk\r\n"
+                    "C:\\ProgramData\\OtherVendor\\Cache\\stale.tmp\r\n";
+  for (bool configured : {false, true}) {
+    SCOPED_TRACE(configured ? "configured" : "unconfigured");
+    CheckOptions options;
+    options.installFolder = "C:\\";
+    options.uninstaller = configured ? Exe(Flags(true, true)) : UninstallerModel::Specified();
+    CheckReport report = CheckInstallLog(Page(1252), log, options);
+    EXPECT_EQ(report.foldersRemoved, std::vector<std::string>());
+    EXPECT_NE(Joined(report.leftovers).find("the root of drive C: holds other entries"),
+              std::string::npos);
+    bool told = false;
+    for (const Finding& finding : report.allFindings) {
+      told = told || finding.text.find("no folder is removed") != std::string::npos;
+    }
+    EXPECT_TRUE(told);
+    EXPECT_FALSE(report.folderRemoved);
+    EXPECT_EQ(report.exitCode, configured ? kExitLeftovers : kExitRemoved);
+  }
 }
 
 TEST(CheckForExe, TheKeysAreNamedAsTheConfigurationSays) {
@@ -211,8 +305,21 @@ TEST(CheckForExe, TheExitCodeTellsHowTheRunEnds) {
       {"exit codes, the error box", Flags(false, true), kFolder + "\\Demo\r\n", kExitCannotRun},
       {"quiet /S implies exit codes", Flags(true, false, true), Log({"data\\a.dat."}),
        kExitLeftovers},
-      {"a name with a dot first stays without the warning", Flags(true, true),
-       Log({".version\\"}), kExitRemoved},
+      {"a name with a dot first brings the warning", Flags(true, true), Log({".version\\"}),
+       kExitLeftovers},
+      // A logged file that the deletion leaves there.
+      {"a line naming the log, which is open", Flags(false, true), Log({"INSTALL.LOG"}),
+       kExitLeftovers},
+      {"a line naming the uninstaller, which is running", Flags(false, true),
+       Log({"uninstall.exe"}), kExitLeftovers},
+      {"a device, which the system says is there", Flags(false, true), Log({"NUL.txt"}),
+       kExitLeftovers},
+      {"a line naming a file deleted already, which names nothing", Flags(false, true),
+       Log({"a.txt", "A.TXT"}), kExitRemoved},
+      {"a line naming a folder", Flags(false, true), Log({"C:\\Users\\Public\\"}), kExitRemoved},
+      // A key that stays: its path is longer than the ANSI functions take.
+      {"a key that stays", Flags(false, true),
+       kFolder + "\\" + std::string(220, 'n') + ".exe\r\n", kExitLeftovers},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -268,8 +375,10 @@ TEST(CheckForExe, ReportsTellTheFoldersAndTheExitCode) {
            "exe: dist/Uninstall.exe: configured: removes emptied folders, exit codes, no box at "
            "all with /S\n",
            "emptied folders it removes: data\\maps, data\nleftover warning: no\n",
-           "exit code: 0 (when the user confirms, or with /S; 1602 when the user answers No, 1730 "
-           "when the system refuses to change the uninstall entry)\n"}) {
+           "exit code: 0 (when the user confirms, or with /S; 145 when a key has a subkey, or a "
+           "logged file is held open or may not be deleted, which this check cannot see; 1602 "
+           "when the user answers No, 1730 when the system refuses to change the uninstall "
+           "entry)\n"}) {
     EXPECT_NE(text.str().find(said), std::string::npos) << said << "\n" << text.str();
   }
   std::ostringstream tsv;
@@ -305,8 +414,12 @@ TEST_F(CheckForBuiltExe, ReadsTheConfigurationTheExeCarries) {
 
 // A finding of the end that falls on the last line (a dot folder that stays)
 // is printed once, with the end's findings, not with that line as well.
+// The model of an exe that removes emptied folders and passes over names
+// with a dot first, as the unconfigured exe's leftover check does, gives it.
 TEST(CheckForExe, ReportsGiveAnEndFindingOnTheLastLineOnce) {
-  CheckReport report = Check(Exe(Flags(true, false)), Log({"readme.txt", ".cfg\\a.txt "}));
+  UninstallerModel exe = UninstallerModel::Specified();
+  exe.removesEmptiedFolders = true;
+  CheckReport report = Check(exe, Log({"readme.txt", ".cfg\\a.txt "}));
   const std::string warning = "the folder .cfg stays (";
   int found = 0;
   for (const Finding& finding : report.allFindings) {
