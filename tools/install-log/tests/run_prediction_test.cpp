@@ -2,10 +2,11 @@
 // the simulated Windows, for seeded installs with files in subfolders named
 // by paths plain and not (a trailing dot, a doubled backslash, a slash, a dot
 // on the install folder, a way through "..", another case, a folder line), in
-// any order, for the unconfigured exe and for exes that remove emptied
-// folders, with and without exit codes. Any difference in the exit code, the
-// leftover warning, the files and folders that go (and the order the folders
-// go in) or the removal script fails.
+// any order, some of the files read-only, some installs in a drive's root,
+// for the unconfigured exe and for exes that remove emptied folders, with
+// and without exit codes. Any difference in the exit code, the leftover
+// warning, the files and folders that go (and the order the folders go in)
+// or the removal script fails.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,7 +23,8 @@
 
 namespace {
 
-const std::string kInstallFolder = "C:\\Apps\\Demo";
+const std::string kAppsFolder = "C:\\Apps\\Demo";
+const std::string kDriveRoot = "C:";
 const char* const kSubfolders[] = {"a", "a\\b", "a\\b\\c", "d", ".e"};
 const char* const kNames[] = {"x.txt", "y.dat"};
 
@@ -33,18 +35,27 @@ std::string Lower(std::string text) {
   return text;
 }
 
+std::string Upper(std::string text) {
+  for (char& c : text) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  return text;
+}
+
 struct Install {
+  std::string folder;                // the install folder: kAppsFolder, or a drive's root
   std::vector<std::string> folders;  // below the install folder, parents first
   std::vector<std::string> files;    // below it, the main file first
+  std::set<std::string> readOnly;    // of the files, those with the read-only attribute
   std::string log;
 };
 
 // An install and its log. everyFileNamed: each file is named by a line and
 // each line names a file that is there, as check assumes without a files
 // folder; else some are not logged, and some lines name nothing.
-Install Generate(std::mt19937& random, bool everyFileNamed) {
+Install Generate(std::mt19937& random, bool everyFileNamed, const std::string& installIn) {
   auto chance = [&random](double p) { return std::uniform_real_distribution<>(0, 1)(random) < p; };
   Install install;
+  install.folder = installIn;
+  const std::string& installFolder = install.folder;
   std::set<std::string> folders;
   for (const char* folder : kSubfolders) {
     std::string path = folder;
@@ -70,21 +81,24 @@ Install Generate(std::mt19937& random, bool everyFileNamed) {
     }
   }
   install.folders.assign(folders.begin(), folders.end());  // a parent sorts before its children
+  for (std::size_t i = 1; i < install.files.size(); ++i) {
+    if (chance(0.15)) install.readOnly.insert(install.files[i]);
+  }
 
   auto variant = [&](const std::string& file) {
-    std::string plain = kInstallFolder + "\\" + file;
+    std::string plain = installFolder + "\\" + file;
     std::string slashed = file;
     std::replace(slashed.begin(), slashed.end(), '\\', '/');
     switch (std::uniform_int_distribution<>(0, 11)(random)) {
       case 0: return Lower(plain);
-      case 1: return "C:\\APPS\\DEMO\\" + file;
+      case 1: return Upper(installFolder) + "\\" + file;
       case 2: return plain + ".";
       case 3: return plain + " .";
-      case 4: return kInstallFolder + ".\\" + file;
-      case 5: return kInstallFolder + "\\\\" + file;
-      case 6: return kInstallFolder + "/" + slashed;
+      case 4: return installFolder + ".\\" + file;
+      case 5: return installFolder + "\\\\" + file;
+      case 6: return installFolder + "/" + slashed;
       case 7: return plain + "\\";  // a folder line: it deletes nothing
-      case 8: return kInstallFolder + "\\a\\..\\" + file;
+      case 8: return installFolder + "\\a\\..\\" + file;
       default: return plain;
     }
   };
@@ -95,11 +109,11 @@ Install Generate(std::mt19937& random, bool everyFileNamed) {
   }
   if (!everyFileNamed) {
     for (const std::string& folder : install.folders) {
-      if (chance(0.3)) lines.push_back(kInstallFolder + "\\" + folder + "\\missing.txt");
+      if (chance(0.3)) lines.push_back(installFolder + "\\" + folder + "\\missing.txt");
     }
   }
   std::shuffle(lines.begin(), lines.end(), random);
-  install.log = kInstallFolder + "\\Demo.exe\r\n";
+  install.log = installFolder + "\\Demo.exe\r\n";
   for (const std::string& line : lines) install.log += line + "\r\n";
   return install;
 }
@@ -137,12 +151,16 @@ struct Outcome {
 
 Outcome RunOnTheMachine(const Install& install, const std::string& configuration) {
   sim::Machine machine;
-  const std::string exe = kInstallFolder + "\\Uninstall.exe";
+  const std::string& installFolder = install.folder;
+  const std::string exe = installFolder + "\\Uninstall.exe";
   machine.SetOwnPath(exe);
   machine.AddRunningImage(exe);
-  for (const std::string& folder : install.folders) machine.AddFolder(kInstallFolder + "\\" + folder);
-  for (const std::string& file : install.files) machine.AddFile(kInstallFolder + "\\" + file, "x");
-  machine.AddFile(kInstallFolder + "\\INSTALL.LOG", install.log);
+  for (const std::string& folder : install.folders) machine.AddFolder(installFolder + "\\" + folder);
+  for (const std::string& file : install.files) {
+    machine.AddFile(installFolder + "\\" + file, "x",
+                    install.readOnly.count(file) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_ARCHIVE);
+  }
+  machine.AddFile(installFolder + "\\INSTALL.LOG", install.log);
   if (!configuration.empty()) machine.SetResource(10, 1, configuration);
 
   Outcome outcome;
@@ -152,11 +170,11 @@ Outcome RunOnTheMachine(const Install& install, const std::string& configuration
     outcome.leftoverBox = outcome.leftoverBox || box.title == kLeftoverTitle;
   }
   for (const std::string& file : install.files) {
-    if (!machine.Exists(kInstallFolder + "\\" + file)) outcome.filesGone.insert(Lower(file));
+    if (!machine.Exists(installFolder + "\\" + file)) outcome.filesGone.insert(Lower(file));
   }
   for (const sim::Call& call : machine.CallsNamed("RemoveDirectoryA")) {
     if (call.result != "0x0") {
-      outcome.foldersRemoved.push_back(Lower(call.args[0].substr(kInstallFolder.size() + 1)));
+      outcome.foldersRemoved.push_back(Lower(call.args[0].substr(installFolder.size() + 1)));
     }
   }
   outcome.scriptStarted = machine.Processes().size() == 1;
@@ -186,16 +204,24 @@ std::string Differences(const CheckReport& report, const Outcome& run, const Exe
   return said.str();
 }
 
-// The install folder as it is before the run, for --files.
+// The install folder as it is before the run, for --files: a read-only
+// file without write permission, as Wine shows it.
 void Lay(const Install& install, const TempFolder& files) {
   for (const std::string& folder : install.folders) {
     std::string slashed = folder;
     std::replace(slashed.begin(), slashed.end(), '\\', '/');
     std::filesystem::create_directories(files.path() / slashed);
   }
-  for (std::string file : install.files) {
-    std::replace(file.begin(), file.end(), '\\', '/');
-    files.Write(file);
+  for (const std::string& file : install.files) {
+    std::string slashed = file;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    std::filesystem::path written = files.Write(slashed);
+    if (install.readOnly.count(file)) {
+      std::filesystem::permissions(written, std::filesystem::perms::owner_write |
+                                                std::filesystem::perms::group_write |
+                                                std::filesystem::perms::others_write,
+                                   std::filesystem::perm_options::remove);
+    }
   }
   files.Write("Uninstall.exe");
   files.Write("INSTALL.LOG");
@@ -207,7 +233,7 @@ TEST(CheckAgainstTheRun, SeededInstallsOfSubfoldersGoAsCheckSays) {
   int differences = 0;
   for (int round = 0; round < 150 && differences < 5; ++round) {
     bool everyFileNamed = round % 2 == 0;
-    Install install = Generate(random, everyFileNamed);
+    Install install = Generate(random, everyFileNamed, round % 5 == 4 ? kDriveRoot : kAppsFolder);
     TempFolder files;
     Lay(install, files);
     for (const Exe& exe : exes) {
@@ -216,7 +242,7 @@ TEST(CheckAgainstTheRun, SeededInstallsOfSubfoldersGoAsCheckSays) {
           exe.configured ? BuildConfiguration(Page(1252), exe.options, &refusals) : std::string();
       ASSERT_EQ(refusals, std::vector<std::string>());
       CheckOptions options;
-      options.installFolder = kInstallFolder;
+      options.installFolder = install.folder + "\\";
       if (exe.configured) {
         ASSERT_TRUE(ReadConfigurationModel(Page(1252), configuration, &options.uninstaller));
       }
@@ -232,7 +258,7 @@ TEST(CheckAgainstTheRun, SeededInstallsOfSubfoldersGoAsCheckSays) {
         ++differences;
         std::ostringstream text;
         PrintReport(Page(1252), report, text);
-        ADD_FAILURE() << "round " << round << ", " << exe.name
+        ADD_FAILURE() << "round " << round << ", " << exe.name << ", in " << install.folder
                       << (withFiles ? ", with the files folder" : ", without it") << ":\n"
                       << said << "log:\n" << install.log << "check said:\n" << text.str();
       }
