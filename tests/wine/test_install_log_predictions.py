@@ -18,7 +18,9 @@ came. Besides the unconfigured exe, some installs get an exe configured to
 remove emptied folders (with exit codes, or quiet in /S), with files in
 subfolders named by plain paths and others: check is given that exe
 (--uninstaller) and predicts which folders it removes and its exit code,
-which run_each reports whole. Every disagreement fails the test.
+which run_each reports whole. Some files are read-only (no write permission,
+as Wine shows the attribute), and a few installs lie in the root of a drive
+of their own. Every disagreement fails the test.
 
 This file runs under the C locale (1252 with OEM 437); the _fr, _ja and _zh
 files run the generated logs under fr_FR (1252, 850), ja_JP (932) and
@@ -45,6 +47,10 @@ from test_configured import configure_on_linux  # noqa: E402
 GENERATED_CASES = int(os.environ.get("UNINSTALLER_GENERATED_CASES", "200"))
 CONFIGURED_CASES = int(os.environ.get("UNINSTALLER_CONFIGURED_CASES", "60"))
 SEED = 20261221
+# The generated installs, unconfigured and configured, that lie in a drive's
+# root (R:\Uninstall.exe), each on a drive of its own.
+ROOT_EVERY = {None: 50, "configured": 15}
+ROOT_DRIVES = "RSTUVWXY"
 # The configured exes, by the options of install-log configure.
 CONFIGURED_EXES = {
     "folders": ["--remove-empty-folders", "--exit-codes"],
@@ -105,15 +111,19 @@ class Text:
 
 class GeneratedCase:
     """One install: a folder C:\\G\\NNN\\<name> with its files, its log and
-    Uninstall.exe, and a neighbour folder C:\\G\\NNN\\other."""
+    Uninstall.exe, and a neighbour folder C:\\G\\NNN\\other; or, given a
+    drive, all of that in the drive's root."""
 
-    def __init__(self, session, index, rng, exe=None):
+    def __init__(self, session, index, rng, exe=None, drive=None):
         locale = session.locale
         text = Text(session.codepage)
         self.index = index
         self.exe = exe     # the name of its configured exe; None: the unconfigured one
-        self.root = b"C:\\G\\%03d" % index
-        self.folder = self.root + b"\\" + rng.choice(FOLDERS[locale])
+        if drive is None:
+            self.root = b"C:\\G\\%03d" % index
+            self.folder = self.root + b"\\" + rng.choice(FOLDERS[locale])
+        else:
+            self.root = self.folder = drive.encode() + b":"
         self.log_path = self.folder + b"\\INSTALL.LOG"
         self.uninstaller = self.folder + b"\\Uninstall.exe"
 
@@ -127,6 +137,7 @@ class GeneratedCase:
         if rng.random() < 0.15:
             files += rng.sample(DOT_FILES, rng.randint(1, 2))
         self.files = files
+        self.read_only = [f for f in files[1:] if rng.random() < 0.1]
         unlogged = [f for f in files[1:] if rng.random() < 0.12]
         logged = [f for f in files[1:] if f not in unlogged]
         rng.shuffle(logged)
@@ -196,7 +207,9 @@ class GeneratedCase:
 
     def install(self, session, exe):
         for name in self.files:
-            session.write_file(self.folder + b"\\" + name, b"content\r\n")
+            path = session.write_file(self.folder + b"\\" + name, b"content\r\n")
+            if name in self.read_only:
+                os.chmod(path, 0o444)
         session.write_file(self.root + b"\\other\\n.txt", b"other\r\n")
         session.write_file(self.log_path, self.log)
         session.write_file(self.uninstaller, exe)
@@ -221,12 +234,25 @@ class GeneratedLogs:
 
     def check_generated_logs(self):
         session = self.wine
+        drives = iter(ROOT_DRIVES)
+
+        def drive(index, every):
+            """A drive of its own for one install in every so many, while
+            there are letters."""
+            letter = next(drives, None) if index % every == every // 2 else None
+            if letter is not None:
+                session.add_drive(letter + ":")
+            return letter
+
         rng = random.Random("%s-%s" % (SEED, session.locale))
-        cases = [GeneratedCase(session, i, rng) for i in range(GENERATED_CASES)]
+        cases = [GeneratedCase(session, i, rng, drive=drive(i, ROOT_EVERY[None]))
+                 for i in range(GENERATED_CASES)]
         configured = random.Random("%s-%s-configured" % (SEED, session.locale))
         names = sorted(CONFIGURED_EXES)
         cases += [GeneratedCase(session, GENERATED_CASES + i, configured,
-                                exe=names[i % len(names)]) for i in range(CONFIGURED_CASES)]
+                                exe=names[i % len(names)],
+                                drive=drive(i, ROOT_EVERY["configured"]))
+                  for i in range(CONFIGURED_CASES)]
         with open(session.exe, "rb") as f:
             exes = {None: f.read()}
         for name, options in CONFIGURED_EXES.items():
@@ -312,17 +338,18 @@ class GeneratedLogs:
                 expect("leftover warning", verdict.leftover, LEFTOVER_TITLE in titles)
                 expect("other boxes", [], [t for t in titles if t != LEFTOVER_TITLE])
         after = case.entries(session)
-        folder = os.path.relpath(session.host_path(case.folder),
-                                 session.host_path(case.root)).replace(os.sep, "\\")
+        # Paths below the case's root: in a drive's root, the folder's own.
+        folder = "" if case.folder == case.root else os.path.relpath(
+            session.host_path(case.folder), session.host_path(case.root)).replace(os.sep, "\\") + "\\"
         predicted = set()
         if not verdict.error_box:
-            predicted |= {folder + "\\" + path for path in verdict.gone}
-            predicted |= {folder + "\\" + path + "\\" for path in verdict.emptied}
-            predicted.add(folder + "\\INSTALL.LOG")
+            predicted |= {folder + path for path in verdict.gone}
+            predicted |= {folder + path + "\\" for path in verdict.emptied}
+            predicted.add(folder + "INSTALL.LOG")
             if verdict.uninstaller_removed:
-                predicted.add(folder + "\\Uninstall.exe")
+                predicted.add(folder + "Uninstall.exe")
             if verdict.folder_removed:
-                predicted.add(folder + "\\")
+                predicted.add(folder)
             neighbour = case.root + b"\\other\\n.txt"
             if any(effect == "removes" and line == neighbour
                    for _, _, effect, line in verdict.lines):

@@ -164,6 +164,38 @@ TEST_F(Make, ADotFileAtTheTopIsLoggedAndGoes) {
   EXPECT_TRUE(made.warnings.empty());
 }
 
+// A staged file that no one may write to is installed read-only: the
+// unconfigured exe's DeleteFileA would leave it, a configured exe clears the
+// attribute first.
+TEST_F(Make, AReadOnlyFileIsRefusedForTheUnconfiguredExeOnly) {
+  staging.Write("Demo.exe");
+  std::filesystem::permissions(staging.Write("data/ro.dat"),
+                               std::filesystem::perms::owner_write |
+                                   std::filesystem::perms::group_write |
+                                   std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::remove);
+  MadeLog unconfigured = MakeLog();
+  EXPECT_EQ(unconfigured.log, "");
+  EXPECT_NE(Refusals(unconfigured).find("line 2 names a read-only file: DeleteFileA refuses it"),
+            std::string::npos)
+      << Refusals(unconfigured);
+
+  ConfigureOptions configuration;
+  configuration.removeEmptyFolders = true;
+  std::vector<std::string> refusals;
+  std::string stored = BuildConfiguration(*CodePage::Open(1252), configuration, &refusals);
+  MakeOptions options;
+  options.installFolder = kFolder;
+  options.mainFile = "Demo.exe";
+  options.stagingFolder = staging.u8();
+  ASSERT_TRUE(ReadConfigurationModel(*CodePage::Open(1252), stored, &options.uninstaller));
+  MadeLog configured = MakeInstallLog(*CodePage::Open(1252), *CodePage::Open(850), options);
+  EXPECT_EQ(configured.refusals, std::vector<std::string>());
+  EXPECT_EQ(configured.warnings, std::vector<std::string>());
+  EXPECT_EQ(configured.log, "C:\\Program Files\\Demo\\Demo.exe\r\n"
+                            "C:\\Program Files\\Demo\\data\\ro.dat\r\n");
+}
+
 TEST_F(Make, AcceptsAPathOf259Bytes) {
   staging.Write("Demo.exe");
   staging.Write(std::string(259 - 22 - 4, 'a') + ".txt");
