@@ -36,6 +36,20 @@ class Make : public ::testing::Test {
     return *Utf16ToUtf8(wide);
   }
 
+  // make's options for the staging folder and Demo.exe, for the exe that
+  // configure makes of configuration.
+  MakeOptions OptionsFor(const ConfigureOptions& configuration) {
+    std::vector<std::string> refusals;
+    std::string stored = BuildConfiguration(*CodePage::Open(1252), configuration, &refusals);
+    EXPECT_EQ(refusals, std::vector<std::string>());
+    MakeOptions options;
+    options.installFolder = kFolder;
+    options.mainFile = "Demo.exe";
+    options.stagingFolder = staging.u8();
+    EXPECT_TRUE(ReadConfigurationModel(*CodePage::Open(1252), stored, &options.uninstaller));
+    return options;
+  }
+
   std::string Refusals(const MadeLog& made) {
     std::string all;
     for (const std::string& why : made.refusals) all += why + "\n";
@@ -182,14 +196,8 @@ TEST_F(Make, AReadOnlyFileIsRefusedForTheUnconfiguredExeOnly) {
 
   ConfigureOptions configuration;
   configuration.removeEmptyFolders = true;
-  std::vector<std::string> refusals;
-  std::string stored = BuildConfiguration(*CodePage::Open(1252), configuration, &refusals);
-  MakeOptions options;
-  options.installFolder = kFolder;
-  options.mainFile = "Demo.exe";
-  options.stagingFolder = staging.u8();
-  ASSERT_TRUE(ReadConfigurationModel(*CodePage::Open(1252), stored, &options.uninstaller));
-  MadeLog configured = MakeInstallLog(*CodePage::Open(1252), *CodePage::Open(850), options);
+  MadeLog configured =
+      MakeInstallLog(*CodePage::Open(1252), *CodePage::Open(850), OptionsFor(configuration));
   EXPECT_EQ(configured.refusals, std::vector<std::string>());
   EXPECT_EQ(configured.warnings, std::vector<std::string>());
   EXPECT_EQ(configured.log, "C:\\Program Files\\Demo\\Demo.exe\r\n"
@@ -246,13 +254,8 @@ TEST_F(Make, ForAConfiguredExe) {
   configuration.removeEmptyFolders = true;
   configuration.keyName = "Demo 2";
   configuration.noSettingsKey = true;
+  MakeOptions options = OptionsFor(configuration);
   std::vector<std::string> refusals;
-  std::string stored = BuildConfiguration(*CodePage::Open(1252), configuration, &refusals);
-  MakeOptions options;
-  options.installFolder = kFolder;
-  options.mainFile = "Demo.exe";
-  options.stagingFolder = staging.u8();
-  ASSERT_TRUE(ReadConfigurationModel(*CodePage::Open(1252), stored, &options.uninstaller));
   MadeLog made = MakeInstallLog(*CodePage::Open(1252), *CodePage::Open(850), options);
   ASSERT_EQ(made.refusals, std::vector<std::string>());
   EXPECT_EQ(made.warnings, std::vector<std::string>());
@@ -265,7 +268,7 @@ TEST_F(Make, ForAConfiguredExe) {
 
   configuration.noSettingsKey = false;
   configuration.settingsKey = "Software\\Acme";
-  stored = BuildConfiguration(*CodePage::Open(1252), configuration, &refusals);
+  std::string stored = BuildConfiguration(*CodePage::Open(1252), configuration, &refusals);
   ASSERT_TRUE(ReadConfigurationModel(*CodePage::Open(1252), stored, &options.uninstaller));
   reg = Utf8(MakeInstallLog(*CodePage::Open(1252), *CodePage::Open(850), options).regFile);
   EXPECT_NE(reg.find("; The program keeps its settings here: the uninstaller deletes it with its "
