@@ -193,6 +193,8 @@ void OpenErrors(Fixture& f) {
       {f.Path("Dir\\"), GENERIC_READ, OPEN_EXISTING, ERROR_ACCESS_DENIED, "a folder, backslash"},
       {f.Path("Dir"), GENERIC_WRITE, CREATE_ALWAYS, ERROR_ACCESS_DENIED, "a folder, CREATE_ALWAYS"},
       {f.Path("file.txt"), GENERIC_WRITE, CREATE_NEW, ERROR_FILE_EXISTS, "CREATE_NEW, existing"},
+      // The name is taken before it is a folder: the removal script moves on.
+      {f.Path("Dir"), GENERIC_WRITE, CREATE_NEW, ERROR_FILE_EXISTS, "a folder, CREATE_NEW"},
       {"", GENERIC_READ, OPEN_EXISTING, ERROR_PATH_NOT_FOUND, "empty path"},
   };
   for (const Open& o : opens) {
