@@ -75,6 +75,24 @@ class ConfiguredExe(winetest.WineTestCase):
         self.assertEqual(shown.returncode, 0, shown.stderr)
         self.assertIn("  language ja (0x0411), the fallback:\n", shown.stdout.decode("utf-8"))
 
+    def test_the_windows_build_refuses_an_argument_that_is_no_text(self):
+        # A surrogate without its pair, which a Windows command line may
+        # hold: as U+FFFD it would name another file than the one given.
+        e2e.install_tool(self.wine, installlog.windows_tool(), "install-log.exe")
+        with open(self.wine.exe, "rb") as f:
+            self.wine.write_file("C:\\tools\\released.exe", f.read())
+        line = ('"C:\\tools\\install-log.exe" configure C:\\tools\\released.exe '
+                '-o C:\\tools\\lone\ud800.exe')
+        self.wine.write_file("C:\\tools\\surrogate.txt",
+                             line.encode("utf-16-le", "surrogatepass"))
+        done = self.wine.wine([self.wine.helper("run_utf16"), "C:\\tools\\surrogate.txt"],
+                              check=False)
+        self.assertEqual(done.returncode, 2, done.stderr)
+        self.assertIn(b"install-log: argument 4 holds a UTF-16 surrogate without its pair",
+                      done.stderr)
+        self.assertEqual([n for n in os.listdir(self.wine.host_path("C:\\tools"))
+                          if n.startswith("lone")], [])
+
 
 if __name__ == "__main__":
     winetest.main()

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -491,12 +492,45 @@ TEST_F(Configure, TheCommandLineWritesTheExeOrNothing) {
   auto shown = run({"configure", "--show", outPath});
   EXPECT_EQ(shown.first, kExitOk);
   EXPECT_NE(shown.second.find("settings values: \"A\" \"B\"\n"), std::string::npos) << shown.second;
-  // In place, over its input.
-  EXPECT_EQ(run({"configure", outPath, "-o", outPath, "--quiet-silent"}).first, kExitOk);
-  EXPECT_NE(run({"configure", "--show", outPath}).second.find("--quiet-silent"), std::string::npos);
-  EXPECT_FALSE(std::filesystem::exists(folder.path() / "configured.exe.partial"));
+  // Never over its input, by either of its names: refused, naming both.
+  std::filesystem::create_hard_link(out, folder.path() / "second-name.exe");
+  for (const std::string& over : {outPath, (folder.path() / "second-name.exe").u8string()}) {
+    auto inPlace = run({"configure", outPath, "-o", over, "--quiet-silent"});
+    EXPECT_EQ(inPlace.first, kExitUsage) << over;
+    EXPECT_NE(inPlace.second.find("-o " + over + " is the same file as the exe " + outPath +
+                                  ": nothing written"),
+              std::string::npos)
+        << inPlace.second;
+  }
+  EXPECT_EQ(run({"configure", "--show", outPath}).second.find("--quiet-silent"), std::string::npos);
   EXPECT_EQ(run({"configure", "--show", (folder.Write("text.exe", "text")).u8string()}).first,
             kExitFailed);
+}
+
+// A link planted at the output, or at the name beside it that an earlier
+// version wrote through, is never followed: the file it points to stays.
+TEST_F(Configure, APlantedLinkIsNeverWrittenThrough) {
+  TempFolder folder;
+  std::string in = folder.Write("Uninstall.exe", exe).u8string();
+  std::filesystem::path victim = folder.Write("victim.dll", "another program's");
+  std::filesystem::path out = folder.path() / "out.exe";
+  std::filesystem::create_symlink(victim, folder.path() / "out.exe.partial");
+  std::ostringstream output, errors;
+  ASSERT_EQ(RunInstallLog({"configure", in, "-o", out.u8string(), "--exit-codes"}, output, errors),
+            kExitOk)
+      << errors.str();
+  std::filesystem::create_symlink(victim, folder.path() / "linked.exe");
+  ASSERT_EQ(RunInstallLog({"configure", in, "-o", (folder.path() / "linked.exe").u8string()},
+                          output, errors),
+            kExitOk)
+      << errors.str();
+  std::ifstream kept(victim, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()),
+            "another program's");
+  EXPECT_FALSE(std::filesystem::is_symlink(folder.path() / "linked.exe"));
+  EXPECT_EQ(std::filesystem::file_size(folder.path() / "linked.exe"), exe.size());
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "out.exe.partial"));
+  EXPECT_GE(std::filesystem::file_size(out), exe.size());
 }
 
 }  // namespace
