@@ -202,6 +202,7 @@ TEST(Values, NamesMustHaveAnExactFormInTheCodePage) {
       {1253, "Demo \xCE\xA9", nullptr},
       {1252, "\xEF\xBC\xA4" "emo", "\xEF\xBC\xA4 (U+FF24)"},     // a fullwidth D, best-fit D
       {932, "\xE8\xA1\xA8\xE8\xA8\x88\xE7\xAE\x97", nullptr},    // 表計算 (表 is 0x95 0x5C)
+      {932, "Volum\xC3\xA9", "\xC3\xA9 (U+00E9)"},                   // Volumé
       {1252, "\xE8\xA1\xA8\xE8\xA8\x88", "\xE8\xA1\xA8 (U+8868), \xE8\xA8\x88 (U+8A08)"},
   };
   for (const Case& c : cases) {
@@ -414,6 +415,32 @@ TEST_F(Configure, ShowReadsNamesForTheCodePage) {
   EXPECT_NE(out.str().find("  key name: \"Demo \xCE\xA9\"\n"), std::string::npos) << out.str();
   EXPECT_EQ(ShowConfiguration(Page(1252), configured.image, out, &why), ShowOutcome::kDamaged);
   EXPECT_NE(why.find("code page 1252 cannot hold"), std::string::npos) << why;
+}
+
+// An exe configured for one code page, read for another that lacks one of
+// its names: --show and check (and make) say which name and which
+// character, as configure does when it refuses one.
+TEST_F(Configure, ReadersNameTheNameAndCharacterTheCodePageLacks) {
+  const std::string accented = "Volum\xC3\xA9";  // Volumé
+  for (int where = 0; where < 3; ++where) {
+    ConfigureOptions options;
+    if (where == 0) options.keyName = accented;
+    if (where == 1) options.settingsKey = "Software\\" + accented;
+    options.settingsValues = std::vector<std::string>{"Window", where == 2 ? accented : "Theme"};
+    ConfiguredImage configured = Configured(exe, options);
+    const char* what[] = {"the key name \"", "the settings key \"Software\\", "the settings value \""};
+    std::string named = std::string(what[where]) + accented +
+                        "\", whose \xC3\xA9 (U+00E9) code page 932 cannot hold exactly";
+    std::ostringstream out;
+    std::string why;
+    EXPECT_EQ(ShowConfiguration(Page(932), configured.image, out, &why), ShowOutcome::kDamaged);
+    EXPECT_NE(why.find("its configuration holds " + named), std::string::npos) << why;
+    UninstallerModel model;
+    EXPECT_FALSE(ReadUninstallerModel(Page(932), configured.image, &model));
+    EXPECT_NE(model.refused.find("carries a configuration that holds " + named), std::string::npos)
+        << model.refused;
+    EXPECT_TRUE(ReadUninstallerModel(Page(1252), configured.image, &model)) << model.refused;
+  }
 }
 
 TEST_F(Configure, ShowTellsADamagedConfiguration) {
