@@ -108,8 +108,8 @@ class ConfiguredExe(winetest.WineTestCase):
         line = ('"C:\\tools\\install-log.exe" configure C:\\tools\\released.exe '
                 '-o C:\\tools\\lone\ud800.exe')
         self.wine.write_file("C:\\tools\\surrogate.txt",
-                             line.encode("utf-16-le", "surrogatepass"))
-        done = self.wine.wine([self.wine.helper("run_utf16"), "C:\\tools\\surrogate.txt"],
+                             b"\xff\xfe" + line.encode("utf-16-le", "surrogatepass"))
+        done = self.wine.wine(["C:\\tools\\launcher.exe", "runw", "C:\\tools\\surrogate.txt"],
                               check=False)
         self.assertEqual(done.returncode, 2, done.stderr)
         self.assertIn(b"install-log: argument 4 holds a UTF-16 surrogate without its pair",
