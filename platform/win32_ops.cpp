@@ -34,14 +34,11 @@ void BindWin32Operations(WindowsOps* os) {
   os->LoadResource = ::LoadResource;
   os->LockResource = ::LockResource;
   os->CharToOemA = ::CharToOemA;
-  os->lstrlenA = ::lstrlenA;
   os->wsprintfA = ::wsprintfA;
   os->wsprintfW = ::wsprintfW;
   os->CreateProcessA = ::CreateProcessA;
   os->SetThreadPriority = ::SetThreadPriority;
-  os->GetCurrentThread = ::GetCurrentThread;
   os->SetPriorityClass = ::SetPriorityClass;
-  os->GetCurrentProcess = ::GetCurrentProcess;
   os->ResumeThread = ::ResumeThread;
   os->OpenProcessToken = ::OpenProcessToken;
   os->GetTokenInformation = ::GetTokenInformation;
@@ -51,4 +48,6 @@ void BindWin32Operations(WindowsOps* os) {
   os->SetSecurityDescriptorDacl = ::SetSecurityDescriptorDacl;
   os->SetSecurityDescriptorControl = ::SetSecurityDescriptorControl;
   os->IsDBCSLeadByte = ::IsDBCSLeadByte;
+  os->GetCurrentProcessId = ::GetCurrentProcessId;
+  os->QueryPerformanceCounter = ::QueryPerformanceCounter;
 }

@@ -113,7 +113,6 @@ struct WindowsOps {
   // ANSI to OEM code page; source and target may be the same buffer.
   BOOL(WINAPI* CharToOemA)(LPCSTR source, LPSTR target);
 
-  int(WINAPI* lstrlenA)(LPCSTR text);
   // Fills each %s in order; writes at most 1024 bytes, terminating zero included.
   int(WINAPIV* wsprintfA)(LPSTR buffer, LPCSTR format, ...);
   // The same for UTF-16: %s takes a UTF-16 string; at most 1024 units.
@@ -126,10 +125,10 @@ struct WindowsOps {
                                DWORD creationFlags, LPVOID environment,
                                LPCSTR currentDirectory, LPSTARTUPINFOA startup,
                                LPPROCESS_INFORMATION process);
+  // A thread handle, or CurrentThreadHandle() for our own thread.
   BOOL(WINAPI* SetThreadPriority)(HANDLE thread, int priority);
-  HANDLE(WINAPI* GetCurrentThread)(void);
+  // A process handle, or CurrentProcessHandle() for our own process.
   BOOL(WINAPI* SetPriorityClass)(HANDLE process, DWORD priorityClass);
-  HANDLE(WINAPI* GetCurrentProcess)(void);
   DWORD(WINAPI* ResumeThread)(HANDLE thread);
 
   // The access token of a process, to close with CloseHandle. FALSE on failure.
@@ -154,10 +153,23 @@ struct WindowsOps {
                                              SECURITY_DESCRIPTOR_CONTROL ofInterest,
                                              SECURITY_DESCRIPTOR_CONTROL toSet);
 
+  // Our own process's ID: no other process running has the same.
+  DWORD(WINAPI* GetCurrentProcessId)(void);
+  // The performance counter's current value into *count (ticks of a fixed,
+  // high frequency since start-up: 10 MHz on current Windows). Never fails
+  // since Windows XP.
+  BOOL(WINAPI* QueryPerformanceCounter)(LARGE_INTEGER* count);
+
   // Whether the byte begins a double-byte character of the ANSI code page.
   // A process's ANSI code page is fixed when it starts, so the answer never
   // changes during a run.
   BOOL(WINAPI* IsDBCSLeadByte)(BYTE value);
 };
+
+// The pseudo handles of our own process and thread: the constants that
+// GetCurrentProcess and GetCurrentThread return on every Windows, taken by
+// every call that takes a process or thread handle.
+inline HANDLE CurrentProcessHandle() { return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)); }
+inline HANDLE CurrentThreadHandle() { return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-2)); }
 
 #endif  // PLATFORM_WINDOWS_OPS_H

@@ -8,12 +8,16 @@
 #include "uninstall/text.h"
 
 // The script's names at the root of its drive: "X:\DelUS.bat", then
-// "X:\DelUS1.bat" to "X:\DelUS99.bat". The one it gets is the file, the
-// script the command interpreter runs and the file its last line deletes.
+// "X:\DelUS1.bat" to "X:\DelUS99.bat". Any user may make folders of those
+// names at a drive's root: when all hundred are taken, names that no one can
+// hold in advance follow, "X:\DelUS-" and eight hexadecimal digits of a value
+// that differs for every process and every try. The one it gets is the file,
+// the script the command interpreter runs and the file its last line deletes.
 static const char kScriptStem[] = "DelUS";
 static const char kScriptExtension[] = ".bat";
 constexpr int kScriptNameCount = 100;
-constexpr int kScriptPathSize = sizeof "X:\\DelUS99.bat";
+constexpr int kUnforeseenNameTries = 16;
+constexpr int kScriptPathSize = sizeof "X:\\DelUS-0123ABCD.bat";
 constexpr int kScriptRootSize = sizeof "X:\\";
 
 // The script, in three pieces that are formatted one after the other: with
@@ -106,7 +110,7 @@ union TokenUserBuffer {
 static bool BuildScriptSecurity(const WindowsOps& os, SECURITY_DESCRIPTOR* descriptor,
                                 ScriptAcl* acl) {
   HANDLE token;
-  if (!os.OpenProcessToken(os.GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  if (!os.OpenProcessToken(CurrentProcessHandle(), TOKEN_QUERY, &token)) return false;
   TokenUserBuffer tokenUser;
   DWORD needed = 0;
   BOOL known = os.GetTokenInformation(token, TokenUser, &tokenUser, sizeof tokenUser, &needed);
@@ -160,24 +164,40 @@ bool CanScriptName(const WindowsOps& os, const char* text, OwnPathPart part) {
 }
 
 // The n-th of the script's names at root[kScriptRootSize] into path[kScriptPathSize].
-static void NameScript(const char* root, int n, char* path) {
-  char number[3] = {};
-  int digits = 0;
-  if (n >= 10) number[digits++] = static_cast<char>('0' + n / 10);
-  if (n > 0) number[digits++] = static_cast<char>('0' + n % 10);
+// Past the hundred numbered ones: the performance counter, which moves on
+// between two tries, plus the try, times an odd number (so that two values
+// of the sum never give one name), and our process's ID, which no other
+// process running shares.
+static void NameScript(const WindowsOps& os, const char* root, int n, char* path) {
+  char suffix[10] = {};
+  if (n < kScriptNameCount) {
+    int digits = 0;
+    if (n >= 10) suffix[digits++] = static_cast<char>('0' + n / 10);
+    if (n > 0) suffix[digits++] = static_cast<char>('0' + n % 10);
+  } else {
+    LARGE_INTEGER counter = {};
+    os.QueryPerformanceCounter(&counter);
+    DWORD value = (static_cast<DWORD>(counter.QuadPart) + static_cast<DWORD>(n)) * 0x9E3779B1u ^
+                  os.GetCurrentProcessId();
+    suffix[0] = '-';
+    for (int i = 8; i > 0; --i, value >>= 4) {
+      DWORD digit = value & 0xF;
+      suffix[i] = static_cast<char>(digit < 10 ? '0' + digit : 'A' - 10 + digit);
+    }
+  }
   CopyText(path, kScriptPathSize, root);
   AppendText(path, kScriptPathSize, kScriptStem);
-  AppendText(path, kScriptPathSize, number);
+  AppendText(path, kScriptPathSize, suffix);
   AppendText(path, kScriptPathSize, kScriptExtension);
 }
 
 // Creates the script file, new, under the first of its names that no file
-// holds, into scriptPath[kScriptPathSize]. INVALID_HANDLE_VALUE when every
-// name is taken or the root refuses the file.
+// or folder holds, into scriptPath[kScriptPathSize]. INVALID_HANDLE_VALUE
+// when every name tried is taken or the root refuses the file.
 static HANDLE CreateScriptFile(const WindowsOps& os, SECURITY_ATTRIBUTES* security,
                                const char* root, char* scriptPath) {
-  for (int n = 0; n < kScriptNameCount; ++n) {
-    NameScript(root, n, scriptPath);
+  for (int n = 0; n < kScriptNameCount + kUnforeseenNameTries; ++n) {
+    NameScript(os, root, n, scriptPath);
     HANDLE script = os.CreateFileA(scriptPath, GENERIC_WRITE, 0, security, CREATE_NEW,
                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (script != INVALID_HANDLE_VALUE) return script;
@@ -248,7 +268,7 @@ static bool WriteScript(const WindowsOps& os, HANDLE script, const char* runOwnP
                        : os.wsprintfA(text + end, kLinesRemoveFolderAndScript, folder, scriptPath);
   if (last <= 0) return false;
 
-  DWORD length = static_cast<DWORD>(os.lstrlenA(text));
+  DWORD length = static_cast<DWORD>(TextLength(text));
   DWORD written = 0;
   return os.WriteFile(script, text, length, &written, nullptr) && written == length;
 }
@@ -314,8 +334,8 @@ bool LaunchRemovalScript(const WindowsOps& os, const char* ownPath, const char* 
   // before we have raised ours.
   MakeDeletable(os, ownPath);
   os.SetThreadPriority(process.hThread, THREAD_PRIORITY_IDLE);
-  os.SetThreadPriority(os.GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
-  os.SetPriorityClass(os.GetCurrentProcess(), HIGH_PRIORITY_CLASS);
+  os.SetThreadPriority(CurrentThreadHandle(), THREAD_PRIORITY_TIME_CRITICAL);
+  os.SetPriorityClass(CurrentProcessHandle(), HIGH_PRIORITY_CLASS);
   os.CloseHandle(process.hProcess);
   os.ResumeThread(process.hThread);
   os.CloseHandle(process.hThread);

@@ -15,9 +15,11 @@ bool CanScriptName(const WindowsOps& os, const char* text, OwnPathPart part);
 
 // Writes the script at the root of the current drive (of the system folder's
 // drive when the current directory is on none), as "X:\DelUS.bat" or, when
-// another run's script holds that name, "X:\DelUS1.bat" to "X:\DelUS99.bat",
-// and starts it with the system's own command interpreter, hidden, suspended
-// and at idle priority; clears our executable's read-only, hidden and system
+// another run's script (or any file or folder) holds that name, "X:\DelUS1.bat"
+// to "X:\DelUS99.bat", then up to 16 names "X:\DelUS-" and eight hexadecimal
+// digits that no one can foresee; a name is passed over only when it is
+// taken. It starts it with the system's own command interpreter, hidden,
+// suspended and at idle priority; clears our executable's read-only, hidden and system
 // attributes, raises our own priority, then lets the script run. The script
 // gives up after about half a minute if our executable cannot be deleted.
 // The file is created new with an access list of its own (the running user,

@@ -96,6 +96,11 @@ HANDLE OpenFile(Machine::State& state, LPCSTR path, DWORD access, DWORD share, D
   std::shared_ptr<Node> node = LastNode(folder, resolved);
 
   if (node && node->folder) {
+    // CREATE_NEW finds the name taken before it looks at what holds it.
+    if (disposition == CREATE_NEW) {
+      state.lastError = ERROR_FILE_EXISTS;
+      return INVALID_HANDLE_VALUE;
+    }
     if (!(flagsAndAttributes & kFileFlagBackupSemantics)) {
       state.lastError = ERROR_ACCESS_DENIED;
       return INVALID_HANDLE_VALUE;

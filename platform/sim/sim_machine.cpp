@@ -212,15 +212,14 @@ WindowsOps BindSimulatedOperations() {
   ops.LoadResource = SimLoadResource;
   ops.LockResource = SimLockResource;
   ops.CharToOemA = SimCharToOemA;
-  ops.lstrlenA = SimlstrlenA;
   ops.wsprintfA = SimwsprintfA;
   ops.wsprintfW = SimwsprintfW;
   ops.CreateProcessA = SimCreateProcessA;
   ops.SetThreadPriority = SimSetThreadPriority;
-  ops.GetCurrentThread = SimGetCurrentThread;
   ops.SetPriorityClass = SimSetPriorityClass;
-  ops.GetCurrentProcess = SimGetCurrentProcess;
   ops.ResumeThread = SimResumeThread;
+  ops.GetCurrentProcessId = SimGetCurrentProcessId;
+  ops.QueryPerformanceCounter = SimQueryPerformanceCounter;
   ops.IsDBCSLeadByte = SimIsDBCSLeadByte;
   ops.OpenProcessToken = SimOpenProcessToken;
   ops.GetTokenInformation = SimGetTokenInformation;
@@ -416,6 +415,13 @@ const std::vector<Process>& Machine::Processes() const { return state_->processe
 DWORD Machine::OwnPriorityClass() const { return state_->ownPriorityClass; }
 
 int Machine::OwnThreadPriority() const { return state_->ownThreadPriority; }
+
+void Machine::SetOwnProcessId(DWORD id) { state_->ownProcessId = id; }
+
+void Machine::SetPerformanceCounter(int64_t start, int64_t step) {
+  state_->performanceCounter = start;
+  state_->performanceStep = step;
+}
 
 void Machine::FailCall(const std::string& name, int nth, uint32_t error) {
   state_->faults.push_back({name, nth, error});

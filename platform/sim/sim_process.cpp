@@ -8,9 +8,6 @@ namespace sim {
 
 namespace {
 
-const HANDLE kCurrentProcess = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
-const HANDLE kCurrentThread = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2));
-
 bool IsFile(const Machine::State& state, const std::string& path) {
   std::shared_ptr<Node> node = FindNode(state, path);
   return node && !node->folder;
@@ -170,8 +167,8 @@ BOOL WINAPI SimSetThreadPriority(HANDLE thread, int priority) {
   Machine::State& state = ActiveState();
   CallScope call(state, "SetThreadPriority", {HexHandle(thread), Hex(static_cast<uint32_t>(priority))});
   if (call.Failing()) return call.Return(FALSE);
-  HandleEntry* entry = thread == kCurrentThread ? nullptr : FindHandle(state, thread, HandleKind::Thread);
-  if (thread != kCurrentThread && entry == nullptr) {
+  HandleEntry* entry = thread == CurrentThreadHandle() ? nullptr : FindHandle(state, thread, HandleKind::Thread);
+  if (thread != CurrentThreadHandle() && entry == nullptr) {
     state.lastError = ERROR_INVALID_HANDLE;
     return call.Return(FALSE);
   }
@@ -187,18 +184,11 @@ BOOL WINAPI SimSetThreadPriority(HANDLE thread, int priority) {
   return call.Return(TRUE);
 }
 
-HANDLE WINAPI SimGetCurrentThread(void) {
-  Machine::State& state = ActiveState();
-  CallScope call(state, "GetCurrentThread", {});
-  if (call.Failing()) return call.Return(static_cast<HANDLE>(nullptr));
-  return call.Return(kCurrentThread);
-}
-
 BOOL WINAPI SimSetPriorityClass(HANDLE process, DWORD priorityClass) {
   Machine::State& state = ActiveState();
   CallScope call(state, "SetPriorityClass", {HexHandle(process), Hex(priorityClass)});
   if (call.Failing()) return call.Return(FALSE);
-  bool own = process == kCurrentProcess;
+  bool own = process == CurrentProcessHandle();
   if (!own && FindHandle(state, process, HandleKind::Process) == nullptr) {
     state.lastError = ERROR_INVALID_HANDLE;
     return call.Return(FALSE);
@@ -211,11 +201,19 @@ BOOL WINAPI SimSetPriorityClass(HANDLE process, DWORD priorityClass) {
   return call.Return(TRUE);
 }
 
-HANDLE WINAPI SimGetCurrentProcess(void) {
+DWORD WINAPI SimGetCurrentProcessId(void) {
   Machine::State& state = ActiveState();
-  CallScope call(state, "GetCurrentProcess", {});
-  if (call.Failing()) return call.Return(static_cast<HANDLE>(nullptr));
-  return call.Return(kCurrentProcess);
+  CallScope call(state, "GetCurrentProcessId", {});
+  return call.Return(state.ownProcessId);
+}
+
+BOOL WINAPI SimQueryPerformanceCounter(LARGE_INTEGER* count) {
+  Machine::State& state = ActiveState();
+  CallScope call(state, "QueryPerformanceCounter", {Pointer(count)});
+  if (call.Failing()) return call.Return(FALSE);
+  count->QuadPart = state.performanceCounter;
+  state.performanceCounter += state.performanceStep;
+  return call.Return(TRUE);
 }
 
 DWORD WINAPI SimResumeThread(HANDLE thread) {

@@ -12,8 +12,6 @@ namespace sim {
 
 namespace {
 
-const HANDLE kCurrentProcess = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
-
 constexpr DWORD kErrorNoAccess = 998;  // ERROR_NOACCESS: a bad pointer
 constexpr BYTE kAclRevisionMin = 2;
 constexpr BYTE kAclRevisionMax = 4;
@@ -168,7 +166,7 @@ BOOL WINAPI SimOpenProcessToken(HANDLE process, DWORD access, PHANDLE token) {
   Machine::State& state = ActiveState();
   CallScope call(state, "OpenProcessToken", {HexHandle(process), Hex(access), Pointer(token)});
   if (call.Failing()) return call.Return(FALSE);
-  if (process != kCurrentProcess && FindHandle(state, process, HandleKind::Process) == nullptr) {
+  if (process != CurrentProcessHandle() && FindHandle(state, process, HandleKind::Process) == nullptr) {
     state.lastError = ERROR_INVALID_HANDLE;
     return call.Return(FALSE);
   }

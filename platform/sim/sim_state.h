@@ -147,6 +147,10 @@ struct Machine::State {
 
   std::vector<Process> processes;
   DWORD nextProcessId = 0x1000;
+  DWORD ownProcessId = 0x0F3C;
+  // The performance counter: where it stands, and how far each reading moves it.
+  int64_t performanceCounter = 0x2A5F3C1D7;
+  int64_t performanceStep = 331;
   DWORD ownPriorityClass = 0x20;
   int ownThreadPriority = 0;
   std::string userSid = "S-1-5-21-1004336348-1177238915-682003330-1001";
@@ -304,7 +308,6 @@ LONG WINAPI SimRegDeleteKeyA(HKEY root, LPCSTR path);
 LONG WINAPI SimRegCloseKey(HKEY key);
 int WINAPI SimMessageBoxA(HWND owner, LPCSTR text, LPCSTR title, UINT type);
 BOOL WINAPI SimCharToOemA(LPCSTR source, LPSTR target);
-int WINAPI SimlstrlenA(LPCSTR text);
 int WINAPIV SimwsprintfA(LPSTR buffer, LPCSTR format, ...);
 int WINAPIV SimwsprintfW(LPWSTR buffer, LPCWSTR format, ...);
 BOOL WINAPI SimCreateProcessA(LPCSTR application, LPSTR commandLine,
@@ -313,11 +316,11 @@ BOOL WINAPI SimCreateProcessA(LPCSTR application, LPSTR commandLine,
                               DWORD creationFlags, LPVOID environment, LPCSTR currentDirectory,
                               LPSTARTUPINFOA startup, LPPROCESS_INFORMATION process);
 BOOL WINAPI SimSetThreadPriority(HANDLE thread, int priority);
-HANDLE WINAPI SimGetCurrentThread(void);
 BOOL WINAPI SimSetPriorityClass(HANDLE process, DWORD priorityClass);
-HANDLE WINAPI SimGetCurrentProcess(void);
 DWORD WINAPI SimResumeThread(HANDLE thread);
 BOOL WINAPI SimIsDBCSLeadByte(BYTE value);
+DWORD WINAPI SimGetCurrentProcessId(void);
+BOOL WINAPI SimQueryPerformanceCounter(LARGE_INTEGER* count);
 
 // --- Security (sim_security.cpp).
 // Reads the descriptor of CreateFileA's security attributes; false, with

@@ -303,13 +303,6 @@ BOOL WINAPI SimIsDBCSLeadByte(BYTE value) {
   return call.Return(IsLeadByte(state.ansiCodePage, value) ? TRUE : FALSE);
 }
 
-int WINAPI SimlstrlenA(LPCSTR text) {
-  Machine::State& state = ActiveState();
-  CallScope call(state, "lstrlenA", {Text(text)});
-  if (call.Failing()) return call.Return(0);
-  if (text == nullptr) return call.Return(0);
-  return call.Return(static_cast<int>(std::strlen(text)));
-}
 
 int WINAPIV SimwsprintfA(LPSTR buffer, LPCSTR format, ...) {
   Machine::State& state = ActiveState();

@@ -192,6 +192,11 @@ class Machine {
   const std::vector<Process>& Processes() const;
   DWORD OwnPriorityClass() const;  // NORMAL_PRIORITY_CLASS (0x20) at start
   int OwnThreadPriority() const;   // 0 at start
+  // Our process's ID, as GetCurrentProcessId reports it (0xF3C at start).
+  void SetOwnProcessId(DWORD id);
+  // The performance counter's value at the next reading, and how far each
+  // reading moves it on (a fixed start and step at start: runs repeat exactly).
+  void SetPerformanceCounter(int64_t start, int64_t step);
 
   // --- Security. The user of our process token ("S-1-5-21-...-1001" at start).
   void SetUserSid(const std::string& sid);

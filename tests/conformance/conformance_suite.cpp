@@ -193,6 +193,8 @@ void OpenErrors(Fixture& f) {
       {f.Path("Dir\\"), GENERIC_READ, OPEN_EXISTING, ERROR_ACCESS_DENIED, "a folder, backslash"},
       {f.Path("Dir"), GENERIC_WRITE, CREATE_ALWAYS, ERROR_ACCESS_DENIED, "a folder, CREATE_ALWAYS"},
       {f.Path("file.txt"), GENERIC_WRITE, CREATE_NEW, ERROR_FILE_EXISTS, "CREATE_NEW, existing"},
+      // The name is taken before it is a folder: the removal script moves on.
+      {f.Path("Dir"), GENERIC_WRITE, CREATE_NEW, ERROR_FILE_EXISTS, "a folder, CREATE_NEW"},
       {"", GENERIC_READ, OPEN_EXISTING, ERROR_PATH_NOT_FOUND, "empty path"},
   };
   for (const Open& o : opens) {
@@ -672,10 +674,7 @@ void WideText(Fixture& f) {
 // --- Strings and formatting.
 
 void Strings(Fixture& f) {
-  f.report.Case("lstrlenA, wsprintfA");
-  f.report.Equal(f.os.lstrlenA("abc"), 3, "lstrlenA");
-  f.report.Equal(f.os.lstrlenA(""), 0, "lstrlenA of empty");
-  f.report.Equal(f.os.lstrlenA(nullptr), 0, "lstrlenA of null");
+  f.report.Case("wsprintfA");
 
   char out[1100];
   int n = f.os.wsprintfA(out, "%d|%u|%x|%X|%c|%%|%s", -5, 4000000000u, 0xABCu, 0xABCu, 'q', "str");
@@ -860,12 +859,21 @@ void ModulePath(Fixture& f) {
 
 void Processes(Fixture& f) {
   f.report.Case("processes and priorities");
-  f.report.Check(f.os.GetCurrentProcess() == reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)),
-                 "GetCurrentProcess is (HANDLE)-1");
-  f.report.Check(f.os.GetCurrentThread() == reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2)),
-                 "GetCurrentThread is (HANDLE)-2");
-  f.report.Equal(f.os.SetPriorityClass(f.os.GetCurrentProcess(), 0x20), TRUE, "own priority class");
-  f.report.Equal(f.os.SetThreadPriority(f.os.GetCurrentThread(), 0), TRUE, "own thread priority");
+  // The pseudo handles (HANDLE)-1 and (HANDLE)-2 stand for our own process
+  // and thread.
+  f.report.Equal(f.os.SetPriorityClass(CurrentProcessHandle(), 0x20), TRUE, "own priority class");
+  f.report.Equal(f.os.SetThreadPriority(CurrentThreadHandle(), 0), TRUE, "own thread priority");
+  // Our own ID, the same on every call; the performance counter moves on.
+  DWORD id = f.os.GetCurrentProcessId();
+  f.report.Check(id != 0 && id == f.os.GetCurrentProcessId(), "own process ID");
+  LARGE_INTEGER first;
+  LARGE_INTEGER second;
+  first.QuadPart = -1;
+  second.QuadPart = -1;
+  f.report.Equal(f.os.QueryPerformanceCounter(&first), TRUE, "performance counter");
+  f.report.Equal(f.os.QueryPerformanceCounter(&second), TRUE, "performance counter again");
+  f.report.Check(first.QuadPart >= 0 && second.QuadPart > first.QuadPart,
+                 "the performance counter moves on between two readings");
 
   std::string script = f.Path("run.bat");
   f.setup.MakeFile(script, "@exit\r\n");
@@ -908,7 +916,7 @@ void Processes(Fixture& f) {
 void Security(Fixture& f) {
   f.report.Case("security descriptors");
   HANDLE token = nullptr;
-  if (!f.report.Equal(f.os.OpenProcessToken(f.os.GetCurrentProcess(), TOKEN_QUERY, &token), TRUE,
+  if (!f.report.Equal(f.os.OpenProcessToken(CurrentProcessHandle(), TOKEN_QUERY, &token), TRUE,
                       "open our token")) {
     return;
   }

@@ -167,11 +167,10 @@ const std::set<std::string> kUnexamined = {
     "FindClose",         "MessageBoxA",
 };
 
-// Calls that have no failure on Windows: a pseudo-handle, the last error, a
-// yes-or-no answer, the length of a valid string (it fails only on a bad
-// pointer).
-const std::set<std::string> kCannotFail = {"GetCurrentThread", "GetCurrentProcess", "GetLastError",
-                                           "IsDBCSLeadByte",   "lstrlenA"};
+// Calls that have no failure on Windows: the last error, a yes-or-no answer,
+// our process's ID, the performance counter (since XP).
+const std::set<std::string> kCannotFail = {"GetLastError", "IsDBCSLeadByte", "GetCurrentProcessId",
+                                           "QueryPerformanceCounter"};
 
 // Where two courses part, for a readable failure message; empty when equal.
 std::string Difference(const std::vector<std::string>& got, const std::vector<std::string>& want) {

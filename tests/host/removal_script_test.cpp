@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,6 +65,45 @@ int IndexOf(const sim::Machine& m, const std::string& name, int from = 0) {
     if (journal[i].name == name) return static_cast<int>(i);
   }
   return -1;
+}
+
+// The n-th of the hundred numbered names: C:\DelUS.bat, C:\DelUS1.bat ...
+std::string NumberedName(int n) {
+  return n == 0 ? std::string(kScript) : "C:\\DelUS" + std::to_string(n) + ".bat";
+}
+
+// The first count numbered names taken by another user's files or folders.
+void TakeNumberedNames(sim::Machine& m, int count, bool folders) {
+  for (int n = 0; n < count; ++n) {
+    if (folders) {
+      m.AddFolder(NumberedName(n));
+    } else {
+      m.AddFile(NumberedName(n), "x");
+    }
+  }
+}
+
+void ExpectNumberedNamesIntact(const sim::Machine& m, int count, bool folders,
+                               const std::string& what) {
+  for (int n = 0; n < count; ++n) {
+    ASSERT_TRUE(m.Exists(NumberedName(n))) << what << ": " << NumberedName(n);
+    EXPECT_EQ(m.IsFolder(NumberedName(n)), folders) << what << ": " << NumberedName(n);
+    if (!folders) {
+      EXPECT_EQ(m.Content(NumberedName(n)), "x") << what << ": " << NumberedName(n);
+    }
+  }
+}
+
+// "C:\DelUS-" and eight upper-case hexadecimal digits, then ".bat".
+bool IsUnforeseenName(const std::string& path) {
+  return std::regex_match(path, std::regex("C:\\\\DelUS-[0-9A-F]{8}\\.bat"));
+}
+
+// The names CreateFileA was asked for, in order.
+std::vector<std::string> NamesTried(const sim::Machine& m) {
+  std::vector<std::string> names;
+  for (const sim::Call& c : m.CallsNamed("CreateFileA")) names.push_back(c.args[0]);
+  return names;
 }
 
 class RemovalScriptTest : public ::testing::Test {
@@ -513,36 +555,127 @@ TEST_F(RemovalScriptTest, AFileUnderTheScriptsNameIsNeverTouched) {
   }
 }
 
+// Any user may make a folder at a drive's root: a folder holds a name as a
+// file does.
 TEST_F(RemovalScriptTest, TheScriptTakesTheFirstOfItsHundredNamesThatIsFree) {
   struct {
     int taken;         // \DelUS.bat and \DelUS1.bat ... up to this many names
-    const char* name;  // the script's, or null for none
-  } cases[] = {{1, "C:\\DelUS1.bat"}, {10, "C:\\DelUS10.bat"}, {99, "C:\\DelUS99.bat"},
-               {100, nullptr}};
+    bool folders;      // taken by folders, not files
+    const char* name;  // the script's
+  } cases[] = {{1, false, "C:\\DelUS1.bat"},
+               {10, false, "C:\\DelUS10.bat"},
+               {99, false, "C:\\DelUS99.bat"},
+               {1, true, "C:\\DelUS1.bat"},
+               {99, true, "C:\\DelUS99.bat"}};
   for (const auto& c : cases) {
     sim::Machine m;
     m.SetOwnPath("C:\\Apps\\Demo\\Remove.exe");
-    for (int n = 0; n < c.taken; ++n) {
-      m.AddFile(n == 0 ? std::string(kScript) : "C:\\DelUS" + std::to_string(n) + ".bat", "x");
-    }
+    TakeNumberedNames(m, c.taken, c.folders);
     LaunchFor(m);
+    std::string what = std::to_string(c.taken) + (c.folders ? " folders" : " files");
     std::vector<sim::Call> creates = m.CallsNamed("CreateFileA");
-    EXPECT_EQ(creates.size(), static_cast<size_t>(c.taken < 100 ? c.taken + 1 : 100)) << c.taken;
-    if (c.name == nullptr) {
-      EXPECT_TRUE(m.Processes().empty()) << c.taken;
-    } else {
-      ASSERT_EQ(m.Processes().size(), 1u) << c.taken;
-      EXPECT_EQ(m.Processes()[0].commandLine, CommandLineFor(c.name)) << c.taken;
-      EXPECT_EQ(m.Content(c.name),
-                ScriptFor("C:\\Apps\\Demo\\Remove.exe", "C:\\Apps\\Demo", c.name))
-          << c.taken;
+    EXPECT_EQ(creates.size(), static_cast<size_t>(c.taken + 1)) << what;
+    ASSERT_EQ(m.Processes().size(), 1u) << what;
+    EXPECT_EQ(m.Processes()[0].commandLine, CommandLineFor(c.name)) << what;
+    EXPECT_EQ(m.Content(c.name), ScriptFor("C:\\Apps\\Demo\\Remove.exe", "C:\\Apps\\Demo", c.name))
+        << what;
+    ExpectNumberedNamesIntact(m, c.taken, c.folders, what);
+    EXPECT_TRUE(m.CallsNamed("DeleteFileA").empty()) << what;
+    EXPECT_EQ(m.OpenHandleCount(), 0) << what;
+  }
+}
+
+// With all hundred names taken, the script gets a name that no one could
+// make in advance, creates it new with its access list and deletes itself
+// by it; what holds the hundred stays as it is.
+TEST_F(RemovalScriptTest, WhenAllHundredNamesAreTakenTheScriptTakesOneNoOneCanForesee) {
+  for (bool folders : {true, false}) {
+    sim::Machine m;
+    m.SetUserSid(kUserSid);
+    m.SetOwnPath("C:\\Apps\\Demo\\Remove.exe");
+    TakeNumberedNames(m, 100, folders);
+    LaunchFor(m);
+    std::string what = folders ? "folders" : "files";
+    std::vector<std::string> tried = NamesTried(m);
+    ASSERT_EQ(tried.size(), 101u) << what;
+    const std::string& name = tried.back();
+    EXPECT_TRUE(IsUnforeseenName(name)) << name;
+    ASSERT_TRUE(m.Exists(name)) << what;
+    EXPECT_EQ(m.Content(name), ScriptFor("C:\\Apps\\Demo\\Remove.exe", "C:\\Apps\\Demo", name)) << what;
+    EXPECT_TRUE(m.CreatedSecurity(name).daclProtected) << what;
+    ASSERT_EQ(m.Processes().size(), 1u) << what;
+    EXPECT_EQ(m.Processes()[0].commandLine, CommandLineFor(name)) << what;
+    ExpectNumberedNamesIntact(m, 100, folders, what);
+    EXPECT_TRUE(m.CallsNamed("DeleteFileA").empty()) << what;
+    EXPECT_EQ(m.OpenHandleCount(), 0) << what;
+  }
+}
+
+// Each try's name differs from the one before, and two processes started
+// at the same moment (the same counter) get different names.
+TEST_F(RemovalScriptTest, UnforeseenNamesDifferForEveryTryAndEveryProcess) {
+  auto namesFor = [](DWORD processId, int64_t counter, int taken) {
+    sim::Machine m;
+    m.SetOwnPath("C:\\Apps\\Demo\\Remove.exe");
+    m.SetOwnProcessId(processId);
+    m.SetPerformanceCounter(counter, 1);
+    TakeNumberedNames(m, 100, true);
+    for (int n = 1; n <= taken; ++n) m.FailCall("CreateFileA", 100 + n, ERROR_FILE_EXISTS);
+    LaunchFor(m);
+    std::vector<std::string> tried = NamesTried(m);
+    EXPECT_EQ(tried.size(), static_cast<size_t>(101 + taken));
+    EXPECT_EQ(m.Processes().size(), 1u);
+    if (!tried.empty()) {
+      EXPECT_TRUE(m.Exists(tried.back()));
     }
-    for (int n = 0; n < c.taken; ++n) {
-      EXPECT_EQ(m.Content(n == 0 ? std::string(kScript) : "C:\\DelUS" + std::to_string(n) + ".bat"),
-                "x");
-    }
-    EXPECT_TRUE(m.CallsNamed("DeleteFileA").empty()) << c.taken;
-    EXPECT_EQ(m.OpenHandleCount(), 0) << c.taken;
+    return std::vector<std::string>(tried.begin() + std::min<size_t>(tried.size(), 100), tried.end());
+  };
+  std::vector<std::string> tries = namesFor(0x0F3C, 1000, 15);
+  ASSERT_EQ(tries.size(), 16u);
+  std::set<std::string> distinct(tries.begin(), tries.end());
+  EXPECT_EQ(distinct.size(), tries.size());
+  for (const std::string& name : tries) EXPECT_TRUE(IsUnforeseenName(name)) << name;
+
+  std::vector<std::string> other = namesFor(0x0F40, 1000, 0);
+  ASSERT_EQ(other.size(), 1u);
+  EXPECT_NE(other[0], tries[0]) << "another process at the same counter";
+  std::vector<std::string> later = namesFor(0x0F3C, 1001, 0);
+  ASSERT_EQ(later.size(), 1u);
+  EXPECT_NE(later[0], tries[0]) << "the same process a tick later";
+}
+
+// Only a name that is taken sends the script on, to at most sixteen
+// unforeseen names; nothing is deleted to make room.
+TEST_F(RemovalScriptTest, AfterSixteenTakenNamesOrAnyOtherRefusalNoScriptIsWritten) {
+  struct {
+    const char* what;
+    DWORD error;  // of every try past the hundred
+    int tries;    // CreateFileA calls in all
+  } cases[] = {
+      {"every name taken", ERROR_FILE_EXISTS, 116},
+      {"every name taken, as ERROR_ALREADY_EXISTS", ERROR_ALREADY_EXISTS, 116},
+      {"the root refuses the file", ERROR_ACCESS_DENIED, 101},
+  };
+  for (const auto& c : cases) {
+    sim::Machine m;
+    m.SetOwnPath("C:\\Apps\\Demo\\Remove.exe");
+    m.AddRunningImage("C:\\Apps\\Demo\\Remove.exe");
+    TakeNumberedNames(m, 100, true);
+    for (int n = 101; n <= 200; ++n) m.FailCall("CreateFileA", n, c.error);
+    EXPECT_FALSE(LaunchRemovalScript(sim::Machine::Ops(), "C:\\Apps\\Demo\\Remove.exe",
+                                     "C:\\Apps\\Demo"))
+        << c.what;
+    EXPECT_EQ(m.CallsNamed("CreateFileA").size(), static_cast<size_t>(c.tries)) << c.what;
+    std::vector<std::string> root = m.List("C:\\");
+    EXPECT_EQ(std::count_if(root.begin(), root.end(),
+                            [](const std::string& name) { return name.rfind("DelUS", 0) == 0; }),
+              100)
+        << c.what << ": no script besides the hundred";
+    ExpectNumberedNamesIntact(m, 100, true, c.what);
+    EXPECT_TRUE(m.CallsNamed("DeleteFileA").empty()) << c.what;
+    EXPECT_TRUE(m.Processes().empty()) << c.what;
+    EXPECT_EQ(m.OwnPriorityClass(), 0x20u) << c.what;
+    EXPECT_EQ(m.OpenHandleCount(), 0) << c.what;
   }
 }
 

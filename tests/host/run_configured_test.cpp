@@ -76,6 +76,12 @@ TEST(RunConfigured, QuietSilentRemovesEverythingWithoutABox) {
   EXPECT_EQ(demo.machine.OpenHandleCount(), 0);
 }
 
+// C:\DelUS.bat, C:\DelUS1.bat ... C:\DelUS99.bat, as folders.
+void TakeNumberedScriptNames(sim::Machine& m) {
+  m.AddFolder("C:\\DelUS.bat");
+  for (int n = 1; n < 100; ++n) m.AddFolder("C:\\DelUS" + std::to_string(n) + ".bat");
+}
+
 // What a box would have said, the exit code says.
 TEST(RunConfigured, EachEndOfAQuietRunHasItsCode) {
   struct {
@@ -94,6 +100,21 @@ TEST(RunConfigured, EachEndOfAQuietRunHasItsCode) {
        [](sim::Machine& m) { m.AddFile("C:\\Apps\\Demo\\data\\notes.txt", "mine"); }, kExitLeftovers},
       {"no script: the exe and its folder stay",
        [](sim::Machine& m) { m.FailCall("CreateProcessA", 0, ERROR_ACCESS_DENIED); }, kExitLeftovers},
+      // Folders that any user may make at the root hold the hundred numbered
+      // script names: the script takes an unforeseen one.
+      {"the numbered script names taken", TakeNumberedScriptNames, kExitRemoved},
+      {"every script name taken",
+       [](sim::Machine& m) {
+         TakeNumberedScriptNames(m);
+         // The counter is read only for the names past the hundred: from
+         // then on every name is taken.
+         m.BeforeCall("QueryPerformanceCounter", 1,
+                      [](sim::Machine& machine, void*) {
+                        machine.FailCall("CreateFileA", 0, ERROR_FILE_EXISTS);
+                      },
+                      nullptr);
+       },
+       kExitLeftovers},
       // Every logged file the run handed over is gone, or the code says not.
       {"a read-only logged file: it loses the attribute and goes",
        [](sim::Machine& m) { m.SetAttributes(kMap, FILE_ATTRIBUTE_READONLY); }, kExitRemoved},

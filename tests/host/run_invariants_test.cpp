@@ -11,6 +11,7 @@
 #include "platform/sim/sim_windows.h"
 #include "tests/support/demo_install.h"
 #include "uninstall/messages.h"
+#include "uninstall/run.h"
 
 namespace {
 
@@ -163,6 +164,45 @@ TEST(RunInvariants, EachBrokenInvariantIsReported) {
     input.argumentText = "/S";
     std::string report = invariants::Describe(watch.Check(input, exitCode));
     EXPECT_NE(report.find(broken.reported), std::string::npos) << report;
+  }
+}
+
+// A run that finds every numbered script name taken keeps the rules with a
+// name past the hundred; a script made under such a name while a numbered
+// one is free is out of order.
+TEST(RunInvariants, ScriptNamesPastTheHundredComeOnlyAfterIt) {
+  for (int taken : {100, 0}) {
+    SCOPED_TRACE(taken);
+    sim::Machine machine;
+    machine.SetOwnPath(kExe);
+    machine.AddRunningImage(kExe);
+    std::string log = std::string(kMain) + "\r\n";
+    machine.AddFile(kLog, log);
+    machine.AddFile(kMain, "MZ");
+    machine.AddFolder("C:\\DelUS.bat");
+    for (int n = 1; n < taken; ++n) machine.AddFolder("C:\\DelUS" + std::to_string(n) + ".bat");
+
+    invariants::RunWatch watch(machine);
+    int exitCode = RunUninstall(sim::Machine::Ops(), "/S");
+    if (taken == 0) {
+      // Out of order: another run's name, where C:\DelUS1.bat is free.
+      machine.Activate();
+      HANDLE script = sim::Machine::Ops().CreateFileA(
+          "C:\\DelUS-0123ABCD.bat", GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+      sim::Machine::Ops().CloseHandle(script);
+    }
+    invariants::RunInput input;
+    input.ownPath = kExe;
+    input.logContent = log;
+    input.argumentText = "/S";
+    std::string report = invariants::Describe(watch.Check(input, exitCode));
+    if (taken == 100) {
+      EXPECT_EQ(report, "");
+    } else {
+      EXPECT_NE(report.find("script name out of order: C:\\DelUS-0123ABCD.bat"), std::string::npos)
+          << report;
+    }
   }
 }
 

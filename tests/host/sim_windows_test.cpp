@@ -31,7 +31,8 @@ TEST(SimJournal, RecordsEveryArgumentAsText) {
   OpenRead("C:\\Apps\\none.txt");
   HKEY key;
   CreateKey(HKEY_LOCAL_MACHINE, "Software\\Demo", &key);
-  os.SetThreadPriority(os.GetCurrentThread(), THREAD_PRIORITY_IDLE);
+  os.GetCurrentProcessId();
+  os.SetThreadPriority(CurrentThreadHandle(), THREAD_PRIORITY_IDLE);
   char buffer[64];
   os.wsprintfA(buffer, "%s=%d%c", "n\xE9", -1, 'x');
   os.MessageBoxA(nullptr, "Texte \xE9", "Titre", MB_YESNO);
@@ -51,15 +52,15 @@ TEST(SimJournal, RecordsEveryArgumentAsText) {
   EXPECT_EQ(calls[2].args, (std::vector<std::string>{"0x80000002", "Software\\Demo", "0x0", "", "0x0",
                                                      "0xf003f", "(null)", "ptr", "(null)"}));
   EXPECT_EQ(calls[2].result, "0x0");
-  EXPECT_EQ(calls[3].name, "GetCurrentThread");
-  EXPECT_EQ(calls[3].result, "0xfffffffe");
+  EXPECT_EQ(calls[3].name, "GetCurrentProcessId");
+  EXPECT_EQ(calls[3].result, "0xf3c");
   EXPECT_EQ(calls[4].args, (std::vector<std::string>{"0xfffffffe", "0xfffffff1"}));
   // wsprintfA lists the arguments its template consumed.
   EXPECT_EQ(calls[5].args, (std::vector<std::string>{"ptr", "%s=%d%c", "n\xE9", "0xffffffff", "0x78"}));
   EXPECT_EQ(calls[5].result, "0x6");
   EXPECT_EQ(calls[6].args, (std::vector<std::string>{"0x0", "Texte \xE9", "Titre", "0x4"}));
   EXPECT_EQ(machine.CallNames(), (std::vector<std::string>{"CreateFileA", "CreateFileA", "RegCreateKeyExA",
-                                                           "GetCurrentThread", "SetThreadPriority",
+                                                           "GetCurrentProcessId", "SetThreadPriority",
                                                            "wsprintfA", "MessageBoxA"}));
   os.CloseHandle(h);
   os.RegCloseKey(key);
@@ -122,8 +123,9 @@ TEST(SimHooks, RunRightBeforeTheChosenCall) {
   EXPECT_EQ(machine.LastError(), static_cast<uint32_t>(ERROR_SHARING_VIOLATION));
 
   int count = 0;
-  machine.BeforeCall("lstrlenA", 0, [](sim::Machine&, void* n) { ++*static_cast<int*>(n); }, &count);
-  for (int i = 0; i < 3; ++i) os.lstrlenA("abc");
+  machine.BeforeCall("IsDBCSLeadByte", 0, [](sim::Machine&, void* n) { ++*static_cast<int*>(n); },
+                     &count);
+  for (int i = 0; i < 3; ++i) os.IsDBCSLeadByte('a');
   EXPECT_EQ(count, 3) << "nth 0: before every call";
 }
 
@@ -161,8 +163,8 @@ TEST(SimProcesses, RecordTheStartPrioritiesAndTheResume) {
   EXPECT_NE(process.hProcess, process.hThread);
   EXPECT_NE(process.dwProcessId, 0u);
   EXPECT_TRUE(os.SetThreadPriority(process.hThread, THREAD_PRIORITY_IDLE));
-  EXPECT_TRUE(os.SetPriorityClass(os.GetCurrentProcess(), HIGH_PRIORITY_CLASS));
-  EXPECT_TRUE(os.SetThreadPriority(os.GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL));
+  EXPECT_TRUE(os.SetPriorityClass(CurrentProcessHandle(), HIGH_PRIORITY_CLASS));
+  EXPECT_TRUE(os.SetThreadPriority(CurrentThreadHandle(), THREAD_PRIORITY_TIME_CRITICAL));
   ASSERT_EQ(machine.Processes().size(), 1u);
   EXPECT_TRUE(machine.Processes()[0].suspended);
   EXPECT_EQ(os.ResumeThread(process.hThread), 1u);

@@ -20,12 +20,23 @@ std::string ScriptName(char drive, int n) {
   return std::string(1, drive) + ":\\DelUS" + (n == 0 ? "" : std::to_string(n)) + ".bat";
 }
 
+// Past the hundred, at most 16 names "X:\DelUS-" and eight hexadecimal digits.
+constexpr int kScriptNamesTried = 100 + 16;
+bool IsUnforeseenScriptName(const std::string& path) {
+  const std::string stem = path.substr(1, 8);
+  if (path.size() != 21 || path[0] < 'A' || path[0] > 'Z' || stem != ":\\DelUS-" ||
+      path.compare(17, 4, ".bat") != 0) {
+    return false;
+  }
+  return path.find_first_not_of("0123456789ABCDEF", 9) == 17;
+}
+
 bool IsScriptName(const std::string& path) {
   if (path.size() < 3 || path[0] < 'A' || path[0] > 'Z') return false;
   for (int n = 0; n < 100; ++n) {
     if (path == ScriptName(path[0], n)) return true;
   }
-  return false;
+  return IsUnforeseenScriptName(path);
 }
 const char kLogName[] = "\\INSTALL.LOG";
 
@@ -405,8 +416,9 @@ std::vector<std::string> RunWatch::Check(const RunInput& input, int exitCode) co
       if (ownPathUsable && path == logPath && IsReadForm(c)) {
         ++logOpens;
       } else if (IsScriptName(path) && IsWriteForm(c)) {
-        std::string expected = ScriptName(path[0], scriptOpens);
-        if (path != expected) faults.push_back(At(i, c) + "script name out of order: " + path);
+        bool inOrder = scriptOpens < 100 ? path == ScriptName(path[0], scriptOpens)
+                                         : IsUnforeseenScriptName(path);
+        if (!inOrder) faults.push_back(At(i, c) + "script name out of order: " + path);
         if (!nameTaken) faults.push_back(At(i, c) + "another name tried, though the last was not taken");
         nameTaken = Failed(c) && (c.lastError == ERROR_FILE_EXISTS || c.lastError == ERROR_ALREADY_EXISTS);
         ++scriptOpens;
@@ -440,7 +452,7 @@ std::vector<std::string> RunWatch::Check(const RunInput& input, int exitCode) co
   }
   if (logOpens > 2) faults.push_back("the log was opened " + std::to_string(logOpens) + " times");
   if (scriptsMade > 1) faults.push_back("more than one script was created");
-  if (scriptOpens > 100) faults.push_back("more script names tried than there are");
+  if (scriptOpens > kScriptNamesTried) faults.push_back("more script names tried than there are");
   if (processes > 1) faults.push_back("more than one process started");
   if (processes == 1) {
     // The script that was started is whole: it ends by deleting itself, and

@@ -17,7 +17,9 @@
  *
  *   launcher runw CMDFILE [APPFILE]
  *     The same with CreateProcessW, the files holding UTF-8: for a program
- *     whose path the ANSI code page cannot name.
+ *     whose path the ANSI code page cannot name. A CMDFILE that begins with
+ *     the byte-order mark FF FE holds UTF-16LE instead, taken as it is: for
+ *     a command line that only UTF-16 can hold (a surrogate without its pair).
  *
  *   launcher box TITLEFILE OUTFILE
  *     Finds the message box whose title is the exact bytes of TITLEFILE and
@@ -82,8 +84,18 @@ static WCHAR *Widen(UINT codePage, const char *text) {
   return wide;
 }
 
+/* text[length] after a UTF-16LE byte-order mark, as it is; NULL without one. */
+static WCHAR *Utf16AfterMark(const char *text, DWORD length) {
+  if (length < 2 || (unsigned char)text[0] != 0xFF || (unsigned char)text[1] != 0xFE) return NULL;
+  DWORD units = (length - 2) / 2;
+  WCHAR *wide = (WCHAR *)HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, (units + 1) * sizeof(WCHAR));
+  if (wide != NULL) memcpy(wide, text + 2, units * sizeof(WCHAR));
+  return wide;
+}
+
 static int Run(const char *commandFile, const char *applicationFile, BOOL wide) {
-  char *commandLine = ReadWhole(commandFile, NULL);
+  DWORD commandLength = 0;
+  char *commandLine = ReadWhole(commandFile, &commandLength);
   if (commandLine == NULL) {
     fprintf(stderr, "launcher: cannot read %s (error %lu)\n", commandFile, GetLastError());
     return 255;
@@ -125,7 +137,8 @@ static int Run(const char *commandFile, const char *applicationFile, BOOL wide) 
   memset(&process, 0, sizeof(process));
   BOOL started;
   if (wide) {
-    WCHAR *wideCommandLine = Widen(CP_UTF8, commandLine);
+    WCHAR *wideCommandLine = Utf16AfterMark(commandLine, commandLength);
+    if (wideCommandLine == NULL) wideCommandLine = Widen(CP_UTF8, commandLine);
     WCHAR *wideApplication = application != NULL ? Widen(CP_UTF8, application) : NULL;
     WCHAR *wideDirectory = hasDirectory ? Widen(CP_ACP, directory) : NULL;
     if (wideCommandLine == NULL || (application != NULL && wideApplication == NULL) ||

@@ -134,11 +134,12 @@ def wait_gone(session, windows_paths, timeout=REMOVAL_TIMEOUT):
 class ScriptKeeper:
     """Keeps every removal script that appears at a drive's root while the
     with block runs: polled every few milliseconds, each new file named
-    DelUS.bat, DelUS1.bat, ... is hard-linked at once, and the link keeps
-    its bytes after the script has deleted its own name. A name that is
-    deleted and made again counts once per file."""
+    DelUS.bat, DelUS1.bat, ..., DelUS-0123ABCD.bat is hard-linked at once,
+    and the link keeps its bytes after the script has deleted its own name.
+    A name that is deleted and made again counts once per file; a folder of
+    such a name is no script."""
 
-    NAME = re.compile(r"^DelUS\d*\.bat$", re.IGNORECASE)
+    NAME = re.compile(r"^DelUS(\d*|-[0-9A-F]{8})\.bat$", re.IGNORECASE)
 
     def __init__(self, session, root="C:\\"):
         self.session = session
@@ -161,7 +162,8 @@ class ScriptKeeper:
     def _watch(self):
         while not self._stop.wait(0.003):
             try:
-                names = [n for n in os.listdir(self.root) if self.NAME.match(n)]
+                names = [n for n in os.listdir(self.root) if self.NAME.match(n) and
+                     not os.path.isdir(os.path.join(self.root, n))]
             except OSError:
                 continue
             for name in names:
@@ -185,6 +187,15 @@ class ScriptKeeper:
         ended by then)."""
         with open(self.scripts[index][1], "rb") as f:
             return f.read()
+
+
+def planted_script_names(session):
+    """Folders at C:\\ under all hundred numbered script names, as any
+    signed-in user may make them, each with a file of its own; their paths."""
+    planted = [SCRIPT] + ["C:\\DelUS%d.bat" % n for n in range(1, 100)]
+    for path in planted:
+        session.write_file(path + "\\mine.txt", b"the user's own")
+    return planted
 
 
 def scripts_at(session, root="C:\\"):

@@ -75,6 +75,48 @@ class ConfiguredExe(winetest.WineTestCase):
         self.assertEqual(shown.returncode, 0, shown.stderr)
         self.assertIn("  language ja (0x0411), the fallback:\n", shown.stdout.decode("utf-8"))
 
+    def test_the_windows_build_reads_and_writes_only_what_it_should(self):
+        e2e.install_tool(self.wine, installlog.windows_tool(), "install-log.exe")
+        with open(self.wine.exe, "rb") as f:
+            released = f.read()
+        self.wine.write_file("C:\\tools\\released.exe", released)
+        tool = "C:\\tools\\install-log.exe"
+        folder = self.wine.wine([tool, "configure", "--show", "C:\\tools"], check=False)
+        self.assertEqual(folder.returncode, 2, folder.stderr)
+        self.assertIn(b"cannot read C:\\tools: is a folder", folder.stderr)
+        # Its input, also by a name that differs in case only.
+        over = self.wine.wine([tool, "configure", "C:\\tools\\released.exe", "-o",
+                               "C:\\TOOLS\\Released.EXE", "--exit-codes"], check=False)
+        self.assertEqual(over.returncode, 2, over.stderr)
+        self.assertIn(b"is the same file as the exe C:\\tools\\released.exe", over.stderr)
+        self.assertEqual(self.wine.read_file("C:\\tools\\released.exe"), released)
+        # An earlier output is replaced whole; no new file is left beside it.
+        self.wine.write_file("C:\\tools\\out.exe", b"an earlier output")
+        done = self.wine.wine([tool, "configure", "C:\\tools\\released.exe", "-o",
+                               "C:\\tools\\out.exe", "--exit-codes"], check=False)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(len(self.wine.read_file("C:\\tools\\out.exe")), len(released))
+        self.assertEqual([n for n in os.listdir(self.wine.host_path("C:\\tools"))
+                          if n.startswith(".install-log-")], [])
+
+    def test_the_windows_build_refuses_an_argument_that_is_no_text(self):
+        # A surrogate without its pair, which a Windows command line may
+        # hold: as U+FFFD it would name another file than the one given.
+        e2e.install_tool(self.wine, installlog.windows_tool(), "install-log.exe")
+        with open(self.wine.exe, "rb") as f:
+            self.wine.write_file("C:\\tools\\released.exe", f.read())
+        line = ('"C:\\tools\\install-log.exe" configure C:\\tools\\released.exe '
+                '-o C:\\tools\\lone\ud800.exe')
+        self.wine.write_file("C:\\tools\\surrogate.txt",
+                             b"\xff\xfe" + line.encode("utf-16-le", "surrogatepass"))
+        done = self.wine.wine(["C:\\tools\\launcher.exe", "runw", "C:\\tools\\surrogate.txt"],
+                              check=False)
+        self.assertEqual(done.returncode, 2, done.stderr)
+        self.assertIn(b"install-log: argument 4 holds a UTF-16 surrogate without its pair",
+                      done.stderr)
+        self.assertEqual([n for n in os.listdir(self.wine.host_path("C:\\tools"))
+                          if n.startswith("lone")], [])
+
 
 if __name__ == "__main__":
     winetest.main()

@@ -97,6 +97,23 @@ class ConfiguredRun(scriptcheck.ScriptTestCase):
         self.assertEqual((result.exit_code, result.boxes), (expected.EXIT_RIGHTS_REFUSED, []))
         self.assertEqual(self.wine.read_file(locked.log_path), locked.log)
 
+    def test_all_hundred_script_names_taken_still_removes_everything(self):
+        # Folders at C:\\ under every numbered script name: the script takes
+        # a name no one foresaw, and the run tells that everything went.
+        planted = scriptcheck.planted_script_names(self.wine)
+        try:
+            demo = self.install_configured(self.configured(), folder="C:\\Apps\\Taken")
+            result = demo.run(b"/S", label="taken")
+            self.assertEqual((result.exit_code, result.boxes), (expected.EXIT_REMOVED, []))
+            self.assertEqual(scriptcheck.wait_gone(self.wine, [demo.uninstaller, demo.folder]), [])
+            ours = [p for p in scriptcheck.scripts_at(self.wine) if p not in planted]
+            self.assertEqual(scriptcheck.wait_gone(self.wine, ours), [])
+            for path in planted:
+                self.assertEqual(self.wine.listing(path), ["mine.txt"], path)
+        finally:
+            for path in planted:
+                self.wine.remove_tree(path)
+
     def test_an_interactive_run_speaks_english(self):
         demo = self.install_configured(self.configured())
         self.wine.write_file(demo.folder + "\\notes.txt", b"the user's own")

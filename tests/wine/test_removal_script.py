@@ -85,6 +85,31 @@ class SelfRemoval(RemovalScriptTestCase):
             b"C:\\Apps\\100%% %%TEMP%% Demo\\Uninstall.exe", b"C:\\Apps\\100%% %%TEMP%% Demo"))
 
 
+class TakenNames(RemovalScriptTestCase):
+    def test_with_all_hundred_names_taken_by_folders_the_script_takes_one_no_one_foresaw(self):
+        planted = scriptcheck.planted_script_names(self.wine)
+        try:
+            demo = self.install()
+            with scriptcheck.ScriptKeeper(self.wine) as keeper:
+                result = demo.run(b"/S", label="taken")
+                left = scriptcheck.wait_gone(self.wine, [demo.uninstaller, demo.folder])
+                names = keeper.names()
+                left += scriptcheck.wait_gone(self.wine, ["C:\\" + n for n in names])
+            self.assertEqual(result.exit_code, 0)
+            self.assertEqual(left, [])
+            self.assertEqual(len(names), 1, names)
+            self.assertRegex(names[0], r"^DelUS-[0-9A-F]{8}\.bat$")
+            script = b"C:\\" + names[0].encode()
+            self.assertEqual(keeper.text(0), scriptcheck.script_for(
+                demo.uninstaller.encode(), demo.folder.encode(), script=script))
+            for path in planted:
+                self.assertEqual(self.wine.listing(path), ["mine.txt"], path)
+                self.assertEqual(self.wine.read_file(path + "\\mine.txt"), b"the user's own")
+        finally:
+            for path in planted:
+                self.wine.remove_tree(path)
+
+
 class ScriptBytes(RemovalScriptTestCase):
     def test_script_is_written_in_one_piece_with_its_exact_bytes(self):
         demo = self.install()

@@ -2,12 +2,7 @@
 #include "tools/install-log/cli.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -15,8 +10,10 @@
 
 #include "platform/codepage.h"
 #include "tools/install-log/configure.h"
+#include "tools/install-log/input_file.h"
 #include "tools/install-log/log_check.h"
 #include "tools/install-log/log_make.h"
+#include "tools/install-log/output_file.h"
 
 namespace fs = std::filesystem;
 
@@ -42,6 +39,23 @@ struct Arguments {
   bool Has(const char* flag) const { return flags.count(flag) != 0; }
 };
 
+// The options whose value names a file: like the files given alone, it is
+// handed to the system as it is (on Linux, bytes). Every other value is text.
+const char* const kPathOptions[] = {"-o", "--reg", "--uninstaller", "--files"};
+
+bool IsPathOption(const std::string& option) {
+  return std::find(std::begin(kPathOptions), std::end(kPathOptions), option) !=
+         std::end(kPathOptions);
+}
+
+// Text the tool reads must be UTF-8: another encoding would be read as other
+// characters. position counts from 1, after the program's name.
+bool IsText(const std::string& argument, std::size_t position, std::ostream& err) {
+  if (IsUtf8(argument)) return true;
+  err << "install-log: argument " << position << " is not valid UTF-8 text\n";
+  return false;
+}
+
 // The options that take a value (valued) and those that stand alone (flags).
 bool Parse(const std::vector<std::string>& arguments, const std::vector<std::string>& valued,
            const std::vector<std::string>& flags, Arguments* parsed, std::ostream& err) {
@@ -54,8 +68,10 @@ bool Parse(const std::vector<std::string>& arguments, const std::vector<std::str
         err << "install-log: " << argument << " needs a value\n" << kUsage;
         return false;
       }
+      if (!IsPathOption(argument) && !IsText(arguments[i + 1], i + 2, err)) return false;
       parsed->values[argument] = arguments[++i];
     } else if (argument.size() > 1 && argument[0] == '-') {
+      if (!IsText(argument, i + 1, err)) return false;
       err << "install-log: unknown option " << argument << "\n" << kUsage;
       return false;
     } else {
@@ -101,31 +117,14 @@ bool ChooseCodePages(const Arguments& parsed, std::optional<CodePage>* ansi,
 // The log, read in blocks; errors with the system's reason.
 class FileSource : public LogSource {
  public:
-  explicit FileSource(const std::string& path) {
-#ifdef _WIN32
-    file_ = _wfopen(fs::u8path(path).c_str(), L"rb");
-#else
-    file_ = std::fopen(path.c_str(), "rb");
-#endif
-    if (file_ == nullptr) why_ = std::strerror(errno);
-  }
-  ~FileSource() override {
-    if (file_ != nullptr) std::fclose(file_);
-  }
-  bool opened() const { return file_ != nullptr; }
+  bool Open(const std::string& path) { return file_.Open(path, &why_); }
   bool Read(char* buffer, std::size_t size, std::size_t* got) override {
-    errno = 0;
-    *got = std::fread(buffer, 1, size, file_);
-    if (*got == 0 && std::ferror(file_)) {
-      why_ = errno != 0 ? std::strerror(errno) : "read error";
-      return false;
-    }
-    return true;
+    return file_.Read(buffer, size, got, &why_);
   }
   std::string why() const override { return why_; }
 
  private:
-  std::FILE* file_ = nullptr;
+  InputFile file_;
   std::string why_;
 };
 
@@ -157,26 +156,59 @@ class Outcome : public CheckSink {
 
 // A whole file, for an exe to configure (a log is read as a stream instead).
 std::optional<std::string> ReadFile(const std::string& path, std::ostream& err) {
-  std::ifstream file(fs::u8path(path), std::ios::binary);
-  if (!file) {
-    err << "install-log: cannot read " << path << "\n";
-    return std::nullopt;
-  }
-  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) {
-    err << "install-log: cannot read " << path << "\n";
+  std::string bytes;
+  std::string why;
+  if (!ReadWholeFile(path, &bytes, &why)) {
+    err << "install-log: cannot read " << path << ": " << why << "\n";
     return std::nullopt;
   }
   return bytes;
 }
 
 bool WriteFile(const std::string& path, const std::string& bytes, std::ostream& err) {
-  std::ofstream file(fs::u8path(path), std::ios::binary | std::ios::trunc);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  file.close();
-  if (!file) {
-    err << "install-log: cannot write " << path << "\n";
+  std::string why;
+  if (!WriteOutputFile(path, bytes, &why)) {
+    err << "install-log: cannot write " << path << ": " << why << "\n";
     return false;
+  }
+  return true;
+}
+
+// A file the command reads or writes, as its messages name it.
+struct NamedPath {
+  std::string role;  // "-o", "the exe", "the staging folder", ...
+  std::string path;
+};
+
+// False, naming both, when an output is one of the files the command reads,
+// lies in a folder it reads (the staging folder: the next log would list
+// it), or is the same file as another output: writing it would destroy
+// what the command works from, or the other output.
+bool OutputsStandApart(const std::vector<NamedPath>& outputs, const std::vector<NamedPath>& files,
+                       const std::vector<NamedPath>& folders, std::ostream& err) {
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const NamedPath& output = outputs[i];
+    std::string shown = "install-log: " + output.role + " " + output.path;
+    for (const NamedPath& input : files) {
+      if (WouldReplace(output.path, input.path, false)) {
+        err << shown << " is the same file as " << input.role << " " << input.path
+            << ": nothing written\n";
+        return false;
+      }
+    }
+    for (const NamedPath& input : folders) {
+      if (InsideFolder(output.path, input.path)) {
+        err << shown << " lies in " << input.role << " " << input.path << ": nothing written\n";
+        return false;
+      }
+    }
+    for (std::size_t j = 0; j < i; ++j) {
+      if (WouldReplace(output.path, outputs[j].path, true)) {
+        err << "install-log: " << outputs[j].role << " " << outputs[j].path << " and "
+            << output.role << " " << output.path << " are the same file: nothing written\n";
+        return false;
+      }
+    }
   }
   return true;
 }
@@ -187,11 +219,6 @@ bool ChooseUninstaller(const Arguments& parsed, const CodePage& codePage, Uninst
                        std::ostream& err) {
   auto given = parsed.values.find("--uninstaller");
   if (given == parsed.values.end()) return true;
-  std::error_code error;
-  if (fs::is_directory(fs::u8path(given->second), error)) {
-    err << "install-log: --uninstaller: " << given->second << " is a folder\n";
-    return false;
-  }
   std::optional<std::string> exe = ReadFile(given->second, err);
   if (!exe) return false;
   ReadUninstallerModel(codePage, *exe, model);
@@ -228,8 +255,8 @@ int Check(const std::vector<std::string>& arguments, std::ostream& out, std::ost
     }
   }
   const std::string& path = parsed.positional[0];
-  FileSource source(path);
-  if (!source.opened()) {
+  FileSource source;
+  if (!source.Open(path)) {
     err << "install-log: cannot read " << path << ": " << source.why() << "\n";
     return kExitUsage;
   }
@@ -302,6 +329,16 @@ int Make(const std::vector<std::string>& arguments, std::ostream& out, std::ostr
     err << "install-log: no staging folder " << options.stagingFolder << "\n";
     return kExitUsage;
   }
+  std::vector<NamedPath> outputs;
+  if (parsed.values.count("-o")) outputs.push_back({"-o", parsed.values["-o"]});
+  if (parsed.values.count("--reg")) outputs.push_back({"--reg", parsed.values["--reg"]});
+  std::vector<NamedPath> files;
+  if (parsed.values.count("--uninstaller")) {
+    files.push_back({"--uninstaller", parsed.values["--uninstaller"]});
+  }
+  if (!OutputsStandApart(outputs, files, {{"the staging folder", options.stagingFolder}}, err)) {
+    return kExitUsage;
+  }
 
   MadeLog made = MakeInstallLog(*codePage, *oemCodePage, options);
   if (!made.refusals.empty()) {
@@ -330,23 +367,6 @@ std::vector<std::string> SplitCommas(const std::string& list) {
     if (comma == std::string::npos) return items;
     start = comma + 1;
   }
-}
-
-// Written beside the target first and renamed over it: a failed write leaves
-// no half-configured exe under the target's name.
-bool ReplaceFile(const std::string& path, const std::string& bytes, std::ostream& err) {
-  fs::path target = fs::u8path(path);
-  fs::path partial = target;
-  partial += ".partial";
-  if (!WriteFile(partial.u8string(), bytes, err)) return false;
-  std::error_code error;
-  fs::rename(partial, target, error);
-  if (error) {
-    fs::remove(partial, error);
-    err << "install-log: cannot write " << path << "\n";
-    return false;
-  }
-  return true;
 }
 
 int ShowConfigured(const Arguments& parsed, const CodePage& codePage, std::ostream& out,
@@ -398,6 +418,10 @@ int Configure(const std::vector<std::string>& arguments, std::ostream& out, std:
   options.quietSilent = parsed.Has("--quiet-silent");
   options.exitCodes = parsed.Has("--exit-codes");
 
+  if (!OutputsStandApart({{"-o", parsed.values["-o"]}}, {{"the exe", parsed.positional[0]}}, {},
+                         err)) {
+    return kExitUsage;
+  }
   std::optional<std::string> exe = ReadFile(parsed.positional[0], err);
   if (!exe) return kExitUsage;
   ConfiguredImage configured = ConfigureUninstaller(*codePage, *exe, options);
@@ -407,7 +431,7 @@ int Configure(const std::vector<std::string>& arguments, std::ostream& out, std:
     for (const std::string& why : configured.refusals) err << "  " << why << "\n";
     return kExitFailed;
   }
-  if (!ReplaceFile(parsed.values["-o"], configured.image, err)) return kExitUsage;
+  if (!WriteFile(parsed.values["-o"], configured.image, err)) return kExitUsage;
   out << "configured: " << parsed.values["-o"] << " (" << configured.image.size()
       << " bytes, the configuration " << configured.configuration.size() << ")\n";
   return kExitOk;
@@ -415,11 +439,27 @@ int Configure(const std::vector<std::string>& arguments, std::ostream& out, std:
 
 }  // namespace
 
+bool ArgumentsFromUtf16(const std::vector<std::u16string>& wide,
+                        std::vector<std::string>* arguments, std::ostream& err) {
+  arguments->clear();
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    std::optional<std::string> text = Utf16ToUtf8(wide[i]);
+    if (!text) {
+      err << "install-log: argument " << i + 1
+          << " holds a UTF-16 surrogate without its pair: it is no text and names no file\n";
+      return false;
+    }
+    arguments->push_back(*text);
+  }
+  return true;
+}
+
 int RunInstallLog(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   if (arguments.empty()) {
     err << kUsage;
     return kExitUsage;
   }
+  if (!IsText(arguments[0], 1, err)) return kExitUsage;
   if (arguments[0] == "check") return Check(arguments, out, err);
   if (arguments[0] == "make") return Make(arguments, out, err);
   if (arguments[0] == "configure") return Configure(arguments, out, err);

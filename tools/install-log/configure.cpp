@@ -405,6 +405,36 @@ std::vector<WORD> LanguageIds(const std::string& stored) {
   return ids;
 }
 
+// The first name of stored (key name, settings key, settings value) that
+// codePage cannot hold exactly, and the characters it lacks, for a message;
+// empty when every name has its exact form there.
+std::string LackingName(const CodePage& codePage, const std::string& stored) {
+  for (std::size_t at = kConfigHeaderSize; at + kConfigRecordHeaderSize <= stored.size();) {
+    std::size_t tag = static_cast<std::size_t>(ReadLe(stored, at, 2));
+    std::size_t length = static_cast<std::size_t>(ReadLe(stored, at + 2, 2));
+    std::size_t start = at + kConfigRecordHeaderSize;
+    if (length > stored.size() - start) break;
+    at = start + length;
+    const char* what = tag == kRecordKeyName        ? "key name"
+                       : tag == kRecordSettingsKey   ? "settings key"
+                       : tag == kRecordSettingsValue ? "settings value"
+                                                     : nullptr;
+    if (what == nullptr) continue;
+    std::u16string name;
+    for (std::size_t unit = start; unit + 1 < start + length; unit += 2) {
+      char16_t character = static_cast<char16_t>(ReadLe(stored, unit, 2));
+      if (character == 0) break;
+      name.push_back(character);
+    }
+    std::string missing = MissingCharacters(codePage, name);
+    if (!missing.empty()) {
+      return "the " + std::string(what) + " " + Quoted(Utf8(name)) + ", whose " + missing +
+             " code page " + std::to_string(codePage.number()) + " cannot hold exactly";
+    }
+  }
+  return std::string();
+}
+
 bool SameAnsi(const CodePage& codePage, const char* ansi, const std::string& utf8) {
   std::optional<std::string> exact = codePage.Encode(utf8);
   return ansi && exact && *exact == ansi;
@@ -461,9 +491,11 @@ bool PrintConfiguration(const CodePage& codePage, const std::string& stored, std
   ParsedConfiguration fallback(codePage, stored, 0);
   if (fallback.read()) languages = LanguageIds(stored);
   if (!fallback.read()) {
-    *why = "its configuration is damaged, or names what code page " +
-           std::to_string(codePage.number()) +
-           " cannot hold: the exe shows the error box and changes nothing";
+    std::string lacking = LackingName(codePage, stored);
+    *why = (lacking.empty() ? "its configuration is damaged, or names what code page " +
+                                  std::to_string(codePage.number()) + " cannot hold"
+                            : "its configuration holds " + lacking) +
+           ": the exe shows the error box and changes nothing";
     return false;
   }
   const Configuration& config = fallback.config();
@@ -649,8 +681,11 @@ bool ReadConfigurationModel(const CodePage& codePage, const std::string& stored,
   // The texts the user's language picks change no prediction.
   ParsedConfiguration parsed(codePage, stored, 0);
   if (!parsed.read()) {
-    model->refused = "carries a configuration that is damaged, or names what code page " +
-                     std::to_string(codePage.number()) + " cannot hold";
+    std::string lacking = LackingName(codePage, stored);
+    model->refused = lacking.empty() ? "carries a configuration that is damaged, or names what "
+                                       "code page " + std::to_string(codePage.number()) +
+                                           " cannot hold"
+                                     : "carries a configuration that holds " + lacking;
     return false;
   }
   *model = UninstallerModel::Of(parsed.config());

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "tools/install-log/tests/temp_folder.h"
@@ -148,6 +153,175 @@ TEST_F(Cli, CheckPredictsTheExitCodeOfTheExeItIsGiven) {
 
   // The usage tells of the option (the Wine tests look for it there).
   EXPECT_NE(RunTool({"check"}).err.find("[--uninstaller EXE]"), std::string::npos);
+}
+
+std::string Content(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// make's outputs never overwrite what it reads, nor each other: refused, with
+// both named, before anything is written.
+TEST_F(Cli, MakeRefusesAnOutputThatIsAnInputOrTheOtherOutput) {
+  std::filesystem::path staging = folder.path() / "st";
+  folder.Write("st/Demo.exe", "MZ staged");
+  folder.Write("st/data/a.txt", "staged");
+  std::filesystem::path exe = folder.Write("Uninstall.exe", "the uninstaller");
+  std::filesystem::create_symlink(staging, folder.path() / "st-link");
+  auto at = [&](const char* relative) { return (folder.path() / relative).u8string(); };
+  struct {
+    const char* what;
+    std::vector<std::string> outputs;
+    std::string named;  // in the complaint, after the output
+  } cases[] = {
+      {"the log over a staged file", {"-o", at("st/Demo.exe")}, "the staging folder " + staging.u8string()},
+      {"the .reg file into the staging folder", {"--reg", at("st/data/keys.reg")}, "the staging folder"},
+      {"through a link to the staging folder", {"-o", at("st-link/INSTALL.LOG")}, "the staging folder"},
+      {"the log over the uninstaller it is made for", {"-o", exe.u8string()},
+       "--uninstaller " + exe.u8string()},
+      {"the log and the .reg file in one file", {"-o", at("out.txt"), "--reg", at("out.txt")},
+       "--reg " + at("out.txt")},
+      {"the same, named two ways", {"-o", at("out.txt"), "--reg", at("st/../out.txt")},
+       "are the same file"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> make = {"make", "--install-folder", "C:\\Demo", "--main", "Demo.exe",
+                                     staging.u8string(), "--uninstaller", exe.u8string()};
+    make.insert(make.end(), c.outputs.begin(), c.outputs.end());
+    Outcome outcome = RunTool(make);
+    EXPECT_EQ(outcome.code, kExitUsage) << c.what << ": " << outcome.err;
+    EXPECT_NE(outcome.err.find(c.outputs[0] + " " + c.outputs[1]), std::string::npos)
+        << c.what << ": " << outcome.err;
+    EXPECT_NE(outcome.err.find(c.named), std::string::npos) << c.what << ": " << outcome.err;
+    EXPECT_NE(outcome.err.find("nothing written"), std::string::npos) << c.what;
+    EXPECT_EQ(Content(staging / "Demo.exe"), "MZ staged") << c.what;
+    EXPECT_EQ(Content(exe), "the uninstaller") << c.what;
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "out.txt")) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(staging / "data" / "keys.reg")) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(staging / "INSTALL.LOG")) << c.what;
+  }
+}
+
+// A link planted at an output (in a shared temporary folder, say) is
+// replaced by the output; what it points to stays as it was.
+TEST_F(Cli, MakeReplacesALinkPlantedAtAnOutput) {
+  TempFolder staging;
+  staging.Write("Demo.exe", "MZ");
+  std::filesystem::path victim = folder.Write("victim.txt", "another program's");
+  std::filesystem::path log = folder.path() / "INSTALL.LOG";
+  std::filesystem::path reg = folder.path() / "demo.reg";
+  std::filesystem::create_symlink(victim, log);
+  std::filesystem::create_symlink(victim, reg);
+  Outcome made = RunTool({"make", "--install-folder", "C:\\Demo", "--main", "Demo.exe",
+                          staging.u8(), "-o", log.u8string(), "--reg", reg.u8string()});
+  EXPECT_EQ(made.code, kExitOk) << made.err;
+  EXPECT_EQ(Content(victim), "another program's");
+  EXPECT_FALSE(std::filesystem::is_symlink(log));
+  EXPECT_FALSE(std::filesystem::is_symlink(reg));
+  EXPECT_EQ(Content(log), "C:\\Demo\\Demo.exe\r\n");
+  EXPECT_EQ(Content(reg).substr(0, 2), "\xFF\xFE");
+}
+
+// Every input is read with its errors checked: a file that cannot be read
+// whole ends the command with exit code 2 and says which and why, never
+// waits on a pipe and never ends in an uncaught exception.
+TEST_F(Cli, AnInputThatCannotBeReadWholeIsExitCode2NamingItAndWhy) {
+  std::string log = Log("C:\\Demo\\Demo.exe\r\n");
+  TempFolder staging;
+  staging.Write("Demo.exe", "MZ");
+  std::filesystem::path fifo = folder.path() / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::path out = folder.path() / "out.exe";
+  struct {
+    std::string path;
+    const char* reason;
+  } inputs[] = {
+      {folder.u8(), "is a folder"},
+      {fifo.u8string(), "is not a regular file"},
+      {"/proc/self/mem", "Input/output error"},
+  };
+  for (const auto& input : inputs) {
+    for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+             {"check", input.path},
+             {"check", log, "--uninstaller", input.path},
+             {"make", "--install-folder", "C:\\Demo", "--main", "Demo.exe", staging.u8(),
+              "--uninstaller", input.path},
+             {"configure", input.path, "-o", out.u8string()},
+             {"configure", "--show", input.path},
+         }) {
+      Outcome outcome = RunTool(command);
+      std::string what = command[0] + " " + command[1] + ", " + input.path;
+      EXPECT_EQ(outcome.code, kExitUsage) << what;
+      EXPECT_NE(outcome.err.find("cannot read " + input.path), std::string::npos)
+          << what << ": " << outcome.err;
+      EXPECT_NE(outcome.err.find(input.reason), std::string::npos) << what << ": " << outcome.err;
+      EXPECT_FALSE(std::filesystem::exists(out)) << what;
+    }
+  }
+}
+
+// Text the tool reads must be UTF-8; a path may be any bytes the system
+// takes, as Linux names files.
+TEST_F(Cli, ArgumentsTakenAsTextMustBeUtf8) {
+  std::string log = Log("C:\\Demo\\Demo.exe\r\n");
+  TempFolder staging;
+  staging.Write("Demo.exe", "MZ");
+  std::string exe = folder.Write("Uninstall.exe", "MZ").u8string();
+  const std::string latin1 = "D\xE9mo";
+  struct {
+    std::vector<std::string> arguments;
+    int position;
+  } cases[] = {
+      {{latin1}, 1},
+      {{"check", log, "--install-folder", "C:\\" + latin1}, 4},
+      {{"check", log, "--" + latin1}, 3},
+      {{"make", "--install-folder", "C:\\Demo", "--main", latin1 + ".exe", staging.u8()}, 5},
+      {{"make", "--install-folder", "C:\\Demo", "--main", "Demo.exe", staging.u8(),
+        "--publisher", latin1}, 8},
+      {{"configure", exe, "-o", exe + ".out", "--key-name", latin1}, 6},
+      {{"configure", exe, "-o", exe + ".out", "--settings-key", "Software\\Acme",
+        "--settings-values", "A," + latin1}, 8},
+  };
+  for (const auto& c : cases) {
+    Outcome outcome = RunTool(c.arguments);
+    EXPECT_EQ(outcome.code, kExitUsage) << c.position;
+    EXPECT_NE(outcome.err.find("argument " + std::to_string(c.position) + " is not valid UTF-8"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_FALSE(std::filesystem::exists(exe + ".out"));
+  }
+  std::string bytesNamed = (folder.path() / ("caf\xE9.log")).string();
+  std::ofstream(bytesNamed, std::ios::binary) << "C:\\Demo\\Demo.exe\r\n";
+  EXPECT_EQ(RunTool({"check", bytesNamed}).code, kExitOk);
+}
+
+// On Windows the arguments arrive as UTF-16: one with a surrogate without
+// its pair is no text, refused by its position rather than read as U+FFFD.
+TEST(Arguments, Utf16ArgumentsWithALoneSurrogateAreRefused) {
+  struct {
+    std::u16string third;
+    bool taken;
+  } cases[] = {
+      {u"out\u00E9\U0001F600.exe", true},  // a pair: one character
+      {std::u16string(u"out") + char16_t(0xD800) + u".exe", false},
+      {std::u16string(u"out") + char16_t(0xDC00) + u".exe", false},
+      {std::u16string(u"out") + char16_t(0xDE00) + char16_t(0xD83D), false},  // the pair reversed
+      {std::u16string(u"out") + char16_t(0xD83D), false},                     // cut at the end
+  };
+  for (const auto& c : cases) {
+    std::ostringstream err;
+    std::vector<std::string> arguments = {"stale"};
+    bool taken = ArgumentsFromUtf16({u"configure", u"-o", c.third}, &arguments, err);
+    EXPECT_EQ(taken, c.taken) << err.str();
+    if (c.taken) {
+      EXPECT_EQ(arguments, (std::vector<std::string>{"configure", "-o",
+                                                     "out\xC3\xA9\xF0\x9F\x98\x80.exe"}));
+    } else {
+      EXPECT_NE(err.str().find("argument 3 holds a UTF-16 surrogate without its pair"),
+                std::string::npos)
+          << err.str();
+    }
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -201,6 +202,7 @@ TEST(Values, NamesMustHaveAnExactFormInTheCodePage) {
       {1253, "Demo \xCE\xA9", nullptr},
       {1252, "\xEF\xBC\xA4" "emo", "\xEF\xBC\xA4 (U+FF24)"},     // a fullwidth D, best-fit D
       {932, "\xE8\xA1\xA8\xE8\xA8\x88\xE7\xAE\x97", nullptr},    // 表計算 (表 is 0x95 0x5C)
+      {932, "Volum\xC3\xA9", "\xC3\xA9 (U+00E9)"},                   // Volumé
       {1252, "\xE8\xA1\xA8\xE8\xA8\x88", "\xE8\xA1\xA8 (U+8868), \xE8\xA8\x88 (U+8A08)"},
   };
   for (const Case& c : cases) {
@@ -415,6 +417,32 @@ TEST_F(Configure, ShowReadsNamesForTheCodePage) {
   EXPECT_NE(why.find("code page 1252 cannot hold"), std::string::npos) << why;
 }
 
+// An exe configured for one code page, read for another that lacks one of
+// its names: --show and check (and make) say which name and which
+// character, as configure does when it refuses one.
+TEST_F(Configure, ReadersNameTheNameAndCharacterTheCodePageLacks) {
+  const std::string accented = "Volum\xC3\xA9";  // Volumé
+  for (int where = 0; where < 3; ++where) {
+    ConfigureOptions options;
+    if (where == 0) options.keyName = accented;
+    if (where == 1) options.settingsKey = "Software\\" + accented;
+    options.settingsValues = std::vector<std::string>{"Window", where == 2 ? accented : "Theme"};
+    ConfiguredImage configured = Configured(exe, options);
+    const char* what[] = {"the key name \"", "the settings key \"Software\\", "the settings value \""};
+    std::string named = std::string(what[where]) + accented +
+                        "\", whose \xC3\xA9 (U+00E9) code page 932 cannot hold exactly";
+    std::ostringstream out;
+    std::string why;
+    EXPECT_EQ(ShowConfiguration(Page(932), configured.image, out, &why), ShowOutcome::kDamaged);
+    EXPECT_NE(why.find("its configuration holds " + named), std::string::npos) << why;
+    UninstallerModel model;
+    EXPECT_FALSE(ReadUninstallerModel(Page(932), configured.image, &model));
+    EXPECT_NE(model.refused.find("carries a configuration that holds " + named), std::string::npos)
+        << model.refused;
+    EXPECT_TRUE(ReadUninstallerModel(Page(1252), configured.image, &model)) << model.refused;
+  }
+}
+
 TEST_F(Configure, ShowTellsADamagedConfiguration) {
   ConfiguredImage configured = Configured(exe, Everything());
   std::string damaged = configured.image;
@@ -491,12 +519,45 @@ TEST_F(Configure, TheCommandLineWritesTheExeOrNothing) {
   auto shown = run({"configure", "--show", outPath});
   EXPECT_EQ(shown.first, kExitOk);
   EXPECT_NE(shown.second.find("settings values: \"A\" \"B\"\n"), std::string::npos) << shown.second;
-  // In place, over its input.
-  EXPECT_EQ(run({"configure", outPath, "-o", outPath, "--quiet-silent"}).first, kExitOk);
-  EXPECT_NE(run({"configure", "--show", outPath}).second.find("--quiet-silent"), std::string::npos);
-  EXPECT_FALSE(std::filesystem::exists(folder.path() / "configured.exe.partial"));
+  // Never over its input, by either of its names: refused, naming both.
+  std::filesystem::create_hard_link(out, folder.path() / "second-name.exe");
+  for (const std::string& over : {outPath, (folder.path() / "second-name.exe").u8string()}) {
+    auto inPlace = run({"configure", outPath, "-o", over, "--quiet-silent"});
+    EXPECT_EQ(inPlace.first, kExitUsage) << over;
+    EXPECT_NE(inPlace.second.find("-o " + over + " is the same file as the exe " + outPath +
+                                  ": nothing written"),
+              std::string::npos)
+        << inPlace.second;
+  }
+  EXPECT_EQ(run({"configure", "--show", outPath}).second.find("--quiet-silent"), std::string::npos);
   EXPECT_EQ(run({"configure", "--show", (folder.Write("text.exe", "text")).u8string()}).first,
             kExitFailed);
+}
+
+// A link planted at the output, or at the name beside it that an earlier
+// version wrote through, is never followed: the file it points to stays.
+TEST_F(Configure, APlantedLinkIsNeverWrittenThrough) {
+  TempFolder folder;
+  std::string in = folder.Write("Uninstall.exe", exe).u8string();
+  std::filesystem::path victim = folder.Write("victim.dll", "another program's");
+  std::filesystem::path out = folder.path() / "out.exe";
+  std::filesystem::create_symlink(victim, folder.path() / "out.exe.partial");
+  std::ostringstream output, errors;
+  ASSERT_EQ(RunInstallLog({"configure", in, "-o", out.u8string(), "--exit-codes"}, output, errors),
+            kExitOk)
+      << errors.str();
+  std::filesystem::create_symlink(victim, folder.path() / "linked.exe");
+  ASSERT_EQ(RunInstallLog({"configure", in, "-o", (folder.path() / "linked.exe").u8string()},
+                          output, errors),
+            kExitOk)
+      << errors.str();
+  std::ifstream kept(victim, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()),
+            "another program's");
+  EXPECT_FALSE(std::filesystem::is_symlink(folder.path() / "linked.exe"));
+  EXPECT_EQ(std::filesystem::file_size(folder.path() / "linked.exe"), exe.size());
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "out.exe.partial"));
+  EXPECT_GE(std::filesystem::file_size(out), exe.size());
 }
 
 }  // namespace
