@@ -1487,6 +1487,7 @@ Function UninstallerIsShortcutFolder
   Push $1
   Push $2
   Push $3
+  Push $4
   StrCpy $3 0
   ; CSIDL_PROGRAMS, CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_PROGRAMS,
   ; CSIDL_COMMON_DESKTOPDIRECTORY, as NSIS takes them.
@@ -1501,13 +1502,14 @@ Function UninstallerIsShortcutFolder
       ${CaseElse}
         StrCpy $2 0x0019
     ${EndSelect}
-    System::Call "shell32::SHGetFolderPathW(p 0, i r2, p 0, i 0, w .r2) i .r1"
-    ${If} $1 = 0
+    System::Call "shell32::SHGetFolderPathW(p 0, i r2, p 0, i 0, w .r2) i .r4"
+    ${If} $4 = 0
     ${AndIf} $2 S== $0
       StrCpy $3 1
     ${EndIf}
   ${Next}
   StrCpy $0 $3
+  Pop $4
   Pop $3
   Pop $2
   Pop $1
