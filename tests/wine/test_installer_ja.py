@@ -2,7 +2,8 @@
 """The NSIS include and install-log under a Japanese locale (ANSI code page
 932): kanji names whose second byte is 0x5C, a backslash's byte, are logged,
 checked and removed by characters, keys and folder included; a name that 932
-cannot hold (an accented letter) stops the install with nothing left."""
+cannot hold (an accented letter), of a file or of a settings value, stops
+the install with nothing left."""
 
 import os
 import sys
@@ -31,6 +32,21 @@ class KanjiNames(winetest.WineTestCase):
         before = e2e.snapshot(self.wine)
         self.assertEqual(e2e.run_installer(self.wine, setup, folder), e2e.INSTALL_STOPPED)
         e2e.assert_as_before(self, before, e2e.snapshot(self.wine))
+
+    def test_a_settings_value_name_that_932_cannot_hold_stops_the_install(self):
+        # configure takes code page 1252 on Linux, which holds the name: only
+        # the install sees the machine's. First or last in the list, the
+        # name is found, before anything is written.
+        for number, values in enumerate(("Volum\u00e9,Window", "Window,Volum\u00e9")):
+            with self.subTest(values):
+                setup = e2e.build_installer(self.wine, [("Demo.exe", b"main")], "Demo", defines=[
+                    'UNINSTALLER_SETTINGS_KEY "Software\\Quevarin"',
+                    'UNINSTALLER_SETTINGS_VALUES "%s"' % values])
+                before = e2e.snapshot(self.wine)
+                message = e2e.stop_message(self, setup, "C:\\Program Files\\Values %d" % number)
+                self.assertIn('(code page 932) cannot write the settings value name '
+                              '"Volum\u00e9" exactly', message)
+                e2e.assert_as_before(self, before, e2e.snapshot(self.wine))
 
 
 if __name__ == "__main__":
