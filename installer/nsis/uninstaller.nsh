@@ -29,7 +29,10 @@
 ; does not convert exactly or is over 259 bytes. The checks of $INSTDIR come
 ; before anything is written; a path refused later stops the install with
 ; the files it had put in place deleted again, so that nothing is left that
-; no uninstaller would remove.
+; no uninstaller would remove. Nothing that is not this program's is adopted,
+; replaced or run: an INSTALL.LOG or Uninstall.exe in $INSTDIR that is not
+; this program's earlier install stops the install, and of an earlier log
+; only the lines that name what that install put in place are carried.
 
 !ifndef UNINSTALLER_NSH
 !define UNINSTALLER_NSH
@@ -341,7 +344,8 @@ Var UninstallerControls    ; the control characters, which end a log line for th
 
 ; Runs the uninstaller of an earlier version of this program (found by its
 ; uninstall entry, UNINSTALLER_KEY_NAME) silently and returns once it and
-; its removal script have ended.
+; its removal script have ended. Anything else the entry names, or an
+; uninstall that fails, stops the install before it writes anything.
 !macro UninstallerRemovePrevious
   !ifndef UNINSTALLER_KEY_NAME
     !error "${UninstallerRemovePrevious} finds the earlier version by the name of its uninstall entry: define UNINSTALLER_KEY_NAME before the include"
