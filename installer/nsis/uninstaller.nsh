@@ -300,6 +300,7 @@ Var UninstallerSets        ; the registry path that names the sets of log lines,
 Var UninstallerProtected   ; 1 once $INSTDIR has the access list of its own
 Var UninstallerPlacedExe   ; 1 once UninstallerEnd put Uninstall.exe where there was none
 Var UninstallerControls    ; the control characters, which end a log line for the uninstaller
+Var UninstallerLineBytes   ; a buffer for a carried line's bytes
 
 !macro UninstallerBegin
   !insertmacro _UninstallerCheckDefines
@@ -923,6 +924,47 @@ Function UninstallerCheckName
   Pop $0
 FunctionEnd
 
+; The names that the uninstaller takes in the ANSI code page, split as
+; configure splits them, each converted as UninstallerCheckName does.
+Function UninstallerCheckNames
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  !ifdef UNINSTALLER_KEY_NAME
+    Push "key name"
+    Push "${UNINSTALLER_KEY_NAME}"
+    Call UninstallerCheckName
+  !endif
+  !ifdef UNINSTALLER_SETTINGS_KEY
+    Push "settings key"
+    Push "${UNINSTALLER_SETTINGS_KEY}"
+    Call UninstallerCheckName
+    !ifdef UNINSTALLER_SETTINGS_VALUES
+      StrCpy $0 "${UNINSTALLER_SETTINGS_VALUES}"
+      StrCpy $1 0
+      StrCpy $2 ""
+      ${Do}
+        StrCpy $3 $0 1 $1
+        ${If} $3 == ","
+        ${OrIf} $3 == ""
+          Push "settings value name"
+          Push $2
+          Call UninstallerCheckName
+          StrCpy $2 ""
+        ${Else}
+          StrCpy $2 "$2$3"
+        ${EndIf}
+        IntOp $1 $1 + 1
+      ${LoopUntil} $3 == ""
+    !endif
+  !endif
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
 ; Checks $INSTDIR, and notes what of it this install is about to make.
 Function UninstallerBegin
   Push $0
@@ -997,36 +1039,7 @@ Function UninstallerBegin
   StrCpy $UninstallerState "begun"
   Push "$INSTDIR\Uninstall.exe"
   Call UninstallerCheckPath
-  ; The names the uninstaller takes in the ANSI code page, as configure
-  ; split them.
-  !ifdef UNINSTALLER_KEY_NAME
-    Push "key name"
-    Push "${UNINSTALLER_KEY_NAME}"
-    Call UninstallerCheckName
-  !endif
-  !ifdef UNINSTALLER_SETTINGS_KEY
-    Push "settings key"
-    Push "${UNINSTALLER_SETTINGS_KEY}"
-    Call UninstallerCheckName
-    !ifdef UNINSTALLER_SETTINGS_VALUES
-      StrCpy $0 "${UNINSTALLER_SETTINGS_VALUES}"
-      StrCpy $1 0
-      StrCpy $2 ""
-      ${Do}
-        StrCpy $3 $0 1 $1
-        ${If} $3 == ","
-        ${OrIf} $3 == ""
-          Push "settings value name"
-          Push $2
-          Call UninstallerCheckName
-          StrCpy $2 ""
-        ${Else}
-          StrCpy $2 "$2$3"
-        ${EndIf}
-        IntOp $1 $1 + 1
-      ${LoopUntil} $3 == ""
-    !endif
-  !endif
+  Call UninstallerCheckNames
 
   Pop $3
   Pop $2
@@ -1290,6 +1303,34 @@ Function UninstallerOwnWrittenPath
   Exch $0
 FunctionEnd
 
+; The folders between $INSTDIR and the path on the stack, outermost first,
+; through UninstallerOwnWrittenPath, which stops at a link; returns why the
+; install must stop, "" when it need not.
+Function UninstallerOwnWay
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  StrCpy $3 ""
+  StrLen $1 "$INSTDIR\"
+  ${Do}
+    StrCpy $2 $0 1 $1
+    ${If} $2 == "\"
+      StrCpy $2 $0 $1
+      Push $2
+      Call UninstallerOwnWrittenPath
+      Pop $3
+      ${IfThen} $3 != "" ${|} ${Break} ${|}
+    ${EndIf}
+    IntOp $1 $1 + 1
+  ${LoopUntil} $2 == ""
+  StrCpy $0 $3
+  Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
 ; After the install wrote its files into a protected $INSTDIR: every path
 ; the new log names below it, the folders on their way (outermost first,
 ; so that none is reached through a link), Uninstall.exe and the log.
@@ -1324,25 +1365,16 @@ Function UninstallerOwnWritten
       Call UninstallerParent
       Pop $4
       ${If} $4 S!= $3
-        ; Each folder from $INSTDIR down: the text before each backslash.
-        StrLen $2 "$INSTDIR\"
-        ${Do}
-          StrCpy $3 $1 1 $2
-          ${If} $3 == "\"
-            StrCpy $3 $1 $2
-            Push $3
-            Call UninstallerOwnWrittenPath
-            Pop $5
-            ${IfThen} $5 != "" ${|} ${Break} ${|}
-          ${EndIf}
-          IntOp $2 $2 + 1
-        ${LoopUntil} $3 == ""
-        ${IfThen} $5 != "" ${|} ${Break} ${|}
+        Push $1
+        Call UninstallerOwnWay
+        Pop $5
         StrCpy $3 $4
       ${EndIf}
-      Push $1
-      Call UninstallerOwnWrittenPath
-      Pop $5
+      ${If} $5 == ""
+        Push $1
+        Call UninstallerOwnWrittenPath
+        Pop $5
+      ${EndIf}
     ${LoopUntil} $5 != ""
     FileClose $0
   ${EndIf}
@@ -1619,12 +1651,73 @@ Function UninstallerReadsAsWritten
   Exch $0
 FunctionEnd
 
+; One line of the earlier log into the new log (the text on top of the
+; stack, which FileRead read from the file at the bottom between the two
+; offsets in between), when it names what the earlier install put in place
+; (UninstallerForeignLine) and reads as written (UninstallerReadsAsWritten),
+; as those bytes and CR LF; otherwise the details say why it is left out.
+Function UninstallerCarryLine
+  Exch $0      ; the text
+  Exch
+  Exch $1      ; the offset after it
+  Exch 2
+  Exch $2      ; the offset where it begins
+  Exch 3
+  Exch $3      ; the file
+  Push $4
+  Push $5
+  Push $6
+  IntOp $4 $1 - $2
+  StrCpy $5 -1
+  IntPtrOp $6 $UninstallerLineBytes + 4096
+  ${If} $4 <= 4096
+    FileSeek $3 $2 SET
+    System::Call "kernel32::ReadFile(p r3, p $UninstallerLineBytes, i r4, *i .r4, p 0) i .r5"
+    FileSeek $3 $1 SET
+    ${If} $5 <> 0
+      Push $UninstallerLineBytes
+      Push $4
+      Push $6
+      Push $0
+      Call UninstallerReadsAsWritten
+      Pop $5
+    ${Else}
+      StrCpy $5 -1
+    ${EndIf}
+  ${EndIf}
+  Push $0
+  Call UninstallerForeignLine
+  Pop $4
+  ${If} $5 > 259
+    StrCpy $4 "it is longer than the 259 bytes the uninstaller reads"
+  ${ElseIf} $5 < 0
+    StrCpy $4 "it does not read back as written in the ANSI code page"
+  ${EndIf}
+  ${If} $4 != ""
+    DetailPrint "Left out of the new log, as $4: $0"
+  ${Else}
+    System::Call "kernel32::WriteFile(p $UninstallerLog, p r6, i r5, *i, p 0) i"
+    FileWrite $UninstallerLog "$\r$\n"
+    Push "logged"
+    Push $0
+    Call UninstallerAddToSet
+  ${EndIf}
+  Pop $6
+  Pop $5
+  Pop $4
+  Pop $3
+  Exch 2
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
 ; The lines of an earlier install's log that this install did not write go
 ; into the new log, so that the uninstall removes the files of every
-; version, but only those that name what that install put in place (see
-; UninstallerForeignLine), each judged as the uninstaller will read it: its
-; bytes up to the first control byte, exactly the text read, at most 259 of
-; them. Any other line is left out, and the details say which and why.
+; version, but only those that name what that install put in place, judged
+; as the uninstaller will read them (UninstallerCarryLine). A line longer
+; than FileRead takes comes in pieces; the first one is judged (and left
+; out: it is far longer than the uninstaller reads), the rest go with it.
 Function UninstallerCarryPrevious
   ${If} $UninstallerPrevious == ""
     Return
@@ -1635,84 +1728,45 @@ Function UninstallerCarryPrevious
   Push $3
   Push $4
   Push $5
-  Push $6
-  Push $7
-  Push $8
-  Push $9
   ClearErrors
   FileOpen $0 "$UninstallerPrevious" r
-  ${If} ${Errors}
-    Goto done
-  ${EndIf}
-  System::Alloc 8192
-  Pop $9           ; the line's bytes as read; from 4096 on, the text's
-  IntPtrOp $8 $9 + 4096
-  StrCpy $6 0      ; 1 inside a line longer than FileRead takes at once
-  ${Do}
-    FileSeek $0 0 CUR $1
-    ClearErrors
-    FileRead $0 $2
-    ${IfThen} ${Errors} ${|} ${Break} ${|}
-    FileSeek $0 0 CUR $3
-    StrLen $7 $2
-    StrCpy $4 $6
-    StrCpy $6 0
-    ${IfThen} $7 >= ${UNINSTALLER_READ_MAX} ${|} StrCpy $6 1 ${|}
-    ; The rest of a long line goes with its first piece.
-    ${IfThen} $4 = 1 ${|} ${Continue} ${|}
-    Push $2
-    Call UninstallerTrimLine
-    Pop $2
-    ${IfThen} $2 == "" ${|} ${Continue} ${|}
-    Push "logged"
-    Push $2
-    Call UninstallerInSet
-    Pop $4
-    ${IfThen} $4 = 1 ${|} ${Continue} ${|}
-    StrCpy $4 -1
-    IntOp $5 $3 - $1
-    ${If} $6 = 0
-    ${AndIf} $5 <= 4096
-      FileSeek $0 $1 SET
-      System::Call "kernel32::ReadFile(p r0, p r9, i r5, *i .r5, p 0) i .r4"
-      FileSeek $0 $3 SET
-      ${If} $4 <> 0
-        Push $9
-        Push $5
-        Push $8
-        Push $2
-        Call UninstallerReadsAsWritten
-        Pop $4
+  ${IfNot} ${Errors}
+    ; The line's bytes as read; from 4096 on, the text's.
+    System::Alloc 8192
+    Pop $UninstallerLineBytes
+    StrCpy $5 0      ; 1 inside a long line
+    ${Do}
+      FileSeek $0 0 CUR $1
+      ClearErrors
+      FileRead $0 $2
+      ${IfThen} ${Errors} ${|} ${Break} ${|}
+      FileSeek $0 0 CUR $3
+      StrCpy $4 $5
+      StrLen $5 $2
+      ${If} $5 >= ${UNINSTALLER_READ_MAX}
+        StrCpy $5 1
       ${Else}
-        StrCpy $4 -1
+        StrCpy $5 0
       ${EndIf}
-    ${EndIf}
-    Push $2
-    Call UninstallerForeignLine
-    Pop $7
-    ${If} $6 = 1
-    ${OrIf} $4 > 259
-      StrCpy $7 "it is longer than the 259 bytes the uninstaller reads"
-    ${ElseIf} $4 < 0
-      StrCpy $7 "it does not read back as written in the ANSI code page"
-    ${EndIf}
-    ${If} $7 != ""
-      DetailPrint "Left out of the new log, as $7: $2"
-      ${Continue}
-    ${EndIf}
-    System::Call "kernel32::WriteFile(p $UninstallerLog, p r8, i r4, *i, p 0) i"
-    FileWrite $UninstallerLog "$\r$\n"
-    Push "logged"
-    Push $2
-    Call UninstallerAddToSet
-  ${Loop}
-  System::Free $9
-  FileClose $0
-  done:
-  Pop $9
-  Pop $8
-  Pop $7
-  Pop $6
+      ${IfThen} $4 = 1 ${|} ${Continue} ${|}
+      Push $2
+      Call UninstallerTrimLine
+      Pop $2
+      ${IfThen} $2 == "" ${|} ${Continue} ${|}
+      Push "logged"
+      Push $2
+      Call UninstallerInSet
+      Pop $4
+      ${IfThen} $4 = 1 ${|} ${Continue} ${|}
+      Push $0
+      Push $1
+      Push $3
+      Push $2
+      Call UninstallerCarryLine
+    ${Loop}
+    System::Free $UninstallerLineBytes
+    FileClose $0
+  ${EndIf}
   Pop $5
   Pop $4
   Pop $3
