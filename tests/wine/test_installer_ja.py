@@ -33,6 +33,27 @@ class KanjiNames(winetest.WineTestCase):
         self.assertEqual(e2e.run_installer(self.wine, setup, folder), e2e.INSTALL_STOPPED)
         e2e.assert_as_before(self, before, e2e.snapshot(self.wine))
 
+    def test_an_earlier_log_s_lines_are_carried_by_characters(self):
+        folder = "C:\\Program Files\\" + HYOKEISAN + " 3"
+        setup = e2e.build_installer(self.wine, [(HYOKEISAN + ".exe", b"main")], HYOKEISAN,
+                                    defines=['UNINSTALLER_KEY_NAME "Carried"'])
+        before = e2e.snapshot(self.wine)
+        self.assertEqual(e2e.run_installer(self.wine, setup, folder, "setup-earlier"), 0)
+        log = self.wine.read_file(folder + "\\INSTALL.LOG")
+        # Second bytes 0x5C, no backslash: below the folder, carried, and
+        # removed by the uninstall.
+        earlier = folder + "\\" + HYOKEISAN + "\\\u8868.txt"
+        self.wine.write_file(earlier, b"the earlier version's")
+        kanji = earlier.encode("cp932") + b"\r\n"
+        # A lead byte without its second byte reads as another character
+        # than the byte that is there: left out.
+        lone = folder.encode("cp932") + b"\\a\x81\r\n"
+        self.wine.write_file(folder + "\\INSTALL.LOG", log + kanji + lone)
+        self.assertEqual(e2e.run_installer(self.wine, setup, folder), 0)
+        self.assertEqual(self.wine.read_file(folder + "\\INSTALL.LOG"), log + kanji)
+        demo = e2e.installed(self.wine, folder, [HYOKEISAN + ".exe"])
+        e2e.assert_quiet_uninstall(self, "Carried", demo, before)
+
     def test_a_settings_value_name_that_932_cannot_hold_stops_the_install(self):
         # configure takes code page 1252 on Linux, which holds the name: only
         # the install sees the machine's. First or last in the list, the
