@@ -301,6 +301,9 @@ Var UninstallerProtected   ; 1 once $INSTDIR has the access list of its own
 Var UninstallerPlacedExe   ; 1 once UninstallerEnd put Uninstall.exe where there was none
 Var UninstallerControls    ; the control characters, which end a log line for the uninstaller
 Var UninstallerLineBytes   ; a buffer for a carried line's bytes
+Var UninstallerDescriptor  ; the security descriptor that UninstallerSecure gives, or 0
+Var UninstallerOwnerSid    ; its owner
+Var UninstallerAcl         ; its access list
 
 !macro UninstallerBegin
   !insertmacro _UninstallerCheckDefines
@@ -1189,11 +1192,14 @@ Function UninstallerProtectFolder
     Call UninstallerMayTakeOwnership
     ; Owner Administrators; protected: nothing inherited from the parent;
     ; inherited by every file and folder inside.
-    Push "$INSTDIR"
     Push "O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)"
+    Call UninstallerDescribe
+    Push "$INSTDIR"
     Push ${UNINSTALLER_PROTECTED_DACL}
     Call UninstallerSecure
     Pop $0
+    Push ""
+    Call UninstallerDescribe
     ${If} $0 = 0
       StrCpy $UninstallerProtected 1
     ${Else}
@@ -1231,39 +1237,52 @@ Function UninstallerMayTakeOwnership
   Pop $0
 FunctionEnd
 
-; Gives the path below the top two of the stack the Administrators group
-; as its owner, then the access list of the security descriptor below the
-; top (SDDL), with the flags on top. Owner first: someone else's file that
-; lets administrators write it but not change its access list becomes
-; theirs, and an owner may always change the access list. Returns the
-; first error, 0 for none.
+; Makes the security descriptor of the SDDL text on the stack the one that
+; UninstallerSecure gives, freeing the one before ("" frees it only).
+Function UninstallerDescribe
+  Exch $0
+  Push $1
+  ${If} $UninstallerDescriptor != ""
+  ${AndIf} $UninstallerDescriptor P<> 0
+    System::Call "kernel32::LocalFree(p $UninstallerDescriptor)"
+  ${EndIf}
+  StrCpy $UninstallerDescriptor 0
+  StrCpy $UninstallerOwnerSid 0
+  StrCpy $UninstallerAcl 0
+  ${If} $0 != ""
+    System::Call "advapi32::ConvertStringSecurityDescriptorToSecurityDescriptorW(w r0, i 1, *p .r1, p 0) i .r0"
+    ${If} $0 <> 0
+      StrCpy $UninstallerDescriptor $1
+      System::Call "advapi32::GetSecurityDescriptorOwner(p r1, *p .r0, *i) i"
+      StrCpy $UninstallerOwnerSid $0
+      System::Call "advapi32::GetSecurityDescriptorDacl(p r1, *i, *p .r0, *i) i"
+      StrCpy $UninstallerAcl $0
+    ${EndIf}
+  ${EndIf}
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; Gives the path below the top of the stack the owner of the descriptor
+; that UninstallerDescribe made (the Administrators group), then its access
+; list, with the flags on top. Owner first: someone else's file that lets
+; administrators write it but not change its access list becomes theirs,
+; and an owner may always change the access list. Returns the first error,
+; 0 for none.
 Function UninstallerSecure
   Exch $0      ; the flags
   Exch
-  Exch $1      ; the descriptor
-  Exch
-  Exch 2
-  Exch $2      ; the path
-  Push $3
-  Push $4
-  Push $5
-  System::Call "advapi32::ConvertStringSecurityDescriptorToSecurityDescriptorW(w r1, i 1, *p .r3, p 0) i .r1 ?e"
-  Pop $4
-  ${If} $1 = 0
-    StrCpy $0 $4
-  ${Else}
-    System::Call "advapi32::GetSecurityDescriptorOwner(p r3, *p .r4, *i) i"
-    System::Call "advapi32::GetSecurityDescriptorDacl(p r3, *i, *p .r5, *i) i"
-    System::Call "advapi32::SetNamedSecurityInfoW(w r2, i ${UNINSTALLER_FILE_OBJECT}, i ${UNINSTALLER_OWNER}, p r4, p 0, p 0, p 0) i .r1"
-    ${If} $1 = 0
-      System::Call "advapi32::SetNamedSecurityInfoW(w r2, i ${UNINSTALLER_FILE_OBJECT}, i r0, p 0, p 0, p r5, p 0) i .r1"
+  Exch $1      ; the path
+  Push $2
+  ; ERROR_INVALID_PARAMETER when there is no descriptor.
+  StrCpy $2 87
+  ${If} $UninstallerOwnerSid P<> 0
+    System::Call "advapi32::SetNamedSecurityInfoW(w r1, i ${UNINSTALLER_FILE_OBJECT}, i ${UNINSTALLER_OWNER}, p $UninstallerOwnerSid, p 0, p 0, p 0) i .r2"
+    ${If} $2 = 0
+      System::Call "advapi32::SetNamedSecurityInfoW(w r1, i ${UNINSTALLER_FILE_OBJECT}, i r0, p 0, p 0, p $UninstallerAcl, p 0) i .r2"
     ${EndIf}
-    StrCpy $0 $1
-    System::Call "kernel32::LocalFree(p r3)"
   ${EndIf}
-  Pop $5
-  Pop $4
-  Pop $3
+  StrCpy $0 $2
   Pop $2
   Pop $1
   Exch $0
@@ -1288,7 +1307,6 @@ Function UninstallerOwnWrittenPath
       StrCpy $0 "$0 is a link (a reparse point), which this install did not make: someone may have put it there to redirect the install.$\r$\n$\r$\nChoose another folder."
     ${Else}
       Push $0
-      Push "O:BAD:"
       Push ${UNINSTALLER_INHERITED_DACL}
       Call UninstallerSecure
       Pop $1
@@ -1345,6 +1363,10 @@ Function UninstallerOwnWritten
   Push $4
   Push $5
   StrCpy $5 ""      ; why the install stops
+  ; Owner Administrators; an empty list of its own: only what the folder
+  ; passes on.
+  Push "O:BAD:"
+  Call UninstallerDescribe
   ClearErrors
   FileOpen $0 "$INSTDIR\INSTALL.LOG" r
   ${IfNot} ${Errors}
@@ -1388,6 +1410,8 @@ Function UninstallerOwnWritten
     Call UninstallerOwnWrittenPath
     Pop $5
   ${EndIf}
+  Push ""
+  Call UninstallerDescribe
   ${If} $5 != ""
     Push $5
     Call UninstallerFail

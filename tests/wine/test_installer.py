@@ -277,8 +277,8 @@ class IncludeBehaviour(winetest.WineTestCase):
                     descriptors = run.calls("ConvertStringSecurityDescriptorToSecurityDescriptorW",
                                             from_image=False)
                     self.assertEqual([c.args[0].text for c in descriptors], [
-                        b"O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)"] +
-                        [b"O:BAD:"] * len(written))
+                        b"O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)",
+                        b"O:BAD:"])
                     expected = [(folder, 1), (folder, 0x80000004)]
                     for name in written:
                         expected += [(folder + "\\" + name, 1),
