@@ -29,7 +29,10 @@
 ; does not convert exactly or is over 259 bytes. The checks of $INSTDIR come
 ; before anything is written; a path refused later stops the install with
 ; the files it had put in place deleted again, so that nothing is left that
-; no uninstaller would remove.
+; no uninstaller would remove. Nothing that is not this program's is adopted,
+; replaced or run: an INSTALL.LOG or Uninstall.exe in $INSTDIR that is not
+; this program's earlier install stops the install, and of an earlier log
+; only the lines that name what that install put in place are carried.
 
 !ifndef UNINSTALLER_NSH
 !define UNINSTALLER_NSH
@@ -202,6 +205,29 @@
 !define UNINSTALLER_CONFIG_MAGIC 0x46434E55
 !define UNINSTALLER_CONFIG_REMOVES_FOLDERS 0x0001
 !define UNINSTALLER_CONFIG_QUIET_SILENT 0x0002
+; SE_FILE_OBJECT, and the SetNamedSecurityInfoW flags: OWNER_, and DACL_
+; with PROTECTED_ (nothing inherited) or UNPROTECTED_ (what the parent
+; passes on) _SECURITY_INFORMATION.
+!define UNINSTALLER_FILE_OBJECT 1
+!define UNINSTALLER_OWNER 0x00000001
+!define UNINSTALLER_PROTECTED_DACL 0x80000004
+!define UNINSTALLER_INHERITED_DACL 0x20000004
+
+; What the uninstaller's version resource holds (platform/uninstall.rc):
+; configure never changes its internal and original file names; an exe from
+; before the configuration has the string table as released, in French
+; (FileDescription "D\xE9sinstallation du programme", ProductName
+; "D\xE9sinstallation", made at run time: the include is ASCII).
+!define UNINSTALLER_INTERNAL_NAME "Uninstall"
+!define UNINSTALLER_ORIGINAL_FILENAME "Uninstall.exe"
+!define UNINSTALLER_RELEASED_TABLE "040C04E4"
+; The exit codes of a configured uninstaller after which its program is
+; gone: everything removed, or removed with the user's own files left.
+!define UNINSTALLER_EXIT_REMOVED 0
+!define UNINSTALLER_EXIT_LEFTOVERS 145
+; The characters that no file name holds and a wildcard: a path with one
+; names no file, and NSIS's Delete would take it as a pattern.
+!define UNINSTALLER_NOT_IN_NAMES '*?<>|"'
 
 ; The defines read here must come before the include; one that comes later
 ; would be missing from Uninstall.exe's configuration or the installer. Those
@@ -271,6 +297,13 @@ Var UninstallerMadeFolder  ; the outermost folder of $INSTDIR that this install 
 Var UninstallerWasEmpty    ; 1 when $INSTDIR was missing or empty at the start
 Var UninstallerTarget      ; where UninstallerPlaceExe writes Uninstall.exe
 Var UninstallerSets        ; the registry path that names the sets of log lines, or ""
+Var UninstallerProtected   ; 1 once $INSTDIR has the access list of its own
+Var UninstallerPlacedExe   ; 1 once UninstallerEnd put Uninstall.exe where there was none
+Var UninstallerControls    ; the control characters, which end a log line for the uninstaller
+Var UninstallerLineBytes   ; a buffer for a carried line's bytes
+Var UninstallerDescriptor  ; the security descriptor that UninstallerSecure gives, or 0
+Var UninstallerOwnerSid    ; its owner
+Var UninstallerAcl         ; its access list
 
 !macro UninstallerBegin
   !insertmacro _UninstallerCheckDefines
@@ -315,7 +348,8 @@ Var UninstallerSets        ; the registry path that names the sets of log lines,
 
 ; Runs the uninstaller of an earlier version of this program (found by its
 ; uninstall entry, UNINSTALLER_KEY_NAME) silently and returns once it and
-; its removal script have ended.
+; its removal script have ended. Anything else the entry names, or an
+; uninstall that fails, stops the install before it writes anything.
 !macro UninstallerRemovePrevious
   !ifndef UNINSTALLER_KEY_NAME
     !error "${UninstallerRemovePrevious} finds the earlier version by the name of its uninstall entry: define UNINSTALLER_KEY_NAME before the include"
@@ -553,6 +587,128 @@ Function UninstallerProgramName
   Exch $0
 FunctionEnd
 
+; 1 when the two texts on the stack are the same name as Windows compares
+; names of files and keys (ordinal, without case), else 0.
+Function UninstallerSameName
+  Exch $0
+  Exch
+  Exch $1
+  ; bIgnoreCase; CSTR_EQUAL is 2.
+  System::Call "kernel32::CompareStringOrdinal(w r0, i -1, w r1, i -1, i 1) i .r0"
+  ${If} $0 = 2
+    StrCpy $0 1
+  ${Else}
+    StrCpy $0 0
+  ${EndIf}
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; 1 when the text below the top of the stack holds any of the characters on
+; top (compared exactly), else 0.
+Function UninstallerHoldsAny
+  Exch $0      ; the characters
+  Exch
+  Exch $1      ; the text
+  System::Call "shlwapi::StrPBrkW(w r1, w r0) p .r0"
+  ${If} $0 P<> 0
+    StrCpy $0 1
+  ${Else}
+    StrCpy $0 0
+  ${EndIf}
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; How many names the path on top of the stack has below the folder under
+; it, when it is a plain path there, by the uninstaller's own rule for its
+; folders: the folder exactly as written, a backslash, then names separated
+; by single backslashes, none empty, none ending in a dot or a space (so no
+; "." or "..": Win32 drops those and names another file), and no "/" or ":"
+; anywhere after the folder. 0 for any other path.
+Function UninstallerNamesBelow
+  Exch $0      ; the path
+  Exch
+  Exch $1      ; the folder
+  Push $2
+  Push $3
+  Push $4
+  StrLen $2 "$1\"
+  StrCpy $3 $0 $2
+  ${If} $3 S!= "$1\"
+    StrCpy $0 0
+  ${Else}
+    StrCpy $1 $0 "" $2
+    StrCpy $0 1        ; the names so far
+    StrCpy $2 0        ; where in the rest
+    StrCpy $4 "\"      ; the character before, as if the rest began a name
+    ${Do}
+      StrCpy $3 $1 1 $2
+      ${If} $3 == "/"
+      ${OrIf} $3 == ":"
+        StrCpy $0 0
+      ${ElseIf} $3 == "\"
+      ${OrIf} $3 == ""
+        ${If} $4 == "\"
+        ${OrIf} $4 == "."
+        ${OrIf} $4 == " "
+          StrCpy $0 0
+        ${ElseIf} $3 == "\"
+          IntOp $0 $0 + 1
+        ${EndIf}
+      ${EndIf}
+      ${IfThen} $0 = 0 ${|} ${Break} ${|}
+      ${IfThen} $3 == "" ${|} ${Break} ${|}
+      StrCpy $4 $3
+      IntOp $2 $2 + 1
+    ${Loop}
+  ${EndIf}
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; The exe that the uninstall command line on the stack starts: what its
+; leading quotes hold, else what comes up to its first ".exe"; "" for none.
+Function UninstallerEntryExe
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  StrCpy $1 $0 1
+  ${If} $1 == "$\""
+    StrCpy $1 $0 "" 1
+    StrCpy $2 0
+    ${Do}
+      StrCpy $3 $1 1 $2
+      ${IfThen} $3 == "$\"" ${|} ${Break} ${|}
+      ${IfThen} $3 == "" ${|} ${Break} ${|}
+      IntOp $2 $2 + 1
+    ${Loop}
+    StrCpy $0 $1 $2
+  ${Else}
+    StrCpy $1 ""
+    StrCpy $2 0
+    ${Do}
+      StrCpy $3 $0 4 $2
+      ${IfThen} $3 == "" ${|} ${Break} ${|}
+      ${If} $3 == ".exe"
+        IntOp $2 $2 + 4
+        StrCpy $1 $0 $2
+        ${Break}
+      ${EndIf}
+      IntOp $2 $2 + 1
+    ${Loop}
+    StrCpy $0 $1
+  ${EndIf}
+  Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
 ; ---------------------------------------------------------------------------
 ; Stopping, and undoing what the install did
 
@@ -630,7 +786,9 @@ Function UninstallerRollback
   Push $2
   Push $3
   ${If} $UninstallerState == "logging"
+  ${AndIf} $UninstallerLog != ""
     FileClose $UninstallerLog
+    StrCpy $UninstallerLog ""
   ${EndIf}
   ; The installer's current folder is $OUTDIR, which no RMDir could remove.
   Call UninstallerLeaveOutDir
@@ -670,6 +828,9 @@ Function UninstallerRollback
     ${Loop}
     FileClose $0
   ${Next}
+  ${If} $UninstallerPlacedExe = 1
+    Delete "$INSTDIR\Uninstall.exe"
+  ${EndIf}
   ${If} $UninstallerPrevious != ""
     CopyFiles /SILENT "$UninstallerPrevious" "$INSTDIR\INSTALL.LOG"
   ${Else}
@@ -698,9 +859,9 @@ FunctionEnd
 ; ---------------------------------------------------------------------------
 ; Checking paths
 
-; The text on the stack must convert to the ANSI code page exactly;
-; otherwise the install stops. Returns its length in bytes.
-Function UninstallerAnsiLength
+; The length in bytes of the text on the stack in the ANSI code page, -1
+; when it does not convert exactly (no best fit) or is over 2047 bytes.
+Function UninstallerAnsiBytes
   Exch $0
   Push $1
   Push $2
@@ -713,11 +874,10 @@ Function UninstallerAnsiLength
   System::Free $3
   ${If} $1 = 0
   ${OrIf} $2 <> 0
-    System::Call "kernel32::GetACP() i .r1"
-    Push "The ANSI code page of this system (code page $1) cannot write this name exactly, so the uninstaller could not use it: $0$\r$\n$\r$\nInstall into a folder, and give the files names, made of letters that code page has."
-    Call UninstallerFail
+    StrCpy $0 -1
+  ${Else}
+    IntOp $0 $1 - 1
   ${EndIf}
-  IntOp $0 $1 - 1
   Pop $3
   Pop $2
   Pop $1
@@ -730,12 +890,80 @@ Function UninstallerCheckPath
   Exch $0
   Push $1
   Push $0
-  Call UninstallerAnsiLength
+  Call UninstallerAnsiBytes
   Pop $1
+  ${If} $1 < 0
+    System::Call "kernel32::GetACP() i .r1"
+    Push "The ANSI code page of this system (code page $1) cannot write this name exactly, so the uninstaller could not use it: $0$\r$\n$\r$\nInstall into a folder, and give the files names, made of letters that code page has."
+    Call UninstallerFail
+  ${EndIf}
   ${If} $1 > 259
     Push "This path is $1 bytes long in the ANSI code page, more than the 259 that the uninstaller reads: $0$\r$\n$\r$\nChoose a shorter install folder, or give the file a shorter name."
     Call UninstallerFail
   ${EndIf}
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; A name that the uninstaller takes in the ANSI code page (on top of the
+; stack; below it, what it names) must convert exactly; otherwise the
+; install stops: the uninstaller would refuse its configuration, and every
+; uninstall would stop with an error.
+Function UninstallerCheckName
+  Exch $0      ; the name
+  Exch
+  Exch $1      ; what it names
+  Push $2
+  Push $0
+  Call UninstallerAnsiBytes
+  Pop $2
+  ${If} $2 < 0
+    System::Call "kernel32::GetACP() i .r2"
+    Push "The ANSI code page of this system (code page $2) cannot write the $1 $\"$0$\" exactly, so the uninstaller could not remove it, and every uninstall would stop with an error.$\r$\n$\r$\nThis installer is made for systems whose code page has the letters of that name."
+    Call UninstallerFail
+  ${EndIf}
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; The names that the uninstaller takes in the ANSI code page, split as
+; configure splits them, each converted as UninstallerCheckName does.
+Function UninstallerCheckNames
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  !ifdef UNINSTALLER_KEY_NAME
+    Push "key name"
+    Push "${UNINSTALLER_KEY_NAME}"
+    Call UninstallerCheckName
+  !endif
+  !ifdef UNINSTALLER_SETTINGS_KEY
+    Push "settings key"
+    Push "${UNINSTALLER_SETTINGS_KEY}"
+    Call UninstallerCheckName
+    !ifdef UNINSTALLER_SETTINGS_VALUES
+      StrCpy $0 "${UNINSTALLER_SETTINGS_VALUES}"
+      StrCpy $1 0
+      StrCpy $2 ""
+      ${Do}
+        StrCpy $3 $0 1 $1
+        ${If} $3 == ","
+        ${OrIf} $3 == ""
+          Push "settings value name"
+          Push $2
+          Call UninstallerCheckName
+          StrCpy $2 ""
+        ${Else}
+          StrCpy $2 "$2$3"
+        ${EndIf}
+        IntOp $1 $1 + 1
+      ${LoopUntil} $3 == ""
+    !endif
+  !endif
+  Pop $3
+  Pop $2
   Pop $1
   Pop $0
 FunctionEnd
@@ -755,6 +983,15 @@ Function UninstallerBegin
   StrCpy $UninstallerPrevious ""
   StrCpy $UninstallerSets ""
   StrCpy $UninstallerMadeFolder ""
+  StrCpy $UninstallerProtected 0
+  StrCpy $UninstallerPlacedExe 0
+  StrCpy $UninstallerControls ""
+  ${For} $0 1 31
+    IntFmt $1 "%c" $0
+    StrCpy $UninstallerControls "$UninstallerControls$1"
+  ${Next}
+  IntFmt $1 "%c" 0x7F
+  StrCpy $UninstallerControls "$UninstallerControls$1"
   ; NSIS gives a drive root as "C:" (or "C:\").
   StrCpy $0 "$INSTDIR" "" 1
   ${If} $0 == ":"
@@ -805,17 +1042,7 @@ Function UninstallerBegin
   StrCpy $UninstallerState "begun"
   Push "$INSTDIR\Uninstall.exe"
   Call UninstallerCheckPath
-  ; The keys' names, which the uninstaller takes in the ANSI code page.
-  !ifdef UNINSTALLER_KEY_NAME
-    Push "${UNINSTALLER_KEY_NAME}"
-    Call UninstallerAnsiLength
-    Pop $0
-  !endif
-  !ifdef UNINSTALLER_SETTINGS_KEY
-    Push "${UNINSTALLER_SETTINGS_KEY}"
-    Call UninstallerAnsiLength
-    Pop $0
-  !endif
+  Call UninstallerCheckNames
 
   Pop $3
   Pop $2
@@ -823,14 +1050,53 @@ Function UninstallerBegin
   Pop $0
 FunctionEnd
 
-; Before the first line is written: an INSTALL.LOG already in $INSTDIR must be
-; this program's (the program name of its first line, or its uninstall entry
-; naming $INSTDIR); it is kept, to carry its lines into the new log. Then
-; the folder is made, protected and the log opened.
-Function UninstallerStartLog
+; 1 when the uninstall entry $UninstallerKey (HKLM, 32-bit view) names
+; $INSTDIR: its InstallLocation is $INSTDIR, or its UninstallString starts
+; $INSTDIR\Uninstall.exe, as Windows compares names. Else 0, no entry too.
+Function UninstallerEntryNamesFolder
   Push $0
   Push $1
-  Push $2
+  SetRegView 32
+  ReadRegStr $0 HKLM "${UNINSTALLER_ENTRY_PARENT}\$UninstallerKey" "InstallLocation"
+  ReadRegStr $1 HKLM "${UNINSTALLER_ENTRY_PARENT}\$UninstallerKey" "UninstallString"
+  SetRegView lastused
+  Push $0
+  Push "$INSTDIR"
+  Call UninstallerSameName
+  Pop $0
+  Push $1
+  Call UninstallerEntryExe
+  Pop $1
+  ${If} $0 = 0
+  ${AndIf} $1 != ""
+    Push $1
+    Push "$INSTDIR\Uninstall.exe"
+    Call UninstallerSameName
+    Pop $0
+  ${EndIf}
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; Before the first line is written, what $INSTDIR already holds of an
+; uninstaller must be this program's earlier install, else the install
+; stops: an Uninstall.exe must be ours, and an INSTALL.LOG is adopted only
+; when its first line gives this program's name, our Uninstall.exe lies
+; beside it, and this program's uninstall entry names $INSTDIR (only an
+; administrator writes it; anyone may make a folder at a drive's root and
+; put a log there).
+Function UninstallerCheckEarlier
+  Push $0
+  Push $1
+  ${If} ${FileExists} "$INSTDIR\Uninstall.exe"
+    Push "$INSTDIR\Uninstall.exe"
+    Call UninstallerOurFlags
+    Pop $0
+    ${If} $0 = -2
+      Push "$INSTDIR holds an Uninstall.exe that is not this uninstaller: another program's, perhaps. Installing $UninstallerName here would replace it.$\r$\n$\r$\nChoose another folder."
+      Call UninstallerFail
+    ${EndIf}
+  ${EndIf}
   ${If} ${FileExists} "$INSTDIR\INSTALL.LOG"
     StrCpy $1 ""
     ClearErrors
@@ -841,18 +1107,46 @@ Function UninstallerStartLog
     ${EndIf}
     Push $1
     Call UninstallerTrimLine
+    Pop $1
+    Push $1
+    Push $UninstallerControls
+    Call UninstallerHoldsAny
+    Pop $0
+    ${IfThen} $0 = 1 ${|} StrCpy $1 "" ${|}
+    Push $1
     Call UninstallerProgramName
     Pop $1
-    StrCpy $2 ""
-    SetRegView 32
-    ReadRegStr $2 HKLM "${UNINSTALLER_ENTRY_PARENT}\$UninstallerKey" "InstallLocation"
-    SetRegView lastused
-    ${If} $1 != $UninstallerName
-    ${AndIf} $2 != $INSTDIR
-      ${IfThen} $1 == "" ${|} StrCpy $1 "a program whose log names none" ${|}
-      Push "$INSTDIR already holds the install log (INSTALL.LOG) of another program, $1. Installing $UninstallerName here would replace that program's log and Uninstall.exe, and uninstalling either program would remove the other's files.$\r$\n$\r$\nChoose another folder."
+    Push $1
+    Push $UninstallerName
+    Call UninstallerSameName
+    Pop $0
+    ${If} $1 == ""
+      StrCpy $1 "its first line names no program"
+    ${ElseIf} $0 = 0
+      StrCpy $1 "it is the log of $1"
+    ${ElseIfNot} ${FileExists} "$INSTDIR\Uninstall.exe"
+      StrCpy $1 "no Uninstall.exe lies beside it"
+    ${Else}
+      Call UninstallerEntryNamesFolder
+      Pop $0
+      StrCpy $1 ""
+      ${IfThen} $0 = 0 ${|} StrCpy $1 "the uninstall entry $UninstallerKey does not name this folder" ${|}
+    ${EndIf}
+    ${If} $1 != ""
+      Push "$INSTDIR holds an install log (INSTALL.LOG) that is not an earlier install of $UninstallerName: $1. Installing here would make the uninstall of $UninstallerName delete the files that log names.$\r$\n$\r$\nChoose another folder."
       Call UninstallerFail
     ${EndIf}
+  ${EndIf}
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; Before the first line is written: what $INSTDIR holds is checked, and this
+; program's earlier log kept, to carry its lines into the new log. Then the
+; folder is made, protected and the log opened.
+Function UninstallerStartLog
+  Call UninstallerCheckEarlier
+  ${If} ${FileExists} "$INSTDIR\INSTALL.LOG"
     InitPluginsDir
     StrCpy $UninstallerPrevious "$PLUGINSDIR\previous.log"
     CopyFiles /SILENT "$INSTDIR\INSTALL.LOG" "$UninstallerPrevious"
@@ -868,9 +1162,6 @@ Function UninstallerStartLog
     Call UninstallerFail
   ${EndIf}
   StrCpy $UninstallerState "logging"
-  Pop $2
-  Pop $1
-  Pop $0
 FunctionEnd
 
 ; An elevated uninstall trusts INSTALL.LOG and the exe beside it: in a
@@ -884,8 +1175,6 @@ Function UninstallerProtectFolder
   !ifndef UNINSTALLER_KEEP_FOLDER_ACCESS
   Push $0
   Push $1
-  Push $2
-  Push $3
   ${Do}
     ${If} $UninstallerMadeFolder == ""
     ${AndIf} $UninstallerWasEmpty <> 1
@@ -900,29 +1189,239 @@ Function UninstallerProtectFolder
     StrLen $0 "$PROGRAMFILES64\"
     StrCpy $0 $1 $0
     ${IfThen} $0 == "$PROGRAMFILES64\" ${|} ${Break} ${|}
+    Call UninstallerMayTakeOwnership
     ; Owner Administrators; protected: nothing inherited from the parent;
     ; inherited by every file and folder inside.
-    StrCpy $0 "O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)"
-    System::Call "advapi32::ConvertStringSecurityDescriptorToSecurityDescriptorW(w r0, i 1, *p .r1, p 0) i .r0"
+    Push "O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)"
+    Call UninstallerDescribe
+    Push "$INSTDIR"
+    Push ${UNINSTALLER_PROTECTED_DACL}
+    Call UninstallerSecure
+    Pop $0
+    Push ""
+    Call UninstallerDescribe
     ${If} $0 = 0
-      DetailPrint "Could not make the access list of $INSTDIR"
-      ${Break}
-    ${EndIf}
-    System::Call "advapi32::GetSecurityDescriptorOwner(p r1, *p .r2, *i) i"
-    System::Call "advapi32::GetSecurityDescriptorDacl(p r1, *i, *p .r3, *i) i"
-    StrCpy $0 "$INSTDIR"
-    ; SE_FILE_OBJECT; OWNER_, DACL_ and PROTECTED_DACL_SECURITY_INFORMATION
-    System::Call "advapi32::SetNamedSecurityInfoW(w r0, i 1, i 0x80000005, p r2, p 0, p r3, p 0) i .r0"
-    System::Call "kernel32::LocalFree(p r1)"
-    ${If} $0 <> 0
+      StrCpy $UninstallerProtected 1
+    ${Else}
       DetailPrint "Could not restrict the access list of $INSTDIR (error $0)"
     ${EndIf}
   ${LoopUntil} 1 = 1
+  Pop $1
+  Pop $0
+  !endif
+FunctionEnd
+
+; Enables SeTakeOwnershipPrivilege, which an administrator's token holds
+; disabled: it lets UninstallerSecure make a file that denies administrators
+; WRITE_OWNER theirs. Nothing happens for a token without it.
+Function UninstallerMayTakeOwnership
+  Push $0
+  Push $1
+  Push $2
+  System::Call "kernel32::GetCurrentProcess() p .r0"
+  ; TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY
+  System::Call "advapi32::OpenProcessToken(p r0, i 0x28, *p .r1) i .r0"
+  ${If} $0 <> 0
+    ; TOKEN_PRIVILEGES: one LUID_AND_ATTRIBUTES, SE_PRIVILEGE_ENABLED.
+    System::Call "*(i 1, i 0, i 0, i 2) p .r2"
+    IntPtrOp $0 $2 + 4
+    System::Call "advapi32::LookupPrivilegeValueW(p 0, w 'SeTakeOwnershipPrivilege', p r0) i .r0"
+    ${If} $0 <> 0
+      System::Call "advapi32::AdjustTokenPrivileges(p r1, i 0, p r2, i 0, p 0, p 0) i"
+    ${EndIf}
+    System::Free $2
+    System::Call "kernel32::CloseHandle(p r1)"
+  ${EndIf}
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; Makes the security descriptor of the SDDL text on the stack the one that
+; UninstallerSecure gives, freeing the one before ("" frees it only).
+Function UninstallerDescribe
+  Exch $0
+  Push $1
+  ${If} $UninstallerDescriptor != ""
+  ${AndIf} $UninstallerDescriptor P<> 0
+    System::Call "kernel32::LocalFree(p $UninstallerDescriptor)"
+  ${EndIf}
+  StrCpy $UninstallerDescriptor 0
+  StrCpy $UninstallerOwnerSid 0
+  StrCpy $UninstallerAcl 0
+  ${If} $0 != ""
+    System::Call "advapi32::ConvertStringSecurityDescriptorToSecurityDescriptorW(w r0, i 1, *p .r1, p 0) i .r0"
+    ${If} $0 <> 0
+      StrCpy $UninstallerDescriptor $1
+      System::Call "advapi32::GetSecurityDescriptorOwner(p r1, *p .r0, *i) i"
+      StrCpy $UninstallerOwnerSid $0
+      System::Call "advapi32::GetSecurityDescriptorDacl(p r1, *i, *p .r0, *i) i"
+      StrCpy $UninstallerAcl $0
+    ${EndIf}
+  ${EndIf}
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; Gives the path below the top of the stack the owner of the descriptor
+; that UninstallerDescribe made (the Administrators group), then its access
+; list, with the flags on top. Owner first: someone else's file that lets
+; administrators write it but not change its access list becomes theirs,
+; and an owner may always change the access list. Returns the first error,
+; 0 for none.
+Function UninstallerSecure
+  Exch $0      ; the flags
+  Exch
+  Exch $1      ; the path
+  Push $2
+  ; ERROR_INVALID_PARAMETER when there is no descriptor.
+  StrCpy $2 87
+  ${If} $UninstallerOwnerSid P<> 0
+    System::Call "advapi32::SetNamedSecurityInfoW(w r1, i ${UNINSTALLER_FILE_OBJECT}, i ${UNINSTALLER_OWNER}, p $UninstallerOwnerSid, p 0, p 0, p 0) i .r2"
+    ${If} $2 = 0
+      System::Call "advapi32::SetNamedSecurityInfoW(w r1, i ${UNINSTALLER_FILE_OBJECT}, i r0, p 0, p 0, p $UninstallerAcl, p 0) i .r2"
+    ${EndIf}
+  ${EndIf}
+  StrCpy $0 $2
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; A path that this install wrote in the protected $INSTDIR (on the stack)
+; gets the Administrators group as its owner and the access list the
+; folder passes on: a file that someone had put there before the install
+; overwrote it would otherwise stay theirs, and they could change its
+; access list again. A path that is gone is passed over; a link or junction
+; (a reparse point) is never followed, nor its target changed. Returns why
+; the install must stop, "" when it need not.
+Function UninstallerOwnWrittenPath
+  Exch $0
+  Push $1
+  System::Call "kernel32::GetFileAttributesW(w r0) i .r1"
+  ${If} $1 = -1
+    StrCpy $0 ""
+  ${Else}
+    IntOp $1 $1 & 0x400
+    ${If} $1 <> 0
+      StrCpy $0 "$0 is a link (a reparse point), which this install did not make: someone may have put it there to redirect the install.$\r$\n$\r$\nChoose another folder."
+    ${Else}
+      Push $0
+      Push ${UNINSTALLER_INHERITED_DACL}
+      Call UninstallerSecure
+      Pop $1
+      ${If} $1 <> 0
+        StrCpy $0 "Could not make the Administrators group the owner of $0 (error $1): whoever owns it could still change it.$\r$\n$\r$\nChoose another folder."
+      ${Else}
+        StrCpy $0 ""
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; The folders between $INSTDIR and the path on the stack, outermost first,
+; through UninstallerOwnWrittenPath, which stops at a link; returns why the
+; install must stop, "" when it need not.
+Function UninstallerOwnWay
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  StrCpy $3 ""
+  StrLen $1 "$INSTDIR\"
+  ${Do}
+    StrCpy $2 $0 1 $1
+    ${If} $2 == "\"
+      StrCpy $2 $0 $1
+      Push $2
+      Call UninstallerOwnWrittenPath
+      Pop $3
+      ${IfThen} $3 != "" ${|} ${Break} ${|}
+    ${EndIf}
+    IntOp $1 $1 + 1
+  ${LoopUntil} $2 == ""
+  StrCpy $0 $3
+  Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; After the install wrote its files into a protected $INSTDIR: every path
+; the new log names below it, the folders on their way (outermost first,
+; so that none is reached through a link), Uninstall.exe and the log.
+Function UninstallerOwnWritten
+  ${If} $UninstallerProtected <> 1
+    Return
+  ${EndIf}
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  Push $5
+  StrCpy $5 ""      ; why the install stops
+  ; Owner Administrators; an empty list of its own: only what the folder
+  ; passes on.
+  Push "O:BAD:"
+  Call UninstallerDescribe
+  ClearErrors
+  FileOpen $0 "$INSTDIR\INSTALL.LOG" r
+  ${IfNot} ${Errors}
+    StrCpy $3 ""    ; the folder of the path before, whose way is done
+    ${Do}
+      ClearErrors
+      FileRead $0 $1
+      ${IfThen} ${Errors} ${|} ${Break} ${|}
+      Push $1
+      Call UninstallerTrimLine
+      Pop $1
+      Push "$INSTDIR"
+      Push $1
+      Call UninstallerNamesBelow
+      Pop $2
+      ${IfThen} $2 < 1 ${|} ${Continue} ${|}
+      Push $1
+      Call UninstallerParent
+      Pop $4
+      ${If} $4 S!= $3
+        Push $1
+        Call UninstallerOwnWay
+        Pop $5
+        StrCpy $3 $4
+      ${EndIf}
+      ${If} $5 == ""
+        Push $1
+        Call UninstallerOwnWrittenPath
+        Pop $5
+      ${EndIf}
+    ${LoopUntil} $5 != ""
+    FileClose $0
+  ${EndIf}
+  ${If} $5 == ""
+    Push "$INSTDIR\Uninstall.exe"
+    Call UninstallerOwnWrittenPath
+    Pop $5
+  ${EndIf}
+  ${If} $5 == ""
+    Push "$INSTDIR\INSTALL.LOG"
+    Call UninstallerOwnWrittenPath
+    Pop $5
+  ${EndIf}
+  Push ""
+  Call UninstallerDescribe
+  ${If} $5 != ""
+    Push $5
+    Call UninstallerFail
+  ${EndIf}
+  Pop $5
+  Pop $4
   Pop $3
   Pop $2
   Pop $1
   Pop $0
-  !endif
 FunctionEnd
 
 ; The full path on the stack, checked and written to the log; the first
@@ -938,9 +1437,11 @@ Function UninstallerLogChecked
   ; A wildcard the script made at run time, or a character that no file
   ; name holds: a stopped install's Delete would take it as a pattern and
   ; delete every file it matches, and the uninstaller would delete nothing.
-  StrCpy $1 '*?<>|"'
-  System::Call "shlwapi::StrPBrkW(w r0, w r1) p .r1"
-  ${If} $1 P<> 0
+  Push $0
+  Push '${UNINSTALLER_NOT_IN_NAMES}'
+  Call UninstallerHoldsAny
+  Pop $1
+  ${If} $1 = 1
     Push "A logged path names one file, and no file name holds * ? < > | or $\": $0$\r$\n$\r$\nA wildcard would make a stopped install delete every file it matches, and the uninstall would leave it; log each file by its own name."
     Call UninstallerFail
   ${EndIf}
@@ -1038,10 +1539,209 @@ FunctionEnd
 ; ---------------------------------------------------------------------------
 ; The end: the earlier log's lines, Uninstall.exe, the uninstall entry
 
+; 1 when the folder on the stack is one of the shortcut folders the
+; include's users log shortcuts in: $SMPROGRAMS or $DESKTOP, all users' or
+; the current user's, else 0.
+Function UninstallerIsShortcutFolder
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  StrCpy $3 0
+  ; CSIDL_PROGRAMS, CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_PROGRAMS,
+  ; CSIDL_COMMON_DESKTOPDIRECTORY, as NSIS takes them.
+  ${ForEach} $1 0 3 + 1
+    ${Select} $1
+      ${Case} 0
+        StrCpy $2 0x0002
+      ${Case} 1
+        StrCpy $2 0x0010
+      ${Case} 2
+        StrCpy $2 0x0017
+      ${CaseElse}
+        StrCpy $2 0x0019
+    ${EndSelect}
+    System::Call "shell32::SHGetFolderPathW(p 0, i r2, p 0, i 0, w .r2) i .r4"
+    ${If} $4 = 0
+    ${AndIf} $2 S== $0
+      StrCpy $3 1
+    ${EndIf}
+  ${Next}
+  StrCpy $0 $3
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; Why a line of the earlier log (on the stack, as read) names nothing that
+; this program's earlier install put in place, "" when it may: a plain path
+; below $INSTDIR, or one directly in a shortcut folder.
+Function UninstallerForeignLine
+  Exch $0
+  Push $1
+  Push $2
+  Push $0
+  Push $UninstallerControls
+  Call UninstallerHoldsAny
+  Pop $1
+  Push $0
+  Push '${UNINSTALLER_NOT_IN_NAMES}'
+  Call UninstallerHoldsAny
+  Pop $2
+  IntOp $1 $1 | $2
+  Push "$INSTDIR"
+  Push $0
+  Call UninstallerNamesBelow
+  Pop $2
+  ${If} $1 = 1
+    StrCpy $0 "it holds a character that ends a line for the uninstaller or that no file name has"
+  ${ElseIf} $0 == "$INSTDIR\Uninstall.exe"
+  ${OrIf} $0 == "$INSTDIR\INSTALL.LOG"
+    StrCpy $0 "the uninstaller and its log are not logged"
+  ${ElseIf} $2 > 0
+    StrCpy $0 ""
+  ${Else}
+    Push $0
+    Call UninstallerParent
+    Pop $1
+    Push $1
+    Call UninstallerIsShortcutFolder
+    Pop $2
+    ${If} $2 = 1
+      Push $1
+      Push $0
+      Call UninstallerNamesBelow
+      Pop $2
+    ${EndIf}
+    ${If} $2 = 1
+      StrCpy $0 ""
+    ${Else}
+      StrCpy $0 "it lies outside $INSTDIR and the shortcut folders"
+    ${EndIf}
+  ${EndIf}
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; The bytes of the text on top of the stack in the ANSI code page (no best
+; fit) into the buffer below it, when they are exactly the first bytes of
+; the line as read (the two below: its bytes, their number) and only bytes
+; that end a line for the uninstaller (0x00-0x1F, 0x7F) follow them. Returns
+; their number, -1 when the text is not what the uninstaller will read.
+Function UninstallerReadsAsWritten
+  Exch $0      ; the text
+  Exch
+  Exch $1      ; the buffer for its bytes, 4096
+  Exch 2
+  Exch $2      ; the number of bytes read
+  Exch 3
+  Exch $3      ; the bytes read
+  Push $4
+  Push $5
+  Push $6
+  StrCpy $5 0
+  System::Call "kernel32::WideCharToMultiByte(i 0, i 0x400, w r0, i -1, p r1, i 4096, p 0, *i 0 r5) i .r4"
+  IntOp $4 $4 - 1
+  ${If} $4 < 1
+  ${OrIf} $5 <> 0
+  ${OrIf} $4 > $2
+    StrCpy $0 -1
+  ${Else}
+    StrCpy $0 $4
+    System::Call "ntdll::RtlCompareMemory(p r3, p r1, i r4) i .r5"
+    ${IfThen} $5 <> $4 ${|} StrCpy $0 -1 ${|}
+    ${DoWhile} $4 < $2
+      IntPtrOp $5 $3 + $4
+      System::Call "*$5(&i1 .r6)"
+      IntOp $6 $6 & 0xFF
+      ${If} $6 >= 0x20
+      ${AndIf} $6 <> 0x7F
+        StrCpy $0 -1
+      ${EndIf}
+      IntOp $4 $4 + 1
+    ${Loop}
+  ${EndIf}
+  Pop $6
+  Pop $5
+  Pop $4
+  Pop $3
+  Exch 2
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; One line of the earlier log into the new log (the text on top of the
+; stack, which FileRead read from the file at the bottom between the two
+; offsets in between), when it names what the earlier install put in place
+; (UninstallerForeignLine) and reads as written (UninstallerReadsAsWritten),
+; as those bytes and CR LF; otherwise the details say why it is left out.
+Function UninstallerCarryLine
+  Exch $0      ; the text
+  Exch
+  Exch $1      ; the offset after it
+  Exch 2
+  Exch $2      ; the offset where it begins
+  Exch 3
+  Exch $3      ; the file
+  Push $4
+  Push $5
+  Push $6
+  IntOp $4 $1 - $2
+  StrCpy $5 -1
+  IntPtrOp $6 $UninstallerLineBytes + 4096
+  ${If} $4 <= 4096
+    FileSeek $3 $2 SET
+    System::Call "kernel32::ReadFile(p r3, p $UninstallerLineBytes, i r4, *i .r4, p 0) i .r5"
+    FileSeek $3 $1 SET
+    ${If} $5 <> 0
+      Push $UninstallerLineBytes
+      Push $4
+      Push $6
+      Push $0
+      Call UninstallerReadsAsWritten
+      Pop $5
+    ${Else}
+      StrCpy $5 -1
+    ${EndIf}
+  ${EndIf}
+  Push $0
+  Call UninstallerForeignLine
+  Pop $4
+  ${If} $5 > 259
+    StrCpy $4 "it is longer than the 259 bytes the uninstaller reads"
+  ${ElseIf} $5 < 0
+    StrCpy $4 "it does not read back as written in the ANSI code page"
+  ${EndIf}
+  ${If} $4 != ""
+    DetailPrint "Left out of the new log, as $4: $0"
+  ${Else}
+    System::Call "kernel32::WriteFile(p $UninstallerLog, p r6, i r5, *i, p 0) i"
+    FileWrite $UninstallerLog "$\r$\n"
+    Push "logged"
+    Push $0
+    Call UninstallerAddToSet
+  ${EndIf}
+  Pop $6
+  Pop $5
+  Pop $4
+  Pop $3
+  Exch 2
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
 ; The lines of an earlier install's log that this install did not write go
-; into the new log, byte for byte, so that the uninstall removes the files
-; of every version. A line longer than FileRead takes comes in pieces; none
-; of them is a line of its own, so each piece goes with the line's first.
+; into the new log, so that the uninstall removes the files of every
+; version, but only those that name what that install put in place, judged
+; as the uninstaller will read them (UninstallerCarryLine). A line longer
+; than FileRead takes comes in pieces; the first one is judged (and left
+; out: it is far longer than the uninstaller reads), the rest go with it.
 Function UninstallerCarryPrevious
   ${If} $UninstallerPrevious == ""
     Return
@@ -1052,68 +1752,45 @@ Function UninstallerCarryPrevious
   Push $3
   Push $4
   Push $5
-  Push $6
-  Push $7
-  Push $8
   ClearErrors
   FileOpen $0 "$UninstallerPrevious" r
-  ${If} ${Errors}
-    Goto done
-  ${EndIf}
-  FileSeek $0 0 END $5
-  FileSeek $0 0 SET
-  StrCpy $6 0      ; 1 inside a long line
-  StrCpy $8 0      ; 1 while the line is skipped
-  ${Do}
-    FileSeek $0 0 CUR $1
-    ClearErrors
-    FileRead $0 $2
-    ${IfThen} ${Errors} ${|} ${Break} ${|}
-    FileSeek $0 0 CUR $3
-    StrLen $7 $2
-    Push $2
-    Call UninstallerTrimLine
-    Pop $2
-    ; Whether this piece starts a line, then whether the line goes on: a
-    ; piece is the longest text FileRead gives, with no line end after it.
-    StrCpy $4 $6
-    StrCpy $6 0
-    ${If} $7 >= ${UNINSTALLER_READ_MAX}
-      StrCpy $6 1
-    ${EndIf}
-    ${If} $4 = 0
-      StrCpy $8 1
-      ${If} $2 != ""
-        Push "logged"
-        Push $2
-        Call UninstallerInSet
-        Pop $8
+  ${IfNot} ${Errors}
+    ; The line's bytes as read; from 4096 on, the text's.
+    System::Alloc 8192
+    Pop $UninstallerLineBytes
+    StrCpy $5 0      ; 1 inside a long line
+    ${Do}
+      FileSeek $0 0 CUR $1
+      ClearErrors
+      FileRead $0 $2
+      ${IfThen} ${Errors} ${|} ${Break} ${|}
+      FileSeek $0 0 CUR $3
+      StrCpy $4 $5
+      StrLen $5 $2
+      ${If} $5 >= ${UNINSTALLER_READ_MAX}
+        StrCpy $5 1
+      ${Else}
+        StrCpy $5 0
       ${EndIf}
-      ${If} $8 = 0
-        Push "logged"
-        Push $2
-        Call UninstallerAddToSet
-      ${EndIf}
-    ${EndIf}
-    ; The rest of a line that is skipped is skipped too.
-    ${IfThen} $8 = 1 ${|} ${Continue} ${|}
-    FileSeek $0 $1 SET
-    ${DoWhile} $1 < $3
-      FileReadByte $0 $2
-      FileWriteByte $UninstallerLog $2
-      IntOp $1 $1 + 1
+      ${IfThen} $4 = 1 ${|} ${Continue} ${|}
+      Push $2
+      Call UninstallerTrimLine
+      Pop $2
+      ${IfThen} $2 == "" ${|} ${Continue} ${|}
+      Push "logged"
+      Push $2
+      Call UninstallerInSet
+      Pop $4
+      ${IfThen} $4 = 1 ${|} ${Continue} ${|}
+      Push $0
+      Push $1
+      Push $3
+      Push $2
+      Call UninstallerCarryLine
     ${Loop}
-    ${If} $3 = $5
-    ${AndIf} $2 <> 10
-    ${AndIf} $2 <> 13
-      FileWrite $UninstallerLog "$\r$\n"
-    ${EndIf}
-  ${Loop}
-  FileClose $0
-  done:
-  Pop $8
-  Pop $7
-  Pop $6
+    System::Free $UninstallerLineBytes
+    FileClose $0
+  ${EndIf}
   Pop $5
   Pop $4
   Pop $3
@@ -1180,10 +1857,15 @@ Function UninstallerEnd
     Call UninstallerFail
   ${EndIf}
   Call UninstallerCarryPrevious
-  Call UninstallerDeleteSets
   FileClose $UninstallerLog
+  StrCpy $UninstallerLog ""
   StrCpy $UninstallerTarget "$INSTDIR\Uninstall.exe"
+  ${IfNot} ${FileExists} $UninstallerTarget
+    StrCpy $UninstallerPlacedExe 1
+  ${EndIf}
   Call UninstallerPlaceExe
+  Call UninstallerOwnWritten
+  Call UninstallerDeleteSets
   Call UninstallerWriteKeys
   StrCpy $UninstallerState "done"
   Pop $0
@@ -1306,6 +1988,128 @@ Function UninstallerConfigFlags
   Exch $0
 FunctionEnd
 
+; A string of a version resource: the block that GetFileVersionInfoW read
+; (below) and the query on top ("\StringFileInfo\040C04E4\InternalName");
+; "" when it has none.
+Function UninstallerVersionString
+  Exch $0      ; the query
+  Exch
+  Exch $1      ; the block
+  Push $2
+  System::Call "version::VerQueryValueW(p r1, w r0, *p .r1, *i .r2) i .r2"
+  ${If} $2 <> 0
+  ${AndIf} $1 P<> 0
+    System::Call "kernel32::lstrcpynW(w .r0, p r1, i ${NSIS_MAX_STRLEN}) p"
+  ${Else}
+    StrCpy $0 ""
+  ${EndIf}
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; 1 when the version resource of the exe below the top of the stack is our
+; uninstaller's, else 0. On top: 1 when the exe has our configuration; its
+; internal and original file names must then be ours, which configure
+; never changes. Without a configuration the string table must be the
+; released one whole: no single field tells our exe from another vendor's
+; Uninstall.exe, whose names may well be the same.
+Function UninstallerVersionIsOurs
+  Exch $0      ; 1 when configured
+  Exch
+  Exch $1      ; the exe
+  Push $2
+  Push $3
+  Push $4
+  Push $5
+  Push $6
+  StrCpy $5 0
+  System::Call "version::GetFileVersionInfoSizeW(w r1, *i .r2) i .r2"
+  ${If} $2 > 0
+  ${AndIf} $2 <= 65536
+    System::Alloc $2
+    Pop $3
+    System::Call "version::GetFileVersionInfoW(w r1, i 0, i r2, p r3) i .r2"
+    ${If} $2 <> 0
+      System::Call "version::VerQueryValueW(p r3, w '\VarFileInfo\Translation', *p .r1, *i .r4) i .r2"
+    ${EndIf}
+    ${If} $2 <> 0
+    ${AndIf} $4 >= 4
+      System::Call "*$1(&i2 .r1, &i2 .r2)"
+      IntFmt $1 "%04X" $1
+      IntFmt $2 "%04X" $2
+      StrCpy $6 "$1$2"
+      StrCpy $4 "\StringFileInfo\$6\"
+      StrCpy $5 1
+      ${If} $0 <> 1
+      ${AndIf} $6 != "${UNINSTALLER_RELEASED_TABLE}"
+        StrCpy $5 0
+      ${EndIf}
+      Push $3
+      Push "$4InternalName"
+      Call UninstallerVersionString
+      Pop $6
+      ${IfThen} $6 S!= "${UNINSTALLER_INTERNAL_NAME}" ${|} StrCpy $5 0 ${|}
+      Push $3
+      Push "$4OriginalFilename"
+      Call UninstallerVersionString
+      Pop $6
+      ${IfThen} $6 S!= "${UNINSTALLER_ORIGINAL_FILENAME}" ${|} StrCpy $5 0 ${|}
+      ${If} $0 <> 1
+        IntFmt $2 "%c" 0xE9
+        Push $3
+        Push "$4FileDescription"
+        Call UninstallerVersionString
+        Pop $6
+        ${IfThen} $6 S!= "D$2sinstallation du programme" ${|} StrCpy $5 0 ${|}
+        Push $3
+        Push "$4ProductName"
+        Call UninstallerVersionString
+        Pop $6
+        ${IfThen} $6 S!= "D$2sinstallation" ${|} StrCpy $5 0 ${|}
+      ${EndIf}
+    ${EndIf}
+    System::Free $3
+  ${EndIf}
+  StrCpy $0 $5
+  Pop $6
+  Pop $5
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; What the exe on the stack is: the flags of its configuration when it is
+; our uninstaller, configured; -1 when it is ours from before the
+; configuration; -2 when it is not ours or cannot be read. Only its
+; resources are read, as data: none of its code runs.
+Function UninstallerOurFlags
+  Exch $0
+  Push $1
+  Push $2
+  Push $0
+  Call UninstallerConfigFlags
+  Pop $1
+  Push $0
+  ${If} $1 = -1
+    Push 0
+  ${Else}
+    Push 1
+  ${EndIf}
+  Call UninstallerVersionIsOurs
+  Pop $2
+  ${If} $2 = 1
+    StrCpy $0 $1
+  ${Else}
+    StrCpy $0 -2
+  ${EndIf}
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
 ; Runs the command line on the stack in a job object and waits until every
 ; process of the job has ended: the uninstaller and the removal script it
 ; starts, which the job holds too. Returns the first process's exit code,
@@ -1388,84 +2192,131 @@ Function UninstallerRunToTheEnd
   Exch $0
 FunctionEnd
 
+; Why the earlier version's uninstaller did not remove it, from its exit
+; code on the stack ("" when it could not start); "" when it did: 0, or 145
+; (removed, the user's own files left).
+Function UninstallerPreviousFailure
+  Exch $0
+  ${If} $0 == ""
+    StrCpy $0 "could not be started"
+  ${ElseIf} $0 = ${UNINSTALLER_EXIT_REMOVED}
+  ${OrIf} $0 = ${UNINSTALLER_EXIT_LEFTOVERS}
+    StrCpy $0 ""
+  ${ElseIf} $0 = 1602
+    StrCpy $0 "ended with exit code 1602: the uninstall was cancelled"
+  ${ElseIf} $0 = 1603
+    StrCpy $0 "ended with exit code 1603: its install log is damaged, or it could not run"
+  ${ElseIf} $0 = 1730
+    StrCpy $0 "ended with exit code 1730: it may not change the uninstall entry, which takes an administrator"
+  ${Else}
+    StrCpy $0 "ended with exit code $0, which no finished uninstall gives"
+  ${EndIf}
+  Exch $0
+FunctionEnd
+
+; Why the uninstaller on the stack, which an uninstall entry with the
+; InstallLocation below names ("" for none), is not this program's earlier
+; one; "" when it is: ours (UninstallerOurFlags), in that folder, with its
+; INSTALL.LOG beside it.
+Function UninstallerNotPrevious
+  Exch $0      ; the exe
+  Exch
+  Exch $1      ; InstallLocation
+  Push $2
+  Push $3
+  Push $0
+  Call UninstallerParent
+  Pop $2
+  Push $0
+  Call UninstallerOurFlags
+  Pop $3
+  ${If} $3 = -2
+    StrCpy $0 "it is not this uninstaller"
+  ${Else}
+    StrCpy $0 ""
+    ${If} $1 != ""
+      Push $2
+      Push $1
+      Call UninstallerSameName
+      Pop $3
+      ${IfThen} $3 = 0 ${|} StrCpy $0 "it does not lie in the folder the entry names, $1" ${|}
+    ${EndIf}
+    ${If} $0 == ""
+    ${AndIfNot} ${FileExists} "$2\INSTALL.LOG"
+      StrCpy $0 "no install log (INSTALL.LOG) lies beside it"
+    ${EndIf}
+  ${EndIf}
+  Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
 ; The earlier version's uninstaller, from its uninstall entry, run silently
-; to its end. One of ours (INSTALL.LOG beside it) that would show a box in
-; /S or leave emptied folders, as those from before the configuration do,
-; is first replaced by this installer's Uninstall.exe, which reads the same
-; log. Another uninstaller (NSIS's own, say) runs with QuietUninstallString,
-; or UninstallString and /S.
+; to its end, when it is this program's (UninstallerNotPrevious): anything
+; else that the entry names (another vendor's exe, an NSIS uninstaller) is
+; neither run nor replaced, and the install stops before it writes
+; anything, the entry as it was. One of ours that would show a box in /S
+; or leave emptied folders, as those from before the configuration do, is
+; first replaced by this installer's Uninstall.exe, which reads the same
+; log. An uninstall that does not end with 0 or 145 stops the install too,
+; before the new entry is written: the earlier one still names its folder.
+; An entry whose uninstaller is gone has nothing left to run.
 Function UninstallerRemovePrevious
   !ifdef UNINSTALLER_KEY_NAME
+  ${If} $UninstallerState != ""
+    Push "UninstallerRemovePrevious comes before UninstallerBegin"
+    Call UninstallerFail
+  ${EndIf}
   Push $0
   Push $1
   Push $2
   Push $3
   Push $4
   Call UninstallerLeaveOutDir
+  StrCpy $3 "${UNINSTALLER_ENTRY_PARENT}\${UNINSTALLER_KEY_NAME}"
   SetRegView 32
-  ReadRegStr $0 HKLM "${UNINSTALLER_ENTRY_PARENT}\${UNINSTALLER_KEY_NAME}" "UninstallString"
-  ReadRegStr $1 HKLM "${UNINSTALLER_ENTRY_PARENT}\${UNINSTALLER_KEY_NAME}" "QuietUninstallString"
+  ReadRegStr $0 HKLM $3 "UninstallString"
+  ReadRegStr $1 HKLM $3 "InstallLocation"
   SetRegView lastused
-  ; The exe: in quotes, or up to its ".exe".
-  StrCpy $2 $0 1
-  ${If} $2 == "$\""
-    StrCpy $2 $0 "" 1
-    StrCpy $3 0
-    ${Do}
-      StrCpy $4 $2 1 $3
-      ${IfThen} $4 == "$\"" ${|} ${Break} ${|}
-      ${IfThen} $4 == "" ${|} ${Break} ${|}
-      IntOp $3 $3 + 1
-    ${Loop}
-    StrCpy $2 $2 $3
-  ${Else}
-    StrCpy $2 ""
-    StrCpy $3 0
-    ${Do}
-      StrCpy $4 $0 4 $3
-      ${IfThen} $4 == "" ${|} ${Break} ${|}
-      ${If} $4 == ".exe"
-        IntOp $3 $3 + 4
-        StrCpy $2 $0 $3
-        ${Break}
-      ${EndIf}
-      IntOp $3 $3 + 1
-    ${Loop}
-  ${EndIf}
-
+  Push $0
+  Call UninstallerEntryExe
+  Pop $2
   ${If} $2 != ""
-  ${AndIf} ${FileExists} $2
-    Push $2
-    Call UninstallerParent
-    Pop $3
-    ${If} ${FileExists} "$3\INSTALL.LOG"
-      Push $2
-      Call UninstallerConfigFlags
-      Pop $4
-      StrCpy $1 '"$2" /S'
-      IntOp $3 ${UNINSTALLER_CONFIG_QUIET_SILENT} | ${UNINSTALLER_CONFIG_REMOVES_FOLDERS}
-      IntOp $0 $4 & $3
-      ${If} $4 = -1
-      ${OrIf} $0 <> $3
-        DetailPrint "Replacing the earlier version's $2 by this one's, which removes it without a box"
-        StrCpy $UninstallerTarget $2
-        Call UninstallerPlaceExe
-      ${EndIf}
-    ${Else}
-      ; A QuietUninstallString that another installer left names another exe.
-      StrLen $4 $0
-      StrCpy $4 $1 $4
-      ${If} $1 == ""
-      ${OrIf} $4 != $0
-        StrCpy $1 '"$2" /S'
-      ${EndIf}
-      StrCpy $4 0
-    ${EndIf}
-    DetailPrint "Removing the earlier version: $1"
+  ${AndIfNot} ${FileExists} $2
+    DetailPrint "The uninstall entry HKLM\$3 names $2, which is gone: there is no earlier uninstaller to run"
+  ${ElseIf} $2 != ""
     Push $1
+    Push $2
+    Call UninstallerNotPrevious
+    Pop $0
+    ${If} $0 != ""
+      Push "The uninstall entry HKLM\$3 names $2, which is not the uninstaller of an earlier version of this program: $0. It has been neither run nor replaced, and the entry stays as it is.$\r$\n$\r$\nUninstall the program that entry belongs to from the list of installed programs, then install again."
+      Call UninstallerFail
+    ${EndIf}
+    Push $2
+    Call UninstallerOurFlags
+    Pop $4
+    IntOp $1 ${UNINSTALLER_CONFIG_QUIET_SILENT} | ${UNINSTALLER_CONFIG_REMOVES_FOLDERS}
+    IntOp $0 $4 & $1
+    ${If} $4 = -1
+    ${OrIf} $0 <> $1
+      DetailPrint "Replacing the earlier version's $2 by this one's, which removes it without a box"
+      StrCpy $UninstallerTarget $2
+      Call UninstallerPlaceExe
+    ${EndIf}
+    DetailPrint "Removing the earlier version: $\"$2$\" /S"
+    Push '"$2" /S'
     Call UninstallerRunToTheEnd
     Pop $0
     DetailPrint "The earlier version's uninstaller ended with exit code $0"
+    Push $0
+    Call UninstallerPreviousFailure
+    Pop $1
+    ${If} $1 != ""
+      Push "The uninstaller of the earlier version, $2, $1. The earlier version stays installed, and its uninstall entry still names it.$\r$\n$\r$\nUninstall the earlier version from the list of installed programs, then install again."
+      Call UninstallerFail
+    ${EndIf}
     ${If} $4 = -1
       ; An uninstaller from before the configuration removed this key.
       DeleteRegKey /ifnosubkeys HKCU "${UNINSTALLER_FIRST_SETTINGS_PARENT}\${UNINSTALLER_KEY_NAME}"

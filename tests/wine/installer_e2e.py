@@ -119,12 +119,15 @@ PAGE_KEY_RETRY = 5.0
 
 def run_installer_interactive(test, installer, folder, label="setup-pages"):
     """Runs an installer through its pages as a user would: Return on the
-    directory page (Install), Return once it has finished (Close). Returns
-    its exit code and the titles of the windows it showed."""
+    directory page (Install), Return once it has finished (Close), Return
+    on a message box (a window whose title is no page's, "Name Setup"),
+    whose text is read first. Returns its exit code, the titles of the
+    windows it showed and the boxes it showed (winetest.Box, texts as UTF-8)."""
     session = test.wine
     process = session.launch(_installer_line(session, installer, folder, False),
                              application=installer, label=label)
     titles = []
+    boxes = []
     pressed = {}     # title -> when its Return was pressed
     deadline = time.monotonic() + INSTALL_TIMEOUT
     try:
@@ -137,11 +140,16 @@ def run_installer_interactive(test, installer, folder, label="setup-pages"):
                     titles.append(title)
                     session.screenshot(winetest.Box(title.encode(session.codepage, "replace"),
                                                     window), label)
+                if ": " not in title:
+                    if all(box.window != window for box in boxes):
+                        box = winetest.Box(title, window, unicode=True)
+                        session._read_box(box)
+                        boxes.append(box)
                 # Install, and Close once it is done, each once: a second
                 # Return to a page still showing could reach the next one
                 # (Completed) and close it unseen. No key while it copies,
                 # for the same reason. Again only if the key seems lost.
-                if title.endswith(": Installing"):
+                elif title.endswith(": Installing"):
                     continue
                 if title in pressed and now - pressed[title] < PAGE_KEY_RETRY:
                     continue
@@ -151,7 +159,16 @@ def run_installer_interactive(test, installer, folder, label="setup-pages"):
     except BaseException:
         session.stop(process)
         raise
-    return process.returncode, titles
+    return process.returncode, titles, boxes
+
+
+def stop_message(test, installer, folder, label="setup-stopped"):
+    """Runs an installer through its pages, which must stop it with the
+    include's message box and exit code INSTALL_STOPPED; returns the
+    message's text."""
+    exit_code, titles, boxes = run_installer_interactive(test, installer, folder, label)
+    test.assertEqual((exit_code, len(boxes)), (INSTALL_STOPPED, 1), titles)
+    return boxes[0].text.decode("utf-8")
 
 
 def installed(session, folder, files):

@@ -234,14 +234,16 @@ class IncludeBehaviour(winetest.WineTestCase):
         self.assertEqual(e2e.entry_values(self.wine, "Root"), {})
 
     def test_a_folder_outside_program_files_lets_only_administrators_change_it(self):
-        # Wine keeps no access list of its own for a file (only what Unix
-        # permissions can say), so the calls show what Windows would be told.
-        # The trace prints the UTF-16 strings as their ASCII letters.
+        # Wine keeps no owner of its own for a file: it reports the user
+        # whose Unix account runs it, whatever SetNamedSecurityInfoW was
+        # told. So the calls show what Windows would be told. The trace
+        # prints the UTF-16 strings as their ASCII letters.
         files = [("Protected.exe", b"main"), ("data\\level.dat", b"1")]
         cases = [
-            # folder, what is there before, defines, protected
+            # folder, what is there before (None: nothing), defines, protected
             ("C:\\Apps\\Demo", None, [], True),
             ("C:\\Apps\\Empty", [], [], True),
+            ("C:\\Apps\\Upgraded", "an earlier install", [], True),
             ("C:\\Apps\\Shared", ["someone else's.txt"], [], False),
             ("C:\\Apps\\Open", None, ["UNINSTALLER_KEEP_FOLDER_ACCESS"], False),
             ("C:\\Program Files\\Demo Protected", None, [], False),
@@ -250,11 +252,13 @@ class IncludeBehaviour(winetest.WineTestCase):
                      "advapi32.SetNamedSecurityInfoW"]
         for folder, present, defines, protected in cases:
             with self.subTest(folder):
-                if present is not None:
+                setup = e2e.build_installer(self.wine, files, "Protected", defines=defines)
+                if present == "an earlier install":
+                    self.assertEqual(e2e.run_installer(self.wine, setup, folder), 0)
+                elif present is not None:
                     os.makedirs(self.wine.host_path(folder))
                     for name in present:
                         self.wine.write_file(folder + "\\" + name, b"x")
-                setup = e2e.build_installer(self.wine, files, "Protected", defines=defines)
                 run = self.wine.run(e2e._installer_line(self.wine, setup, folder, True),
                                     application=setup, relay=functions,
                                     timeout=e2e.INSTALL_TIMEOUT, label="setup-protected")
@@ -263,17 +267,30 @@ class IncludeBehaviour(winetest.WineTestCase):
                 if not protected:
                     self.assertEqual(calls, [])
                 else:
+                    # The folder: owner Administrators, then its own access
+                    # list; then every file and folder the install wrote in
+                    # it: owner Administrators, then only what the folder
+                    # passes on. SE_FILE_OBJECT; OWNER_, DACL_ with
+                    # PROTECTED_ or UNPROTECTED_SECURITY_INFORMATION.
+                    written = ["Protected.exe", "data", "data\\level.dat", "Uninstall.exe",
+                               "INSTALL.LOG"]
                     descriptors = run.calls("ConvertStringSecurityDescriptorToSecurityDescriptorW",
                                             from_image=False)
                     self.assertEqual([c.args[0].text for c in descriptors], [
-                        b"O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)"])
-                    # The folder; SE_FILE_OBJECT; owner, access list, protected.
+                        b"O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)",
+                        b"O:BAD:"])
+                    expected = [(folder, 1), (folder, 0x80000004)]
+                    for name in written:
+                        expected += [(folder + "\\" + name, 1),
+                                     (folder + "\\" + name, 0x20000004)]
                     self.assertEqual([(c.args[0].text, c.args[1].value, c.args[2].value,
                                        c.retval) for c in calls],
-                                     [(folder.encode(), 1, 0x80000005, 0)])
+                                     [(path.encode(), 1, flags, 0) for path, flags in expected])
                 demo = e2e.installed(self.wine, folder, [f for f, _ in files])
                 e2e.assert_quiet_uninstall(
-                    self, "Protected", demo, exit_code=e2e.EXIT_LEFTOVERS if present else e2e.EXIT_REMOVED)
+                    self, "Protected", demo,
+                    exit_code=e2e.EXIT_LEFTOVERS if isinstance(present, list) and present
+                    else e2e.EXIT_REMOVED)
 
     def test_log_and_keys_made_by_install_log_make_uninstall_cleanly(self):
         folder = "C:\\Program Files\\Demo Made"

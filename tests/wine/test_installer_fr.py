@@ -23,8 +23,8 @@ class AccentedNames(winetest.WineTestCase):
                              self.wine)
         setup = e2e.install_tool(self.wine, built, "DemoSetup.exe")
         before = e2e.snapshot(self.wine, whole=True)
-        exit_code, titles = e2e.run_installer_interactive(self, setup, EXAMPLE_FOLDER)
-        self.assertEqual(exit_code, 0)
+        exit_code, titles, boxes = e2e.run_installer_interactive(self, setup, EXAMPLE_FOLDER)
+        self.assertEqual((exit_code, boxes), (0, []))
         # The installer's own texts are NSIS's English ones; the page that
         # shows the copying may come and go between two looks.
         self.assertEqual((titles[0], titles[-1]), ("D\u00e9mo 1.0 Setup: Installation Folder",

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Installing over an earlier install, with the NSIS include: a later
 version that installs fewer files carries the earlier log's other lines
-into its own, byte for byte, so that one uninstall removes every version;
-another program's folder is refused before anything is written; a stopped
-upgrade leaves the earlier install as it was; ${UninstallerRemovePrevious}
-runs the earlier version's uninstaller (ours configured, ours from before
-the configuration, or NSIS's own) and returns only once its removal has
-ended, so the new Uninstall.exe is there every time."""
+into its own, each as the uninstaller will read it, so that one uninstall
+removes every version; another program's folder is refused before anything
+is written; a stopped upgrade leaves the earlier install as it was;
+${UninstallerRemovePrevious} runs the earlier version's uninstaller (ours
+configured, or ours from before the configuration) and returns only once
+its removal has ended, so the new Uninstall.exe is there every time. What
+is not this program's: test_installer_foreign.py."""
 
 import os
 import sys
@@ -59,32 +60,37 @@ class Upgrades(winetest.WineTestCase):
 
         e2e.assert_quiet_uninstall(self, "Fewer", demo, before)
 
-    def test_the_earlier_log_s_other_lines_are_carried_byte_for_byte(self):
+    def test_the_earlier_log_s_lines_are_carried_as_the_uninstaller_reads_them(self):
         folder = "C:\\Program Files\\Demo Carry"
         files = [("Demo.exe", b"main"), ("readme.txt", b"r")]
         setup = e2e.build_installer(self.wine, files, "Demo", defines=version("Carry", "1.1"))
+        # The earlier install, whose log then holds what an earlier version's could.
+        self.assertEqual(e2e.run_installer(self.wine, setup, folder, "setup-earlier"), 0)
         main, readme = (("%s\\%s" % (folder, f)).encode() for f, _ in files)
-        # A line longer than NSIS reads at once (1023 characters), whose last
-        # part is a line this install writes: it stays one line, whole.
-        long_line = b"C:\\" + b"y" * 1020 + readme + b"\r\n"
-        # Another, twice: the second goes whole, its last part with it.
-        twice = b"C:\\" + b"w" * 1020 + b"\\tail.txt\r\n"
+        inside = lambda name: folder.encode() + b"\\" + name
         carried = [
-            b"C:\\Old\\a\x81b.txt\r\n",           # a byte no 1252 letter has
-            long_line,
-            b"relative.txt\tC:\\Old\\x\r\n",    # a TAB that splits a line
-            b"C:\\Old\\nul\x00", b"C:\\Old\\after\r\n", twice,
+            inside(b"a\x81b.txt"),      # a byte no 1252 letter has, kept as it is
+            inside(b"nul"),             # ended by a NUL, as the uninstaller ends a line
+            inside(b"after"),           # ended by a line feed alone
+            inside(b"last"),            # the last line, without a line end
         ]
-        previous = (main + b"\r\n" + carried[0] + readme + b"\r\n" + carried[1] + carried[2] +
-                    b"\r\n\r\n" + folder.upper().encode() + b"\\README.TXT\r\n" +
-                    carried[3] + carried[4] + twice + twice + b"C:\\Old\\last")
+        previous = b"".join([
+            main, b"\r\n", carried[0], b"\r\n", readme, b"\r\n",
+            # Longer than FileRead takes at once (1023 characters), ending in
+            # a line this install writes: one line, never used, left out.
+            b"C:\\" + b"y" * 1020 + readme + b"\r\n",
+            inside(b"z" * 300) + b"\r\n",            # over the uninstaller's 259 bytes
+            b"relative.txt\t" + inside(b"tab.txt") + b"\r\n",   # a TAB splits it in two
+            b"\r\n\r\n", carried[1], b"\x00", carried[2], b"\n",
+            folder.upper().encode() + b"\\README.TXT\r\n",    # this install's, in capitals
+            b"C:\\Old\\x\r\n",                      # outside the install folder
+            carried[3]])
         self.wine.write_file(folder + "\\INSTALL.LOG", previous)
         self.assertEqual(e2e.run_installer(self.wine, setup, folder), 0)
-        # The lines this install wrote (one in capitals too) are not repeated;
-        # the last line gets its line end.
+        # The lines this install wrote are not repeated; each carried line
+        # gets the line end CR LF.
         self.assertEqual(self.wine.read_file(folder + "\\INSTALL.LOG"),
-                         main + b"\r\n" + readme + b"\r\n" + b"".join(carried) +
-                         b"C:\\Old\\last\r\n")
+                         b"".join(line + b"\r\n" for line in [main, readme] + carried))
 
     def test_another_program_s_folder_is_refused_before_anything_is_written(self):
         folder = "C:\\Program Files\\Shared Folder"
@@ -167,46 +173,6 @@ class RemovePrevious(winetest.WineTestCase):
         self.assertEqual(e2e.text(e2e.entry_values(self.wine, "Old")["InstallLocation"]), folder)
         self.assertEqual(self.wine.listing(folder),
                          ["Demo.exe", "INSTALL.LOG", "Uninstall.exe", "readme.txt"])
-
-    def test_an_uninstaller_made_by_nsis_is_waited_for_through_its_copy(self):
-        # NSIS's own uninstaller starts a copy of itself in the temporary
-        # folder and ends at once; the copy does the removal.
-        previous = "C:\\Program Files\\Demo NSIS"
-        work = os.path.join(self.wine.artifacts, "nsis-uninstaller")
-        os.makedirs(work, exist_ok=True)
-        script = os.path.join(work, "old.nsi")
-        with open(script, "w", newline="\r\n") as f:
-            f.write("\n".join([
-                "Unicode true", 'Name "Demo"', 'OutFile "${OUTFILE}"',
-                "RequestExecutionLevel admin", "Section",
-                '  SetOutPath "$INSTDIR"', '  FileOpen $0 "$INSTDIR\\Demo.exe" w',
-                "  FileClose $0", '  WriteUninstaller "$INSTDIR\\uninst.exe"',
-                "  SetRegView 32",
-                '  WriteRegStr HKLM "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Nsis"'
-                ' "UninstallString" \'"$INSTDIR\\uninst.exe"\'',
-                "SectionEnd", 'Section "Uninstall"', "  Sleep 1500",
-                '  Delete "$INSTDIR\\Demo.exe"', '  Delete "$INSTDIR\\uninst.exe"',
-                '  RMDir "$INSTDIR"', "  SetRegView 32",
-                '  DeleteRegKey HKLM "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Nsis"',
-                "SectionEnd", ""]))
-        built = e2e.makensis(script, os.path.join(work, "old.exe"), self.wine)
-        old = e2e.install_tool(self.wine, built, "old-nsis.exe")
-        self.assertEqual(e2e.run_installer(self.wine, old, previous, "setup-nsis"), 0)
-        self.assertTrue(self.wine.exists(previous + "\\uninst.exe"))
-
-        folder = "C:\\Program Files\\Demo After NSIS"
-        setup = e2e.build_installer(self.wine, [("Demo.exe", b"new")], "Demo",
-                                    defines=version("Nsis", "2.0"),
-                                    before=REMOVE_PREVIOUS + [
-                                        # What the earlier version left, once it returned.
-                                        'FileOpen $0 "C:\\tools\\after-previous.txt" w',
-                                        '${If} ${FileExists} "%s\\*"' % previous,
-                                        '  FileWrite $0 "still there"',
-                                        "${EndIf}", "FileClose $0"])
-        self.assertEqual(e2e.run_installer(self.wine, setup, folder), 0)
-        self.assertEqual(self.wine.read_file("C:\\tools\\after-previous.txt"), b"")
-        self.assertFalse(self.wine.exists(previous))
-        self.assertEqual(e2e.text(e2e.entry_values(self.wine, "Nsis")["InstallLocation"]), folder)
 
 
 if __name__ == "__main__":
