@@ -69,17 +69,77 @@ LONG OpenKey(const WindowsOps& os, HKEY root, const char* path, HKEY* key) {
                             nullptr, key, &disposition);
 }
 
+// A value that names a path: room for a quoted path of MAX_PATH units and
+// what may follow it, and a zero added after the data.
+constexpr DWORD kValueUnits = 2 * MAX_PATH;
+
+// Whether the REG_SZ value name of key names own[length]: the whole value,
+// or the text between its first pair of quotation marks when it begins with
+// one, or the value less one trailing backslash (asFolder), compared as the
+// system compares names. An unexpanded REG_EXPAND_SZ names nothing here.
+bool ValueNames(const WindowsOps& os, HKEY key, const char* name, const WCHAR* own, int length,
+                bool asFolder) {
+  WCHAR wideName[sizeof kUninstallStringValue];  // the longer name
+  WidenAscii(wideName, name);
+  WCHAR text[kValueUnits + 1];
+  DWORD type = 0;
+  DWORD size = kValueUnits * sizeof(WCHAR);
+  if (os.RegQueryValueExW(key, wideName, nullptr, &type, reinterpret_cast<LPBYTE>(text), &size) !=
+          ERROR_SUCCESS ||
+      type != REG_SZ) {
+    return false;
+  }
+  text[size / sizeof(WCHAR)] = 0;
+  const WCHAR* path = text;
+  int count = 0;
+  if (text[0] == '"') {
+    ++path;
+    while (path[count] != '"') {
+      if (path[count++] == 0) return false;
+    }
+  } else {
+    while (path[count] != 0) ++count;
+    if (asFolder && count > 0 && path[count - 1] == '\\') --count;
+  }
+  return os.CompareStringOrdinal(path, count, own, length, TRUE) == CSTR_EQUAL;
+}
+
+// Whether the open uninstall entry is this program's: it holds no value at
+// all (the key the rights probe makes where there was none), or its
+// UninstallString names our executable, or its InstallLocation our install
+// folder, by our true path (GetModuleFileNameW), which is what the ANSI one
+// was checked against in stage 2.
+bool IsOurEntry(const WindowsOps& os, HKEY key) {
+  DWORD values = 1;
+  if (os.RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values,
+                          nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+      values == 0) {
+    return true;
+  }
+  WCHAR own[MAX_PATH];
+  int length = static_cast<int>(os.GetModuleFileNameW(nullptr, own, MAX_PATH));
+  if (length <= 0 || length >= MAX_PATH) return false;
+  if (ValueNames(os, key, kUninstallStringValue, own, length, false)) return true;
+  // A backslash is one UTF-16 unit, never part of another character.
+  int folder = length;
+  while (folder > 0 && own[folder - 1] != '\\') --folder;
+  return folder > 0 && ValueNames(os, key, kInstallLocationValue, own, folder - 1, true);
+}
+
 // Deletes the named values one by one, then the key by its full path while it
 // is still open, then closes it. Values not named go with the key, or stay
-// when the system will not delete it (a key with subkeys).
+// when the system will not delete it (a key with subkeys). With onlyOurs, a
+// key that IsOurEntry does not take for ours stays exactly as it is.
 void RemoveKey(const WindowsOps& os, HKEY root, const char* parent, const char* name,
-               const char* const* values, int valueCount) {
+               const char* const* values, int valueCount, bool onlyOurs) {
   char path[kKeyPathSize];
   if (!BuildKeyPath(path, parent, name) || PassesThroughLink(os, root, path)) return;
   HKEY key;
   if (OpenKey(os, root, path, &key) != ERROR_SUCCESS) return;
-  for (int i = 0; i < valueCount; ++i) os.RegDeleteValueA(key, values[i]);
-  os.RegDeleteKeyA(root, path);
+  if (!onlyOurs || IsOurEntry(os, key)) {
+    for (int i = 0; i < valueCount; ++i) os.RegDeleteValueA(key, values[i]);
+    os.RegDeleteKeyA(root, path);
+  }
   os.RegCloseKey(key);
 }
 
@@ -105,11 +165,11 @@ bool ProbeMachineRights(const WindowsOps& os, const char* keyName, const Dialogu
 
 void RemoveUninstallEntry(const WindowsOps& os, const char* keyName) {
   RemoveKey(os, HKEY_LOCAL_MACHINE, kUninstallParent, keyName, kUninstallValues,
-            kUninstallValueCount);
+            kUninstallValueCount, true);
 }
 
 void RemoveSettingsKey(const WindowsOps& os, const char* keyName, const Configuration& config) {
   if (config.flags & kConfigNoSettingsKey) return;
   RemoveKey(os, HKEY_CURRENT_USER, config.settingsParent, keyName, config.settingsValues,
-            config.settingsValueCount);
+            config.settingsValueCount, false);
 }

@@ -17,7 +17,12 @@
 // message has then been shown. Any other failure lets the run go on.
 bool ProbeMachineRights(const WindowsOps& os, const char* keyName, const Dialogue& dialogue);
 
-// Deletes the uninstall entry's seven known values, then the entry itself.
+// Deletes the uninstall entry's seven known values, then the entry itself,
+// when it is this program's: it holds no value, or its UninstallString
+// names our executable (the quoted part, when it begins with a quotation
+// mark), or its InstallLocation our install folder, as REG_SZ values read in
+// UTF-16 and compared with our true path, case ignored as the system does.
+// Another program's entry of the same name stays exactly as it is.
 // Silent: nothing is reported, whatever fails.
 void RemoveUninstallEntry(const WindowsOps& os, const char* keyName);
 

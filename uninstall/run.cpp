@@ -43,11 +43,17 @@ int RunUninstall(const WindowsOps& os, const char* argumentText) {
   const char* keyName = config.keyName != nullptr ? config.keyName : programName;
 
   // Stage 4: the user confirms, naming the program. A failed box counts as
-  // consent, like Yes; a text that could not be built whole (a name the code
-  // page does not read) asks nothing, and the uninstall does not run.
+  // consent, like Yes. A text that could not be built whole (in a configured
+  // exe's UTF-16 box, a name the code page does not read) asks nothing: the
+  // error box, whose text needs no name and so is always whole, tells the
+  // user in their language that the uninstall does not run. /S asks nothing
+  // and names nothing, so the name is no obstacle there.
   if (mode == Interactive) {
     int answer = ShowBox(os, dialogue, ConfirmBox, programName);
-    if (answer == kBoxNotBuilt) return ExitCode(config, kExitCannotRun);
+    if (answer == kBoxNotBuilt) {
+      ShowBox(os, dialogue, ErrorBox, nullptr);
+      return ExitCode(config, kExitCannotRun);
+    }
     if (answer == IDNO) return ExitCode(config, kExitAnsweredNo);
   }
 

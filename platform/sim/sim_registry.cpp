@@ -1,11 +1,15 @@
 // The registry of the simulated machine: four predefined roots, keys with
 // values and subkeys, key handles that outlive a deletion, and the errors
 // advapi32 gives.
+#include <algorithm>
+
 #include "platform/sim/sim_state.h"
 
 namespace sim {
 
 namespace {
+
+constexpr DWORD kRegMultiSz = 7;
 
 const HKEY kRoots[] = {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS};
 
@@ -153,26 +157,72 @@ LONG OpenKey(Machine::State& state, HKEY root, LPCSTR path, DWORD options, PHKEY
   return ERROR_SUCCESS;
 }
 
-LONG QueryValue(Machine::State& state, HKEY handle, LPCSTR name, LPDWORD type, LPBYTE data,
-                LPDWORD size) {
+bool IsString(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == kRegMultiSz; }
+
+// A value's data as the A functions (wide false) or the W functions give it:
+// a string value in the ANSI code page or in UTF-16 (little-endian).
+std::string DataAs(const Machine::State& state, const RegValue& v, bool wide) {
+  if (!IsString(v.type) || v.wide == wide) return v.data;
+  if (wide) {
+    std::string bytes;
+    for (char16_t unit : WideName(state, v.data)) {
+      bytes.push_back(static_cast<char>(unit & 0xFF));
+      bytes.push_back(static_cast<char>(unit >> 8));
+    }
+    return bytes;
+  }
+  std::u16string units;
+  for (size_t i = 0; i + 1 < v.data.size(); i += 2) {
+    units.push_back(static_cast<char16_t>(static_cast<unsigned char>(v.data[i]) |
+                                          static_cast<unsigned char>(v.data[i + 1]) << 8));
+  }
+  return names::Narrow(AnsiPage(state), units);
+}
+
+// The value named wanted (UTF-16), its data as DataAs gives it.
+LONG QueryValue(Machine::State& state, HKEY handle, const std::u16string& wanted, bool wide,
+                LPDWORD type, LPBYTE data, LPDWORD size) {
   LONG error = ERROR_SUCCESS;
   std::shared_ptr<Key> key = KeyOfHandle(state, handle, &error);
   if (!key) return error;
   if (data != nullptr && size == nullptr) return ERROR_INVALID_PARAMETER;
-  std::string wanted = name ? name : "";
   for (const RegValue& v : key->values) {
-    if (!EqualNames(v.name, wanted)) continue;
+    if (!names::SameName(WideName(state, v.name), wanted)) continue;
     if (type != nullptr) *type = v.type;
-    DWORD needed = static_cast<DWORD>(v.data.size());
+    std::string bytes = DataAs(state, v, wide);
+    DWORD needed = static_cast<DWORD>(bytes.size());
     if (size == nullptr) return ERROR_SUCCESS;
     bool fits = *size >= needed;
     *size = needed;
     if (data == nullptr) return ERROR_SUCCESS;
     if (!fits) return ERROR_MORE_DATA;
-    for (DWORD i = 0; i < needed; ++i) data[i] = static_cast<BYTE>(v.data[i]);
+    for (DWORD i = 0; i < needed; ++i) data[i] = static_cast<BYTE>(bytes[i]);
     return ERROR_SUCCESS;
   }
   return ERROR_FILE_NOT_FOUND;
+}
+
+// The counts of a key, and the longest names and data, as RegQueryInfoKeyW
+// gives them (names in UTF-16 units without the zero, data in bytes).
+LONG QueryInfo(Machine::State& state, HKEY handle, LPDWORD subkeys, LPDWORD maxSubkeyLength,
+               LPDWORD values, LPDWORD maxValueNameLength, LPDWORD maxValueLength) {
+  LONG error = ERROR_SUCCESS;
+  std::shared_ptr<Key> key = KeyOfHandle(state, handle, &error);
+  if (!key) return error;
+  DWORD longestKey = 0, longestName = 0, longestData = 0;
+  for (const std::shared_ptr<Key>& k : key->subkeys) {
+    longestKey = std::max(longestKey, static_cast<DWORD>(WideName(state, k->name).size()));
+  }
+  for (const RegValue& v : key->values) {
+    longestName = std::max(longestName, static_cast<DWORD>(WideName(state, v.name).size()));
+    longestData = std::max(longestData, static_cast<DWORD>(DataAs(state, v, true).size()));
+  }
+  if (subkeys != nullptr) *subkeys = static_cast<DWORD>(key->subkeys.size());
+  if (maxSubkeyLength != nullptr) *maxSubkeyLength = longestKey;
+  if (values != nullptr) *values = static_cast<DWORD>(key->values.size());
+  if (maxValueNameLength != nullptr) *maxValueNameLength = longestName;
+  if (maxValueLength != nullptr) *maxValueLength = longestData;
+  return ERROR_SUCCESS;
 }
 
 LONG DeleteValue(Machine::State& state, HKEY handle, LPCSTR name) {
@@ -255,7 +305,47 @@ LONG WINAPI SimRegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD
                   Pointer(size)});
   if (call.Failing()) return call.Return(static_cast<LONG>(call.Error()));
   if (reserved != nullptr) return call.Return(static_cast<LONG>(ERROR_INVALID_PARAMETER));
-  return call.Return(QueryValue(state, key, name, type, data, size));
+  return call.Return(QueryValue(state, key, WideName(state, name ? name : ""), false, type, data, size));
+}
+
+LONG WINAPI SimRegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type,
+                                LPBYTE data, LPDWORD size) {
+  Machine::State& state = ActiveState();
+  std::u16string wanted;
+  for (int i = 0; name != nullptr && name[i] != 0; ++i) wanted.push_back(static_cast<char16_t>(name[i]));
+  CallScope call(state, "RegQueryValueExW",
+                 {HexHandle(key), name ? Utf8(wanted) : "(null)", Pointer(reserved), Pointer(type),
+                  Pointer(data), Pointer(size)});
+  if (call.Failing()) return call.Return(static_cast<LONG>(call.Error()));
+  if (reserved != nullptr) return call.Return(static_cast<LONG>(ERROR_INVALID_PARAMETER));
+  return call.Return(QueryValue(state, key, wanted, true, type, data, size));
+}
+
+LONG WINAPI SimRegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classSize, LPDWORD reserved,
+                                LPDWORD subkeys, LPDWORD maxSubkeyLength, LPDWORD maxClassLength,
+                                LPDWORD values, LPDWORD maxValueNameLength, LPDWORD maxValueLength,
+                                LPDWORD securityDescriptorSize, PFILETIME lastWrite) {
+  Machine::State& state = ActiveState();
+  CallScope call(state, "RegQueryInfoKeyW",
+                 {HexHandle(key), Pointer(keyClass), Pointer(classSize), Pointer(reserved),
+                  Pointer(subkeys), Pointer(maxSubkeyLength), Pointer(maxClassLength),
+                  Pointer(values), Pointer(maxValueNameLength), Pointer(maxValueLength),
+                  Pointer(securityDescriptorSize), Pointer(lastWrite)});
+  if (call.Failing()) return call.Return(static_cast<LONG>(call.Error()));
+  if (reserved != nullptr || (keyClass != nullptr && classSize == nullptr)) {
+    return call.Return(static_cast<LONG>(ERROR_INVALID_PARAMETER));
+  }
+  LONG result = QueryInfo(state, key, subkeys, maxSubkeyLength, values, maxValueNameLength,
+                          maxValueLength);
+  if (result != ERROR_SUCCESS) return call.Return(result);
+  // The machine's keys have no class, no security descriptor of their own
+  // and no time.
+  if (keyClass != nullptr && *classSize > 0) keyClass[0] = 0;
+  if (classSize != nullptr) *classSize = 0;
+  if (maxClassLength != nullptr) *maxClassLength = 0;
+  if (securityDescriptorSize != nullptr) *securityDescriptorSize = 0;
+  if (lastWrite != nullptr) *lastWrite = FILETIME{0, 0};
+  return call.Return(result);
 }
 
 LONG WINAPI SimRegDeleteValueA(HKEY key, LPCSTR name) {

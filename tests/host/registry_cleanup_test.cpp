@@ -60,7 +60,10 @@ std::vector<std::string> RemovalTrace(const std::string& root, const std::string
 class RegistryTest : public ::testing::Test {
  protected:
   RegistryTest() {
+    machine.SetOwnPath(kExe);
     for (const std::string& v : kEntryValues) machine.SetValue(HKEY_LOCAL_MACHINE, kEntry, v, "x");
+    // Demo's entry, as its installer wrote it: it names Demo's uninstaller.
+    machine.SetValue(HKEY_LOCAL_MACHINE, kEntry, "UninstallString", std::string("\"") + kExe + "\"");
     machine.SetValue(HKEY_LOCAL_MACHINE, kSibling, "DisplayName", "Other");
     machine.SetValue(HKEY_LOCAL_MACHINE, kUninstallParent, "ParentValue", "keep");
     for (const std::string& v : kSettingsValues) machine.SetValue(HKEY_CURRENT_USER, kSettings, v, "1");
@@ -203,13 +206,101 @@ TEST(RegistryMissingKeys, AMissingSettingsKeyIsCreatedWithItsParentsAndRemoved) 
 
 TEST(RegistryMissingKeys, AnEntryLackingSomeValuesIsStillDeleted) {
   sim::Machine sparse;
-  sparse.SetValue(HKEY_LOCAL_MACHINE, kEntry, "DisplayName", "Demo");
+  sparse.SetOwnPath(kExe);
+  sparse.SetValue(HKEY_LOCAL_MACHINE, kEntry, "InstallLocation", kFolder);
   sparse.SetValue(HKEY_LOCAL_MACHINE, kEntry, "VersionMinor", "2");
   RemoveUninstallEntry(sim::Machine::Ops(), "Demo");
   // Every value is tried, present or not.
   EXPECT_EQ(RegistryTrace(sparse), RemovalTrace("HKLM", kEntry, kEntryValues));
   EXPECT_FALSE(sparse.KeyExists(HKEY_LOCAL_MACHINE, kEntry));
   EXPECT_TRUE(sparse.KeyExists(HKEY_LOCAL_MACHINE, kUninstallParent));
+}
+
+// Whose the entry of our name is, by its UninstallString or InstallLocation
+// (set as UTF-16 REG_SZ, as the registry holds strings, unless said), read
+// against our true path, the registry's comparison of names.
+struct OwnerCase {
+  const char* what;
+  const char* ownPath;  // ANSI, as GetModuleFileNameA gives it
+  const char16_t* value;
+  const char* name;     // the value that holds it
+  DWORD type;
+  bool ours;
+};
+
+TEST(RegistryOwnership, OnlyAnEntryThatNamesThisExeOrFolderGoes) {
+  const char* demo = kExe;
+  const char* root = "C:\\Uninstall.exe";
+  const char* accented = "C:\\Apps\\D\xE9mo\\Uninstall.exe";
+  const OwnerCase cases[] = {
+      {"quoted, as installers write it", demo, u"\"C:\\Apps\\Demo\\Uninstall.exe\"",
+       "UninstallString", REG_SZ, true},
+      {"quoted, other case, arguments after", demo, u"\"c:\\apps\\DEMO\\uninstall.EXE\" /S",
+       "UninstallString", REG_SZ, true},
+      {"unquoted, the whole value", demo, u"C:\\Apps\\Demo\\Uninstall.exe", "UninstallString",
+       REG_SZ, true},
+      {"unquoted, with arguments", demo, u"C:\\Apps\\Demo\\Uninstall.exe /S", "UninstallString",
+       REG_SZ, false},
+      {"another program's uninstaller", demo, u"\"C:\\Apps\\Other\\Uninstall.exe\"",
+       "UninstallString", REG_SZ, false},
+      {"another program's, our path a prefix of it", demo,
+       u"\"C:\\Apps\\Demo\\Uninstall.exe.bak\"", "UninstallString", REG_SZ, false},
+      {"a quotation mark never closed", demo, u"\"C:\\Apps\\Demo\\Uninstall.exe",
+       "UninstallString", REG_SZ, false},
+      {"unexpanded", demo, u"\"C:\\Apps\\Demo\\Uninstall.exe\"", "UninstallString",
+       REG_EXPAND_SZ, false},
+      // The ANSI form of U+FF24 is a best-fit D: only UTF-16 tells them apart.
+      {"a fullwidth letter", demo, u"\"C:\\Apps\\\uFF24emo\\Uninstall.exe\"",
+       "UninstallString", REG_SZ, false},
+      {"accents in another case", accented, u"C:\\APPS\\D\u00C9MO\\UNINSTALL.EXE",
+       "UninstallString", REG_SZ, true},
+      {"the folder", demo, u"C:\\Apps\\Demo", "InstallLocation", REG_SZ, true},
+      {"the folder and a backslash", demo, u"C:\\Apps\\Demo\\", "InstallLocation", REG_SZ, true},
+      {"the folder and two backslashes", demo, u"C:\\Apps\\Demo\\\\", "InstallLocation", REG_SZ,
+       false},
+      {"the folder's parent", demo, u"C:\\Apps", "InstallLocation", REG_SZ, false},
+      {"a folder our folder's name begins", demo, u"C:\\Apps\\Demo 2", "InstallLocation", REG_SZ,
+       false},
+      {"a drive root install's folder", root, u"C:\\", "InstallLocation", REG_SZ, true},
+      {"neither value, another one", demo, u"Demo", "DisplayName", REG_SZ, false},
+  };
+  for (const OwnerCase& c : cases) {
+    sim::Machine machine;
+    machine.SetOwnPath(c.ownPath);
+    machine.SetWideValue(HKEY_LOCAL_MACHINE, kEntry, c.name, c.value, c.type);
+    machine.SetValue(HKEY_LOCAL_MACHINE, kEntry, "Publisher", "Quevarin");
+    RemoveUninstallEntry(sim::Machine::Ops(), "Demo");
+    EXPECT_EQ(machine.KeyExists(HKEY_LOCAL_MACHINE, kEntry), !c.ours) << c.what;
+    if (!c.ours) {
+      // Another program's entry stays exactly as it is: not a value goes.
+      EXPECT_TRUE(machine.CallsNamed("RegDeleteValueA").empty()) << c.what;
+      EXPECT_EQ(machine.ValueNames(HKEY_LOCAL_MACHINE, kEntry),
+                (std::vector<std::string>{c.name, "Publisher"}))
+          << c.what;
+    }
+    EXPECT_EQ(machine.OpenHandleCount(), 0) << c.what;
+  }
+}
+
+TEST(RegistryOwnership, AnEmptyEntryGoesAndValuesSetInAnsiAreReadInUtf16) {
+  sim::Machine machine;
+  machine.SetOwnPath(kExe);
+  machine.AddKey(HKEY_LOCAL_MACHINE, kEntry);
+  RemoveUninstallEntry(sim::Machine::Ops(), "Demo");
+  EXPECT_FALSE(machine.KeyExists(HKEY_LOCAL_MACHINE, kEntry));
+
+  // In a double-byte code page: the folder's last character ends in 0x5C.
+  sim::Machine kanji;
+  kanji.SetCodePages(932, 932);
+  kanji.SetOwnPath("C:\\Apps\\\x95\x5C\\Uninstall.exe");
+  kanji.SetValue(HKEY_LOCAL_MACHINE, kEntry, "InstallLocation", "C:\\Apps\\\x95\x5C");
+  RemoveUninstallEntry(sim::Machine::Ops(), "Demo");
+  EXPECT_FALSE(kanji.KeyExists(HKEY_LOCAL_MACHINE, kEntry));
+  // Read as UTF-16, and compared with our true path.
+  std::vector<sim::Call> reads = kanji.CallsNamed("RegQueryValueExW");
+  ASSERT_EQ(reads.size(), 2u);
+  EXPECT_EQ(reads[0].args[1], "UninstallString");
+  EXPECT_EQ(reads[1].args[1], "InstallLocation");
 }
 
 TEST_F(RegistryTest, AKeyWithSubkeysLosesItsValuesAndStaysSilently) {

@@ -93,7 +93,7 @@ TEST(Languages, TheFrenchTextsAreTheExesOwn) {
 TEST(StoredForm, HeaderAndRecordsAsTheExeReadsThem) {
   ConfigureOptions options;
   options.keyName = "K";
-  options.settingsKey = "HKCU\\A\\B";
+  options.settingsKey = "HKCU\\Software\\B";
   options.settingsValues = std::vector<std::string>{"v", "w"};
   options.quietSilent = true;
   options.removeEmptyFolders = true;
@@ -102,7 +102,7 @@ TEST(StoredForm, HeaderAndRecordsAsTheExeReadsThem) {
   ASSERT_EQ(Joined(refusals), "");
   std::string expected = std::string("UNCF\1\0\7\0", 8) + std::string("\x36\0\0\0", 4) +
                          std::string("\1\0\4\0K\0\0\0", 8) +                  // the key name
-                         std::string("\2\0\x08\0A\0\\\0B\0\0\0", 12) +        // the settings key
+                         std::string("\2\0\x16\0S\0o\0f\0t\0w\0a\0r\0e\0\\\0B\0\0\0", 26) +  // the settings key
                          std::string("\3\0\4\0v\0\0\0", 8) + std::string("\3\0\4\0w\0\0\0", 8);
   expected[8] = static_cast<char>(expected.size());
   EXPECT_EQ(stored, expected);
