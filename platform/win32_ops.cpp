@@ -24,7 +24,6 @@ void BindWin32Operations(WindowsOps* os) {
   os->RegOpenKeyExA = ::RegOpenKeyExA;
   os->RegQueryValueExA = ::RegQueryValueExA;
   os->RegQueryValueExW = ::RegQueryValueExW;
-  os->RegQueryInfoKeyW = ::RegQueryInfoKeyW;
   os->RegDeleteValueA = ::RegDeleteValueA;
   os->RegDeleteKeyA = ::RegDeleteKeyA;
   os->RegCloseKey = ::RegCloseKey;

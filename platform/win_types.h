@@ -53,7 +53,7 @@ typedef BOOL* LPBOOL;
 typedef struct _FILETIME {
   DWORD dwLowDateTime;
   DWORD dwHighDateTime;
-} FILETIME, *PFILETIME;
+} FILETIME;
 
 typedef struct _SECURITY_ATTRIBUTES {
   DWORD nLength;

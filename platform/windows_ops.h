@@ -93,13 +93,6 @@ struct WindowsOps {
   // stored one.
   LONG(WINAPI* RegQueryValueExW)(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type,
                                  LPBYTE data, LPDWORD size);
-  // Facts about an open key; each out-parameter may be null. *values: how
-  // many values it holds.
-  LONG(WINAPI* RegQueryInfoKeyW)(HKEY key, LPWSTR keyClass, LPDWORD classSize, LPDWORD reserved,
-                                 LPDWORD subkeys, LPDWORD maxSubkeyLength,
-                                 LPDWORD maxClassLength, LPDWORD values,
-                                 LPDWORD maxValueNameLength, LPDWORD maxValueLength,
-                                 LPDWORD securityDescriptorSize, PFILETIME lastWrite);
   LONG(WINAPI* RegDeleteValueA)(HKEY key, LPCSTR name);
   // Deletes the key root\path; fails while the key has subkeys.
   LONG(WINAPI* RegDeleteKeyA)(HKEY root, LPCSTR path);

@@ -11,10 +11,10 @@
 
 namespace {
 
-// The keys right below HKEY_CURRENT_USER\Software that Windows and every
-// program share: a settings key in them would be theirs.
-constexpr char kSoftware[] = "Software";
-constexpr char kSharedKeys[] = "Microsoft\0Classes\0Policies\0Wow6432Node\0";
+// The first name of a settings key's parent, then the keys right below it
+// that Windows and every program share: a settings key in them would be
+// theirs.
+constexpr char kVendorKeyRule[] = "Software\0Microsoft\0Classes\0Policies\0Wow6432Node\0";
 
 // Whether name[length] is the ASCII name, compared as the registry compares
 // key names.
@@ -209,9 +209,10 @@ bool IsVendorKeyPath(const WindowsOps& os, const WCHAR* path) {
   const WCHAR* vendor = path + first + 1;
   int length = 0;
   while (vendor[length] != 0 && vendor[length] != '\\') ++length;
-  if (!IsKeyName(os, path, first, kSoftware)) return false;
-  for (const char* shared = kSharedKeys; *shared != '\0'; shared += TextLength(shared) + 1) {
-    if (IsKeyName(os, vendor, length, shared)) return false;
+  const char* name = kVendorKeyRule;
+  if (!IsKeyName(os, path, first, name)) return false;
+  while (*(name += TextLength(name) + 1) != '\0') {
+    if (IsKeyName(os, vendor, length, name)) return false;
   }
   return true;
 }

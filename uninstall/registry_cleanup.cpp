@@ -60,13 +60,13 @@ bool PassesThroughLink(const WindowsOps& os, HKEY root, const char* path) {
   }
 }
 
-// Opens root\path, creating it and any missing parents, with full access.
-LONG OpenKey(const WindowsOps& os, HKEY root, const char* path, HKEY* key) {
+// Opens root\path, creating it and any missing parents, with full access;
+// *disposition tells whether the key itself was created.
+LONG OpenKey(const WindowsOps& os, HKEY root, const char* path, HKEY* key, DWORD* disposition) {
   // RegCreateKeyExA takes the class as a writable string; the key gets none.
   char keyClass[1] = {'\0'};
-  DWORD disposition;  // created or opened: both do
   return os.RegCreateKeyExA(root, path, 0, keyClass, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                            nullptr, key, &disposition);
+                            nullptr, key, disposition);
 }
 
 // A value that names a path: room for a quoted path of MAX_PATH units and
@@ -90,32 +90,22 @@ bool ValueNames(const WindowsOps& os, HKEY key, const char* name, const WCHAR* o
     return false;
   }
   text[size / sizeof(WCHAR)] = 0;
-  const WCHAR* path = text;
+  // A path holds no quotation mark: it ends at the one that closes it, or
+  // at the end of an unquoted value.
+  bool quoted = text[0] == '"';
+  const WCHAR* path = text + quoted;
   int count = 0;
-  if (text[0] == '"') {
-    ++path;
-    while (path[count] != '"') {
-      if (path[count++] == 0) return false;
-    }
-  } else {
-    while (path[count] != 0) ++count;
-    if (asFolder && count > 0 && path[count - 1] == '\\') --count;
-  }
+  while (path[count] != 0 && path[count] != '"') ++count;
+  if (path[count] != (quoted ? '"' : 0)) return false;
+  if (asFolder && count > 0 && path[count - 1] == '\\') --count;
   return os.CompareStringOrdinal(path, count, own, length, TRUE) == CSTR_EQUAL;
 }
 
-// Whether the open uninstall entry is this program's: it holds no value at
-// all (the key the rights probe makes where there was none), or its
-// UninstallString names our executable, or its InstallLocation our install
-// folder, by our true path (GetModuleFileNameW), which is what the ANSI one
-// was checked against in stage 2.
+// Whether the open uninstall entry is this program's: its UninstallString
+// names our executable, or its InstallLocation our install folder, by our
+// true path (GetModuleFileNameW), which is what the ANSI one was checked
+// against in stage 2.
 bool IsOurEntry(const WindowsOps& os, HKEY key) {
-  DWORD values = 1;
-  if (os.RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values,
-                          nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
-      values == 0) {
-    return true;
-  }
   WCHAR own[MAX_PATH];
   int length = static_cast<int>(os.GetModuleFileNameW(nullptr, own, MAX_PATH));
   if (length <= 0 || length >= MAX_PATH) return false;
@@ -135,7 +125,8 @@ void RemoveKey(const WindowsOps& os, HKEY root, const char* parent, const char* 
   char path[kKeyPathSize];
   if (!BuildKeyPath(path, parent, name) || PassesThroughLink(os, root, path)) return;
   HKEY key;
-  if (OpenKey(os, root, path, &key) != ERROR_SUCCESS) return;
+  DWORD disposition;  // created or opened: both do
+  if (OpenKey(os, root, path, &key, &disposition) != ERROR_SUCCESS) return;
   if (!onlyOurs || IsOurEntry(os, key)) {
     for (int i = 0; i < valueCount; ++i) os.RegDeleteValueA(key, values[i]);
     os.RegDeleteKeyA(root, path);
@@ -145,7 +136,9 @@ void RemoveKey(const WindowsOps& os, HKEY root, const char* parent, const char* 
 
 }  // namespace
 
-bool ProbeMachineRights(const WindowsOps& os, const char* keyName, const Dialogue& dialogue) {
+bool ProbeMachineRights(const WindowsOps& os, const char* keyName, const Dialogue& dialogue,
+                        bool* created) {
+  *created = false;
   char path[kKeyPathSize];
   // A name that makes no key path of its own, or a path through a link, is
   // not opened: the registry would refuse the one, the other is no key of ours.
@@ -154,18 +147,22 @@ bool ProbeMachineRights(const WindowsOps& os, const char* keyName, const Dialogu
     return true;
   }
   HKEY key;
-  LONG result = OpenKey(os, HKEY_LOCAL_MACHINE, path, &key);
+  DWORD disposition = 0;
+  LONG result = OpenKey(os, HKEY_LOCAL_MACHINE, path, &key, &disposition);
   if (result == ERROR_ACCESS_DENIED) {
     ShowBox(os, dialogue, RightsBox, nullptr);
     return false;
   }
-  if (result == ERROR_SUCCESS) os.RegCloseKey(key);
+  if (result == ERROR_SUCCESS) {
+    os.RegCloseKey(key);
+    *created = disposition == REG_CREATED_NEW_KEY;
+  }
   return true;
 }
 
-void RemoveUninstallEntry(const WindowsOps& os, const char* keyName) {
+void RemoveUninstallEntry(const WindowsOps& os, const char* keyName, bool createdByProbe) {
   RemoveKey(os, HKEY_LOCAL_MACHINE, kUninstallParent, keyName, kUninstallValues,
-            kUninstallValueCount, true);
+            kUninstallValueCount, !createdByProbe);
 }
 
 void RemoveSettingsKey(const WindowsOps& os, const char* keyName, const Configuration& config) {

@@ -1,8 +1,9 @@
 // The resource directory: tables of 16 bytes (the counts of named and of
-// numbered entries at 12 and 14), each followed by its 8-byte entries, a
-// name or number and the offset of a table (high bit set) or of a data
-// entry (the data's address and size). Offsets count from the directory's
-// start. Numbers are read byte by byte: a hostile offset need not be aligned.
+// numbered entries in the two WORDs at 12), each followed by its 8-byte
+// entries, a name or number and the offset of a table (high bit set) or of a
+// data entry (the data's address and size). Offsets count from the
+// directory's start. Linkers align every table and data entry to 4 bytes; an
+// offset that is not is refused, so that each is read as aligned DWORDs.
 #include "uninstall/resource_directory.h"
 
 #include "uninstall/configuration.h"
@@ -17,33 +18,31 @@ constexpr DWORD kDataEntrySize = 16;
 constexpr DWORD kMissing = 0xFFFFFFFFu;
 constexpr DWORD kBroken = 0xFFFFFFFEu;
 
-DWORD Read16(const BYTE* at) { return at[0] | static_cast<DWORD>(at[1]) << 8; }
-DWORD Read32(const BYTE* at) { return Read16(at) | Read16(at + 2) << 16; }
+const DWORD* Dwords(const BYTE* base, DWORD offset) {
+  return reinterpret_cast<const DWORD*>(base + offset);
+}
 
-// The directory's bytes: room of them from base lie inside its section.
-struct Directory {
-  const BYTE* base;
-  DWORD room;
-};
+// Whether size bytes at offset, a multiple of 4, lie within room.
+bool Fits(DWORD offset, DWORD size, DWORD room) {
+  return (offset & 3) == 0 && offset <= room && room - offset >= size;
+}
 
 // The offset that the one entry numbered id of the table at offset table
-// points at, which must be a table when isTable says so and a data entry
-// otherwise; kMissing when no entry has that number; kBroken when the table
-// lies outside the section, or two entries have the number, or one points
-// at the wrong kind. A named entry's name has the high bit set: no number
-// matches it. *count: the table's entries.
-DWORD FindEntry(const Directory& dir, DWORD table, DWORD id, bool isTable, DWORD* count) {
-  if (table > dir.room || dir.room - table < kTableSize) return kBroken;
-  const BYTE* at = dir.base + table;
-  *count = Read16(at + 12) + Read16(at + 14);
-  if (*count > (dir.room - table - kTableSize) / kEntrySize) return kBroken;
+// points at: a table (kind kTableBit), or a data entry (kind 0), which must
+// then be the table's only entry. kMissing when no entry has that number;
+// kBroken when the table lies outside room, two entries have the number, one
+// points at the wrong kind, or a data entry has others beside it. A named
+// entry's name has the high bit set: no number matches it.
+DWORD FindEntry(const BYTE* dir, DWORD room, DWORD table, DWORD id, DWORD kind) {
+  if (!Fits(table, kTableSize, room)) return kBroken;
+  const DWORD* at = Dwords(dir, table);
+  DWORD count = (at[3] & 0xFFFF) + (at[3] >> 16);
+  if (count > (room - table - kTableSize) / kEntrySize || (kind == 0 && count != 1)) return kBroken;
   DWORD found = kMissing;
-  for (DWORD i = 0; i < *count; ++i) {
-    const BYTE* entry = at + kTableSize + i * kEntrySize;
-    if (Read32(entry) != id) continue;
-    DWORD target = Read32(entry + 4);
-    if (found != kMissing || ((target & kTableBit) != 0) != isTable) return kBroken;
-    found = target & ~kTableBit;
+  for (const DWORD* entry = at + 4; entry < at + 4 + 2 * count; entry += 2) {
+    if (entry[0] != id) continue;
+    if (found != kMissing || (entry[1] & kTableBit) != kind) return kBroken;
+    found = entry[1] & ~kTableBit;
   }
   return found;
 }
@@ -58,37 +57,38 @@ ResourceSearch FindConfigurationResource(const BYTE* image, const BYTE** data, D
   // the file header, then the optional header, PE32 or PE32+, whose data
   // directories (the resources' is the third) follow its first 96 or 112
   // bytes, then the section table.
-  const BYTE* pe = image + Read32(image + 0x3C);
-  const BYTE* optional = pe + 24;
-  DWORD directories = Read16(optional) == 0x20B ? 112 : 96;
-  DWORD imageSize = Read32(optional + 56);
-  DWORD rva = Read32(optional + directories + 16);
-  if (Read32(optional + directories - 4) < 3 || rva == 0) return kResourceNone;
+  DWORD pe = *Dwords(image, 0x3C);
+  if ((pe & 3) != 0) return kResourceDamaged;
+  const WORD* file = reinterpret_cast<const WORD*>(image + pe + 4);
+  const DWORD* optional = Dwords(image, pe + 24);
+  const DWORD* directories = optional + ((optional[0] & 0xFFFF) == 0x20B ? 28 : 24);
+  DWORD rva = directories[4];
+  if (directories[-1] < 3 || rva == 0) return kResourceNone;
+  if (((rva | file[8]) & 3) != 0) return kResourceDamaged;
 
-  const BYTE* section = optional + Read16(pe + 20);
-  DWORD sections = Read16(pe + 6);
-  DWORD start = 0;
-  DWORD length = 0;
-  for (; sections > 0; --sections, section += 40) {
-    start = Read32(section + 12);
-    length = Read32(section + 8);
-    if (rva - start < length) break;
+  // The section that holds the directory, by its virtual extent, which the
+  // loader mapped within SizeOfImage (install-log's MapImage refuses an
+  // image where a section is not): what lies inside it lies in the image.
+  const DWORD* section = Dwords(image, pe + 24 + file[8]);
+  for (DWORD left = file[1];; section += 10) {
+    if (left-- == 0) return kResourceDamaged;
+    if (rva - section[3] < section[2]) break;
   }
-  if (sections == 0 || start > imageSize || length > imageSize - start) return kResourceDamaged;
+  DWORD start = section[3];
+  DWORD length = section[2];
 
-  Directory dir = {image + rva, start + length - rva};
-  DWORD count = 0;
-  DWORD names = FindEntry(dir, 0, kConfigResourceType, true, &count);
-  DWORD languages = names < kBroken ? FindEntry(dir, names, kConfigResourceId, true, &count) : names;
-  if (languages == kMissing) return kResourceNone;
-  // Below the ID, one language alone, the neutral one: a copy in another
-  // language would be the one that FindResource gives some users.
-  DWORD entry = languages < kBroken ? FindEntry(dir, languages, 0, false, &count) : kBroken;
-  if (entry >= kBroken || count != 1 || entry > dir.room || dir.room - entry < kDataEntrySize) {
-    return kResourceDamaged;
-  }
-  DWORD address = Read32(dir.base + entry);
-  DWORD bytes = Read32(dir.base + entry + 4);
+  const BYTE* dir = image + rva;
+  DWORD room = start + length - rva;
+  // Type, then ID, then language: below the ID one language alone, the
+  // neutral one, as a copy in another language would be the one that
+  // FindResource gives some users.
+  DWORD entry = FindEntry(dir, room, 0, kConfigResourceType, kTableBit);
+  if (entry < kBroken) entry = FindEntry(dir, room, entry, kConfigResourceId, kTableBit);
+  if (entry == kMissing) return kResourceNone;
+  if (entry < kBroken) entry = FindEntry(dir, room, entry, 0, 0);
+  if (entry >= kBroken || !Fits(entry, kDataEntrySize, room)) return kResourceDamaged;
+  DWORD address = Dwords(dir, entry)[0];
+  DWORD bytes = Dwords(dir, entry)[1];
   // Wholly inside the section (an address below it wraps to beyond it).
   if (address - start > length || bytes > length - (address - start)) return kResourceDamaged;
   *data = image + address;

@@ -58,15 +58,18 @@ int RunUninstall(const WindowsOps& os, const char* argumentText) {
   }
 
   // Stage 5: may we change the uninstall entry? If not, the user is told
-  // and nothing has been changed.
-  if (!ProbeMachineRights(os, keyName, dialogue)) return ExitCode(config, kExitRightsRefused);
+  // and nothing has been changed. An entry the probe had to create is ours.
+  bool entryCreated;
+  if (!ProbeMachineRights(os, keyName, dialogue, &entryCreated)) {
+    return ExitCode(config, kExitRightsRefused);
+  }
 
   // Stage 6: every file the log names in full, then the log.
   DeleteLoggedFiles(os, paths.logPath, paths.installFolder,
                     (config.flags & kConfigRemoveEmptyFolders) != 0);
 
   // Stage 7: the uninstall entry; stage 8: the settings key.
-  RemoveUninstallEntry(os, keyName);
+  RemoveUninstallEntry(os, keyName, entryCreated);
   RemoveSettingsKey(os, keyName, config);
 
   // Stage 9: a warning, naming the folder, when anything besides our own

@@ -204,7 +204,6 @@ WindowsOps BindSimulatedOperations() {
   ops.RegOpenKeyExA = SimRegOpenKeyExA;
   ops.RegQueryValueExA = SimRegQueryValueExA;
   ops.RegQueryValueExW = SimRegQueryValueExW;
-  ops.RegQueryInfoKeyW = SimRegQueryInfoKeyW;
   ops.RegDeleteValueA = SimRegDeleteValueA;
   ops.RegDeleteKeyA = SimRegDeleteKeyA;
   ops.RegCloseKey = SimRegCloseKey;

@@ -202,29 +202,6 @@ LONG QueryValue(Machine::State& state, HKEY handle, const std::u16string& wanted
   return ERROR_FILE_NOT_FOUND;
 }
 
-// The counts of a key, and the longest names and data, as RegQueryInfoKeyW
-// gives them (names in UTF-16 units without the zero, data in bytes).
-LONG QueryInfo(Machine::State& state, HKEY handle, LPDWORD subkeys, LPDWORD maxSubkeyLength,
-               LPDWORD values, LPDWORD maxValueNameLength, LPDWORD maxValueLength) {
-  LONG error = ERROR_SUCCESS;
-  std::shared_ptr<Key> key = KeyOfHandle(state, handle, &error);
-  if (!key) return error;
-  DWORD longestKey = 0, longestName = 0, longestData = 0;
-  for (const std::shared_ptr<Key>& k : key->subkeys) {
-    longestKey = std::max(longestKey, static_cast<DWORD>(WideName(state, k->name).size()));
-  }
-  for (const RegValue& v : key->values) {
-    longestName = std::max(longestName, static_cast<DWORD>(WideName(state, v.name).size()));
-    longestData = std::max(longestData, static_cast<DWORD>(DataAs(state, v, true).size()));
-  }
-  if (subkeys != nullptr) *subkeys = static_cast<DWORD>(key->subkeys.size());
-  if (maxSubkeyLength != nullptr) *maxSubkeyLength = longestKey;
-  if (values != nullptr) *values = static_cast<DWORD>(key->values.size());
-  if (maxValueNameLength != nullptr) *maxValueNameLength = longestName;
-  if (maxValueLength != nullptr) *maxValueLength = longestData;
-  return ERROR_SUCCESS;
-}
-
 LONG DeleteValue(Machine::State& state, HKEY handle, LPCSTR name) {
   LONG error = ERROR_SUCCESS;
   std::shared_ptr<Key> key = KeyOfHandle(state, handle, &error);
@@ -319,33 +296,6 @@ LONG WINAPI SimRegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWOR
   if (call.Failing()) return call.Return(static_cast<LONG>(call.Error()));
   if (reserved != nullptr) return call.Return(static_cast<LONG>(ERROR_INVALID_PARAMETER));
   return call.Return(QueryValue(state, key, wanted, true, type, data, size));
-}
-
-LONG WINAPI SimRegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classSize, LPDWORD reserved,
-                                LPDWORD subkeys, LPDWORD maxSubkeyLength, LPDWORD maxClassLength,
-                                LPDWORD values, LPDWORD maxValueNameLength, LPDWORD maxValueLength,
-                                LPDWORD securityDescriptorSize, PFILETIME lastWrite) {
-  Machine::State& state = ActiveState();
-  CallScope call(state, "RegQueryInfoKeyW",
-                 {HexHandle(key), Pointer(keyClass), Pointer(classSize), Pointer(reserved),
-                  Pointer(subkeys), Pointer(maxSubkeyLength), Pointer(maxClassLength),
-                  Pointer(values), Pointer(maxValueNameLength), Pointer(maxValueLength),
-                  Pointer(securityDescriptorSize), Pointer(lastWrite)});
-  if (call.Failing()) return call.Return(static_cast<LONG>(call.Error()));
-  if (reserved != nullptr || (keyClass != nullptr && classSize == nullptr)) {
-    return call.Return(static_cast<LONG>(ERROR_INVALID_PARAMETER));
-  }
-  LONG result = QueryInfo(state, key, subkeys, maxSubkeyLength, values, maxValueNameLength,
-                          maxValueLength);
-  if (result != ERROR_SUCCESS) return call.Return(result);
-  // The machine's keys have no class, no security descriptor of their own
-  // and no time.
-  if (keyClass != nullptr && *classSize > 0) keyClass[0] = 0;
-  if (classSize != nullptr) *classSize = 0;
-  if (maxClassLength != nullptr) *maxClassLength = 0;
-  if (securityDescriptorSize != nullptr) *securityDescriptorSize = 0;
-  if (lastWrite != nullptr) *lastWrite = FILETIME{0, 0};
-  return call.Return(result);
 }
 
 LONG WINAPI SimRegDeleteValueA(HKEY key, LPCSTR name) {

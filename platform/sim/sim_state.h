@@ -295,10 +295,6 @@ HMODULE WINAPI SimGetModuleHandleA(LPCSTR name);
 int WINAPI SimCompareStringOrdinal(LPCWSTR a, int aCount, LPCWSTR b, int bCount, BOOL ignoreCase);
 LONG WINAPI SimRegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type,
                                 LPBYTE data, LPDWORD size);
-LONG WINAPI SimRegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classSize, LPDWORD reserved,
-                                LPDWORD subkeys, LPDWORD maxSubkeyLength, LPDWORD maxClassLength,
-                                LPDWORD values, LPDWORD maxValueNameLength, LPDWORD maxValueLength,
-                                LPDWORD securityDescriptorSize, PFILETIME lastWrite);
 HANDLE WINAPI SimCreateFileA(LPCSTR path, DWORD access, DWORD shareMode,
                              LPSECURITY_ATTRIBUTES security, DWORD disposition,
                              DWORD flagsAndAttributes, HANDLE templateFile);

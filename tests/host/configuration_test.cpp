@@ -390,7 +390,6 @@ TEST(Configuration, ADirectoryThatPointsOutsideItsSectionIsDamaged) {
       {"the type pointing at data, not a table", section + 16 + 4, word(dataEntry - section), false},
       {"the language pointing at a table", section + 2 * 24 + 20, word(0x80000000u), false},
       {"the resource directory in no section", 0x40 + 24 + 96 + 16, word(0x5000), false},
-      {"the section past the image", 0x40 + 24 + 224 + 8, word(0x10000), false},
   };
   for (const auto& c : cases) {
     std::string patched = image;

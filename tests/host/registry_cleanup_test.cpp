@@ -87,10 +87,12 @@ class RegistryTest : public ::testing::Test {
   sim::Machine machine;
   Configuration config;
   Dialogue dialogue = {&config, Interactive};
+  bool created = false;  // the probe made the entry
 };
 
 TEST_F(RegistryTest, ProbeOpensTheEntryWithFullAccessAndClosesIt) {
-  EXPECT_TRUE(ProbeMachineRights(os(), "Demo", dialogue));
+  EXPECT_TRUE(ProbeMachineRights(os(), "Demo", dialogue, &created));
+  EXPECT_FALSE(created);
 
   std::vector<sim::Call> opens = machine.CallsNamed("RegCreateKeyExA");
   ASSERT_EQ(opens.size(), 1u);
@@ -116,11 +118,12 @@ TEST_F(RegistryTest, ProbeOpensTheEntryWithFullAccessAndClosesIt) {
 TEST_F(RegistryTest, ProbeOnAMissingEntryCreatesItAndStageSevenRemovesIt) {
   const char* name = "Fresh";
   std::string entry = std::string(kUninstallParent) + "\\Fresh";
-  EXPECT_TRUE(ProbeMachineRights(os(), name, dialogue));
+  EXPECT_TRUE(ProbeMachineRights(os(), name, dialogue, &created));
+  EXPECT_TRUE(created);
   EXPECT_TRUE(machine.KeyExists(HKEY_LOCAL_MACHINE, entry));
   EXPECT_TRUE(machine.ValueNames(HKEY_LOCAL_MACHINE, entry).empty());
 
-  RemoveUninstallEntry(os(), name);
+  RemoveUninstallEntry(os(), name, created);
   EXPECT_FALSE(machine.KeyExists(HKEY_LOCAL_MACHINE, entry));
   EXPECT_TRUE(machine.KeyExists(HKEY_LOCAL_MACHINE, kEntry));
   ExpectOthersIntact();
@@ -129,7 +132,7 @@ TEST_F(RegistryTest, ProbeOnAMissingEntryCreatesItAndStageSevenRemovesIt) {
 
 TEST_F(RegistryTest, RefusedProbeShowsTheRightsMessageAndClosesNothing) {
   machine.DenyKeyAccess(HKEY_LOCAL_MACHINE, kEntry);
-  EXPECT_FALSE(ProbeMachineRights(os(), "Demo", dialogue));
+  EXPECT_FALSE(ProbeMachineRights(os(), "Demo", dialogue, &created));
 
   ASSERT_EQ(machine.Boxes().size(), 1u);
   const sim::MessageBox& box = machine.Boxes()[0];
@@ -145,7 +148,7 @@ TEST_F(RegistryTest, RefusedProbeShowsTheRightsMessageAndClosesNothing) {
 TEST_F(RegistryTest, RefusedProbeIgnoresTheAnswerOfItsBox) {
   machine.DenyKeyAccess(HKEY_LOCAL_MACHINE, kEntry);
   machine.FailCall("MessageBoxA", 1, ERROR_NOT_ENOUGH_MEMORY);
-  EXPECT_FALSE(ProbeMachineRights(os(), "Demo", dialogue));
+  EXPECT_FALSE(ProbeMachineRights(os(), "Demo", dialogue, &created));
 }
 
 TEST(RegistryProbe, ErrorsOtherThanAccessDeniedLetTheRunGoOnSilently) {
@@ -156,7 +159,9 @@ TEST(RegistryProbe, ErrorsOtherThanAccessDeniedLetTheRunGoOnSilently) {
                      ERROR_FILE_NOT_FOUND}) {
     sim::Machine fresh;
     fresh.FailCall("RegCreateKeyExA", 1, static_cast<uint32_t>(error));
-    EXPECT_TRUE(ProbeMachineRights(sim::Machine::Ops(), "Demo", dialogue)) << error;
+    bool created = true;
+    EXPECT_TRUE(ProbeMachineRights(sim::Machine::Ops(), "Demo", dialogue, &created)) << error;
+    EXPECT_FALSE(created) << error;
     EXPECT_TRUE(fresh.Boxes().empty()) << error;
     EXPECT_FALSE(ClosedAKey(fresh)) << error;
     EXPECT_EQ(fresh.OpenHandleCount(), 0) << error;
@@ -165,7 +170,7 @@ TEST(RegistryProbe, ErrorsOtherThanAccessDeniedLetTheRunGoOnSilently) {
 
 TEST_F(RegistryTest, UninstallEntryGoesValueByValueThenByItsFullPath) {
   machine.SetValue(HKEY_LOCAL_MACHINE, kEntry, "EstimatedSize", "42", REG_DWORD);
-  RemoveUninstallEntry(os(), "Demo");
+  RemoveUninstallEntry(os(), "Demo", false);
 
   EXPECT_EQ(RegistryTrace(machine), RemovalTrace("HKLM", kEntry, kEntryValues));
   // The key is deleted through the root, while its handle is still open.
@@ -209,7 +214,7 @@ TEST(RegistryMissingKeys, AnEntryLackingSomeValuesIsStillDeleted) {
   sparse.SetOwnPath(kExe);
   sparse.SetValue(HKEY_LOCAL_MACHINE, kEntry, "InstallLocation", kFolder);
   sparse.SetValue(HKEY_LOCAL_MACHINE, kEntry, "VersionMinor", "2");
-  RemoveUninstallEntry(sim::Machine::Ops(), "Demo");
+  RemoveUninstallEntry(sim::Machine::Ops(), "Demo", false);
   // Every value is tried, present or not.
   EXPECT_EQ(RegistryTrace(sparse), RemovalTrace("HKLM", kEntry, kEntryValues));
   EXPECT_FALSE(sparse.KeyExists(HKEY_LOCAL_MACHINE, kEntry));
@@ -269,7 +274,7 @@ TEST(RegistryOwnership, OnlyAnEntryThatNamesThisExeOrFolderGoes) {
     machine.SetOwnPath(c.ownPath);
     machine.SetWideValue(HKEY_LOCAL_MACHINE, kEntry, c.name, c.value, c.type);
     machine.SetValue(HKEY_LOCAL_MACHINE, kEntry, "Publisher", "Quevarin");
-    RemoveUninstallEntry(sim::Machine::Ops(), "Demo");
+    RemoveUninstallEntry(sim::Machine::Ops(), "Demo", false);
     EXPECT_EQ(machine.KeyExists(HKEY_LOCAL_MACHINE, kEntry), !c.ours) << c.what;
     if (!c.ours) {
       // Another program's entry stays exactly as it is: not a value goes.
@@ -282,21 +287,34 @@ TEST(RegistryOwnership, OnlyAnEntryThatNamesThisExeOrFolderGoes) {
   }
 }
 
-TEST(RegistryOwnership, AnEmptyEntryGoesAndValuesSetInAnsiAreReadInUtf16) {
-  sim::Machine machine;
-  machine.SetOwnPath(kExe);
-  machine.AddKey(HKEY_LOCAL_MACHINE, kEntry);
-  RemoveUninstallEntry(sim::Machine::Ops(), "Demo");
-  EXPECT_FALSE(machine.KeyExists(HKEY_LOCAL_MACHINE, kEntry));
+// The entry the rights probe had to create is the run's own; an empty entry
+// that was there before (another installer writing it) is not.
+TEST(RegistryOwnership, OnlyTheEntryTheProbeMadeGoesWithoutNamingUs) {
+  Configuration config;
+  UseSpecifiedConfiguration(&config);
+  Dialogue dialogue = {&config, Silent};
+  for (bool existed : {false, true}) {
+    sim::Machine machine;
+    machine.SetOwnPath(kExe);
+    if (existed) machine.AddKey(HKEY_LOCAL_MACHINE, kEntry);
+    bool created = false;
+    EXPECT_TRUE(ProbeMachineRights(sim::Machine::Ops(), "Demo", dialogue, &created));
+    EXPECT_EQ(created, !existed);
+    RemoveUninstallEntry(sim::Machine::Ops(), "Demo", created);
+    EXPECT_EQ(machine.KeyExists(HKEY_LOCAL_MACHINE, kEntry), existed);
+    EXPECT_EQ(machine.OpenHandleCount(), 0);
+  }
+}
 
-  // In a double-byte code page: the folder's last character ends in 0x5C.
+// A value written through the ANSI functions is read back in UTF-16: in a
+// double-byte code page the folder's last character ends in 0x5C.
+TEST(RegistryOwnership, AValueSetInAnsiIsReadInUtf16) {
   sim::Machine kanji;
   kanji.SetCodePages(932, 932);
   kanji.SetOwnPath("C:\\Apps\\\x95\x5C\\Uninstall.exe");
   kanji.SetValue(HKEY_LOCAL_MACHINE, kEntry, "InstallLocation", "C:\\Apps\\\x95\x5C");
-  RemoveUninstallEntry(sim::Machine::Ops(), "Demo");
+  RemoveUninstallEntry(sim::Machine::Ops(), "Demo", false);
   EXPECT_FALSE(kanji.KeyExists(HKEY_LOCAL_MACHINE, kEntry));
-  // Read as UTF-16, and compared with our true path.
   std::vector<sim::Call> reads = kanji.CallsNamed("RegQueryValueExW");
   ASSERT_EQ(reads.size(), 2u);
   EXPECT_EQ(reads[0].args[1], "UninstallString");
@@ -308,7 +326,7 @@ TEST_F(RegistryTest, AKeyWithSubkeysLosesItsValuesAndStaysSilently) {
   machine.SetValue(HKEY_LOCAL_MACHINE, kEntry, "EstimatedSize", "42", REG_DWORD);
   machine.AddKey(HKEY_CURRENT_USER, std::string(kSettings) + "\\Window");
 
-  RemoveUninstallEntry(os(), "Demo");
+  RemoveUninstallEntry(os(), "Demo", false);
   RemoveSettingsKey(os(), "Demo", config);
 
   // Subkeys are neither listed nor deleted; the system refuses to delete the key.
@@ -328,7 +346,7 @@ TEST_F(RegistryTest, AKeyWithSubkeysLosesItsValuesAndStaysSilently) {
 TEST_F(RegistryTest, ACleanupWhoseOpenFailsDeletesNothing) {
   machine.DenyKeyAccess(HKEY_LOCAL_MACHINE, kEntry);
   machine.FailCall("RegCreateKeyExA", 2, ERROR_NOT_ENOUGH_MEMORY);
-  RemoveUninstallEntry(os(), "Demo");
+  RemoveUninstallEntry(os(), "Demo", false);
   RemoveSettingsKey(os(), "Demo", config);
 
   EXPECT_EQ(machine.CallsNamed("RegCreateKeyExA").size(), 2u);
@@ -343,7 +361,7 @@ TEST_F(RegistryTest, ACleanupWhoseOpenFailsDeletesNothing) {
 TEST_F(RegistryTest, FailedDeletionsAreIgnoredAndTheKeyIsStillClosed) {
   machine.FailCall("RegDeleteValueA", 1, ERROR_ACCESS_DENIED);
   machine.FailCall("RegDeleteKeyA", 0, ERROR_ACCESS_DENIED);
-  RemoveUninstallEntry(os(), "Demo");
+  RemoveUninstallEntry(os(), "Demo", false);
   EXPECT_EQ(RegistryTrace(machine), RemovalTrace("HKLM", kEntry, kEntryValues));
   EXPECT_EQ(machine.ValueNames(HKEY_LOCAL_MACHINE, kEntry),
             std::vector<std::string>{"DisplayName"});
@@ -354,8 +372,8 @@ TEST_F(RegistryTest, FailedDeletionsAreIgnoredAndTheKeyIsStillClosed) {
 // refuses key names of more than 255 characters.
 TEST_F(RegistryTest, ANameTheRegistryRefusesLetsTheRunGoOnAndTouchesNothing) {
   std::string name(257, 'n');
-  EXPECT_TRUE(ProbeMachineRights(os(), name.c_str(), dialogue));
-  RemoveUninstallEntry(os(), name.c_str());
+  EXPECT_TRUE(ProbeMachineRights(os(), name.c_str(), dialogue, &created));
+  RemoveUninstallEntry(os(), name.c_str(), created);
   RemoveSettingsKey(os(), name.c_str(), config);
 
   std::vector<sim::Call> opens = machine.CallsNamed("RegCreateKeyExA");
@@ -373,8 +391,8 @@ TEST_F(RegistryTest, ANameTheRegistryRefusesLetsTheRunGoOnAndTouchesNothing) {
 }
 
 TEST_F(RegistryTest, AnEmptyNameNeverReachesTheParentKeys) {
-  EXPECT_TRUE(ProbeMachineRights(os(), "", dialogue));
-  RemoveUninstallEntry(os(), "");
+  EXPECT_TRUE(ProbeMachineRights(os(), "", dialogue, &created));
+  RemoveUninstallEntry(os(), "", created);
   RemoveSettingsKey(os(), "", config);
   EXPECT_TRUE(RegistryTrace(machine).empty());
   ExpectOthersIntact();
@@ -411,8 +429,9 @@ TEST(RegistryLinks, NoStageFollowsALinkAndTheLinkStaysAsItIs) {
     Dialogue dialogue = {&config, Silent};
     const WindowsOps& os = sim::Machine::Ops();
 
-    EXPECT_TRUE(ProbeMachineRights(os, "Demo", dialogue)) << c.what;
-    RemoveUninstallEntry(os, "Demo");
+    bool created = false;
+    EXPECT_TRUE(ProbeMachineRights(os, "Demo", dialogue, &created)) << c.what;
+    RemoveUninstallEntry(os, "Demo", created);
     RemoveSettingsKey(os, "Demo", config);
 
     EXPECT_TRUE(machine.ValueExists(c.root, c.reached, "DisplayName")) << c.what;
@@ -445,7 +464,7 @@ TEST(RegistryLinks, EveryNameOfThePathIsOpenedAsTheLinkItWouldBe) {
 TEST(RegistryLinks, ANamesSecondByteIsNoSeparator) {
   sim::Machine machine;
   machine.SetCodePages(932, 932);
-  RemoveUninstallEntry(sim::Machine::Ops(), "\x95\x5C");
+  RemoveUninstallEntry(sim::Machine::Ops(), "\x95\x5C", false);
   std::vector<sim::Call> opens = machine.CallsNamed("RegOpenKeyExA");
   ASSERT_FALSE(opens.empty());
   EXPECT_EQ(opens.back().args[1], std::string(kUninstallParent) + "\\\x95\x5C");

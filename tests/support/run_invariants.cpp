@@ -198,13 +198,12 @@ RunWatch::RunWatch(sim::Machine& machine) : machine_(machine) {
   }
 }
 
-// Whether an entry, as it was before the run, is the program's: it held no
-// value, or its UninstallString names the uninstaller (in quotation marks or
-// not), or its InstallLocation names the install folder (with one trailing
-// backslash or without).
+// Whether an entry that was there before the run is the program's: its
+// UninstallString names the uninstaller (in quotation marks or not), or its
+// InstallLocation names the install folder (with one trailing backslash or
+// without). Only an entry the run's own probe made is the program's without.
 static bool EntryIsTheProgramsOwn(const RunWatch::EntrySnapshot& entry, const std::string& ownPath,
                                   const std::string& folder) {
-  if (entry.values.empty()) return true;
   std::string command = entry.uninstallString;
   if (!command.empty() && command[0] == '"') {
     size_t end = command.find('"', 1);
