@@ -484,9 +484,10 @@ bool PrintConfiguration(const CodePage& codePage, const std::string& stored, std
   ParsedConfiguration fallback(codePage, stored, 0);
   if (fallback.read()) languages = LanguageIds(stored);
   if (!fallback.read()) {
-    *why = "its configuration is damaged, or names what code page " +
+    *why = "its configuration is damaged, names what code page " +
            std::to_string(codePage.number()) +
-           " cannot hold: the exe shows the error box and changes nothing";
+           " cannot hold, or puts the settings key where Windows or other programs keep theirs: "
+           "the exe shows the error box and changes nothing";
     return false;
   }
   const Configuration& config = fallback.config();
@@ -620,25 +621,23 @@ namespace {
 
 // The configuration an Uninstall.exe carries, found as the exe finds it:
 // FindConfigurationResource over the image laid out as the loader maps it
-// (*stored holds its bytes when it is found), and its version strings.
+// (*stored holds its bytes when it is found), and its version strings. A
+// damaged configuration is told as such, whatever else its resources hold.
 // False, with why, for any other file.
 bool FindConfiguration(const std::string& exe, ResourceSearch* search, std::string* stored,
                        VersionStrings* strings, bool* isSigned, std::string* why) {
   PeImage image;
-  ResourceTree tree;
-  Resource* version = nullptr;
   MappedImage mapped;
-  if (!ReadPeImage(exe, &image, why) ||
-      !ReadUninstallerResources(image, &tree, &version, strings, why) ||
-      !MapImage(image, &mapped, why)) {
-    return false;
-  }
+  if (!ReadPeImage(exe, &image, why) || !MapImage(image, &mapped, why)) return false;
   const BYTE* data = nullptr;
   DWORD size = 0;
   *search = FindConfigurationResource(mapped.base(), &data, &size);
+  if (*search == kResourceDamaged) return true;
   if (*search == kResourceFound) stored->assign(reinterpret_cast<const char*>(data), size);
+  ResourceTree tree;
+  Resource* version = nullptr;
   *isSigned = image.isSigned;
-  return true;
+  return ReadUninstallerResources(image, &tree, &version, strings, why);
 }
 
 // Why the exe refuses a configuration that FindConfigurationResource finds damaged.
@@ -696,8 +695,10 @@ bool ReadConfigurationModel(const CodePage& codePage, const std::string& stored,
   // The texts the user's language picks change no prediction.
   ParsedConfiguration parsed(codePage, stored, 0);
   if (!parsed.read()) {
-    model->refused = "carries a configuration that is damaged, or names what code page " +
-                     std::to_string(codePage.number()) + " cannot hold";
+    model->refused = "carries a configuration that is damaged, names what code page " +
+                     std::to_string(codePage.number()) +
+                     " cannot hold, or puts the settings key where Windows or other programs "
+                     "keep theirs";
     return false;
   }
   *model = UninstallerModel::Of(parsed.config());
