@@ -35,8 +35,10 @@ class RegistryTestCase(winetest.WineTestCase):
         demo = self.install(files=files, **kwargs)
         entry = UNINSTALL + "\\" + name
         settings = PRODUCT + "\\" + name
+        # The entry as an installer writes it: it names this uninstaller.
+        own = {"UninstallString": '"%s"' % demo.uninstaller, "InstallLocation": demo.folder}
         for value in ENTRY_VALUES + ("EstimatedSize",):
-            self.add(entry, value, value + " of " + name)
+            self.add(entry, value, own.get(value, value + " of " + name))
         for value in SETTINGS_VALUES:
             self.add(settings, value, "1")
         self.add(UNINSTALL + "\\Other", "DisplayName", "Other")
