@@ -103,13 +103,7 @@ class TwoCopies(winetest.WineTestCase):
         self.assertEqual(result.boxes[0].text, expected.ERROR_TEXT)
         self.assertEqual(programs.snapshot(self.wine, [demo.folder], ["Alpha", "Beta"]), before)
 
-        shown = installlog.run("configure", "--show", self.wine.host_path(demo.uninstaller))
-        self.assertEqual(shown.returncode, 1)
-        self.assertIn(b"another copy of it", shown.stderr)
-        verdicts = installlog.check(self.wine, demo.log_path, demo.folder,
-                                    uninstaller=demo.uninstaller)
-        self.assertTrue(verdicts.error_box)
-        self.assertEqual(verdicts.uninstaller_exit, expected.EXIT_CANNOT_RUN)
+        installlog.assert_refuses_configuration(self, self.wine, demo, b"another copy of it")
 
 
 if __name__ == "__main__":

@@ -215,13 +215,7 @@ class ConfiguredRun(scriptcheck.ScriptTestCase):
         damaged = stated_past_the_section(self.configured(), 32766)
         demo = self.install_configured(damaged, folder="C:\\Apps\\Past")
         self.assertStopsWithTheErrorBox(demo, "past")
-        shown = installlog.run("configure", "--show", self.wine.host_path(demo.uninstaller))
-        self.assertEqual(shown.returncode, 1)
-        self.assertIn(b"is damaged", shown.stderr)
-        verdicts = installlog.check(self.wine, demo.log_path, demo.folder,
-                                    uninstaller=demo.uninstaller)
-        self.assertTrue(verdicts.error_box)
-        self.assertEqual(verdicts.uninstaller_exit, expected.EXIT_CANNOT_RUN)
+        installlog.assert_refuses_configuration(self, self.wine, demo, b"is damaged")
 
     def test_a_damaged_configuration_stops_with_the_french_error_box(self):
         configured = self.configured()
