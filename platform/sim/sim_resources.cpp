@@ -150,16 +150,12 @@ std::string Machine::Image() const {
 
 HMODULE WINAPI SimGetModuleHandleA(LPCSTR name) {
   Machine::State& state = ActiveState();
-  CallScope call(state, "GetModuleHandleA", {Text(name)});
-  HMODULE base = nullptr;
-  if (call.Failing()) return call.Return(base);
   // The machine runs one module, our executable.
-  if (name != nullptr) {
-    state.lastError = kErrorModNotFound;
-  } else {
-    base = state.image.data();
-  }
-  return call.Return(base);
+  HMODULE ours = name == nullptr ? static_cast<HMODULE>(state.image.data()) : nullptr;
+  CallScope call(state, "GetModuleHandleA", {Text(name)});
+  if (call.Failing()) return call.Return(static_cast<HMODULE>(nullptr));
+  if (ours == nullptr) state.lastError = kErrorModNotFound;
+  return call.Return(ours);
 }
 
 }  // namespace sim
