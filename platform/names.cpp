@@ -302,6 +302,18 @@ bool ListsBefore(std::u16string_view a, std::u16string_view b) {
   return a.size() < b.size();
 }
 
+int CompareOrdinal(std::u16string_view a, std::u16string_view b, bool ignoreCase) {
+  const FoldTable& table = Table();
+  std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    char16_t x = ignoreCase ? table.units[a[i]] : a[i];
+    char16_t y = ignoreCase ? table.units[b[i]] : b[i];
+    if (x != y) return x < y ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
+  }
+  if (a.size() == b.size()) return CSTR_EQUAL;
+  return a.size() < b.size() ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
+}
+
 LONG KeyPathError(std::u16string_view path) {
   if (path.size() > kAnsiKeyPathMax) return ERROR_MORE_DATA;
   if (!path.empty() && path[0] == '\\') return ERROR_BAD_PATHNAME;

@@ -104,6 +104,10 @@ bool SameName(std::u16string_view a, std::u16string_view b);
 // The order of a folder listing on NTFS (and under Wine): by name, unit by
 // unit, after folding.
 bool ListsBefore(std::u16string_view a, std::u16string_view b);
+// What CompareStringOrdinal answers: CSTR_LESS_THAN, CSTR_EQUAL or
+// CSTR_GREATER_THAN, unit by unit, each folded first when case is ignored
+// (as the system compares names); a text that begins the other comes first.
+int CompareOrdinal(std::u16string_view a, std::u16string_view b, bool ignoreCase);
 
 // --- Registry key paths.
 

@@ -47,8 +47,6 @@ typedef void* HMODULE;
 typedef void* HWND;
 typedef struct HKEY__* HKEY;
 typedef HKEY* PHKEY;
-typedef struct HRSRC__* HRSRC;
-typedef void* HGLOBAL;
 typedef WORD LANGID;
 typedef BOOL* LPBOOL;
 
@@ -224,12 +222,6 @@ typedef void* PSECURITY_DESCRIPTOR;
 #define ERROR_UNKNOWN_REVISION 1305L
 #define ERROR_INVALID_FLAGS 1004L
 #define ERROR_NO_UNICODE_TRANSLATION 1113L
-#define ERROR_RESOURCE_DATA_NOT_FOUND 1812L
-#define ERROR_RESOURCE_TYPE_NOT_FOUND 1813L
-#define ERROR_RESOURCE_NAME_NOT_FOUND 1814L
-#define ERROR_RESOURCE_LANG_NOT_FOUND 1815L
-
-#define MAKEINTRESOURCEA(id) ((LPSTR)(ULONG_PTR)((WORD)(id)))
 
 #define CP_ACP 0
 #define CP_OEMCP 1
@@ -249,7 +241,12 @@ typedef void* PSECURITY_DESCRIPTOR;
 #define REG_CREATED_NEW_KEY 1
 #define REG_OPENED_EXISTING_KEY 2
 #define REG_SZ 1
+#define REG_EXPAND_SZ 2
 #define REG_DWORD 4
+
+#define CSTR_LESS_THAN 1
+#define CSTR_EQUAL 2
+#define CSTR_GREATER_THAN 3
 
 #define MB_OK 0x0u
 #define MB_YESNO 0x4u

@@ -88,6 +88,11 @@ struct WindowsOps {
   // when there is none; ERROR_MORE_DATA when data[*size] is too small.
   LONG(WINAPI* RegQueryValueExA)(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type,
                                  LPBYTE data, LPDWORD size);
+  // The same for a UTF-16 name; the data of a string value comes in UTF-16,
+  // as the registry holds it, with a terminating zero only when the writer
+  // stored one.
+  LONG(WINAPI* RegQueryValueExW)(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type,
+                                 LPBYTE data, LPDWORD size);
   LONG(WINAPI* RegDeleteValueA)(HKEY key, LPCSTR name);
   // Deletes the key root\path; fails while the key has subkeys.
   LONG(WINAPI* RegDeleteKeyA)(HKEY root, LPCSTR path);
@@ -101,17 +106,20 @@ struct WindowsOps {
   // The language of the user's interface, e.g. 0x040C for French (France).
   LANGID(WINAPI* GetUserDefaultUILanguage)(void);
 
-  // A resource of a module (null: our own executable), by name and type
-  // (MAKEINTRESOURCEA for numbers): null when there is none. Its data stays
-  // mapped with the module: LoadResource and LockResource give its address,
-  // SizeofResource its size in bytes (0 on failure).
-  HRSRC(WINAPI* FindResourceA)(HMODULE module, LPCSTR name, LPCSTR type);
-  DWORD(WINAPI* SizeofResource)(HMODULE module, HRSRC resource);
-  HGLOBAL(WINAPI* LoadResource)(HMODULE module, HRSRC resource);
-  LPVOID(WINAPI* LockResource)(HGLOBAL resource);
+  // The base of a module's image (null: our own executable's), as the loader
+  // mapped it: the headers it accepted at the base, each section at its
+  // virtual address, SizeOfImage bytes in all. Null on failure.
+  HMODULE(WINAPI* GetModuleHandleA)(LPCSTR name);
 
   // ANSI to OEM code page; source and target may be the same buffer.
   BOOL(WINAPI* CharToOemA)(LPCSTR source, LPSTR target);
+
+  // Compares UTF-16 texts unit by unit (a count of -1: zero-terminated);
+  // with ignoreCase, each unit in upper case first, as the system compares
+  // file, key and value names (no locale: é is É, ı stays no I). CSTR_EQUAL
+  // when they are the same; 0 on failure.
+  int(WINAPI* CompareStringOrdinal)(LPCWSTR a, int aCount, LPCWSTR b, int bCount,
+                                    BOOL ignoreCase);
 
   // Fills each %s in order; writes at most 1024 bytes, terminating zero included.
   int(WINAPIV* wsprintfA)(LPSTR buffer, LPCSTR format, ...);

@@ -6,8 +6,23 @@
 #include "uninstall/configuration.h"
 
 #include "uninstall/registry_keys.h"
+#include "uninstall/resource_directory.h"
+#include "uninstall/text.h"
 
 namespace {
+
+// The first name of a settings key's parent, then the keys right below it
+// that Windows and every program share: a settings key in them would be
+// theirs.
+constexpr char kVendorKeyRule[] = "Software\0Microsoft\0Classes\0Policies\0Wow6432Node\0";
+
+// Whether name[length] is the ASCII name, compared as the registry compares
+// key names.
+bool IsKeyName(const WindowsOps& os, const WCHAR* name, int length, const char* ascii) {
+  WCHAR wide[sizeof "Wow6432Node"];  // the longest
+  WidenAscii(wide, ascii);
+  return os.CompareStringOrdinal(name, length, wide, -1, TRUE) == CSTR_EQUAL;
+}
 
 // The zero-terminated UTF-16 string at the start of text[units]: its length,
 // or -1 when it has no terminator there, is empty, is longer than maxLength,
@@ -122,7 +137,7 @@ bool Parse(const WindowsOps& os, const BYTE* data, DWORD size, WORD uiLanguage,
       if (KeyPathNames(record) != 1) return false;
       slot = kKeyNameSlot;
     } else if (tag == kRecordSettingsKey) {
-      if (KeyPathNames(record) == 0) return false;
+      if (KeyPathNames(record) == 0 || !IsVendorKeyPath(os, record)) return false;
       slot = kSettingsKeySlot;
     } else if (tag == kRecordSettingsValue) {
       valueUnits += nameLength;
@@ -185,14 +200,30 @@ bool ParseConfiguration(const WindowsOps& os, const BYTE* data, DWORD size, WORD
   return false;
 }
 
+bool IsVendorKeyPath(const WindowsOps& os, const WCHAR* path) {
+  int first = 0;
+  while (path[first] != '\\') {
+    if (path[first] == 0) return false;
+    ++first;
+  }
+  const WCHAR* vendor = path + first + 1;
+  int length = 0;
+  while (vendor[length] != 0 && vendor[length] != '\\') ++length;
+  const char* name = kVendorKeyRule;
+  if (!IsKeyName(os, path, first, name)) return false;
+  while (*(name += TextLength(name) + 1) != '\0') {
+    if (IsKeyName(os, vendor, length, name)) return false;
+  }
+  return true;
+}
+
 bool LoadConfiguration(const WindowsOps& os, Configuration* config) {
   UseSpecifiedConfiguration(config);
-  HRSRC resource = os.FindResourceA(nullptr, MAKEINTRESOURCEA(kConfigResourceId),
-                                    MAKEINTRESOURCEA(kConfigResourceType));
-  if (resource == nullptr) return true;
-  DWORD size = os.SizeofResource(nullptr, resource);
-  HGLOBAL loaded = os.LoadResource(nullptr, resource);
-  const void* data = loaded != nullptr ? os.LockResource(loaded) : nullptr;
-  return ParseConfiguration(os, static_cast<const BYTE*>(data), size,
-                            os.GetUserDefaultUILanguage(), config);
+  const BYTE* data = nullptr;
+  DWORD size = 0;
+  const BYTE* image = reinterpret_cast<const BYTE*>(os.GetModuleHandleA(nullptr));
+  ResourceSearch found = FindConfigurationResource(image, &data, &size);
+  if (found == kResourceNone) return true;
+  return found == kResourceFound &&
+         ParseConfiguration(os, data, size, os.GetUserDefaultUILanguage(), config);
 }

@@ -1,6 +1,7 @@
 // What an installer author may configure in a released Uninstall.exe, and how
-// the configuration is stored: one resource of type RT_RCDATA (10), ID 1, any
-// language, that install-log configure writes and the exe reads at start. An
+// the configuration is stored: one resource of type RT_RCDATA (10), ID 1,
+// language neutral (0) and no other, that install-log configure writes and
+// the exe reads at start (uninstall/resource_directory.h finds it). An
 // exe without it is the unconfigured one: French ANSI boxes, the specified
 // keys and values, exit code 0.
 //
@@ -13,7 +14,8 @@
 //                          keys in place of the program name;
 //     kRecordSettingsKey   a zero-terminated UTF-16 string: the settings
 //                          key's parent under HKEY_CURRENT_USER, names
-//                          separated by one backslash, none at either end;
+//                          separated by one backslash, none at either end,
+//                          a vendor's own key (IsVendorKeyPath);
 //     kRecordSettingsValue a zero-terminated UTF-16 string: one value of the
 //                          settings key, deleted by name (repeatable);
 //     kRecordLanguage      a WORD language ID, then kConfigTextCount
@@ -124,9 +126,17 @@ void UseSpecifiedConfiguration(Configuration* config);
 bool ParseConfiguration(const WindowsOps& os, const BYTE* data, DWORD size, WORD uiLanguage,
                         Configuration* config);
 
-// The run's configuration: the exe's own resource, found through the list of
-// operations, or the specified one when there is none. False when the exe
-// carries a configuration that ParseConfiguration refuses.
+// Whether a settings key's parent (names separated by one backslash) is a
+// vendor's own: Software\<vendor>[\...], at least two names, the vendor none
+// of Microsoft, Classes, Policies and Wow6432Node, which Windows and other
+// programs share (compared through os.CompareStringOrdinal, as the registry
+// compares names). ParseConfiguration refuses any other.
+bool IsVendorKeyPath(const WindowsOps& os, const WCHAR* path);
+
+// The run's configuration: the exe's own resource, found in its image
+// (os.GetModuleHandleA) by FindConfigurationResource, or the specified one
+// when there is none. False when the image holds a damaged copy of it or a
+// configuration that ParseConfiguration refuses.
 bool LoadConfiguration(const WindowsOps& os, Configuration* config);
 
 #endif  // UNINSTALL_CONFIGURATION_H

@@ -60,35 +60,89 @@ bool PassesThroughLink(const WindowsOps& os, HKEY root, const char* path) {
   }
 }
 
-// Opens root\path, creating it and any missing parents, with full access.
-LONG OpenKey(const WindowsOps& os, HKEY root, const char* path, HKEY* key) {
+// Opens root\path, creating it and any missing parents, with full access;
+// *disposition tells whether the key itself was created.
+LONG OpenKey(const WindowsOps& os, HKEY root, const char* path, HKEY* key, DWORD* disposition) {
   // RegCreateKeyExA takes the class as a writable string; the key gets none.
   char keyClass[1] = {'\0'};
-  DWORD disposition;  // created or opened: both do
   return os.RegCreateKeyExA(root, path, 0, keyClass, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                            nullptr, key, &disposition);
+                            nullptr, key, disposition);
+}
+
+// A value that names a path: room for a quoted path of MAX_PATH units and
+// what may follow it, and a zero added after the data.
+constexpr DWORD kValueUnits = 2 * MAX_PATH;
+
+// Whether the REG_SZ value name of key names own[length]: the whole value,
+// or the text between its first pair of quotation marks when it begins with
+// one, or the value less one trailing backslash (asFolder), compared as the
+// system compares names. An unexpanded REG_EXPAND_SZ names nothing here.
+bool ValueNames(const WindowsOps& os, HKEY key, const char* name, const WCHAR* own, int length,
+                bool asFolder) {
+  WCHAR wideName[sizeof kUninstallStringValue];  // the longer name
+  WidenAscii(wideName, name);
+  WCHAR text[kValueUnits + 1];
+  DWORD type = 0;
+  DWORD size = kValueUnits * sizeof(WCHAR);
+  if (os.RegQueryValueExW(key, wideName, nullptr, &type, reinterpret_cast<LPBYTE>(text), &size) !=
+          ERROR_SUCCESS ||
+      type != REG_SZ) {
+    return false;
+  }
+  text[size / sizeof(WCHAR)] = 0;
+  // A path holds no quotation mark: it ends at the one that closes it, or
+  // at the end of an unquoted value.
+  bool quoted = text[0] == '"';
+  const WCHAR* path = text + quoted;
+  int count = 0;
+  while (path[count] != 0 && path[count] != '"') ++count;
+  if (path[count] != (quoted ? '"' : 0)) return false;
+  if (asFolder && count > 0 && path[count - 1] == '\\') --count;
+  return os.CompareStringOrdinal(path, count, own, length, TRUE) == CSTR_EQUAL;
+}
+
+// Whether the open uninstall entry is this program's: its UninstallString
+// names our executable, or its InstallLocation our install folder, by our
+// true path (GetModuleFileNameW), which is what the ANSI one was checked
+// against in stage 2.
+bool IsOurEntry(const WindowsOps& os, HKEY key) {
+  WCHAR own[MAX_PATH];
+  int length = static_cast<int>(os.GetModuleFileNameW(nullptr, own, MAX_PATH));
+  if (length <= 0 || length >= MAX_PATH) return false;
+  if (ValueNames(os, key, kUninstallStringValue, own, length, false)) return true;
+  // A backslash is one UTF-16 unit, never part of another character.
+  int folder = length;
+  while (folder > 0 && own[folder - 1] != '\\') --folder;
+  return folder > 0 && ValueNames(os, key, kInstallLocationValue, own, folder - 1, true);
 }
 
 // Deletes the named values one by one, then the key by its full path while it
 // is still open, then closes it. Values not named go with the key, or stay
-// when the system will not delete it (a key with subkeys). False when the
-// key stays because the system refused to open or delete it; a link, left
-// on purpose, is no key of ours that stays.
+// when the system will not delete it (a key with subkeys). With onlyOurs, a
+// key that IsOurEntry does not take for ours stays exactly as it is. False
+// when the key stays because the system refused to open or delete it; a link,
+// or another program's entry, left on purpose, is no key of ours that stays.
 bool RemoveKey(const WindowsOps& os, HKEY root, const char* parent, const char* name,
-               const char* const* values, int valueCount) {
+               const char* const* values, int valueCount, bool onlyOurs) {
   char path[kKeyPathSize];
   if (!BuildKeyPath(path, parent, name) || PassesThroughLink(os, root, path)) return true;
   HKEY key;
-  if (OpenKey(os, root, path, &key) != ERROR_SUCCESS) return false;
-  for (int i = 0; i < valueCount; ++i) os.RegDeleteValueA(key, values[i]);
-  LONG deleted = os.RegDeleteKeyA(root, path);
+  DWORD disposition;  // created or opened: both do
+  if (OpenKey(os, root, path, &key, &disposition) != ERROR_SUCCESS) return false;
+  LONG deleted = ERROR_SUCCESS;
+  if (!onlyOurs || IsOurEntry(os, key)) {
+    for (int i = 0; i < valueCount; ++i) os.RegDeleteValueA(key, values[i]);
+    deleted = os.RegDeleteKeyA(root, path);
+  }
   os.RegCloseKey(key);
   return deleted == ERROR_SUCCESS;
 }
 
 }  // namespace
 
-bool ProbeMachineRights(const WindowsOps& os, const char* keyName, const Dialogue& dialogue) {
+bool ProbeMachineRights(const WindowsOps& os, const char* keyName, const Dialogue& dialogue,
+                        bool* created) {
+  *created = false;
   char path[kKeyPathSize];
   // A name that makes no key path of its own, or a path through a link, is
   // not opened: the registry would refuse the one, the other is no key of ours.
@@ -97,22 +151,26 @@ bool ProbeMachineRights(const WindowsOps& os, const char* keyName, const Dialogu
     return true;
   }
   HKEY key;
-  LONG result = OpenKey(os, HKEY_LOCAL_MACHINE, path, &key);
+  DWORD disposition = 0;
+  LONG result = OpenKey(os, HKEY_LOCAL_MACHINE, path, &key, &disposition);
   if (result == ERROR_ACCESS_DENIED) {
     ShowBox(os, dialogue, RightsBox, nullptr);
     return false;
   }
-  if (result == ERROR_SUCCESS) os.RegCloseKey(key);
+  if (result == ERROR_SUCCESS) {
+    os.RegCloseKey(key);
+    *created = disposition == REG_CREATED_NEW_KEY;
+  }
   return true;
 }
 
-bool RemoveUninstallEntry(const WindowsOps& os, const char* keyName) {
+bool RemoveUninstallEntry(const WindowsOps& os, const char* keyName, bool createdByProbe) {
   return RemoveKey(os, HKEY_LOCAL_MACHINE, kUninstallParent, keyName, kUninstallValues,
-                   kUninstallValueCount);
+                   kUninstallValueCount, !createdByProbe);
 }
 
 bool RemoveSettingsKey(const WindowsOps& os, const char* keyName, const Configuration& config) {
   if (config.flags & kConfigNoSettingsKey) return true;
   return RemoveKey(os, HKEY_CURRENT_USER, config.settingsParent, keyName, config.settingsValues,
-                   config.settingsValueCount);
+                   config.settingsValueCount, false);
 }

@@ -15,13 +15,21 @@
 // Opens (or creates) the uninstall entry under HKEY_LOCAL_MACHINE with full
 // access. Returns false only when the system refuses that access; the rights
 // message has then been shown. Any other failure lets the run go on.
-bool ProbeMachineRights(const WindowsOps& os, const char* keyName, const Dialogue& dialogue);
+// *created: whether this open made the entry, which was missing: it is then
+// the run's own, empty key.
+bool ProbeMachineRights(const WindowsOps& os, const char* keyName, const Dialogue& dialogue,
+                        bool* created);
 
-// Deletes the uninstall entry's seven known values, then the entry itself.
-// Nothing is reported, whatever fails; false when the entry stays because
-// the system refused to open or delete it (a subkey keeps it), which only
-// a configured exe's exit code tells.
-bool RemoveUninstallEntry(const WindowsOps& os, const char* keyName);
+// Deletes the uninstall entry's seven known values, then the entry itself,
+// when it is this program's: the rights probe made it (createdByProbe), or
+// its UninstallString names our executable (the quoted part, when it begins
+// with a quotation mark), or its InstallLocation our install folder, as
+// REG_SZ values read in UTF-16 and compared with our true path, case ignored
+// as the system does. Another program's entry of the same name stays
+// exactly as it is. Nothing is reported, whatever fails; false when the
+// entry, ours, stays because the system refused to open or delete it (a
+// subkey keeps it), which only a configured exe's exit code tells.
+bool RemoveUninstallEntry(const WindowsOps& os, const char* keyName, bool createdByProbe);
 
 // Deletes the settings key under HKEY_CURRENT_USER (the configuration's
 // parent and values): its values, then the key. Parent keys stay. Nothing

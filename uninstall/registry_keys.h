@@ -9,9 +9,14 @@ constexpr char kUninstallParent[] = "Software\\Microsoft\\Windows\\CurrentVersio
 // Under HKEY_CURRENT_USER, unless a configuration names another.
 constexpr char kSettingsParent[] = "Software\\Quevarin\\Brumalis";
 
+// The uninstall entry's values that tell whose it is: the command that
+// uninstalls the program, and its install folder.
+constexpr char kUninstallStringValue[] = "UninstallString";
+constexpr char kInstallLocationValue[] = "InstallLocation";
+
 constexpr const char* kUninstallValues[] = {
-    "DisplayName", "UninstallString", "InstallLocation", "DisplayIcon",
-    "Publisher",   "VersionMajor",    "VersionMinor",
+    "DisplayName", kUninstallStringValue, kInstallLocationValue, "DisplayIcon",
+    "Publisher",   "VersionMajor",        "VersionMinor",
 };
 constexpr const char* kSettingsValues[] = {"Son", "Minutage", "Redimensionner"};
 

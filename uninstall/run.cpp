@@ -43,24 +43,33 @@ int RunUninstall(const WindowsOps& os, const char* argumentText) {
   const char* keyName = config.keyName != nullptr ? config.keyName : programName;
 
   // Stage 4: the user confirms, naming the program. A failed box counts as
-  // consent, like Yes; a text that could not be built whole (a name the code
-  // page does not read) asks nothing, and the uninstall does not run.
+  // consent, like Yes. A text that could not be built whole (in a configured
+  // exe's UTF-16 box, a name the code page does not read) asks nothing: the
+  // error box, whose text needs no name and so is always whole, tells the
+  // user in their language that the uninstall does not run. /S asks nothing
+  // and names nothing, so the name is no obstacle there.
   if (mode == Interactive) {
     int answer = ShowBox(os, dialogue, ConfirmBox, programName);
-    if (answer == kBoxNotBuilt) return ExitCode(config, kExitCannotRun);
+    if (answer == kBoxNotBuilt) {
+      ShowBox(os, dialogue, ErrorBox, nullptr);
+      return ExitCode(config, kExitCannotRun);
+    }
     if (answer == IDNO) return ExitCode(config, kExitAnsweredNo);
   }
 
   // Stage 5: may we change the uninstall entry? If not, the user is told
-  // and nothing has been changed.
-  if (!ProbeMachineRights(os, keyName, dialogue)) return ExitCode(config, kExitRightsRefused);
+  // and nothing has been changed. An entry the probe had to create is ours.
+  bool entryCreated;
+  if (!ProbeMachineRights(os, keyName, dialogue, &entryCreated)) {
+    return ExitCode(config, kExitRightsRefused);
+  }
 
   // Stage 6: every file the log names in full, then the log.
   bool stays = DeleteLoggedFiles(os, paths.logPath, paths.installFolder, config);
 
   // Stage 7: the uninstall entry; stage 8: the settings key. Each runs
   // whatever the other achieved.
-  if (!RemoveUninstallEntry(os, keyName)) stays = true;
+  if (!RemoveUninstallEntry(os, keyName, entryCreated)) stays = true;
   if (!RemoveSettingsKey(os, keyName, config)) stays = true;
 
   // Stage 9: a warning, naming the folder, when anything besides our own

@@ -26,3 +26,10 @@ bool AppendText(char* target, int size, const char* source) {
   for (int i = 0; i <= added; ++i) target[start + i] = source[i];
   return true;
 }
+
+void WidenAscii(WCHAR* target, const char* ascii) {
+  int i = 0;
+  do {
+    target[i] = static_cast<BYTE>(ascii[i]);
+  } while (ascii[i++] != '\0');
+}

@@ -3,6 +3,8 @@
 #ifndef UNINSTALL_TEXT_H
 #define UNINSTALL_TEXT_H
 
+#include "platform/win_types.h"
+
 int TextLength(const char* text);
 
 // Whether a and b hold the same bytes.
@@ -16,5 +18,9 @@ bool CopyText(char* target, int size, const char* source);
 // target unchanged, when the result and its zero do not fit.
 bool AppendText(char* target, int size, const char* source);
 
+// An ASCII string in UTF-16, a unit for each byte, its zero included, into
+// target, which has room for them: the names the code spells in ASCII, for
+// the calls that take UTF-16.
+void WidenAscii(WCHAR* target, const char* ascii);
 
 #endif  // UNINSTALL_TEXT_H

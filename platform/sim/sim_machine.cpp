@@ -165,6 +165,8 @@ Machine::Machine() : state_(new State) {
   AddFile(state_->systemDirectory + "\\cmd.exe", "MZ");
   AddFile(state_->systemDirectory + "\\PING.EXE", "MZ");
   state_->ownPath = "C:\\Program Files\\Demo\\Uninstall.exe";
+  // An image without resources: the exe nobody configured.
+  SetImage(BuildImage({}));
   Activate();
 }
 
@@ -201,16 +203,15 @@ WindowsOps BindSimulatedOperations() {
   ops.RegCreateKeyExA = SimRegCreateKeyExA;
   ops.RegOpenKeyExA = SimRegOpenKeyExA;
   ops.RegQueryValueExA = SimRegQueryValueExA;
+  ops.RegQueryValueExW = SimRegQueryValueExW;
   ops.RegDeleteValueA = SimRegDeleteValueA;
   ops.RegDeleteKeyA = SimRegDeleteKeyA;
   ops.RegCloseKey = SimRegCloseKey;
   ops.MessageBoxA = SimMessageBoxA;
   ops.MessageBoxW = SimMessageBoxW;
   ops.GetUserDefaultUILanguage = SimGetUserDefaultUILanguage;
-  ops.FindResourceA = SimFindResourceA;
-  ops.SizeofResource = SimSizeofResource;
-  ops.LoadResource = SimLoadResource;
-  ops.LockResource = SimLockResource;
+  ops.GetModuleHandleA = SimGetModuleHandleA;
+  ops.CompareStringOrdinal = SimCompareStringOrdinal;
   ops.CharToOemA = SimCharToOemA;
   ops.wsprintfA = SimwsprintfA;
   ops.wsprintfW = SimwsprintfW;
@@ -331,10 +332,24 @@ void Machine::SetValue(HKEY root, const std::string& path, const std::string& na
     if (EqualNames(v.name, name)) {
       v.type = type;
       v.data = data;
+      v.wide = false;
       return;
     }
   }
   key->values.push_back({name, type, data});
+}
+
+void Machine::SetWideValue(HKEY root, const std::string& path, const std::string& name,
+                           const std::u16string& data, DWORD type) {
+  std::string bytes;
+  for (char16_t unit : data) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  }
+  SetValue(root, path, name, bytes, type);
+  for (RegValue& v : FindKeyPath(*state_, root, path)->values) {
+    if (EqualNames(v.name, name)) v.wide = true;
+  }
 }
 
 void Machine::AddKeyLink(HKEY root, const std::string& path, HKEY targetRoot,
@@ -374,6 +389,13 @@ bool Machine::ValueExists(HKEY root, const std::string& path, const std::string&
 std::string Machine::ValueData(HKEY root, const std::string& path, const std::string& name) const {
   for (const RegValue& v : NeedKey(*state_, root, path)->values) {
     if (EqualNames(v.name, name)) return v.data;
+  }
+  throw std::invalid_argument("sim: no such value: " + name);
+}
+
+DWORD Machine::ValueType(HKEY root, const std::string& path, const std::string& name) const {
+  for (const RegValue& v : NeedKey(*state_, root, path)->values) {
+    if (EqualNames(v.name, name)) return v.type;
   }
   throw std::invalid_argument("sim: no such value: " + name);
 }

@@ -1,11 +1,15 @@
 // The registry of the simulated machine: four predefined roots, keys with
 // values and subkeys, key handles that outlive a deletion, and the errors
 // advapi32 gives.
+#include <algorithm>
+
 #include "platform/sim/sim_state.h"
 
 namespace sim {
 
 namespace {
+
+constexpr DWORD kRegMultiSz = 7;
 
 const HKEY kRoots[] = {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS};
 
@@ -153,23 +157,46 @@ LONG OpenKey(Machine::State& state, HKEY root, LPCSTR path, DWORD options, PHKEY
   return ERROR_SUCCESS;
 }
 
-LONG QueryValue(Machine::State& state, HKEY handle, LPCSTR name, LPDWORD type, LPBYTE data,
-                LPDWORD size) {
+bool IsString(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == kRegMultiSz; }
+
+// A value's data as the A functions (wide false) or the W functions give it:
+// a string value in the ANSI code page or in UTF-16 (little-endian).
+std::string DataAs(const Machine::State& state, const RegValue& v, bool wide) {
+  if (!IsString(v.type) || v.wide == wide) return v.data;
+  if (wide) {
+    std::string bytes;
+    for (char16_t unit : WideName(state, v.data)) {
+      bytes.push_back(static_cast<char>(unit & 0xFF));
+      bytes.push_back(static_cast<char>(unit >> 8));
+    }
+    return bytes;
+  }
+  std::u16string units;
+  for (size_t i = 0; i + 1 < v.data.size(); i += 2) {
+    units.push_back(static_cast<char16_t>(static_cast<unsigned char>(v.data[i]) |
+                                          static_cast<unsigned char>(v.data[i + 1]) << 8));
+  }
+  return names::Narrow(AnsiPage(state), units);
+}
+
+// The value named wanted (UTF-16), its data as DataAs gives it.
+LONG QueryValue(Machine::State& state, HKEY handle, const std::u16string& wanted, bool wide,
+                LPDWORD type, LPBYTE data, LPDWORD size) {
   LONG error = ERROR_SUCCESS;
   std::shared_ptr<Key> key = KeyOfHandle(state, handle, &error);
   if (!key) return error;
   if (data != nullptr && size == nullptr) return ERROR_INVALID_PARAMETER;
-  std::string wanted = name ? name : "";
   for (const RegValue& v : key->values) {
-    if (!EqualNames(v.name, wanted)) continue;
+    if (!names::SameName(WideName(state, v.name), wanted)) continue;
     if (type != nullptr) *type = v.type;
-    DWORD needed = static_cast<DWORD>(v.data.size());
+    std::string bytes = DataAs(state, v, wide);
+    DWORD needed = static_cast<DWORD>(bytes.size());
     if (size == nullptr) return ERROR_SUCCESS;
     bool fits = *size >= needed;
     *size = needed;
     if (data == nullptr) return ERROR_SUCCESS;
     if (!fits) return ERROR_MORE_DATA;
-    for (DWORD i = 0; i < needed; ++i) data[i] = static_cast<BYTE>(v.data[i]);
+    for (DWORD i = 0; i < needed; ++i) data[i] = static_cast<BYTE>(bytes[i]);
     return ERROR_SUCCESS;
   }
   return ERROR_FILE_NOT_FOUND;
@@ -255,7 +282,20 @@ LONG WINAPI SimRegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD
                   Pointer(size)});
   if (call.Failing()) return call.Return(static_cast<LONG>(call.Error()));
   if (reserved != nullptr) return call.Return(static_cast<LONG>(ERROR_INVALID_PARAMETER));
-  return call.Return(QueryValue(state, key, name, type, data, size));
+  return call.Return(QueryValue(state, key, WideName(state, name ? name : ""), false, type, data, size));
+}
+
+LONG WINAPI SimRegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type,
+                                LPBYTE data, LPDWORD size) {
+  Machine::State& state = ActiveState();
+  std::u16string wanted;
+  for (int i = 0; name != nullptr && name[i] != 0; ++i) wanted.push_back(static_cast<char16_t>(name[i]));
+  CallScope call(state, "RegQueryValueExW",
+                 {HexHandle(key), name ? Utf8(wanted) : "(null)", Pointer(reserved), Pointer(type),
+                  Pointer(data), Pointer(size)});
+  if (call.Failing()) return call.Return(static_cast<LONG>(call.Error()));
+  if (reserved != nullptr) return call.Return(static_cast<LONG>(ERROR_INVALID_PARAMETER));
+  return call.Return(QueryValue(state, key, wanted, true, type, data, size));
 }
 
 LONG WINAPI SimRegDeleteValueA(HKEY key, LPCSTR name) {

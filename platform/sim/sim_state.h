@@ -62,6 +62,9 @@ struct RegValue {
   std::string name;
   DWORD type;
   std::string data;
+  // The data of a string value is UTF-16 (little-endian), as SetWideValue
+  // gave it, rather than bytes of the ANSI code page.
+  bool wide = false;
 };
 
 struct Key {
@@ -78,7 +81,7 @@ struct Key {
 };
 
 // --- Handles.
-enum class HandleKind { File, Find, Process, Thread, Key, Token, Resource };
+enum class HandleKind { File, Find, Process, Thread, Key, Token };
 
 struct FindEntry {
   std::string name;
@@ -129,10 +132,14 @@ struct Machine::State {
   struct Resource {
     WORD type;
     WORD id;
-    std::vector<uint16_t> data;  // aligned as the loader maps resources
-    DWORD size;
+    WORD language;
+    std::string data;
   };
   std::vector<Resource> resources;
+  // Our executable's image as GetModuleHandleA gives it, aligned as the
+  // loader maps images; imageSize of its bytes are the image.
+  std::vector<uint64_t> image;
+  size_t imageSize = 0;
 
   std::map<uintptr_t, std::shared_ptr<Key>> roots;  // by predefined key value
 
@@ -261,6 +268,10 @@ int ShowBox(Machine::State& state, HWND owner, const std::string& text, const st
 uintptr_t NewHandle(Machine::State& state, HandleEntry entry);
 HandleEntry* FindHandle(Machine::State& state, const void* handle, HandleKind kind);
 
+// --- Our executable's image (sim_resources.cpp): a PE32 image whose one
+// section holds the resources.
+std::string BuildImage(const std::vector<Machine::State::Resource>& resources);
+
 // --- Registry (sim_registry.cpp).
 void InitRegistry(Machine::State& state);
 std::shared_ptr<Key> FindKeyPath(const Machine::State& state, HKEY root, const std::string& path);
@@ -284,10 +295,10 @@ LONG WINAPI SimRegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD
                                 LPBYTE data, LPDWORD size);
 int WINAPI SimMessageBoxW(HWND owner, LPCWSTR text, LPCWSTR title, UINT type);
 LANGID WINAPI SimGetUserDefaultUILanguage(void);
-HRSRC WINAPI SimFindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
-DWORD WINAPI SimSizeofResource(HMODULE module, HRSRC resource);
-HGLOBAL WINAPI SimLoadResource(HMODULE module, HRSRC resource);
-LPVOID WINAPI SimLockResource(HGLOBAL resource);
+HMODULE WINAPI SimGetModuleHandleA(LPCSTR name);
+int WINAPI SimCompareStringOrdinal(LPCWSTR a, int aCount, LPCWSTR b, int bCount, BOOL ignoreCase);
+LONG WINAPI SimRegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type,
+                                LPBYTE data, LPDWORD size);
 HANDLE WINAPI SimCreateFileA(LPCSTR path, DWORD access, DWORD shareMode,
                              LPSECURITY_ATTRIBUTES security, DWORD disposition,
                              DWORD flagsAndAttributes, HANDLE templateFile);

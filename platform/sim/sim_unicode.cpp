@@ -1,6 +1,7 @@
 // UTF-16 services of the simulated machine: WideCharToMultiByte with the
 // system's tables (exact forms only: a character without one becomes the
-// default character), MessageBoxW and the user's interface language.
+// default character), CompareStringOrdinal with Windows' folding of names,
+// MessageBoxW and the user's interface language.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -96,6 +97,24 @@ int WINAPIV SimwsprintfW(LPWSTR buffer, LPCWSTR format, ...) {
   for (size_t i = 0; i < out.size(); ++i) buffer[i] = out[i];
   buffer[out.size()] = 0;
   return call.Return(cut ? static_cast<int>(kLimit) : static_cast<int>(out.size()));
+}
+
+// Unit by unit, each folded as Windows folds names (platform/names.h) when
+// case is ignored; a text that is the start of the other comes first.
+int WINAPI SimCompareStringOrdinal(LPCWSTR a, int aCount, LPCWSTR b, int bCount,
+                                   BOOL ignoreCase) {
+  Machine::State& state = ActiveState();
+  std::u16string left = Wide(a, aCount);
+  std::u16string right = Wide(b, bCount);
+  CallScope call(state, "CompareStringOrdinal",
+                 {a ? Utf8(left) : "(null)", Hex(static_cast<uint32_t>(aCount)),
+                  b ? Utf8(right) : "(null)", Hex(static_cast<uint32_t>(bCount)), Hex(ignoreCase)});
+  if (call.Failing()) return call.Return(0);
+  if (a == nullptr || b == nullptr || aCount < -1 || bCount < -1) {
+    state.lastError = ERROR_INVALID_PARAMETER;
+    return call.Return(0);
+  }
+  return call.Return(names::CompareOrdinal(left, right, ignoreCase != FALSE));
 }
 
 int WINAPI SimMessageBoxW(HWND owner, LPCWSTR text, LPCWSTR title, UINT type) {

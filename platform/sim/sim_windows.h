@@ -156,6 +156,12 @@ class Machine {
   void AddKey(HKEY root, const std::string& path);
   void SetValue(HKEY root, const std::string& path, const std::string& name,
                 const std::string& data, DWORD type = REG_SZ);
+  // A string value (REG_SZ, REG_EXPAND_SZ) in UTF-16, as the registry holds
+  // it: RegQueryValueExW gives these units, RegQueryValueExA each character
+  // in the ANSI code page exactly, or '?'. A value SetValue gave is read the
+  // other way round: its bytes in the ANSI code page, in UTF-16 for W.
+  void SetWideValue(HKEY root, const std::string& path, const std::string& name,
+                    const std::u16string& data, DWORD type = REG_SZ);
   // Opens of this key (not of its subkeys) fail with ERROR_ACCESS_DENIED.
   void DenyKeyAccess(HKEY root, const std::string& path, bool denied = true);
   // A registry symbolic link at root\path (made with missing parents), to the
@@ -168,6 +174,7 @@ class Machine {
   bool KeyExists(HKEY root, const std::string& path) const;
   bool ValueExists(HKEY root, const std::string& path, const std::string& name) const;
   std::string ValueData(HKEY root, const std::string& path, const std::string& name) const;
+  DWORD ValueType(HKEY root, const std::string& path, const std::string& name) const;
   std::vector<std::string> ValueNames(HKEY root, const std::string& path) const;
   std::vector<std::string> SubkeyNames(HKEY root, const std::string& path) const;
 
@@ -184,9 +191,14 @@ class Machine {
   // (0x040C, French (France), at start).
   void SetUiLanguage(WORD language);
 
-  // --- Resources of our own executable, for FindResourceA: the data of
-  // resource id of the given type (RT_RCDATA: 10).
-  void SetResource(WORD type, WORD id, const std::string& data);
+  // --- Our own executable's image, as GetModuleHandleA(null) gives it: a
+  // PE32 image whose section .rsrc holds the resources set here (none at
+  // start). SetResource adds (or replaces) the data of resource id of the
+  // given type (RT_RCDATA: 10) and language; SetImage puts any bytes in the
+  // image's place (the loader's mapping, SizeOfImage bytes), Image gives them.
+  void SetResource(WORD type, WORD id, const std::string& data, WORD language = 0);
+  void SetImage(const std::string& image);
+  std::string Image() const;
 
   // --- Processes started with CreateProcessA.
   const std::vector<Process>& Processes() const;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/sim/oem_tables.h"
+#include "uninstall/resource_directory.h"
 
 namespace conformance {
 
@@ -825,6 +826,104 @@ void Registry(Fixture& f) {
   // subkey below it (Windows: ERROR_ACCESS_DENIED, Wine 8 creates it).
 }
 
+// --- Names compared as the system compares them; strings in UTF-16.
+
+std::vector<WCHAR> Units(const char16_t* text) {
+  std::vector<WCHAR> units;
+  do {
+    units.push_back(static_cast<WCHAR>(*text));
+  } while (*text++ != 0);
+  return units;
+}
+
+struct OrdinalCase {
+  const char16_t* a;
+  const char16_t* b;
+  BOOL ignoreCase;
+  int want;
+};
+
+void NamesAndStrings(Fixture& f) {
+  f.report.Case("CompareStringOrdinal, RegQueryValueExW");
+  // Each unit in upper case, as file, key and value names compare: no
+  // locale, no expansion, no letter outside ASCII that becomes an ASCII one.
+  const OrdinalCase cases[] = {
+      {u"Software", u"SOFTWARE", TRUE, CSTR_EQUAL},
+      {u"Software", u"SOFTWARE", FALSE, CSTR_GREATER_THAN},
+      {u"Caf\u00e9", u"CAF\u00c9", TRUE, CSTR_EQUAL},
+      {u"Stra\u00dfe", u"STRASSE", TRUE, CSTR_GREATER_THAN},
+      {u"\uff24emo", u"DEMO", TRUE, CSTR_GREATER_THAN},
+      {u"M\u0131crosoft", u"MICROSOFT", TRUE, CSTR_GREATER_THAN},
+      {u"Cla\u017Fses", u"CLASSES", TRUE, CSTR_GREATER_THAN},
+      {u"\uff44emo", u"\uff24EMO", TRUE, CSTR_EQUAL},
+      {u"Demo", u"demo 2", TRUE, CSTR_LESS_THAN},
+      {u"apple", u"APRICOT", TRUE, CSTR_LESS_THAN},
+  };
+  for (const OrdinalCase& c : cases) {
+    std::vector<WCHAR> a = Units(c.a), b = Units(c.b);
+    f.report.Equal(f.os.CompareStringOrdinal(a.data(), -1, b.data(), -1, c.ignoreCase), c.want,
+                   "compare case " + std::to_string(&c - cases));
+  }
+  std::vector<WCHAR> left = Units(u"Microsoft\\Windows"), right = Units(u"MICROSOFT");
+  f.report.Equal(f.os.CompareStringOrdinal(left.data(), 9, right.data(), -1, TRUE), CSTR_EQUAL,
+                 "a count of units, then a zero-terminated text");
+
+  // The registry keeps strings in UTF-16: an ANSI value reads back in it,
+  // with the zero it was written with.
+  std::string base = f.setup.ScratchKey() + "\\Strings";
+  f.report.Equal(CreateAndClose(f, base), ERROR_SUCCESS, "create the key");
+  UINT ansi = f.setup.AnsiCodePage();
+  // A drive, a backslash and one character beyond ASCII.
+  const char* text = ansi == 932 ? "C:\\\x95\x5C" : ansi == 936 ? "C:\\\xD5\x5C" : "C:\\\xE9";
+  WCHAR last = ansi == 932 ? 0x8868 : ansi == 936 ? 0x8AA0 : 0x00E9;
+  f.setup.SetValue(base, "InstallLocation", text);
+  HKEY key = nullptr;
+  if (!f.report.Equal(f.os.RegOpenKeyExA(HKEY_CURRENT_USER, base.c_str(), 0, KEY_QUERY_VALUE, &key),
+                      ERROR_SUCCESS, "open it")) {
+    return;
+  }
+  std::vector<WCHAR> name = Units(u"INSTALLLOCATION");
+  WCHAR data[16] = {};
+  DWORD type = 0;
+  DWORD size = sizeof data;
+  f.report.Equal(f.os.RegQueryValueExW(key, name.data(), nullptr, &type,
+                                       reinterpret_cast<LPBYTE>(data), &size),
+                 ERROR_SUCCESS, "read in UTF-16, the name in another case");
+  f.report.Equal(type, REG_SZ, "its type");
+  f.report.Equal(size, 5 * sizeof(WCHAR), "its size, the zero included");
+  f.report.Check(data[0] == 'C' && data[2] == '\\' && data[3] == last && data[4] == 0,
+                 "its units");
+  size = 2;
+  f.report.Equal(f.os.RegQueryValueExW(key, name.data(), nullptr, &type,
+                                       reinterpret_cast<LPBYTE>(data), &size),
+                 ERROR_MORE_DATA, "into too small a buffer");
+  f.report.Equal(size, 5 * sizeof(WCHAR), "the size it needs");
+  std::vector<WCHAR> missing = Units(u"UninstallString");
+  size = sizeof data;
+  f.report.Equal(f.os.RegQueryValueExW(key, missing.data(), nullptr, &type,
+                                       reinterpret_cast<LPBYTE>(data), &size),
+                 ERROR_FILE_NOT_FOUND, "a missing value");
+  f.os.RegCloseKey(key);
+  f.report.Equal(f.os.RegDeleteKeyA(HKEY_CURRENT_USER, base.c_str()), ERROR_SUCCESS, "delete it");
+}
+
+// Our own image as the loader mapped it, which the exe reads its
+// configuration from: the headers at its base, a resource directory that
+// holds no configuration (this program carries none).
+void OwnImage(Fixture& f) {
+  f.report.Case("GetModuleHandleA");
+  const BYTE* image = reinterpret_cast<const BYTE*>(f.os.GetModuleHandleA(nullptr));
+  if (!f.report.Check(image != nullptr, "our own image")) return;
+  f.report.Check(image[0] == 'M' && image[1] == 'Z', "begins with the MZ header");
+  const BYTE* data = nullptr;
+  DWORD size = 0;
+  f.report.Equal(FindConfigurationResource(image, &data, &size), kResourceNone,
+                 "no configuration in it");
+  f.setup.SetLastError(kCanary);
+  f.report.Check(f.os.GetModuleHandleA("no-such-module-here.dll") == nullptr, "a module not loaded");
+  f.report.Equal(f.setup.LastError(), 126, "its error (ERROR_MOD_NOT_FOUND)");
+}
+
 // --- Module path, handles, processes.
 
 void ModulePath(Fixture& f) {
@@ -1019,8 +1118,8 @@ Outcome RunConformanceSuite(const WindowsOps& os, Setup& setup) {
   void (*const cases[])(Fixture&) = {
       CaseInsensitiveNames, PathForms, NamesByCharacters, TrailingDotsAndSpaces, DeviceNames,
       RefusedNames, OpenErrors, ShareModes, CreateAlways, ReadAndWrite,
-      DeleteErrors, RunningImage, Listing, CodePages, WideText, Strings, Registry, ModulePath,
-      Processes, Security,
+      DeleteErrors, RunningImage, Listing, CodePages, WideText, Strings, Registry, NamesAndStrings,
+      ModulePath, OwnImage, Processes, Security,
   };
   int number = 0;
   for (auto run : cases) {

@@ -1,10 +1,13 @@
 // Fuzz target: ParseConfiguration on arbitrary bytes, as the exe reads its
 // configuration resource. Input: a settings byte (bits 0-1: the ANSI code
-// page, 1252, 932, 936 or 1252; bits 2-4: the user's interface language),
-// then the configuration's bytes, copied to a buffer of their exact size
-// (aligned as the loader maps a resource) so that a read past them is caught.
-// A refused configuration must leave the specified one; an accepted one must
-// keep every rule it is checked for.
+// page, 1252, 932, 936 or 1252; bits 2-4: the user's interface language;
+// bit 5: the bytes are a resource section instead), then the configuration's
+// bytes, copied to a buffer of their exact size (aligned as the loader maps a
+// resource) so that a read past them is caught. A refused configuration must
+// leave the specified one; an accepted one must keep every rule it is
+// checked for. A resource section is walked by FindConfigurationResource in
+// an image that holds it as its last section, so that a read past it is a
+// read past the image: what it finds must lie inside the section.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +16,7 @@
 
 #include "platform/sim/sim_windows.h"
 #include "uninstall/configuration.h"
+#include "uninstall/resource_directory.h"
 
 namespace {
 
@@ -71,6 +75,30 @@ void CheckAccepted(const Configuration& config, const BYTE* data, size_t size) {
   if (config.keyName != nullptr && config.keyName[0] == '\\') Fail("a key name with a backslash");
 }
 
+void Put32(std::vector<BYTE>* bytes, size_t at, DWORD value) {
+  for (int i = 0; i < 4; ++i) (*bytes)[at + i] = static_cast<BYTE>(value >> (8 * i));
+}
+
+// The simulated exe's headers (an image without resources) with section
+// bytes as its resource section, at 0x1000, and the image ending with them.
+void WalkSection(const sim::Machine& machine, const BYTE* section, size_t size) {
+  std::string headers = machine.Image().substr(0, 0x1000);
+  std::vector<BYTE> image(headers.begin(), headers.end());
+  image.insert(image.end(), section, section + size);
+  const size_t pe = 0x40, optional = pe + 24, table = optional + 224;
+  Put32(&image, optional + 56, static_cast<DWORD>(image.size()));
+  Put32(&image, optional + 96 + 16, 0x1000);
+  Put32(&image, optional + 96 + 20, static_cast<DWORD>(size));
+  Put32(&image, table + 8, static_cast<DWORD>(size));
+  const BYTE* data = nullptr;
+  DWORD found = 0;
+  if (FindConfigurationResource(image.data(), &data, &found) != kResourceFound) return;
+  const BYTE* start = image.data() + 0x1000;
+  if (data < start || found > size || data - start > static_cast<ptrdiff_t>(size - found)) {
+    Fail("found data outside its section");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
@@ -89,6 +117,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   const BYTE* bytes = exact.empty() ? reinterpret_cast<const BYTE*>(&kNoBytes) : exact.data();
   if ((reinterpret_cast<uintptr_t>(bytes) & 1) != 0) return 0;
 
+  if (input[0] & 0x20) {
+    WalkSection(machine, bytes, size - 1);
+    return 0;
+  }
   Configuration config;
   bool accepted = ParseConfiguration(sim::Machine::Ops(), bytes, static_cast<DWORD>(size - 1),
                                      language, &config);

@@ -41,6 +41,7 @@ enum Settings : unsigned {
   kBestFit = 0x04,         // the true path has a fullwidth letter the ANSI form lacks
   kScriptsShift = 3,       // 2 bits: how many of the script's names other files hold
   kShortWrite = 0x20,      // the first WriteFile writes nothing, and says so
+  kOthersEntry = 0x40,     // the program's entry names another program's uninstaller
 };
 
 const char kDefaultOwnPath[] = "C:\\Apps\\Demo\\Uninstall.exe";
@@ -245,7 +246,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string name;
   if (oracle::ProgramNameOfLog(log, &name, {}, codePage)) {
     std::string entry = invariants::UninstallEntryPath(name);
-    if (flags & kProgramKeys) AddProgramKeys(machine, name, name);
+    if (flags & kProgramKeys) {
+      AddProgramKeys(machine, name, name,
+                     (settings & kOthersEntry) ? "C:\\Apps\\Other\\Uninstall.exe" : ownPath);
+    }
     if (flags & kProbeRefused) {
       machine.AddKey(HKEY_LOCAL_MACHINE, entry);
       machine.DenyKeyAccess(HKEY_LOCAL_MACHINE, entry);

@@ -197,6 +197,15 @@ def configuration_seeds():
                                                      "\u30a8\u30e9\u30fc" for t in ENGLISH])]))
     write("configuration", "kanji_name_932", b"\x01" + configuration(0, [
         (1, utf16("\u8868\u8a08\u7b97"))]))
+    # Bit 5: a resource section holding the configuration as linkers lay it
+    # out: the root, the type's and the ID's tables, the data entry, the data.
+    data = configuration(0x0004, [(1, utf16("Demo"))])
+    table = lambda number, target: (b"\0" * 14 + (1).to_bytes(2, "little") +
+                                    number.to_bytes(4, "little") + target.to_bytes(4, "little"))
+    section = (table(10, 0x80000018) + table(1, 0x80000030) + table(0, 0x48) +
+               (0x1000 + 0x58).to_bytes(4, "little") + len(data).to_bytes(4, "little") +
+               b"\0" * 8 + data)
+    write("configuration", "resource_section", b"\x20" + section)
 
 
 if __name__ == "__main__":

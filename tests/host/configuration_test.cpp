@@ -70,10 +70,9 @@ TEST(Configuration, WithoutOneTheRunIsTheSpecifiedOne) {
   EXPECT_STREQ(config.settingsParent, "Software\\Quevarin\\Brumalis");
   ASSERT_EQ(config.settingsValueCount, 3);
   EXPECT_STREQ(config.settingsValues[2], "Redimensionner");
-  // Only the resource was looked for.
-  EXPECT_EQ(machine.CallNames(), std::vector<std::string>{"FindResourceA"});
-  EXPECT_EQ(machine.CallsNamed("FindResourceA")[0].args,
-            (std::vector<std::string>{"0x0", "#1", "#10"}));
+  // Only the image was looked at, for its resources.
+  EXPECT_EQ(machine.CallNames(), std::vector<std::string>{"GetModuleHandleA"});
+  EXPECT_EQ(machine.CallsNamed("GetModuleHandleA")[0].args, std::vector<std::string>{"(null)"});
 }
 
 TEST(Configuration, EveryPartIsReadAndNamesAreExactInTheAnsiCodePage) {
@@ -148,7 +147,8 @@ TEST(Configuration, ANameTheCodePageLacksIsRefused) {
     for (ConfigBuilder::Tag tag :
          {ConfigBuilder::KeyName, ConfigBuilder::SettingsKey, ConfigBuilder::SettingsValue}) {
       Configuration config;
-      EXPECT_EQ(Parse(ConfigBuilder().Name(tag, c.name).Bytes(), &config), c.accepted)
+      std::u16string name = tag == ConfigBuilder::SettingsKey ? u"Software\\" + c.name : c.name;
+      EXPECT_EQ(Parse(ConfigBuilder().Name(tag, name).Bytes(), &config), c.accepted)
           << c.ansi << " tag " << tag;
     }
   }
@@ -277,14 +277,139 @@ TEST(Configuration, EveryByteChangedIsReadWithinTheData) {
   }
 }
 
-TEST(Configuration, AResourceThatCannotBeLoadedIsDamaged) {
-  for (const char* call : {"LoadResource", "LockResource"}) {
-    sim::Machine machine;
-    machine.SetResource(10, 1, ConfigBuilder().Bytes());
-    machine.FailCall(call, 1, ERROR_NOT_ENOUGH_MEMORY);
+// The settings key's parent must be a vendor's own key: the keys right
+// below Software that Windows and other programs share are compared as the
+// registry compares names, in any case, and a name that only looks alike is
+// another key.
+TEST(Configuration, ASettingsKeyOutsideAVendorsOwnKeyIsRefused) {
+  struct {
+    std::u16string parent;
+    bool accepted;
+  } cases[] = {
+      {u"Software\\Acme", true},
+      {u"SOFTWARE\\acme\\Demo\\1.0", true},
+      {u"Software\\Microsofts", true},
+      {u"Software\\Micro", true},
+      {u"Software\\Microsoft\u00A0", true},  // a no-break space: another key
+      {u"Software\\Wow6432Node2", true},
+      {u"Software", false},
+      {u"Acme\\Demo", false},
+      {u"Softwares\\Acme", false},
+      {u"Environment\\Acme", false},
+      {u"Software\\Microsoft", false},
+      {u"Software\\Microsoft\\Windows\\CurrentVersion", false},
+      {u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", false},
+      {u"software\\MICROSOFT\\Windows\\CurrentVersion\\Run", false},
+      {u"Software\\Classes", false},
+      {u"Software\\classes\\CLSID", false},
+      {u"Software\\Policies\\Acme", false},
+      {u"Software\\WOW6432NODE\\Acme", false},
+  };
+  sim::Machine machine;
+  for (const auto& c : cases) {
     Configuration config;
-    EXPECT_FALSE(LoadConfiguration(sim::Machine::Ops(), &config)) << call;
+    EXPECT_EQ(Parse(ConfigBuilder().Name(ConfigBuilder::SettingsKey, c.parent).Bytes(), &config),
+              c.accepted)
+        << c.parent.size() << " units, accepted " << c.accepted;
+    if (!c.accepted) {
+      EXPECT_STREQ(config.settingsParent, "Software\\Quevarin\\Brumalis");
+    }
   }
+  // Through the system's comparison of names, case ignored.
+  std::vector<sim::Call> compared = machine.CallsNamed("CompareStringOrdinal");
+  ASSERT_FALSE(compared.empty());
+  for (const sim::Call& c : compared) EXPECT_EQ(c.args[4], "0x1");
+}
+
+// The configuration as the exe finds it in its own image, and what it does
+// with a resource directory that breaks the rules: another language or a
+// second copy would be another configuration for some users, data outside
+// its section would be read from elsewhere.
+TEST(Configuration, TheImageMustHoldOneNeutralCopyInsideItsSection) {
+  std::string sound = Full().Bytes();
+  {
+    sim::Machine machine;
+    machine.SetResource(10, 1, sound);
+    machine.SetResource(10, 2, "another RCDATA");
+    machine.SetResource(16, 1, "a version");
+    Configuration config;
+    EXPECT_TRUE(LoadConfiguration(sim::Machine::Ops(), &config));
+    EXPECT_TRUE(config.present);
+  }
+  {
+    // RCDATA of other IDs, but not 1: no configuration.
+    sim::Machine machine;
+    machine.SetResource(10, 2, sound);
+    Configuration config;
+    EXPECT_TRUE(LoadConfiguration(sim::Machine::Ops(), &config));
+    EXPECT_FALSE(config.present);
+  }
+  for (WORD language : {WORD{0x040C}, WORD{0x0409}}) {
+    sim::Machine alone, both;
+    alone.SetResource(10, 1, sound, language);
+    both.SetResource(10, 1, sound);
+    both.SetResource(10, 1, sound, language);
+    for (sim::Machine* m : {&alone, &both}) {
+      m->Activate();
+      Configuration config;
+      EXPECT_FALSE(LoadConfiguration(sim::Machine::Ops(), &config)) << language;
+      EXPECT_FALSE(config.present);
+    }
+  }
+}
+
+// The sim lays the directory out as linkers do: the root table at the
+// section's start (0x1000), one type, one ID, one language, the data entry
+// right after the tables (3 tables of 24 bytes), the data after it.
+TEST(Configuration, ADirectoryThatPointsOutsideItsSectionIsDamaged) {
+  sim::Machine machine;
+  std::string sound = ConfigBuilder().Flags(kConfigExitCodes).Bytes();
+  machine.SetResource(10, 1, sound);
+  const std::string image = machine.Image();
+  const size_t section = 0x1000;
+  const size_t dataEntry = section + 3 * 24;
+  auto word = [](uint32_t value) {
+    return std::string{static_cast<char>(value), static_cast<char>(value >> 8),
+                       static_cast<char>(value >> 16), static_cast<char>(value >> 24)};
+  };
+  const uint32_t sectionSize = static_cast<uint32_t>(image.size() - section);
+  struct {
+    const char* what;
+    size_t at;
+    std::string bytes;
+    bool accepted;
+  } cases[] = {
+      {"as laid out", 0, "M", true},
+      {"the data's size the whole section", dataEntry + 4, word(sectionSize), false},
+      {"the data's size past the image", dataEntry + 4, word(32766), false},
+      {"the data before the section", dataEntry, word(0x0F00), false},
+      {"the data's address wrapping round", dataEntry, word(0xFFFFFFF0u), false},
+      {"the data entry past the section", section + 2 * 24 + 20, word(0x7FFFFFF0u), false},
+      {"the type's table past the section", section + 16 + 4, word(0x80000000u | 0x7FFF0000u), false},
+      {"an entry count past the section", section + 14, std::string("\xFF\xFF"), false},
+      {"the type pointing at data, not a table", section + 16 + 4, word(dataEntry - section), false},
+      {"the language pointing at a table", section + 2 * 24 + 20, word(0x80000000u), false},
+      {"the resource directory in no section", 0x40 + 24 + 96 + 16, word(0x5000), false},
+  };
+  for (const auto& c : cases) {
+    std::string patched = image;
+    patched.replace(c.at, c.bytes.size(), c.bytes);
+    machine.SetImage(patched);
+    Configuration config;
+    EXPECT_EQ(LoadConfiguration(sim::Machine::Ops(), &config), c.accepted) << c.what;
+    EXPECT_EQ(config.present, c.accepted) << c.what;
+  }
+}
+
+// GetModuleHandleA(NULL) does not fail on Windows; were it to, the exe would
+// find no configuration, as it did when FindResourceA failed.
+TEST(Configuration, WithoutItsImageTheExeFindsNoConfiguration) {
+  sim::Machine machine;
+  machine.SetResource(10, 1, Full().Bytes());
+  machine.FailCall("GetModuleHandleA", 1, ERROR_NOT_ENOUGH_MEMORY);
+  Configuration config;
+  EXPECT_TRUE(LoadConfiguration(sim::Machine::Ops(), &config));
+  EXPECT_FALSE(config.present);
 }
 
 }  // namespace

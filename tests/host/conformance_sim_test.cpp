@@ -30,7 +30,8 @@ class SimSetup : public conformance::Setup {
   void HoldOpen(const std::string& path) override { machine_.HoldOpen(path, true); }
   void Release(const std::string& path) override { machine_.HoldOpen(path, false); }
   void SetValue(const std::string& path, const std::string& name, const std::string& data) override {
-    machine_.SetValue(HKEY_CURRENT_USER, path, name, data);
+    // As RegSetValueExA writes a string: with its zero.
+    machine_.SetValue(HKEY_CURRENT_USER, path, name, data + std::string(1, '\0'));
   }
   void DenyKey(const std::string& path) override {
     machine_.DenyKeyAccess(HKEY_CURRENT_USER, path);

@@ -260,6 +260,32 @@ class FaultSweep : public ::testing::TestWithParam<const char*> {
       EXPECT_EQ(Difference(Course(j, noLooks), Course(base, noLooks)), "") << where;
       return;
     }
+    if (call_sites::MadeWithin(origin, "IsOurEntry")) {
+      // That call cannot tell whose the entry is: it goes when the calls
+      // after it show it ours, else it stays whole; the run goes on either way.
+      auto noEntryStage = [](size_t, const sim::Call& c) {
+        return IsListing(c.name) || call_sites::OriginOf(c).stage == "RemoveUninstallEntry";
+      };
+      EXPECT_EQ(Difference(Course(j, noEntryStage), Course(base, noEntryStage)), "") << where;
+      // All of the entry's deletions, or none of them.
+      auto deletions = [](const std::vector<sim::Call>& calls) {
+        std::vector<std::string> made;
+        for (const sim::Call& c : calls) {
+          if ((c.name == "RegDeleteValueA" || c.name == "RegDeleteKeyA") &&
+              call_sites::OriginOf(c).stage == "RemoveUninstallEntry") {
+            made.push_back(c.name + "|" + c.args[1]);
+          }
+        }
+        return made;
+      };
+      std::vector<std::string> made = deletions(j);
+      if (made.empty()) {
+        EXPECT_TRUE(run.entryKept) << where;
+      } else {
+        EXPECT_EQ(made, deletions(base)) << where;
+      }
+      return;
+    }
     if (origin.stage == "LoadConfiguration" || call_sites::MadeWithin(origin, "ChooseScriptRoot") ||
         call_sites::MadeWithin(origin, "MakeDeletable")) {
       // No configuration is found, the script's root is taken from the
@@ -269,8 +295,11 @@ class FaultSweep : public ::testing::TestWithParam<const char*> {
       return;
     }
     if (origin.stage == "ShowBox" && name == "wsprintfA") {
-      // The confirmation cannot be built: nothing is asked, nothing changes.
-      EXPECT_EQ(Difference(Prefix(j, j.size()), before), "") << where;
+      // The confirmation cannot be built: nothing is asked, the error box
+      // says so, and nothing changes.
+      std::vector<std::string> want = before;
+      want.push_back(Step(sim::Call{"MessageBoxA", {"0x0", kErrorText, kErrorTitle, "0x0"}, "", 0, {}}));
+      EXPECT_EQ(Difference(Prefix(j, j.size()), want), "") << where;
       EXPECT_TRUE(run.logKept && run.mainKept && run.entryKept && run.settingsKept) << where;
       return;
     }

@@ -60,7 +60,10 @@ std::vector<std::string> RemovalTrace(const std::string& root, const std::string
 class RegistryTest : public ::testing::Test {
  protected:
   RegistryTest() {
+    machine.SetOwnPath(kExe);
     for (const std::string& v : kEntryValues) machine.SetValue(HKEY_LOCAL_MACHINE, kEntry, v, "x");
+    // Demo's entry, as its installer wrote it: it names Demo's uninstaller.
+    machine.SetValue(HKEY_LOCAL_MACHINE, kEntry, "UninstallString", std::string("\"") + kExe + "\"");
     machine.SetValue(HKEY_LOCAL_MACHINE, kSibling, "DisplayName", "Other");
     machine.SetValue(HKEY_LOCAL_MACHINE, kUninstallParent, "ParentValue", "keep");
     for (const std::string& v : kSettingsValues) machine.SetValue(HKEY_CURRENT_USER, kSettings, v, "1");
@@ -84,10 +87,12 @@ class RegistryTest : public ::testing::Test {
   sim::Machine machine;
   Configuration config;
   Dialogue dialogue = {&config, Interactive};
+  bool created = false;  // the probe made the entry
 };
 
 TEST_F(RegistryTest, ProbeOpensTheEntryWithFullAccessAndClosesIt) {
-  EXPECT_TRUE(ProbeMachineRights(os(), "Demo", dialogue));
+  EXPECT_TRUE(ProbeMachineRights(os(), "Demo", dialogue, &created));
+  EXPECT_FALSE(created);
 
   std::vector<sim::Call> opens = machine.CallsNamed("RegCreateKeyExA");
   ASSERT_EQ(opens.size(), 1u);
@@ -113,11 +118,12 @@ TEST_F(RegistryTest, ProbeOpensTheEntryWithFullAccessAndClosesIt) {
 TEST_F(RegistryTest, ProbeOnAMissingEntryCreatesItAndStageSevenRemovesIt) {
   const char* name = "Fresh";
   std::string entry = std::string(kUninstallParent) + "\\Fresh";
-  EXPECT_TRUE(ProbeMachineRights(os(), name, dialogue));
+  EXPECT_TRUE(ProbeMachineRights(os(), name, dialogue, &created));
+  EXPECT_TRUE(created);
   EXPECT_TRUE(machine.KeyExists(HKEY_LOCAL_MACHINE, entry));
   EXPECT_TRUE(machine.ValueNames(HKEY_LOCAL_MACHINE, entry).empty());
 
-  RemoveUninstallEntry(os(), name);
+  RemoveUninstallEntry(os(), name, created);
   EXPECT_FALSE(machine.KeyExists(HKEY_LOCAL_MACHINE, entry));
   EXPECT_TRUE(machine.KeyExists(HKEY_LOCAL_MACHINE, kEntry));
   ExpectOthersIntact();
@@ -126,7 +132,7 @@ TEST_F(RegistryTest, ProbeOnAMissingEntryCreatesItAndStageSevenRemovesIt) {
 
 TEST_F(RegistryTest, RefusedProbeShowsTheRightsMessageAndClosesNothing) {
   machine.DenyKeyAccess(HKEY_LOCAL_MACHINE, kEntry);
-  EXPECT_FALSE(ProbeMachineRights(os(), "Demo", dialogue));
+  EXPECT_FALSE(ProbeMachineRights(os(), "Demo", dialogue, &created));
 
   ASSERT_EQ(machine.Boxes().size(), 1u);
   const sim::MessageBox& box = machine.Boxes()[0];
@@ -142,7 +148,7 @@ TEST_F(RegistryTest, RefusedProbeShowsTheRightsMessageAndClosesNothing) {
 TEST_F(RegistryTest, RefusedProbeIgnoresTheAnswerOfItsBox) {
   machine.DenyKeyAccess(HKEY_LOCAL_MACHINE, kEntry);
   machine.FailCall("MessageBoxA", 1, ERROR_NOT_ENOUGH_MEMORY);
-  EXPECT_FALSE(ProbeMachineRights(os(), "Demo", dialogue));
+  EXPECT_FALSE(ProbeMachineRights(os(), "Demo", dialogue, &created));
 }
 
 TEST(RegistryProbe, ErrorsOtherThanAccessDeniedLetTheRunGoOnSilently) {
@@ -153,7 +159,9 @@ TEST(RegistryProbe, ErrorsOtherThanAccessDeniedLetTheRunGoOnSilently) {
                      ERROR_FILE_NOT_FOUND}) {
     sim::Machine fresh;
     fresh.FailCall("RegCreateKeyExA", 1, static_cast<uint32_t>(error));
-    EXPECT_TRUE(ProbeMachineRights(sim::Machine::Ops(), "Demo", dialogue)) << error;
+    bool created = true;
+    EXPECT_TRUE(ProbeMachineRights(sim::Machine::Ops(), "Demo", dialogue, &created)) << error;
+    EXPECT_FALSE(created) << error;
     EXPECT_TRUE(fresh.Boxes().empty()) << error;
     EXPECT_FALSE(ClosedAKey(fresh)) << error;
     EXPECT_EQ(fresh.OpenHandleCount(), 0) << error;
@@ -162,7 +170,7 @@ TEST(RegistryProbe, ErrorsOtherThanAccessDeniedLetTheRunGoOnSilently) {
 
 TEST_F(RegistryTest, UninstallEntryGoesValueByValueThenByItsFullPath) {
   machine.SetValue(HKEY_LOCAL_MACHINE, kEntry, "EstimatedSize", "42", REG_DWORD);
-  EXPECT_TRUE(RemoveUninstallEntry(os(), "Demo"));
+  EXPECT_TRUE(RemoveUninstallEntry(os(), "Demo", false));
 
   EXPECT_EQ(RegistryTrace(machine), RemovalTrace("HKLM", kEntry, kEntryValues));
   // The key is deleted through the root, while its handle is still open.
@@ -203,13 +211,114 @@ TEST(RegistryMissingKeys, AMissingSettingsKeyIsCreatedWithItsParentsAndRemoved) 
 
 TEST(RegistryMissingKeys, AnEntryLackingSomeValuesIsStillDeleted) {
   sim::Machine sparse;
-  sparse.SetValue(HKEY_LOCAL_MACHINE, kEntry, "DisplayName", "Demo");
+  sparse.SetOwnPath(kExe);
+  sparse.SetValue(HKEY_LOCAL_MACHINE, kEntry, "InstallLocation", kFolder);
   sparse.SetValue(HKEY_LOCAL_MACHINE, kEntry, "VersionMinor", "2");
-  RemoveUninstallEntry(sim::Machine::Ops(), "Demo");
+  RemoveUninstallEntry(sim::Machine::Ops(), "Demo", false);
   // Every value is tried, present or not.
   EXPECT_EQ(RegistryTrace(sparse), RemovalTrace("HKLM", kEntry, kEntryValues));
   EXPECT_FALSE(sparse.KeyExists(HKEY_LOCAL_MACHINE, kEntry));
   EXPECT_TRUE(sparse.KeyExists(HKEY_LOCAL_MACHINE, kUninstallParent));
+}
+
+// Whose the entry of our name is, by its UninstallString or InstallLocation
+// (set as UTF-16 REG_SZ, as the registry holds strings, unless said), read
+// against our true path, the registry's comparison of names.
+struct OwnerCase {
+  const char* what;
+  const char* ownPath;  // ANSI, as GetModuleFileNameA gives it
+  const char16_t* value;
+  const char* name;     // the value that holds it
+  DWORD type;
+  bool ours;
+};
+
+TEST(RegistryOwnership, OnlyAnEntryThatNamesThisExeOrFolderGoes) {
+  const char* demo = kExe;
+  const char* root = "C:\\Uninstall.exe";
+  const char* accented = "C:\\Apps\\D\xE9mo\\Uninstall.exe";
+  const OwnerCase cases[] = {
+      {"quoted, as installers write it", demo, u"\"C:\\Apps\\Demo\\Uninstall.exe\"",
+       "UninstallString", REG_SZ, true},
+      {"quoted, other case, arguments after", demo, u"\"c:\\apps\\DEMO\\uninstall.EXE\" /S",
+       "UninstallString", REG_SZ, true},
+      {"unquoted, the whole value", demo, u"C:\\Apps\\Demo\\Uninstall.exe", "UninstallString",
+       REG_SZ, true},
+      {"unquoted, with arguments", demo, u"C:\\Apps\\Demo\\Uninstall.exe /S", "UninstallString",
+       REG_SZ, false},
+      {"another program's uninstaller", demo, u"\"C:\\Apps\\Other\\Uninstall.exe\"",
+       "UninstallString", REG_SZ, false},
+      {"another program's, our path a prefix of it", demo,
+       u"\"C:\\Apps\\Demo\\Uninstall.exe.bak\"", "UninstallString", REG_SZ, false},
+      {"a quotation mark never closed", demo, u"\"C:\\Apps\\Demo\\Uninstall.exe",
+       "UninstallString", REG_SZ, false},
+      {"unexpanded", demo, u"\"C:\\Apps\\Demo\\Uninstall.exe\"", "UninstallString",
+       REG_EXPAND_SZ, false},
+      // The ANSI form of U+FF24 is a best-fit D: only UTF-16 tells them apart.
+      {"a fullwidth letter", demo, u"\"C:\\Apps\\\uFF24emo\\Uninstall.exe\"",
+       "UninstallString", REG_SZ, false},
+      {"accents in another case", accented, u"C:\\APPS\\D\u00C9MO\\UNINSTALL.EXE",
+       "UninstallString", REG_SZ, true},
+      {"the folder", demo, u"C:\\Apps\\Demo", "InstallLocation", REG_SZ, true},
+      {"the folder and a backslash", demo, u"C:\\Apps\\Demo\\", "InstallLocation", REG_SZ, true},
+      {"the folder and two backslashes", demo, u"C:\\Apps\\Demo\\\\", "InstallLocation", REG_SZ,
+       false},
+      {"the folder's parent", demo, u"C:\\Apps", "InstallLocation", REG_SZ, false},
+      {"a folder our folder's name begins", demo, u"C:\\Apps\\Demo 2", "InstallLocation", REG_SZ,
+       false},
+      {"a drive root install's folder", root, u"C:\\", "InstallLocation", REG_SZ, true},
+      {"neither value, another one", demo, u"Demo", "DisplayName", REG_SZ, false},
+  };
+  for (const OwnerCase& c : cases) {
+    sim::Machine machine;
+    machine.SetOwnPath(c.ownPath);
+    machine.SetWideValue(HKEY_LOCAL_MACHINE, kEntry, c.name, c.value, c.type);
+    machine.SetValue(HKEY_LOCAL_MACHINE, kEntry, "Publisher", "Quevarin");
+    RemoveUninstallEntry(sim::Machine::Ops(), "Demo", false);
+    EXPECT_EQ(machine.KeyExists(HKEY_LOCAL_MACHINE, kEntry), !c.ours) << c.what;
+    if (!c.ours) {
+      // Another program's entry stays exactly as it is: not a value goes.
+      EXPECT_TRUE(machine.CallsNamed("RegDeleteValueA").empty()) << c.what;
+      EXPECT_EQ(machine.ValueNames(HKEY_LOCAL_MACHINE, kEntry),
+                (std::vector<std::string>{c.name, "Publisher"}))
+          << c.what;
+    }
+    EXPECT_EQ(machine.OpenHandleCount(), 0) << c.what;
+  }
+}
+
+// The entry the rights probe had to create is the run's own; an empty entry
+// that was there before (another installer writing it) is not.
+TEST(RegistryOwnership, OnlyTheEntryTheProbeMadeGoesWithoutNamingUs) {
+  Configuration config;
+  UseSpecifiedConfiguration(&config);
+  Dialogue dialogue = {&config, Silent};
+  for (bool existed : {false, true}) {
+    sim::Machine machine;
+    machine.SetOwnPath(kExe);
+    if (existed) machine.AddKey(HKEY_LOCAL_MACHINE, kEntry);
+    bool created = false;
+    EXPECT_TRUE(ProbeMachineRights(sim::Machine::Ops(), "Demo", dialogue, &created));
+    EXPECT_EQ(created, !existed);
+    RemoveUninstallEntry(sim::Machine::Ops(), "Demo", created);
+    EXPECT_EQ(machine.KeyExists(HKEY_LOCAL_MACHINE, kEntry), existed);
+    EXPECT_EQ(machine.OpenHandleCount(), 0);
+  }
+}
+
+// A value written through the ANSI functions is read back in UTF-16: in a
+// double-byte code page the folder's last character ends in 0x5C.
+TEST(RegistryOwnership, AValueSetInAnsiIsReadInUtf16) {
+  sim::Machine kanji;
+  kanji.SetCodePages(932, 932);
+  kanji.SetOwnPath("C:\\Apps\\\x95\x5C\\Uninstall.exe");
+  kanji.SetValue(HKEY_LOCAL_MACHINE, kEntry, "InstallLocation", "C:\\Apps\\\x95\x5C");
+  RemoveUninstallEntry(sim::Machine::Ops(), "Demo", false);
+  EXPECT_FALSE(kanji.KeyExists(HKEY_LOCAL_MACHINE, kEntry));
+  std::vector<sim::Call> reads = kanji.CallsNamed("RegQueryValueExW");
+  ASSERT_EQ(reads.size(), 2u);
+  EXPECT_EQ(reads[0].args[1], "UninstallString");
+  EXPECT_EQ(reads[1].args[1], "InstallLocation");
 }
 
 TEST_F(RegistryTest, AKeyWithSubkeysLosesItsValuesAndStaysSilently) {
@@ -218,7 +327,7 @@ TEST_F(RegistryTest, AKeyWithSubkeysLosesItsValuesAndStaysSilently) {
   machine.AddKey(HKEY_CURRENT_USER, std::string(kSettings) + "\\Window");
 
   // Each stays: the stages say so, for a configured exe's exit code alone.
-  EXPECT_FALSE(RemoveUninstallEntry(os(), "Demo"));
+  EXPECT_FALSE(RemoveUninstallEntry(os(), "Demo", false));
   EXPECT_FALSE(RemoveSettingsKey(os(), "Demo", config));
 
   // Subkeys are neither listed nor deleted; the system refuses to delete the key.
@@ -238,7 +347,7 @@ TEST_F(RegistryTest, AKeyWithSubkeysLosesItsValuesAndStaysSilently) {
 TEST_F(RegistryTest, ACleanupWhoseOpenFailsDeletesNothing) {
   machine.DenyKeyAccess(HKEY_LOCAL_MACHINE, kEntry);
   machine.FailCall("RegCreateKeyExA", 2, ERROR_NOT_ENOUGH_MEMORY);
-  EXPECT_FALSE(RemoveUninstallEntry(os(), "Demo"));
+  EXPECT_FALSE(RemoveUninstallEntry(os(), "Demo", false));
   EXPECT_FALSE(RemoveSettingsKey(os(), "Demo", config));
 
   EXPECT_EQ(machine.CallsNamed("RegCreateKeyExA").size(), 2u);
@@ -253,7 +362,7 @@ TEST_F(RegistryTest, ACleanupWhoseOpenFailsDeletesNothing) {
 TEST_F(RegistryTest, FailedDeletionsAreIgnoredAndTheKeyIsStillClosed) {
   machine.FailCall("RegDeleteValueA", 1, ERROR_ACCESS_DENIED);
   machine.FailCall("RegDeleteKeyA", 0, ERROR_ACCESS_DENIED);
-  EXPECT_FALSE(RemoveUninstallEntry(os(), "Demo"));
+  EXPECT_FALSE(RemoveUninstallEntry(os(), "Demo", false));
   EXPECT_EQ(RegistryTrace(machine), RemovalTrace("HKLM", kEntry, kEntryValues));
   EXPECT_EQ(machine.ValueNames(HKEY_LOCAL_MACHINE, kEntry),
             std::vector<std::string>{"DisplayName"});
@@ -264,8 +373,8 @@ TEST_F(RegistryTest, FailedDeletionsAreIgnoredAndTheKeyIsStillClosed) {
 // refuses key names of more than 255 characters.
 TEST_F(RegistryTest, ANameTheRegistryRefusesLetsTheRunGoOnAndTouchesNothing) {
   std::string name(257, 'n');
-  EXPECT_TRUE(ProbeMachineRights(os(), name.c_str(), dialogue));
-  RemoveUninstallEntry(os(), name.c_str());
+  EXPECT_TRUE(ProbeMachineRights(os(), name.c_str(), dialogue, &created));
+  RemoveUninstallEntry(os(), name.c_str(), created);
   RemoveSettingsKey(os(), name.c_str(), config);
 
   std::vector<sim::Call> opens = machine.CallsNamed("RegCreateKeyExA");
@@ -283,8 +392,8 @@ TEST_F(RegistryTest, ANameTheRegistryRefusesLetsTheRunGoOnAndTouchesNothing) {
 }
 
 TEST_F(RegistryTest, AnEmptyNameNeverReachesTheParentKeys) {
-  EXPECT_TRUE(ProbeMachineRights(os(), "", dialogue));
-  RemoveUninstallEntry(os(), "");
+  EXPECT_TRUE(ProbeMachineRights(os(), "", dialogue, &created));
+  RemoveUninstallEntry(os(), "", created);
   RemoveSettingsKey(os(), "", config);
   EXPECT_TRUE(RegistryTrace(machine).empty());
   ExpectOthersIntact();
@@ -321,9 +430,10 @@ TEST(RegistryLinks, NoStageFollowsALinkAndTheLinkStaysAsItIs) {
     Dialogue dialogue = {&config, Silent};
     const WindowsOps& os = sim::Machine::Ops();
 
-    EXPECT_TRUE(ProbeMachineRights(os, "Demo", dialogue)) << c.what;
+    bool created = false;
+    EXPECT_TRUE(ProbeMachineRights(os, "Demo", dialogue, &created)) << c.what;
     // A link left alone is no key of ours that stays.
-    EXPECT_TRUE(RemoveUninstallEntry(os, "Demo")) << c.what;
+    EXPECT_TRUE(RemoveUninstallEntry(os, "Demo", created)) << c.what;
     EXPECT_TRUE(RemoveSettingsKey(os, "Demo", config)) << c.what;
 
     EXPECT_TRUE(machine.ValueExists(c.root, c.reached, "DisplayName")) << c.what;
@@ -356,7 +466,7 @@ TEST(RegistryLinks, EveryNameOfThePathIsOpenedAsTheLinkItWouldBe) {
 TEST(RegistryLinks, ANamesSecondByteIsNoSeparator) {
   sim::Machine machine;
   machine.SetCodePages(932, 932);
-  RemoveUninstallEntry(sim::Machine::Ops(), "\x95\x5C");
+  RemoveUninstallEntry(sim::Machine::Ops(), "\x95\x5C", false);
   std::vector<sim::Call> opens = machine.CallsNamed("RegOpenKeyExA");
   ASSERT_FALSE(opens.empty());
   EXPECT_EQ(opens.back().args[1], std::string(kUninstallParent) + "\\\x95\x5C");

@@ -216,13 +216,27 @@ TEST(RunConfigured, TheNameInABoxIsConvertedFromTheAnsiCodePage) {
                                           "\xE8\xA1\xA8\xE8\xA8\x88\xE7\xAE\x97 and all of its components?");
 
   // A name the code page does not read is never shown as another: nothing is
-  // asked and the uninstall does not run.
-  Configured bad(ConfigBuilder().Flags(kConfigExitCodes).Texts(0x0411, kEnglishTexts));
-  bad.machine.SetCodePages(932, 932);
-  bad.machine.AddFile(kLog, "C:\\Apps\\Demo\\\x81\x20.exe\r\n");
-  EXPECT_EQ(bad.Run(""), kExitCannotRun);
-  EXPECT_TRUE(bad.machine.Boxes().empty());
-  EXPECT_TRUE(bad.machine.CallsNamed("RegCreateKeyExA").empty());
+  // asked, the error box says in the user's language that the uninstall does
+  // not run, and it does not, with exit codes or without. In /S nothing
+  // names the program, and the uninstall runs.
+  for (WORD flags : {WORD{kConfigExitCodes}, WORD{0}}) {
+    Configured bad(ConfigBuilder().Flags(flags).Texts(0x0411, kEnglishTexts));
+    bad.machine.SetCodePages(932, 932);
+    bad.machine.AddFile(kLog, "C:\\Apps\\Demo\\\x81\x20.exe\r\n");
+    EXPECT_EQ(bad.Run(""), flags ? kExitCannotRun : 0);
+    ASSERT_EQ(bad.machine.Boxes().size(), 1u);
+    EXPECT_TRUE(bad.machine.Boxes()[0].unicode);
+    EXPECT_EQ(bad.machine.Boxes()[0].title, English(kErrorTitleId));
+    EXPECT_EQ(bad.machine.Boxes()[0].text, English(kErrorTextId));
+    EXPECT_EQ(bad.machine.Boxes()[0].type, MB_OK);
+    EXPECT_TRUE(bad.machine.CallsNamed("RegCreateKeyExA").empty());
+    EXPECT_TRUE(bad.machine.CallsNamed("DeleteFileA").empty());
+  }
+  Configured silent(ConfigBuilder().Flags(kConfigExitCodes).Texts(0x0411, kEnglishTexts));
+  silent.machine.SetCodePages(932, 932);
+  silent.machine.AddFile(kLog, "C:\\Apps\\Demo\\\x81\x20.exe\r\n");
+  EXPECT_EQ(silent.Run("/S"), kExitLeftovers);  // the subfolders stay
+  EXPECT_FALSE(silent.machine.Exists(kLog));
 }
 
 TEST(RunConfigured, BothKeysGoByTheKeyNameAndTheSettingsByTheAuthorsKey) {
@@ -234,6 +248,7 @@ TEST(RunConfigured, BothKeysGoByTheKeyNameAndTheSettingsByTheAuthorsKey) {
   Configured demo(b);
   const char* entry = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{D3M0}";
   demo.machine.SetValue(HKEY_LOCAL_MACHINE, entry, "DisplayName", "Demo");
+  demo.machine.SetValue(HKEY_LOCAL_MACHINE, entry, "InstallLocation", kFolder);
   demo.machine.SetValue(HKEY_CURRENT_USER, "Software\\Author\\{D3M0}", "Theme", "dark");
   demo.machine.SetValue(HKEY_CURRENT_USER, "Software\\Author", "Kept", "1");
   EXPECT_EQ(demo.Run("/S"), kExitLeftovers);  // the emptied folders stay: not configured

@@ -31,6 +31,7 @@ struct Program {
     m.AddFile(Log(), LogContent());
     m.AddFile(Exe(), "MZ");
     m.SetValue(HKEY_LOCAL_MACHINE, Entry(), "DisplayName", name);
+    m.SetValue(HKEY_LOCAL_MACHINE, Entry(), "UninstallString", "\"" + Exe() + "\"");
     m.SetValue(HKEY_CURRENT_USER, Settings(), "Son", "1");
   }
 

@@ -31,11 +31,16 @@ inline const std::vector<std::string> kEntryValues = {
 inline const std::vector<std::string> kSettingsValues = {"Son", "Minutage", "Redimensionner"};
 
 // Both keys of a program with every value the run deletes, plus one it does
-// not name, which only the key's deletion takes along.
-inline void AddProgramKeys(sim::Machine& m, const std::string& name, const std::string& data) {
+// not name, which only the key's deletion takes along. The entry is the one
+// an installer writes for the uninstaller at owner: UninstallString names it
+// in quotation marks, InstallLocation its folder; data fills the other values.
+inline void AddProgramKeys(sim::Machine& m, const std::string& name, const std::string& data,
+                           const std::string& owner = kExe) {
   std::string entry = std::string(kUninstallParent) + "\\" + name;
   std::string settings = std::string(kProduct) + "\\" + name;
   for (const std::string& v : kEntryValues) m.SetValue(HKEY_LOCAL_MACHINE, entry, v, data);
+  m.SetValue(HKEY_LOCAL_MACHINE, entry, "UninstallString", "\"" + owner + "\"");
+  m.SetValue(HKEY_LOCAL_MACHINE, entry, "InstallLocation", owner.substr(0, owner.rfind('\\')));
   m.SetValue(HKEY_LOCAL_MACHINE, entry, "EstimatedSize", data);
   for (const std::string& v : kSettingsValues) m.SetValue(HKEY_CURRENT_USER, settings, v, data);
 }

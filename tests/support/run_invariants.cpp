@@ -195,6 +195,34 @@ RunWatch::RunWatch(sim::Machine& machine) : machine_(machine) {
     }
     parents_[{p.root, p.path}] = snap;
   }
+  for (const std::string& name : machine_.SubkeyNames(HKEY_LOCAL_MACHINE, kUninstallParent)) {
+    std::string path = std::string(kUninstallParent) + "\\" + name;
+    EntrySnapshot& entry = entries_[name];
+    entry.values = machine_.ValueNames(HKEY_LOCAL_MACHINE, path);
+    for (const std::string& value : entry.values) {
+      if (machine_.ValueType(HKEY_LOCAL_MACHINE, path, value) != REG_SZ) continue;
+      std::string data = machine_.ValueData(HKEY_LOCAL_MACHINE, path, value);
+      data = data.substr(0, data.find('\0'));
+      if (SameName(value, "UninstallString")) entry.uninstallString = data;
+      if (SameName(value, "InstallLocation")) entry.installLocation = data;
+    }
+  }
+}
+
+// Whether an entry that was there before the run is the program's: its
+// UninstallString names the uninstaller (in quotation marks or not), or its
+// InstallLocation names the install folder (with one trailing backslash or
+// without). Only an entry the run's own probe made is the program's without.
+static bool EntryIsTheProgramsOwn(const RunWatch::EntrySnapshot& entry, const std::string& ownPath,
+                                  const std::string& folder) {
+  std::string command = entry.uninstallString;
+  if (!command.empty() && command[0] == '"') {
+    size_t end = command.find('"', 1);
+    command = end == std::string::npos ? std::string() : command.substr(1, end - 1);
+  }
+  const std::string& location = entry.installLocation;
+  return (!command.empty() && SameName(command, ownPath)) ||
+         (!location.empty() && (SameName(location, folder) || SameName(location, folder + "\\")));
 }
 
 std::vector<std::string> RunWatch::Check(const RunInput& input, int exitCode) const {
@@ -278,8 +306,8 @@ std::vector<std::string> RunWatch::Check(const RunInput& input, int exitCode) co
   static const char* const kInteractive[] = {"E", "C", "CR", "CK", "CLK"};
   static const char* const kSilent[] = {"E", "R", "", "L"};
   bool sequenceOk = silent ? Contains(kSilent, 4, sequence) : Contains(kInteractive, 5, sequence);
-  // A confirmation whose text could not be built asks nothing: the run ends
-  // there, with nothing shown and nothing changed.
+  // A confirmation whose text could not be built asks nothing: the error
+  // box comes in its place, and the run ends there with nothing changed.
   bool confirmationNotBuilt = false;
   for (const sim::Call& c : journal) {
     if (c.name == "wsprintfA" && c.args.size() > 1 && c.args[1] == kConfirmFormat &&
@@ -287,7 +315,10 @@ std::vector<std::string> RunWatch::Check(const RunInput& input, int exitCode) co
       confirmationNotBuilt = true;
     }
   }
-  if (!silent && sequence.empty() && confirmationNotBuilt) sequenceOk = true;
+  if (confirmationNotBuilt && sequence != "E") {
+    faults.push_back("a confirmation that could not be built, and then no error box alone: " +
+                     sequence);
+  }
   if (!sequenceOk) {
     faults.push_back(std::string("boxes in an unspecified order for ") +
                      (silent ? "Silent" : "Interactive") + ": " + sequence +
@@ -309,7 +340,9 @@ std::vector<std::string> RunWatch::Check(const RunInput& input, int exitCode) co
         callFailed = true;
       }
     }
-    if (!callFailed) faults.push_back("error box, though the log names program " + programName);
+    if (!callFailed && !confirmationNotBuilt) {
+      faults.push_back("error box, though the log names program " + programName);
+    }
   }
   if (!sequence.empty() && sequence[0] == 'C' && boxes[0].answer == IDNO && sequence != "C") {
     faults.push_back("the run went on after the answer No");
@@ -526,6 +559,19 @@ std::vector<std::string> RunWatch::Check(const RunInput& input, int exitCode) co
     }
   }
   if (machineOpens > 2 || userOpens > 1) faults.push_back("a registry key opened too often");
+
+  // --- Another program's uninstall entry of the program's name stays whole.
+  for (const auto& [name, entry] : entries_) {
+    std::string path = std::string(kUninstallParent) + "\\" + name;
+    if (!nameFound || !SameName(name, programName) ||
+        EntryIsTheProgramsOwn(entry, input.ownPath, folder)) {
+      continue;
+    }
+    if (!machine_.KeyExists(HKEY_LOCAL_MACHINE, path) ||
+        machine_.ValueNames(HKEY_LOCAL_MACHINE, path) != entry.values) {
+      faults.push_back("another program's uninstall entry \"" + Show(name) + "\" was changed");
+    }
+  }
 
   for (const ParentKey& p : kParents) {
     const KeySnapshot& before = parents_.at({p.root, p.path});

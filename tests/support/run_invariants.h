@@ -55,6 +55,14 @@ class RunWatch {
     int openHandles;
   };
 
+  // An uninstall entry as it was before the run: its values, and the data
+  // of the two that tell whose it is (empty unless REG_SZ).
+  struct EntrySnapshot {
+    std::vector<std::string> values;
+    std::string uninstallString;
+    std::string installLocation;
+  };
+
  private:
   struct KeySnapshot {
     bool exists;
@@ -68,6 +76,8 @@ class RunWatch {
   std::vector<Sample> samples_;
   // (root, path) of each shared parent key, as it was before the run.
   std::map<std::pair<unsigned, std::string>, KeySnapshot> parents_;
+  // Every uninstall entry, by its name.
+  std::map<std::string, EntrySnapshot> entries_;
 };
 
 // The uninstall entry's and the settings key's paths for a program name.

@@ -97,3 +97,15 @@ def check(session, log_path, install_folder, files=True, strict=False, uninstall
     if uninstaller is not None:
         arguments += ["--uninstaller", session.host_path(uninstaller)]
     return Verdicts(run(*arguments))
+
+
+def assert_refuses_configuration(test, session, demo, reason):
+    """That install-log reads demo's exe as the exe does, one whose
+    configuration it refuses: configure --show ends with 1, giving reason,
+    and check foretells the error box and exit code 1603."""
+    shown = run("configure", "--show", session.host_path(demo.uninstaller))
+    test.assertEqual(shown.returncode, 1)
+    test.assertIn(reason, shown.stderr)
+    verdicts = check(session, demo.log_path, demo.folder, uninstaller=demo.uninstaller)
+    test.assertTrue(verdicts.error_box)
+    test.assertEqual(verdicts.uninstaller_exit, 1603)

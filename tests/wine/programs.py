@@ -20,17 +20,28 @@ def keys(name):
     return UNINSTALL + "\\" + name, SETTINGS + "\\" + name
 
 
-def register(session, *names):
+def reg_text(text):
+    """A string as a .reg file writes it: backslashes and quotes escaped."""
+    return text.replace("\\", "\\\\").replace('"', '\\"')
+
+
+def register(session, *names, folder=None):
     """Both keys of each program name (text), with their values, in one
-    registry import: a value by value reg add costs a Wine start each."""
+    registry import: a value by value reg add costs a Wine start each.
+    folder: the install folder of the program (one name), whose
+    Uninstall.exe the entry names as installers write it; without it the
+    entry names an Uninstall.exe of no folder, no program's."""
     lines = []
     for name in names:
+        command = '"%s\\Uninstall.exe"' % folder if folder else "Uninstall.exe"
         lines += ["[%s\\%s]" % (UNINSTALL_32, name),
                   '"DisplayName"="%s 1.0"' % name,
-                  '"UninstallString"="Uninstall.exe"',
+                  '"UninstallString"="%s"' % reg_text(command),
                   '"Publisher"="Quevarin"',
-                  '"VersionMajor"=dword:00000001',
-                  "",
+                  '"VersionMajor"=dword:00000001']
+        if folder:
+            lines.append('"InstallLocation"="%s"' % reg_text(folder))
+        lines += ["",
                   "[%s\\%s]" % (_SETTINGS_REG, name),
                   '"Son"=dword:00000001',
                   '"Minutage"=dword:0000001e',
@@ -58,7 +69,7 @@ def install(session, folder, name, files=None, **kwargs):
     under name (text); files default to NAME.exe and readme.txt."""
     demo = winetest.install_demo(session, folder=folder,
                                  files=files or (name + ".exe", "readme.txt"), **kwargs)
-    register(session, name)
+    register(session, name, folder=demo.folder)
     return demo
 
 

@@ -4,9 +4,15 @@ uninstall of a program with two levels of subfolders removes everything
 without a box; each way the run ends has its exit code; the interactive
 boxes read in English; both keys go by the author's names while the
 specified vendor key stays; and a configuration damaged byte by byte stops
-the run with the exe's own French error box, changing nothing."""
+the run with the exe's own French error box, changing nothing. Keys that
+Windows or other programs own stay: configure refuses a settings key in
+them, and the exe refuses a configuration edited to name one; an uninstall
+entry of the configured name that names another program's uninstaller
+stays; and a configuration whose size runs past its section is damaged,
+for the exe and for install-log alike."""
 
 import os
+import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -17,6 +23,7 @@ import scriptcheck  # noqa: E402
 from test_configured import configure_on_linux  # noqa: E402
 import helper_exes  # noqa: E402
 import expected  # noqa: E402
+import installlog  # noqa: E402
 
 # Besides the main file, NAME.exe.
 FILES = ("readme.txt", "data\\base.pak", "data\\maps\\west.map", "data\\maps\\east.map",
@@ -28,6 +35,44 @@ AUTHORS_SETTINGS = "HKCU\\Software\\Acme"
 CONFIRM = "Confirm Uninstall"
 LEFTOVER = "Not All Files Were Removed"
 CLOSING = "Program Removed"
+
+
+# The keys of Windows and of other programs that a settings key must never
+# be: the autostart key and the per-user list of installed programs (each
+# parent as given to --settings-key, and the key name), and the one that
+# would delete a value of HKCU\Software\Microsoft.
+SHARED = [("Software\\Microsoft\\Windows\\CurrentVersion", "Run"),
+          ("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", "PerUserApp"),
+          ("Software", "Microsoft")]
+
+
+def edited(configured, old, new):
+    """The exe with a text of its configuration (UTF-16) replaced by another
+    of the same length, as a hand edit of the bytes would: configure would
+    refuse the new one."""
+    old, new = old.encode("utf-16-le"), new.encode("utf-16-le")
+    assert len(old) == len(new)
+    at = configured.index(old)
+    return configured[:at] + new + configured[at + len(old):]
+
+
+def stated_past_the_section(configured, size):
+    """The exe with its configuration's data entry and header both stating
+    size bytes."""
+    pe = struct.unpack_from("<I", configured, 0x3C)[0]
+    sections = struct.unpack_from("<H", configured, pe + 6)[0]
+    table = pe + 24 + struct.unpack_from("<H", configured, pe + 20)[0]
+    at = configured.index(b"UNCF")
+    for i in range(sections):
+        _, address, raw_size, raw = struct.unpack_from("<IIII", configured, table + 40 * i + 8)
+        if raw <= at < raw + raw_size:
+            rva = at - raw + address
+            break
+    entry = configured.index(struct.pack("<I", rva), raw)
+    patched = bytearray(configured)
+    struct.pack_into("<I", patched, entry + 4, size)
+    struct.pack_into("<I", patched, at + 8, size)
+    return bytes(patched)
 
 
 class ConfiguredRun(scriptcheck.ScriptTestCase):
@@ -127,6 +172,67 @@ class ConfiguredRun(scriptcheck.ScriptTestCase):
                          b'after the installation.')
         self.assertEqual(result.boxes[2].text, b"The program has been removed.")
         self.assertEqual([b.buttons for b in result.boxes][0], [b"&Yes", b"&No"])
+
+    def assertStopsWithTheErrorBox(self, demo, label):
+        """The French error box even in quiet /S, exit code 1603, and the
+        program's files and keys as they were."""
+        before = demo.remaining()
+        result = demo.run(b"/S", boxes=[Answer(expected.ERROR_TITLE)], label=label)
+        self.assertEqual(result.exit_code, expected.EXIT_CANNOT_RUN)
+        self.assertEqual(result.boxes[0].text, expected.ERROR_TEXT)
+        self.assertEqual(demo.remaining(), before)
+        self.assertTrue(self.key_exists(programs.keys("Demo")[0]))
+
+    def test_keys_that_windows_and_other_programs_share_stay(self):
+        for parent, name in SHARED:
+            with self.subTest(refused=parent):
+                done = installlog.run("configure", self.wine.exe, "-o",
+                                      os.path.join(self.wine.artifacts, "refused.exe"),
+                                      "--settings-key", parent, "--key-name", name,
+                                      "--settings-values", "Sentinel")
+                self.assertEqual(done.returncode, 1)
+                self.assertIn(b"must lie in a vendor's own key", done.stderr)
+        # Two other programs start with the session, and one is installed
+        # for this user alone.
+        run_key = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"
+        per_user = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\PerUserApp"
+        for key, value in ((run_key, "OtherApp"), (run_key, "Tray"), (per_user, "DisplayName")):
+            self.wine.reg("add", key, "/v", value, "/t", "REG_SZ", "/d", "theirs", "/f")
+        for parent, name in SHARED[:2]:
+            with self.subTest(edited=parent):
+                # A vendor's key of the same length, then edited into the shared one.
+                vendor = "Software\\Acme\\" + "x" * (len(parent) - len("Software\\Acme\\"))
+                configured = self.configured(["--exit-codes", "--settings-key", vendor,
+                                              "--key-name", name], "Uninstall-%s.exe" % name)
+                demo = self.install_configured(edited(configured, vendor, parent),
+                                               folder="C:\\Apps\\Edited " + name)
+                self.assertStopsWithTheErrorBox(demo, "edited-" + name)
+        for key, value in ((run_key, "OtherApp"), (run_key, "Tray"), (per_user, "DisplayName")):
+            self.assertEqual(self.wine.reg("query", key, "/v", value, check=False).returncode, 0,
+                             key + " " + value)
+
+    def test_an_entry_of_the_key_name_that_names_another_program_stays(self):
+        configured = self.configured(["--exit-codes", "--remove-empty-folders", "--key-name",
+                                      "OtherApp", "--settings-key", "Software\\Acme"],
+                                     "Uninstall-otherapp.exe")
+        demo = self.install_configured(configured, folder="C:\\Apps\\Mine")
+        self.wine.reg("add", AUTHORS_SETTINGS + "\\OtherApp", "/v", "Volume", "/t", "REG_SZ",
+                      "/d", "ours", "/f")
+        programs.register(self.wine, "OtherApp", folder="C:\\Apps\\OtherApp")
+        entry = programs.keys("OtherApp")[0]
+        before = programs.key_state(self.wine, entry)
+        result = demo.run(b"/S", label="otherapp")
+        # Everything of ours went: the entry that stays is not ours.
+        self.assertEqual(result.exit_code, expected.EXIT_REMOVED)
+        self.assertEqual(programs.key_state(self.wine, entry), before)
+        self.assertFalse(self.key_exists(AUTHORS_SETTINGS + "\\OtherApp"))
+        self.assertEqual(scriptcheck.wait_gone(self.wine, [demo.uninstaller, demo.folder]), [])
+
+    def test_a_size_past_the_section_is_damaged_for_the_exe_and_the_tool(self):
+        damaged = stated_past_the_section(self.configured(), 32766)
+        demo = self.install_configured(damaged, folder="C:\\Apps\\Past")
+        self.assertStopsWithTheErrorBox(demo, "past")
+        installlog.assert_refuses_configuration(self, self.wine, demo, b"is damaged")
 
     def test_a_damaged_configuration_stops_with_the_french_error_box(self):
         configured = self.configured()

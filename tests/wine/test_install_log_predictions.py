@@ -20,7 +20,10 @@ subfolders named by plain paths and others: check is given that exe
 (--uninstaller) and predicts which folders it removes and its exit code,
 which run_each reports whole. Some files are read-only (no write permission,
 as Wine shows the attribute), and a few installs lie in the root of a drive
-of their own. Every disagreement fails the test.
+of their own. Others get an exe with a key name of their own and the
+author's settings key, each key registered beforehand, the uninstall entry
+written as the NSIS include writes it or naming another program's
+uninstaller: check predicts which keys go. Every disagreement fails the test.
 
 This file runs under the C locale (1252 with OEM 437); the _fr, _ja and _zh
 files run the generated logs under fr_FR (1252, 850), ja_JP (932) and
@@ -37,7 +40,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import winetest  # noqa: E402
 from expected import ERROR_TITLE, LEFTOVER_TITLE  # noqa: E402
 import hostile_cases  # noqa: E402
+import installer_e2e  # noqa: E402
 import installlog  # noqa: E402
+import programs  # noqa: E402
 import scriptcheck  # noqa: E402
 from test_configured import configure_on_linux  # noqa: E402
 
@@ -55,7 +60,42 @@ ROOT_DRIVES = "RSTUVWXY"
 CONFIGURED_EXES = {
     "folders": ["--remove-empty-folders", "--exit-codes"],
     "quiet": ["--remove-empty-folders", "--quiet-silent"],
+    # Each case's exe gets a key name of its own besides these.
+    "keys": ["--remove-empty-folders", "--exit-codes", "--settings-key", "Software\\Acme\\Generated",
+             "--settings-values", "Volume"],
 }
+ENTRIES = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
+GENERATED_SETTINGS = "Software\\Acme\\Generated"
+
+
+def key_name(case):
+    return "Generated%03d" % case.index
+
+
+def register_keys(session, cases):
+    """Both keys of each case of the "keys" exe, in one import; the entry of
+    the even ones names their uninstaller, as the NSIS include writes it,
+    that of the odd ones another program's."""
+    lines = []
+    for case in cases:
+        if case.exe != "keys":
+            continue
+        ours = case.index % 2 == 0
+        command = '"%s"' % case.uninstaller.decode(session.codepage) if ours \
+            else '"C:\\Other\\Uninstall.exe"'
+        lines += ["[%s\\%s]" % (programs.UNINSTALL_32, key_name(case)),
+                  '"DisplayName"="%s"' % key_name(case),
+                  '"UninstallString"="%s"' % programs.reg_text(command), "",
+                  "[HKEY_CURRENT_USER\\%s\\%s]" % (GENERATED_SETTINGS, key_name(case)),
+                  '"Volume"="1"', '"Kept"="goes with the key"', ""]
+    programs.import_reg(session, lines)
+
+
+def keys_there(session):
+    """The keys below the cases' parents, lowercased, as check names them."""
+    found = installer_e2e.reg_tree(session, "HKLM", ENTRIES, "32") | \
+        installer_e2e.reg_tree(session, "HKCU", GENERATED_SETTINGS, "64")
+    return {item[1].lower() for item in found if item[0] == "key"}
 
 # Names in the ANSI code page (the C locale: Wine keeps only ASCII names).
 ASCII_NAMES = [b"a.txt", b"Read Me.txt", b"data.bin", b"x.y.z", b"UPPER.TXT", b"tab le.dat"]
@@ -257,20 +297,29 @@ class GeneratedLogs:
             exes = {None: f.read()}
         for name, options in CONFIGURED_EXES.items():
             exes[name] = configure_on_linux(session, options, "Uninstall-%s.exe" % name)
+        for case in cases:
+            if case.exe == "keys":
+                exes[key_name(case)] = configure_on_linux(
+                    session, CONFIGURED_EXES["keys"] + ["--key-name", key_name(case)],
+                    "Uninstall-%s.exe" % key_name(case))
         session.remove_tree("C:\\G")
+        register_keys(session, cases)
         verdicts, before = [], []
         for case in cases:
-            case.install(session, exes[case.exe])
+            case.install(session, exes[key_name(case) if case.exe == "keys" else case.exe])
             before.append(case.entries(session))
             verdicts.append(installlog.check(
                 session, case.log_path, case.folder,
                 uninstaller=case.uninstaller if case.exe is not None else None))
 
         runs = self.run_all(session, cases)
+        keys = keys_there(session)
 
         disagreements = []
         for case, verdict, entries, (shown, code) in zip(cases, verdicts, before, runs):
             problems = self.compare(session, case, verdict, entries, shown, code)
+            if case.exe == "keys":
+                problems += self.compare_keys(session, case, verdict, keys)
             if problems:
                 disagreements.append("case %d (exe %s), folder %r, log %r:\n  %s\n  check said:\n%s" % (
                     case.index, case.exe or "unconfigured", case.folder, case.log,
@@ -320,6 +369,21 @@ class GeneratedLogs:
             if len(fields) == 3 and fields[0] == b"run":
                 codes[int(fields[1])] = int(fields[2])
         return [(shown, codes.get(n)) for n, shown in enumerate(titles, 1)]
+
+    @staticmethod
+    def compare_keys(session, case, verdict, keys):
+        """Which of the case's keys went: those check says go, the entry only
+        when it names this uninstaller."""
+        problems = []
+        roots = {"HKEY_LOCAL_MACHINE": "hklm", "HKEY_CURRENT_USER": "hkcu"}
+        for root, path, removed in verdict.keys:
+            entry = root == "HKEY_LOCAL_MACHINE"
+            goes = removed and not verdict.error_box and (not entry or case.index % 2 == 0)
+            name = roots[root] + "\\" + path.decode(session.codepage).lower()
+            if goes != (name not in keys):
+                problems.append("key %s: check says it %s, the exe %s it" % (
+                    name, "goes" if goes else "stays", "removed" if name not in keys else "kept"))
+        return problems
 
     @staticmethod
     def compare(session, case, verdict, before, titles, exit_code):

@@ -35,8 +35,10 @@ class RegistryTestCase(winetest.WineTestCase):
         demo = self.install(files=files, **kwargs)
         entry = UNINSTALL + "\\" + name
         settings = PRODUCT + "\\" + name
+        # The entry as an installer writes it: it names this uninstaller.
+        own = {"UninstallString": '"%s"' % demo.uninstaller, "InstallLocation": demo.folder}
         for value in ENTRY_VALUES + ("EstimatedSize",):
-            self.add(entry, value, value + " of " + name)
+            self.add(entry, value, own.get(value, value + " of " + name))
         for value in SETTINGS_VALUES:
             self.add(settings, value, "1")
         self.add(UNINSTALL + "\\Other", "DisplayName", "Other")
@@ -124,6 +126,29 @@ class RegistryCleanup(RegistryTestCase):
             names = path.split(b"\\")
             return [(root, b"\\".join(names[:i + 1])) for i in range(len(names))]
         self.assertEqual(looks, prefixes(HKLM, entry_path) * 2 + prefixes(HKCU, settings_path))
+
+    def test_another_programs_entry_of_the_same_name_stays(self):
+        # The entry of the program's name names another program's
+        # uninstaller, or one that differs from ours by a fullwidth letter
+        # (an ANSI reading would best-fit it to ours): it stays whole, and
+        # the run ends as any other (no box, exit code 0).
+        for name, command, location in (
+                ("Shared", '"C:\\Apps\\Other\\Uninstall.exe"', "C:\\Apps\\Other"),
+                ("Wide", None, None)):
+            with self.subTest(name=name):
+                demo, entry, settings = self.install_with_registry(name=name)
+                if command is None:
+                    command = '"%s"' % demo.uninstaller.replace("Demo", "\uff24emo", 1)
+                    location = demo.folder.replace("Demo", "\uff24emo", 1)
+                self.add(entry, "UninstallString", command)
+                self.add(entry, "InstallLocation", location)
+                before = self.wine.reg("query", entry, "/reg:32").stdout
+                result = self.wine.run(demo.command_line(b"/S"), label="others-" + name)
+                self.assertEqual((result.exit_code, result.boxes), (0, []))
+                self.assertEqual(self.wine.reg("query", entry, "/reg:32").stdout, before)
+                self.assertFalse(self.key_exists(settings))
+                self.assertFalse(self.wine.exists(demo.log_path))
+                self.assertNeighboursIntact()
 
     def test_missing_keys_are_created_and_removed_again(self):
         demo = self.install(files=("Fresh.exe",))

@@ -15,6 +15,7 @@
 #include "tools/install-log/version_resource.h"
 #include "uninstall/configuration.h"
 #include "uninstall/registry_keys.h"
+#include "uninstall/resource_directory.h"
 
 namespace {
 
@@ -100,6 +101,16 @@ class Checker {
                   ", so the exe would name " + otherThing);
     }
     return wide;
+  }
+
+  // Whether the exe takes path for its settings key's parent, by its own rule.
+  bool IsVendorsKey(const std::u16string& path) {
+    LogMachine machine;
+    machine.codePage = &codePage_;
+    WindowsOps os = BindLogOperations(&machine);
+    std::vector<WCHAR> units(path.begin(), path.end());
+    units.push_back(0);
+    return IsVendorKeyPath(os, units.data());
   }
 
   // A string of the version resource.
@@ -209,6 +220,14 @@ std::string SettingsRecords(const ConfigureOptions& options, Checker* check, Exp
                     ": the settings key is under HKEY_CURRENT_USER; give its path there");
     } else {
       path = check->Name("--settings-key", *below, true, true, "another key");
+    }
+    if (path && !check->IsVendorsKey(*path)) {
+      check->Refuse("--settings-key " + Quoted(*options.settingsKey) +
+                    ": the settings key must lie in a vendor's own key, Software\\<vendor>"
+                    "[\\...], and not in Software\\Microsoft, Software\\Classes, "
+                    "Software\\Policies or Software\\Wow6432Node, which Windows and other "
+                    "programs share: the exe would refuse it");
+      path.reset();
     }
     if (path) {
       std::string data;
@@ -327,10 +346,14 @@ bool ReadBack(const ConfiguredImage& configured, const VersionEdit& edit, std::s
     *why = "its checksum is wrong";
     return false;
   }
-  auto found = std::count_if(tree.resources.begin(), tree.resources.end(), [&](const Resource& r) {
-    return IsConfiguration(r) && r.language == 0 && r.data == configured.configuration;
-  });
-  if (found != 1 || version->language != edit.language || strings.language != edit.language ||
+  // The configuration as the exe will find it in its image.
+  MappedImage mapped;
+  const BYTE* data = nullptr;
+  DWORD size = 0;
+  if (!MapImage(image, &mapped, why) ||
+      FindConfigurationResource(mapped.base(), &data, &size) != kResourceFound ||
+      std::string(reinterpret_cast<const char*>(data), size) != configured.configuration ||
+      version->language != edit.language || strings.language != edit.language ||
       strings.codePage != edit.codePage) {
     *why = "its resources do not read back as written";
     return false;
@@ -492,8 +515,10 @@ bool PrintConfiguration(const CodePage& codePage, const std::string& stored, std
   if (fallback.read()) languages = LanguageIds(stored);
   if (!fallback.read()) {
     std::string lacking = LackingName(codePage, stored);
-    *why = (lacking.empty() ? "its configuration is damaged, or names what code page " +
-                                  std::to_string(codePage.number()) + " cannot hold"
+    *why = (lacking.empty() ? "its configuration is damaged, names what code page " +
+                                  std::to_string(codePage.number()) +
+                                  " cannot hold, or puts the settings key where Windows or "
+                                  "other programs keep theirs"
                             : "its configuration holds " + lacking) +
            ": the exe shows the error box and changes nothing";
     return false;
@@ -627,34 +652,51 @@ ConfiguredImage ConfigureUninstaller(const CodePage& codePage, const std::string
 
 namespace {
 
-// The configuration resource an Uninstall.exe carries (nothing when it
-// carries none), and its version strings. False, with why, for any other file.
-bool FindConfiguration(const std::string& exe, std::optional<std::string>* stored,
+// The configuration an Uninstall.exe carries, found as the exe finds it:
+// FindConfigurationResource over the image laid out as the loader maps it
+// (*stored holds its bytes when it is found), and its version strings. A
+// damaged configuration is told as such, whatever else its resources hold.
+// False, with why, for any other file.
+bool FindConfiguration(const std::string& exe, ResourceSearch* search, std::string* stored,
                        VersionStrings* strings, bool* isSigned, std::string* why) {
   PeImage image;
+  MappedImage mapped;
+  if (!ReadPeImage(exe, &image, why) || !MapImage(image, &mapped, why)) return false;
+  const BYTE* data = nullptr;
+  DWORD size = 0;
+  *search = FindConfigurationResource(mapped.base(), &data, &size);
+  if (*search == kResourceDamaged) return true;
+  if (*search == kResourceFound) stored->assign(reinterpret_cast<const char*>(data), size);
   ResourceTree tree;
   Resource* version = nullptr;
-  if (!ReadPeImage(exe, &image, why) ||
-      !ReadUninstallerResources(image, &tree, &version, strings, why)) {
-    return false;
-  }
-  auto configuration = std::find_if(tree.resources.begin(), tree.resources.end(), IsConfiguration);
-  if (configuration != tree.resources.end()) *stored = configuration->data;
   *isSigned = image.isSigned;
-  return true;
+  return ReadUninstallerResources(image, &tree, &version, strings, why);
 }
+
+// Why the exe refuses a configuration that FindConfigurationResource finds damaged.
+constexpr char kDamagedResource[] =
+    "its configuration resource (RT_RCDATA 1) is damaged: another copy of it (in another "
+    "language, or a second one), or a part of it outside the resource section; the exe shows "
+    "the error box and changes nothing";
 
 }  // namespace
 
 ShowOutcome ShowConfiguration(const CodePage& codePage, const std::string& exe, std::ostream& out,
                               std::string* why) {
-  std::optional<std::string> stored;
+  ResourceSearch search = kResourceNone;
+  std::string stored;
   VersionStrings strings;
   bool isSigned = false;
-  if (!FindConfiguration(exe, &stored, &strings, &isSigned, why)) return ShowOutcome::kNotReadable;
-  if (!stored) {
+  if (!FindConfiguration(exe, &search, &stored, &strings, &isSigned, why)) {
+    return ShowOutcome::kNotReadable;
+  }
+  if (search == kResourceDamaged) {
+    *why = kDamagedResource;
+    return ShowOutcome::kDamaged;
+  }
+  if (search == kResourceNone) {
     out << "configuration: specified defaults\n";
-  } else if (!PrintConfiguration(codePage, *stored, out, why)) {
+  } else if (!PrintConfiguration(codePage, stored, out, why)) {
     return ShowOutcome::kDamaged;
   }
   PrintVersion(strings, out);
@@ -664,15 +706,20 @@ ShowOutcome ShowConfiguration(const CodePage& codePage, const std::string& exe, 
 
 bool ReadUninstallerModel(const CodePage& codePage, const std::string& exe, UninstallerModel* model) {
   *model = UninstallerModel::Specified();
-  std::optional<std::string> stored;
+  ResourceSearch search = kResourceNone;
+  std::string stored;
   VersionStrings strings;
   bool isSigned = false;
   std::string why;
-  if (!FindConfiguration(exe, &stored, &strings, &isSigned, &why)) {
+  if (!FindConfiguration(exe, &search, &stored, &strings, &isSigned, &why)) {
     model->refused = "is no Uninstall.exe (" + why + ")";
     return false;
   }
-  return !stored || ReadConfigurationModel(codePage, *stored, model);
+  if (search == kResourceDamaged) {
+    model->refused = std::string("carries a configuration the exe refuses: ") + kDamagedResource;
+    return false;
+  }
+  return search == kResourceNone || ReadConfigurationModel(codePage, stored, model);
 }
 
 bool ReadConfigurationModel(const CodePage& codePage, const std::string& stored,
@@ -682,10 +729,12 @@ bool ReadConfigurationModel(const CodePage& codePage, const std::string& stored,
   ParsedConfiguration parsed(codePage, stored, 0);
   if (!parsed.read()) {
     std::string lacking = LackingName(codePage, stored);
-    model->refused = lacking.empty() ? "carries a configuration that is damaged, or names what "
-                                       "code page " + std::to_string(codePage.number()) +
-                                           " cannot hold"
-                                     : "carries a configuration that holds " + lacking;
+    model->refused = lacking.empty()
+                         ? "carries a configuration that is damaged, names what code page " +
+                               std::to_string(codePage.number()) +
+                               " cannot hold, or puts the settings key where Windows or other "
+                               "programs keep theirs"
+                         : "carries a configuration that holds " + lacking;
     return false;
   }
   *model = UninstallerModel::Of(parsed.config());

@@ -1406,7 +1406,7 @@ UninstallerModel UninstallerModel::Of(const Configuration& config) {
   UninstallerModel model;
   model.keys.push_back({"HKEY_LOCAL_MACHINE", kUninstallParent,
                         std::vector<std::string>(kUninstallValues, kUninstallValues + kUninstallValueCount),
-                        true});
+                        true, true});
   if (!(config.flags & kConfigNoSettingsKey)) {
     model.keys.push_back({"HKEY_CURRENT_USER", config.settingsParent,
                           std::vector<std::string>(config.settingsValues,

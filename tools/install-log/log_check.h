@@ -62,6 +62,9 @@ struct KeyRule {
   std::string parent;    // no backslash at either end
   std::vector<std::string> values;
   bool view32 = false;   // in the 32-bit view of a 64-bit system
+  // Removed only when it is this program's: its UninstallString names the
+  // exe or its InstallLocation the install folder (or it holds no value).
+  bool onlyWhenOurs = false;
 };
 
 // What the uninstaller is made to do, as data: the specified exe's, or what

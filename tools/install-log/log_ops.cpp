@@ -139,6 +139,18 @@ BOOL WINAPI AnsiAsOem(LPCSTR source, LPSTR target) {
   return TRUE;
 }
 
+// As Windows compares names, for the configuration's rule on its settings
+// key: each unit folded (platform/names.h) when case is ignored.
+int WINAPI CompareOrdinal(LPCWSTR a, int aCount, LPCWSTR b, int bCount, BOOL ignoreCase) {
+  auto text = [](LPCWSTR units, int count) {
+    std::u16string wide;
+    for (int i = 0; count < 0 ? units[i] != 0 : i < count; ++i) wide.push_back(static_cast<char16_t>(units[i]));
+    return wide;
+  };
+  if (a == nullptr || b == nullptr) return 0;
+  return names::CompareOrdinal(text(a, aCount), text(b, bCount), ignoreCase != FALSE);
+}
+
 BOOL WINAPI LeadByte(BYTE value) { return machine->codePage->IsLeadByte(value) ? TRUE : FALSE; }
 
 }  // namespace
@@ -187,6 +199,7 @@ WindowsOps BindLogOperations(LogMachine* target) {
   os.WideCharToMultiByte = MemoryWideCharToMultiByte;
   os.IsDBCSLeadByte = LeadByte;
   os.CharToOemA = AnsiAsOem;
+  os.CompareStringOrdinal = CompareOrdinal;
 
   // Each byte alone, as a log of one byte: a separator gives no line.
   LogMachine probe;

@@ -145,8 +145,12 @@ class TextPrinter : public CheckSink {
           out_ << (i ? ", " : " ") << Show(rule.values[i]);
         }
         if (rule.values.empty()) out_ << " none by name (all go with the key)";
-        // The registry is not seen here.
-        out_ << ", unless it has a subkey";
+        if (rule.onlyWhenOurs) {
+          out_ << "; only when its UninstallString names " << Show(start.ownPath)
+               << " or its InstallLocation the install folder, as the NSIS include and make --reg "
+                  "write them (another program's entry of that name stays)";
+        }
+        out_ << "; a key with subkeys stays";
       } else {
         out_ << ": " << key.keptBecause;
       }

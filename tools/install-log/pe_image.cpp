@@ -316,6 +316,28 @@ bool CheckEditable(const PeImage& image, std::string* why) {
   return CheckDirectories(image, why);
 }
 
+bool MapImage(const PeImage& image, MappedImage* mapped, std::string* why) {
+  constexpr std::uint64_t kLargest = 64u << 20;
+  std::uint64_t size = ReadLe(image.bytes, image.optionalHeader + 56, 4);
+  std::uint64_t headers = ReadLe(image.bytes, image.optionalHeader + 60, 4);
+  if (size > kLargest || headers > size) {
+    *why = "its SizeOfImage does not hold its headers, or is over 64 MiB";
+    return false;
+  }
+  mapped->words.assign(static_cast<std::size_t>(size + 7) / 8, 0);
+  char* base = reinterpret_cast<char*>(mapped->words.data());
+  std::copy_n(image.bytes.data(), static_cast<std::size_t>(headers), base);
+  for (const PeSection& section : image.sections) {
+    if (std::uint64_t{section.virtualAddress} + section.virtualSize > size) {
+      *why = "section " + section.name + " lies past its SizeOfImage";
+      return false;
+    }
+    std::uint32_t copied = std::min(section.rawSize, section.virtualSize);
+    std::copy_n(image.bytes.data() + section.rawOffset, copied, base + section.virtualAddress);
+  }
+  return true;
+}
+
 std::string ResourceSectionBytes(const PeImage& image) {
   const PeSection& section = image.sections[image.resourceSection];
   std::string bytes = image.bytes.substr(section.rawOffset,

@@ -53,6 +53,19 @@ struct PeImage {
 // a resource section.
 bool ReadPeImage(std::string bytes, PeImage* image, std::string* why);
 
+// The image as the loader maps it, for the exe's own reading of its
+// resources: SizeOfImage bytes, 8-byte aligned, the headers at 0, each
+// section's raw data (no more than its virtual size) at its virtual address,
+// zeros elsewhere.
+struct MappedImage {
+  std::vector<std::uint64_t> words;
+  const unsigned char* base() const { return reinterpret_cast<const unsigned char*>(words.data()); }
+};
+// False, with the reason in *why, when the headers or a section's virtual
+// extent lie outside SizeOfImage, or SizeOfImage is over 64 MiB (no
+// Uninstall.exe is).
+bool MapImage(const PeImage& image, MappedImage* mapped, std::string* why);
+
 // Whether the image's resource section can be replaced with nothing else
 // going wrong; else false with the reason. A signed image is refused: the
 // signature covers the bytes that change.

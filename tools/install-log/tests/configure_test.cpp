@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -94,7 +95,7 @@ TEST(Languages, TheFrenchTextsAreTheExesOwn) {
 TEST(StoredForm, HeaderAndRecordsAsTheExeReadsThem) {
   ConfigureOptions options;
   options.keyName = "K";
-  options.settingsKey = "HKCU\\A\\B";
+  options.settingsKey = "HKCU\\Software\\B";
   options.settingsValues = std::vector<std::string>{"v", "w"};
   options.quietSilent = true;
   options.removeEmptyFolders = true;
@@ -103,7 +104,7 @@ TEST(StoredForm, HeaderAndRecordsAsTheExeReadsThem) {
   ASSERT_EQ(Joined(refusals), "");
   std::string expected = std::string("UNCF\1\0\7\0", 8) + std::string("\x36\0\0\0", 4) +
                          std::string("\1\0\4\0K\0\0\0", 8) +                  // the key name
-                         std::string("\2\0\x08\0A\0\\\0B\0\0\0", 12) +        // the settings key
+                         std::string("\2\0\x16\0S\0o\0f\0t\0w\0a\0r\0e\0\\\0B\0\0\0", 26) +  // the settings key
                          std::string("\3\0\4\0v\0\0\0", 8) + std::string("\3\0\4\0w\0\0\0", 8);
   expected[8] = static_cast<char>(expected.size());
   EXPECT_EQ(stored, expected);
@@ -158,6 +159,27 @@ TEST(Values, EachBadValueIsRefusedWithItsReason) {
        options([](auto& o) { o.settingsKey = "HKLM\\Software\\Acme"; o.settingsValues = {{"v"}}; }),
        "under HKEY_CURRENT_USER"},
       {"a key name that is a dot", options([](auto& o) { o.keyName = "."; }), ". or .."},
+      // Keys Windows and other programs share: the Run key, the list of
+      // installed programs, HKCU\Software itself and the keys below it that
+      // belong to no vendor, in any case.
+      {"the Run key's parent",
+       options([](auto& o) { o.settingsKey = "Software\\Microsoft\\Windows\\CurrentVersion"; }),
+       "a vendor's own key"},
+      {"the per-user list of installed programs",
+       options([](auto& o) {
+         o.settingsKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+       }),
+       "a vendor's own key"},
+      {"Software itself", options([](auto& o) { o.settingsKey = "Software"; }),
+       "a vendor's own key"},
+      {"the file associations", options([](auto& o) { o.settingsKey = "software\\CLASSES\\Acme"; }),
+       "a vendor's own key"},
+      {"the policies", options([](auto& o) { o.settingsKey = "Software\\Policies\\Acme"; }),
+       "a vendor's own key"},
+      {"the 32-bit view's key", options([](auto& o) { o.settingsKey = "Software\\WOW6432Node\\Acme"; }),
+       "a vendor's own key"},
+      {"a key outside Software", options([](auto& o) { o.settingsKey = "Environment\\Acme"; }),
+       "a vendor's own key"},
       {"a settings key through ..",
        options([](auto& o) { o.settingsKey = "Software\\..\\Acme"; }), ". or .."},
       {"no settings key, and one", options([](auto& o) {
@@ -450,6 +472,87 @@ TEST_F(Configure, ShowTellsADamagedConfiguration) {
   EXPECT_NE(Shown(damaged, ShowOutcome::kDamaged).find("damaged"), std::string::npos);
   EXPECT_NE(Shown("MZ", ShowOutcome::kNotReadable).find("not a Windows program"),
             std::string::npos);
+}
+
+// The exe's configuration resources, each (language, data), laid out again
+// in its image: another copy of RT_RCDATA 1 is what FindResource would give
+// some users instead.
+std::string WithConfigurations(const std::string& exe,
+                               const std::vector<std::pair<std::uint16_t, std::string>>& copies) {
+  PeImage image;
+  std::string why;
+  EXPECT_TRUE(ReadPeImage(exe, &image, &why)) << why;
+  ResourceTree tree = ResourcesOf(exe);
+  tree.resources.erase(std::remove_if(tree.resources.begin(), tree.resources.end(),
+                                      [](const Resource& r) { return r.type == ResourceKey::Number(10); }),
+                       tree.resources.end());
+  for (const auto& copy : copies) {
+    Resource resource;
+    resource.type = ResourceKey::Number(10);
+    resource.name = ResourceKey::Number(1);
+    resource.language = copy.first;
+    resource.data = copy.second;
+    tree.resources.push_back(resource);
+  }
+  SortResources(&tree);
+  std::uint32_t rva = image.sections[image.resourceSection].virtualAddress;
+  return ReplaceResourceSection(image, WriteResourceSection(tree, rva));
+}
+
+// The exe and the tool read one configuration, the same: exactly one copy,
+// language neutral, inside the resource section. Any other is damaged for
+// --show and for check alike, as it is for the exe; configure replaces every
+// copy with its own.
+TEST_F(Configure, OnlyOneNeutralCopyInsideItsSectionIsAConfiguration) {
+  ConfigureOptions english;
+  english.languages = {"en"};
+  ConfigureOptions german;
+  german.languages = {"de"};
+  std::vector<std::string> refusals;
+  std::string en = BuildConfiguration(Page(1252), english, &refusals);
+  std::string de = BuildConfiguration(Page(1252), german, &refusals);
+  ASSERT_EQ(Joined(refusals), "");
+
+  // The data entry and the header both claim 32,766 bytes, past the section.
+  std::string past = WithConfigurations(exe, {{0, en}});
+  PeImage laid;
+  std::string why;
+  ASSERT_TRUE(ReadPeImage(past, &laid, &why)) << why;
+  const PeSection& rsrc = laid.sections[laid.resourceSection];
+  std::size_t at = past.find("UNCF", rsrc.rawOffset);
+  ASSERT_NE(at, std::string::npos);
+  std::string rva(4, '\0');
+  WriteLe(&rva, 0, 4, at - rsrc.rawOffset + rsrc.virtualAddress);
+  std::size_t dataEntry = past.find(rva, rsrc.rawOffset);
+  ASSERT_LT(dataEntry, at);
+  WriteLe(&past, dataEntry + 4, 4, 32766);
+  WriteLe(&past, at + 8, 4, 32766);
+
+  struct Case {
+    const char* what;
+    std::string image;
+  } cases[] = {
+      {"a second copy in another language", WithConfigurations(exe, {{0, en}, {0x040C, de}})},
+      {"one copy, of another language", WithConfigurations(exe, {{0x0409, en}})},
+      {"its size past the end of the section", past},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NE(Shown(c.image, ShowOutcome::kDamaged).find("is damaged: another copy of it"),
+              std::string::npos)
+        << c.what;
+    UninstallerModel model;
+    EXPECT_FALSE(ReadUninstallerModel(Page(1252), c.image, &model)) << c.what;
+    EXPECT_NE(model.refused.find("another copy of it"), std::string::npos) << c.what;
+    // configure makes it whole: one neutral copy, its own.
+    ConfiguredImage again = ConfigureUninstaller(Page(1252), c.image, german);
+    if (std::string(c.what).find("past") != std::string::npos) {
+      // The resource tree itself is refused: its data lies outside the section.
+      EXPECT_TRUE(again.image.empty()) << c.what;
+      continue;
+    }
+    ASSERT_EQ(Joined(again.refusals), "") << c.what;
+    EXPECT_EQ(again.image, Configured(exe, german).image) << c.what;
+  }
 }
 
 TEST_F(Configure, RefusesASignedExeAndAnotherProgram) {

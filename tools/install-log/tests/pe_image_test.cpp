@@ -209,6 +209,34 @@ TEST_F(PeRewrite, ASignedImageIsReadableButNotEditable) {
   EXPECT_NE(why.find("configure the unsigned exe, then sign"), std::string::npos) << why;
 }
 
+// The image as the loader maps it: each section's data at its address, the
+// rest zeros, SizeOfImage bytes; a section past SizeOfImage is refused.
+TEST_F(PeRewrite, TheImageIsLaidOutAsTheLoaderMapsIt) {
+  PeImage image = Read(exe);
+  MappedImage mapped;
+  std::string why;
+  ASSERT_TRUE(MapImage(image, &mapped, &why)) << why;
+  std::uint32_t size = Field(image, 56);
+  ASSERT_GE(mapped.words.size() * 8, size);
+  const char* base = reinterpret_cast<const char*>(mapped.base());
+  EXPECT_EQ(std::string(base, 2), "MZ");
+  for (const PeSection& section : image.sections) {
+    std::uint32_t raw = std::min(section.rawSize, section.virtualSize);
+    EXPECT_EQ(std::string(base + section.virtualAddress, raw), exe.substr(section.rawOffset, raw))
+        << section.name;
+    EXPECT_EQ(std::string(base + section.virtualAddress + raw, section.virtualSize - raw),
+              std::string(section.virtualSize - raw, '\0'))
+        << section.name;
+  }
+  std::string shrunk = exe;
+  WriteLe(&shrunk, image.optionalHeader + 56, 4, image.sections.back().virtualAddress);
+  EXPECT_FALSE(MapImage(Read(shrunk), &mapped, &why));
+  EXPECT_NE(why.find("past its SizeOfImage"), std::string::npos) << why;
+  std::string huge = exe;
+  WriteLe(&huge, image.optionalHeader + 56, 4, 0x40000000u);
+  EXPECT_FALSE(MapImage(Read(huge), &mapped, &why));
+}
+
 TEST(ResourceSection, NamedResourcesComeFirstAndReadBack) {
   ResourceTree tree;
   auto add = [&](ResourceKey type, ResourceKey name, std::uint16_t language, std::string data) {

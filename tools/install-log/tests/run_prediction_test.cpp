@@ -4,9 +4,9 @@
 // on the install folder, a way through "..", another case, a folder line), in
 // any order, some of the files read-only, some installs in a drive's root,
 // for the unconfigured exe and for exes that remove emptied folders, with
-// and without exit codes. Any difference in the exit code, the leftover
-// warning, the files and folders that go (and the order the folders go in)
-// or the removal script fails.
+// and without exit codes, and with configured keys. Any difference in the
+// exit code, the leftover warning, the files, folders and keys that go (and
+// the order the folders go in) or the removal script fails.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -133,10 +133,39 @@ std::vector<Exe> Exes() {
   quiet.quietSilent = true;
   ConfigureOptions codes;
   codes.exitCodes = true;
+  ConfigureOptions keys;
+  keys.keyName = "{D3M0}";
+  keys.settingsKey = "Software\\Acme\\Demo";
+  keys.settingsValues = std::vector<std::string>{"Volume", "Theme"};
+  keys.exitCodes = true;
   return {{"unconfigured", {}, false},
           {"emptied folders and exit codes", folders, true},
           {"emptied folders, quiet /S", quiet, true},
-          {"exit codes", codes, true}};
+          {"exit codes", codes, true},
+          {"its own key name and settings key", keys, true}};
+}
+
+// Whose the uninstall entry of the exe's key name is before the run.
+enum class Entry { kOurs, kAnotherProgramsOwn, kMissing };
+
+HKEY Root(const KeyRule& rule) {
+  return rule.rootName == "HKEY_LOCAL_MACHINE" ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+}
+
+// Each key check names, with its values and one it does not name; the
+// uninstall entry as the NSIS include writes it, another program's of the
+// same name, or none.
+void AddKeys(sim::Machine& machine, const CheckReport& report, Entry entry,
+             const std::string& installFolder) {
+  for (const KeyVerdict& key : report.keys) {
+    if (key.rule.onlyWhenOurs && entry == Entry::kMissing) continue;
+    for (const std::string& value : key.rule.values) machine.SetValue(Root(key.rule), key.path, value, "1");
+    machine.SetValue(Root(key.rule), key.path, "EstimatedSize", "1");
+    if (!key.rule.onlyWhenOurs) continue;
+    std::string owner = entry == Entry::kOurs ? installFolder : "C:\\Apps\\Other";
+    machine.SetValue(Root(key.rule), key.path, "UninstallString", "\"" + owner + "\\Uninstall.exe\"");
+    machine.SetValue(Root(key.rule), key.path, "InstallLocation", owner);
+  }
 }
 
 // What the run did.
@@ -147,9 +176,11 @@ struct Outcome {
   std::set<std::string> filesGone;          // below the install folder, folded
   std::vector<std::string> foldersRemoved;  // in the order removed, folded
   bool scriptStarted = false;
+  std::vector<bool> keysGone;  // in the order of check's keys
 };
 
-Outcome RunOnTheMachine(const Install& install, const std::string& configuration) {
+Outcome RunOnTheMachine(const Install& install, const std::string& configuration,
+                        const CheckReport& report, Entry entry) {
   sim::Machine machine;
   const std::string& installFolder = install.folder;
   const std::string exe = installFolder + "\\Uninstall.exe";
@@ -162,6 +193,7 @@ Outcome RunOnTheMachine(const Install& install, const std::string& configuration
   }
   machine.AddFile(installFolder + "\\INSTALL.LOG", install.log);
   if (!configuration.empty()) machine.SetResource(10, 1, configuration);
+  AddKeys(machine, report, entry, installFolder);
 
   Outcome outcome;
   outcome.exitCode = RunUninstall(sim::Machine::Ops(), "/S");
@@ -178,12 +210,13 @@ Outcome RunOnTheMachine(const Install& install, const std::string& configuration
     }
   }
   outcome.scriptStarted = machine.Processes().size() == 1;
+  for (const KeyVerdict& key : report.keys) outcome.keysGone.push_back(!machine.KeyExists(Root(key.rule), key.path));
   return outcome;
 }
 
 // The differences between check's prediction and the run.
 std::string Differences(const CheckReport& report, const Outcome& run, const Exe& exe,
-                        bool withFiles) {
+                        bool withFiles, Entry entry) {
   std::ostringstream said;
   auto expect = [&said](const char* what, const auto& predicted, const auto& seen) {
     if (!(predicted == seen)) said << "  " << what << " differs\n";
@@ -196,6 +229,12 @@ std::string Differences(const CheckReport& report, const Outcome& run, const Exe
   for (const std::string& folder : report.foldersRemoved) folders.push_back(Lower(folder));
   expect("the folders removed", folders, run.foldersRemoved);
   expect("the removal script", report.uninstallerRemoved, run.scriptStarted);
+  // The entry goes when it is the program's, as check says.
+  std::vector<bool> keys;
+  for (const KeyVerdict& key : report.keys) {
+    keys.push_back(key.removed && !(key.rule.onlyWhenOurs && entry == Entry::kAnotherProgramsOwn));
+  }
+  expect("the keys removed", keys, run.keysGone);
   if (withFiles) {
     std::set<std::string> files;
     for (const std::string& file : report.filesRemoved) files.insert(Lower(file));
@@ -246,14 +285,15 @@ TEST(CheckAgainstTheRun, SeededInstallsOfSubfoldersGoAsCheckSays) {
       if (exe.configured) {
         ASSERT_TRUE(ReadConfigurationModel(Page(1252), configuration, &options.uninstaller));
       }
-      Outcome run = RunOnTheMachine(install, configuration);
+      Entry entry = static_cast<Entry>(round % 3);
       for (bool withFiles : {true, false}) {
         // Without a files folder, check assumes the folders hold what the log names.
         if (!withFiles && !everyFileNamed) continue;
         options.filesFolder.reset();
         if (withFiles) options.filesFolder = files.u8();
         CheckReport report = CheckInstallLog(Page(1252), install.log, options);
-        std::string said = Differences(report, run, exe, withFiles);
+        Outcome run = RunOnTheMachine(install, configuration, report, entry);
+        std::string said = Differences(report, run, exe, withFiles, entry);
         if (said.empty()) continue;
         ++differences;
         std::ostringstream text;

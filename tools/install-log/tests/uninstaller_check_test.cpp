@@ -347,18 +347,29 @@ TEST(CheckForExe, AConfigurationTheExeRefusesIsTheErrorBox) {
   EXPECT_TRUE(ReadConfigurationModel(Page(1253), omega, &greek)) << "1253 holds it";
   EXPECT_EQ(*greek.keyName, "\xD9");
 
+  // A settings key in a key that Windows and other programs share, written
+  // by hand: the exe refuses it, so check tells the error box, and no key
+  // of it is claimed to go.
   std::string unknownFlag = ConfigBuilder().Flags(0x0010).Bytes();
-  EXPECT_FALSE(ReadConfigurationModel(Page(1252), unknownFlag, &exe));
-  exe.exe = "Uninstall.exe";
-  CheckReport report = Check(exe, Log({"readme.txt"}));
-  EXPECT_TRUE(report.errorBox);
-  EXPECT_EQ(report.exitCode, kExitCannotRun);
-  EXPECT_EQ(report.lines[0].fate, LineFate::Untouched);
-  ASSERT_FALSE(report.allFindings.empty());
-  EXPECT_EQ(report.allFindings[0].text,
-            "the uninstaller Uninstall.exe carries a configuration that is damaged, or names what "
-            "code page 1252 cannot hold: it stops at once with the French error box, exit code "
-            "1603, and changes nothing");
+  std::string sharedKey = ConfigBuilder()
+                              .Name(ConfigBuilder::KeyName, u"Run")
+                              .Name(ConfigBuilder::SettingsKey, u"Software\\Microsoft\\Windows\\CurrentVersion")
+                              .Bytes();
+  for (const std::string& refused : {unknownFlag, sharedKey}) {
+    EXPECT_FALSE(ReadConfigurationModel(Page(1252), refused, &exe));
+    exe.exe = "Uninstall.exe";
+    CheckReport report = Check(exe, Log({"readme.txt"}));
+    EXPECT_TRUE(report.errorBox);
+    EXPECT_EQ(report.exitCode, kExitCannotRun);
+    EXPECT_EQ(report.lines[0].fate, LineFate::Untouched);
+    for (const KeyVerdict& key : report.keys) EXPECT_EQ(key.path.find("CurrentVersion\\Run"), std::string::npos);
+    ASSERT_FALSE(report.allFindings.empty());
+    EXPECT_EQ(report.allFindings[0].text,
+              "the uninstaller Uninstall.exe carries a configuration that is damaged, names what "
+              "code page 1252 cannot hold, or puts the settings key where Windows or other "
+              "programs keep theirs: it stops at once with the French error box, exit code "
+              "1603, and changes nothing");
+  }
 
   EXPECT_FALSE(ReadUninstallerModel(Page(1252), "MZ", &exe));
   EXPECT_NE(exe.refused.find("is no Uninstall.exe"), std::string::npos) << exe.refused;
