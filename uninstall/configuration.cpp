@@ -182,7 +182,7 @@ bool Parse(const WindowsOps& os, const BYTE* data, DWORD size, WORD uiLanguage,
 
 }  // namespace
 
-void UseSpecifiedConfiguration(Configuration* config) {
+void UseDefaultConfiguration(Configuration* config) {
   config->present = false;
   config->flags = 0;
   for (int i = 0; i < kConfigTextCount; ++i) config->texts[i] = nullptr;
@@ -194,9 +194,9 @@ void UseSpecifiedConfiguration(Configuration* config) {
 
 bool ParseConfiguration(const WindowsOps& os, const BYTE* data, DWORD size, WORD uiLanguage,
                         Configuration* config) {
-  UseSpecifiedConfiguration(config);
+  UseDefaultConfiguration(config);
   if (Parse(os, data, size, uiLanguage, config)) return true;
-  UseSpecifiedConfiguration(config);
+  UseDefaultConfiguration(config);
   return false;
 }
 
@@ -218,7 +218,7 @@ bool IsVendorKeyPath(const WindowsOps& os, const WCHAR* path) {
 }
 
 bool LoadConfiguration(const WindowsOps& os, Configuration* config) {
-  UseSpecifiedConfiguration(config);
+  UseDefaultConfiguration(config);
   const BYTE* data = nullptr;
   DWORD size = 0;
   const BYTE* image = reinterpret_cast<const BYTE*>(os.GetModuleHandleA(nullptr));

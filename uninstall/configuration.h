@@ -2,7 +2,7 @@
 // the configuration is stored: one resource of type RT_RCDATA (10), ID 1,
 // language neutral (0) and no other, that install-log configure writes and
 // the exe reads at start (uninstall/resource_directory.h finds it). An
-// exe without it is the unconfigured one: French ANSI boxes, the specified
+// exe without it is the unconfigured one: French ANSI boxes, the default
 // keys and values, exit code 0.
 //
 // The resource's bytes, all numbers little-endian:
@@ -99,8 +99,8 @@ constexpr int kConfigNameStoreSize =
     2 * (2 * kConfigNameMax + kSettingsValuesTotalMax) + 2 + kSettingsValuesMax;
 
 // The configuration as the run uses it. Without a configuration every member
-// holds what the specified exe does: no flags, no texts (the French ANSI
-// ones), the program name for the keys, the specified settings key and values.
+// holds what the unconfigured exe does: no flags, no texts (the French ANSI
+// ones), the program name for the keys, the default settings key and values.
 struct Configuration {
   bool present;     // the exe carries a configuration
   WORD flags;
@@ -114,15 +114,15 @@ struct Configuration {
   char nameStore[kConfigNameStoreSize];
 };
 
-// The specified configuration: what an exe without one does.
-void UseSpecifiedConfiguration(Configuration* config);
+// The default configuration: what an exe without one does.
+void UseDefaultConfiguration(Configuration* config);
 
 // Reads configuration bytes, as the resource holds them (data aligned to two
 // bytes at least), into *config, choosing the texts of uiLanguage (the same
 // language ID, else the same primary language, else the first). Names are
 // converted to the ANSI code page exactly, through os.WideCharToMultiByte.
 // False when the bytes break any rule above or a name has no exact ANSI
-// form: *config is then the specified one.
+// form: *config is then the default one.
 bool ParseConfiguration(const WindowsOps& os, const BYTE* data, DWORD size, WORD uiLanguage,
                         Configuration* config);
 
@@ -134,7 +134,7 @@ bool ParseConfiguration(const WindowsOps& os, const BYTE* data, DWORD size, WORD
 bool IsVendorKeyPath(const WindowsOps& os, const WCHAR* path);
 
 // The run's configuration: the exe's own resource, found in its image
-// (os.GetModuleHandleA) by FindConfigurationResource, or the specified one
+// (os.GetModuleHandleA) by FindConfigurationResource, or the default one
 // when there is none. False when the image holds a damaged copy of it or a
 // configuration that ParseConfiguration refuses.
 bool LoadConfiguration(const WindowsOps& os, Configuration* config);

@@ -4,7 +4,7 @@
 // bit 5: the bytes are a resource section instead), then the configuration's
 // bytes, copied to a buffer of their exact size (aligned as the loader maps a
 // resource) so that a read past them is caught. A refused configuration must
-// leave the specified one; an accepted one must keep every rule it is
+// leave the default one; an accepted one must keep every rule it is
 // checked for. A resource section is walked by FindConfigurationResource in
 // an image that holds it as its last section, so that a read past it is a
 // read past the image: what it finds must lie inside the section.
@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     CheckAccepted(config, bytes, size - 1);
   } else if (config.present || config.flags != 0 || config.texts[0] != nullptr ||
              config.keyName != nullptr || config.settingsValueCount != 3) {
-    Fail("refused, but not the specified configuration");
+    Fail("refused, but not the default configuration");
   }
   return 0;
 }

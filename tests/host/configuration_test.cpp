@@ -59,7 +59,7 @@ ConfigBuilder Full() {
   return b;
 }
 
-TEST(Configuration, WithoutOneTheRunIsTheSpecifiedOne) {
+TEST(Configuration, WithoutOneTheRunIsTheUnconfiguredOne) {
   sim::Machine machine;
   Configuration config;
   EXPECT_TRUE(LoadConfiguration(sim::Machine::Ops(), &config));
@@ -114,7 +114,7 @@ TEST(Configuration, TheUsersLanguageChoosesTheTexts) {
   }
 }
 
-TEST(Configuration, AnAuthorsValuesAloneKeepTheSpecifiedKey) {
+TEST(Configuration, AnAuthorsValuesAloneKeepTheDefaultKey) {
   sim::Machine machine;
   Configuration config;
   ASSERT_TRUE(Parse(ConfigBuilder().Name(ConfigBuilder::SettingsValue, u"Volume").Bytes(), &config));
@@ -235,7 +235,7 @@ TEST(Configuration, AnyDamageIsRefusedWhole) {
   for (const Damage& d : Damages()) {
     Configuration config;
     EXPECT_FALSE(Parse(d.bytes, &config)) << d.what;
-    // Refused, the configuration is the specified one: nothing of it is used.
+    // Refused, the configuration is the default one: nothing of it is used.
     EXPECT_EQ(config.flags, 0) << d.what;
     EXPECT_EQ(config.texts[0], nullptr) << d.what;
     EXPECT_EQ(config.keyName, nullptr) << d.what;

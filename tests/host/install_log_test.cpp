@@ -207,7 +207,7 @@ TEST(DeleteLoggedFiles, DeletesOnlyWholeFullPaths) {
   machine.AddFile(kLog, log);
 
   Configuration config;
-  UseSpecifiedConfiguration(&config);
+  UseDefaultConfiguration(&config);
   DeleteLoggedFiles(sim::Machine::Ops(), kLog, kFolder, config);
 
   std::vector<std::string> deleted;
@@ -268,7 +268,7 @@ TEST(DeleteLoggedFiles, AConfiguredExeClearsTheReadOnlyAttributeOfAFileOnly) {
     if (c.held) machine.HoldOpen(file);
     machine.AddFile(kLog, std::string(kMain) + "\r\n" + file + "\r\n");
     Configuration config;
-    UseSpecifiedConfiguration(&config);
+    UseDefaultConfiguration(&config);
     config.present = c.configured;
     EXPECT_EQ(DeleteLoggedFiles(sim::Machine::Ops(), kLog, kFolder, config), c.stays);
     EXPECT_EQ(machine.Exists(file), !c.gone);
@@ -295,7 +295,7 @@ TEST(DeleteLoggedFiles, ALinksAttributesAreLeftAlone) {
   machine.SetAttributes(link, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT);
   machine.AddFile(kLog, std::string(kMain) + "\r\n" + link + "\r\n");
   Configuration config;
-  UseSpecifiedConfiguration(&config);
+  UseDefaultConfiguration(&config);
   config.present = true;
   DeleteLoggedFiles(sim::Machine::Ops(), kLog, kFolder, config);
   EXPECT_TRUE(machine.CallsNamed("SetFileAttributesA").empty());
@@ -312,7 +312,7 @@ TEST(DeleteLoggedFiles, OnlyTheFoldersThisRunEmptiedAreRemoved) {
   machine.AddFile(kLog, std::string(kMain) + "\r\nC:\\Apps\\Demo\\data\\a.dat\r\n"
                   "C:\\Apps\\Demo\\cache\\gone.tmp\r\nC:\\Apps\\Demo\\deep\\er\\gone.tmp\r\n");
   Configuration config;
-  UseSpecifiedConfiguration(&config);
+  UseDefaultConfiguration(&config);
   config.present = true;
   config.flags = kConfigRemoveEmptyFolders;
   EXPECT_FALSE(DeleteLoggedFiles(sim::Machine::Ops(), kLog, kFolder, config));

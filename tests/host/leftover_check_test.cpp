@@ -23,7 +23,7 @@ struct Folder {
   Folder() {
     machine.AddFolder(kFolder);
     machine.AddRunningImage(kExe);
-    UseSpecifiedConfiguration(&config);
+    UseDefaultConfiguration(&config);
   }
 
   bool Check(const char* folder = kFolder) {

@@ -70,7 +70,7 @@ class RegistryTest : public ::testing::Test {
     machine.SetValue(HKEY_CURRENT_USER, kSettingsSibling, "Son", "0");
     machine.SetValue(HKEY_CURRENT_USER, kProduct, "ParentValue", "keep");
     machine.SetValue(HKEY_CURRENT_USER, kVendor, "ParentValue", "keep");
-    UseSpecifiedConfiguration(&config);
+    UseDefaultConfiguration(&config);
   }
 
   const WindowsOps& os() const { return sim::Machine::Ops(); }
@@ -153,7 +153,7 @@ TEST_F(RegistryTest, RefusedProbeIgnoresTheAnswerOfItsBox) {
 
 TEST(RegistryProbe, ErrorsOtherThanAccessDeniedLetTheRunGoOnSilently) {
   Configuration config;
-  UseSpecifiedConfiguration(&config);
+  UseDefaultConfiguration(&config);
   Dialogue dialogue = {&config, Silent};
   for (long error : {ERROR_INVALID_PARAMETER, ERROR_NOT_ENOUGH_MEMORY, ERROR_BAD_PATHNAME,
                      ERROR_FILE_NOT_FOUND}) {
@@ -197,7 +197,7 @@ TEST_F(RegistryTest, SettingsKeyGoesValueByValueAndItsParentsStay) {
 TEST(RegistryMissingKeys, AMissingSettingsKeyIsCreatedWithItsParentsAndRemoved) {
   sim::Machine machine;
   Configuration config;
-  UseSpecifiedConfiguration(&config);
+  UseDefaultConfiguration(&config);
   RemoveSettingsKey(sim::Machine::Ops(), "Demo", config);
 
   EXPECT_EQ(RegistryTrace(machine), RemovalTrace("HKCU", kSettings, kSettingsValues));
@@ -291,7 +291,7 @@ TEST(RegistryOwnership, OnlyAnEntryThatNamesThisExeOrFolderGoes) {
 // that was there before (another installer writing it) is not.
 TEST(RegistryOwnership, OnlyTheEntryTheProbeMadeGoesWithoutNamingUs) {
   Configuration config;
-  UseSpecifiedConfiguration(&config);
+  UseDefaultConfiguration(&config);
   Dialogue dialogue = {&config, Silent};
   for (bool existed : {false, true}) {
     sim::Machine machine;
@@ -426,7 +426,7 @@ TEST(RegistryLinks, NoStageFollowsALinkAndTheLinkStaysAsItIs) {
     machine.SetValue(c.root, c.reached, "Son", "theirs");
     machine.AddKeyLink(c.root, c.link, c.root, c.target);
     Configuration config;
-    UseSpecifiedConfiguration(&config);
+    UseDefaultConfiguration(&config);
     Dialogue dialogue = {&config, Silent};
     const WindowsOps& os = sim::Machine::Ops();
 
@@ -450,7 +450,7 @@ TEST(RegistryLinks, NoStageFollowsALinkAndTheLinkStaysAsItIs) {
 TEST(RegistryLinks, EveryNameOfThePathIsOpenedAsTheLinkItWouldBe) {
   sim::Machine machine;
   Configuration config;
-  UseSpecifiedConfiguration(&config);
+  UseDefaultConfiguration(&config);
   RemoveSettingsKey(sim::Machine::Ops(), "Demo", config);
   std::vector<std::string> opened;
   for (const sim::Call& c : machine.CallsNamed("RegOpenKeyExA")) {
@@ -483,7 +483,7 @@ TEST(RegistryConfigured, TheAuthorsSettingsKeyGoesWithItsValuesAndItsParentsStay
   machine.AddKey(HKEY_CURRENT_USER, std::string(settings) + "\\Window");
   machine.SetValue(HKEY_CURRENT_USER, "Software\\Author", "ParentValue", "keep");
   Configuration config;
-  UseSpecifiedConfiguration(&config);
+  UseDefaultConfiguration(&config);
   const char* values[] = {"Theme", "Size"};
   config.settingsParent = "Software\\Author\\Tool";
   config.settingsValues[0] = values[0];

@@ -117,14 +117,14 @@ const BrokenRun kBrokenRuns[] = {
        os.MessageBoxA(nullptr, "Programme non supprime", kErrorTitle, MB_OK);
        return 0;
      },
-     "not specified (or wrong bytes)"},
+     "not one of the exe's boxes (or wrong bytes)"},
     {"a closing message in Silent mode",
      [](const WindowsOps& os) {
        ReadFirstLine(os);
        os.MessageBoxA(nullptr, kClosingText, kClosingTitle, MB_OK);
        return 0;
      },
-     "boxes in an unspecified order"},
+     "boxes out of their order"},
     {"a parent key deleted",
      [](const WindowsOps& os) {
        ReadFirstLine(os);

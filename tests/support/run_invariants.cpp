@@ -264,7 +264,7 @@ std::vector<std::string> RunWatch::Check(const RunInput& input, int exitCode) co
                    oracle::ProgramNameOfLog(input.logContent, &programName, input.failedReads,
                                             codePage);
 
-  // --- Boxes: only the specified ones, with their exact bytes, in their order.
+  // --- Boxes: only the exe's own ones, with their exact bytes, in their order.
   // Taken from the journal, so that a box whose call failed counts as well.
   struct Shown {
     unsigned long owner;
@@ -296,7 +296,7 @@ std::vector<std::string> RunWatch::Check(const RunInput& input, int exitCode) co
       kind = kClosing;
     }
     if (kind == kUnknown) {
-      faults.push_back("box " + std::to_string(b) + " not specified (or wrong bytes): text \"" +
+      faults.push_back("box " + std::to_string(b) + " not one of the exe's boxes (or wrong bytes): text \"" +
                        Show(box.text) + "\" title \"" + Show(box.title) + "\" type " +
                        std::to_string(box.type));
     }
@@ -320,7 +320,7 @@ std::vector<std::string> RunWatch::Check(const RunInput& input, int exitCode) co
                      sequence);
   }
   if (!sequenceOk) {
-    faults.push_back(std::string("boxes in an unspecified order for ") +
+    faults.push_back(std::string("boxes out of their order for ") +
                      (silent ? "Silent" : "Interactive") + ": " + sequence +
                      " (E error, C confirmation, R rights, L leftover, K closing)");
   }
@@ -507,7 +507,7 @@ std::vector<std::string> RunWatch::Check(const RunInput& input, int exitCode) co
     }
   }
 
-  // --- Registry: only the program's own keys, with the specified arguments.
+  // --- Registry: only the program's own keys, with the arguments the stages pass.
   int machineOpens = 0, userOpens = 0;
   for (size_t i = 0; i < journal.size(); ++i) {
     const sim::Call& c = journal[i];
@@ -525,7 +525,7 @@ std::vector<std::string> RunWatch::Check(const RunInput& input, int exitCode) co
         if (c.args.size() != 9 || Number(c.args[2]) != 0 || c.args[3] != "" ||
             Number(c.args[4]) != REG_OPTION_NON_VOLATILE || Number(c.args[5]) != KEY_ALL_ACCESS ||
             c.args[6] != "(null)" || c.args[7] == "(null)" || c.args[8] == "(null)") {
-          faults.push_back(At(i, c) + "arguments other than the specified ones");
+          faults.push_back(At(i, c) + "arguments other than the stages pass");
         }
       }
     }

@@ -3,7 +3,7 @@
 uninstall of a program with two levels of subfolders removes everything
 without a box; each way the run ends has its exit code; the interactive
 boxes read in English; both keys go by the author's names while the
-specified vendor key stays; and a configuration damaged byte by byte stops
+default vendor key stays; and a configuration damaged byte by byte stops
 the run with the exe's own French error box, changing nothing. Keys that
 Windows or other programs own stay: configure refuses a settings key in
 them, and the exe refuses a configuration edited to name one; an uninstall
@@ -81,7 +81,7 @@ class ConfiguredRun(scriptcheck.ScriptTestCase):
 
     def install_configured(self, configured, folder=None, name="Demo"):
         """Demo with its subfolders and keys, the author's settings key
-        beside the specified one, and another program's keys around."""
+        beside the default one, and another program's keys around."""
         demo = programs.install(self.wine, folder, name, files=(name + ".exe",) + FILES)
         self.wine.write_file(demo.uninstaller, configured)
         self.wine.reg("add", AUTHORS_SETTINGS + "\\" + name, "/v", "Volume", "/t", "REG_SZ",
@@ -108,7 +108,7 @@ class ConfiguredRun(scriptcheck.ScriptTestCase):
         self.assertFalse(self.key_exists(AUTHORS_SETTINGS + "\\Demo"))
         self.assertEqual(self.wine.reg("query", AUTHORS_SETTINGS, "/v", "Shared",
                                        check=False).returncode, 0)
-        # The specified vendor's key is another program's now: it stays whole.
+        # The default vendor's key is another program's now: it stays whole.
         self.assertTrue(self.key_exists(vendor_settings))
         for key in programs.keys("Other"):
             self.assertTrue(self.key_exists(key), key)

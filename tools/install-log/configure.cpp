@@ -22,7 +22,7 @@ namespace {
 constexpr std::uint16_t kVersionType = 16;  // RT_VERSION
 constexpr std::uint16_t kVersionId = 1;
 constexpr std::uint16_t kUnicodeCodePage = 1200;
-constexpr std::uint16_t kSpecifiedCodePage = 1252;
+constexpr std::uint16_t kDefaultCodePage = 1252;
 constexpr int kVersionStringMax = 255;
 
 constexpr const char* kTextLabels[kConfigTextCount] = {
@@ -273,9 +273,9 @@ VersionEdit ChooseVersionEdit(const ConfigureOptions& options, Checker* check) {
   const UninstallerLanguage* language =
       options.languages.empty() ? nullptr : FindLanguage(options.languages.front());
   VersionEdit edit;
-  edit.language = language ? language->id : SpecifiedLanguage().id;
-  edit.codePage = language ? kUnicodeCodePage : kSpecifiedCodePage;
-  const UninstallerLanguage& texts = language ? *language : SpecifiedLanguage();
+  edit.language = language ? language->id : DefaultLanguage().id;
+  edit.codePage = language ? kUnicodeCodePage : kDefaultCodePage;
+  const UninstallerLanguage& texts = language ? *language : DefaultLanguage();
   edit.strings[u"FileDescription"] = std::u16string(texts.description);
   edit.strings[u"ProductName"] = std::u16string(texts.product);
   edit.strings[u"CompanyName"] = std::nullopt;
@@ -468,7 +468,7 @@ bool ReadsAsBuilt(const CodePage& codePage, const std::string& stored, const Exp
                   std::string* why) {
   std::vector<WORD> users;
   for (const UninstallerLanguage* language : expected.languages) users.push_back(language->id);
-  if (users.empty()) users.push_back(SpecifiedLanguage().id);
+  if (users.empty()) users.push_back(DefaultLanguage().id);
   for (std::size_t u = 0; u < users.size(); ++u) {
     ParsedConfiguration parsed(codePage, stored, users[u]);
     if (!parsed.read()) {
@@ -695,7 +695,7 @@ ShowOutcome ShowConfiguration(const CodePage& codePage, const std::string& exe, 
     return ShowOutcome::kDamaged;
   }
   if (search == kResourceNone) {
-    out << "configuration: specified defaults\n";
+    out << "configuration: none, the defaults\n";
   } else if (!PrintConfiguration(codePage, stored, out, why)) {
     return ShowOutcome::kDamaged;
   }
@@ -705,7 +705,7 @@ ShowOutcome ShowConfiguration(const CodePage& codePage, const std::string& exe, 
 }
 
 bool ReadUninstallerModel(const CodePage& codePage, const std::string& exe, UninstallerModel* model) {
-  *model = UninstallerModel::Specified();
+  *model = UninstallerModel::Unconfigured();
   ResourceSearch search = kResourceNone;
   std::string stored;
   VersionStrings strings;
@@ -724,7 +724,7 @@ bool ReadUninstallerModel(const CodePage& codePage, const std::string& exe, Unin
 
 bool ReadConfigurationModel(const CodePage& codePage, const std::string& stored,
                             UninstallerModel* model) {
-  *model = UninstallerModel::Specified();
+  *model = UninstallerModel::Unconfigured();
   // The texts the user's language picks change no prediction.
   ParsedConfiguration parsed(codePage, stored, 0);
   if (!parsed.read()) {

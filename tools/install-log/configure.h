@@ -47,7 +47,7 @@ ConfiguredImage ConfigureUninstaller(const CodePage& codePage, const std::string
                                      const ConfigureOptions& options);
 
 enum class ShowOutcome {
-  kShown,       // configured, or the specified defaults
+  kShown,       // configured, or the defaults
   kDamaged,     // it carries a configuration the exe refuses (the error box)
   kNotReadable  // not an Uninstall.exe whose resources can be read
 };
@@ -58,7 +58,7 @@ ShowOutcome ShowConfiguration(const CodePage& codePage, const std::string& exe, 
                               std::string* why);
 
 // The uninstaller exe is, for check and make: its configuration read as the
-// exe reads it for codePage (the specified exe's when it carries none). False
+// exe reads it for codePage (the unconfigured exe's when it carries none). False
 // when the exe would stop at once with the error box, a configuration it
 // refuses or no Uninstall.exe at all: model->refused then says why.
 bool ReadUninstallerModel(const CodePage& codePage, const std::string& exe, UninstallerModel* model);

@@ -276,4 +276,4 @@ const UninstallerLanguage* FindLanguage(WORD id) {
   return nullptr;
 }
 
-const UninstallerLanguage& SpecifiedLanguage() { return kUninstallerLanguages[0]; }
+const UninstallerLanguage& DefaultLanguage() { return kUninstallerLanguages[0]; }

@@ -28,6 +28,6 @@ const UninstallerLanguage* FindLanguage(std::string_view tag);
 const UninstallerLanguage* FindLanguage(WORD id);
 
 // The exe's own language, whose texts are those of an unconfigured exe.
-const UninstallerLanguage& SpecifiedLanguage();
+const UninstallerLanguage& DefaultLanguage();
 
 #endif  // TOOLS_INSTALL_LOG_LANGUAGES_H

@@ -1421,9 +1421,9 @@ UninstallerModel UninstallerModel::Of(const Configuration& config) {
   return model;
 }
 
-UninstallerModel UninstallerModel::Specified() {
+UninstallerModel UninstallerModel::Unconfigured() {
   Configuration config;
-  UseSpecifiedConfiguration(&config);
+  UseDefaultConfiguration(&config);
   return Of(config);
 }
 

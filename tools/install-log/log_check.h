@@ -67,7 +67,7 @@ struct KeyRule {
   bool onlyWhenOurs = false;
 };
 
-// What the uninstaller is made to do, as data: the specified exe's, or what
+// What the uninstaller is made to do, as data: the unconfigured exe's, or what
 // a configuration makes of it, read by the exe's own ParseConfiguration.
 struct UninstallerModel {
   std::vector<KeyRule> keys;  // the first is the one the rights probe opens
@@ -82,7 +82,7 @@ struct UninstallerModel {
   std::string refused;
   std::string exe;  // the file it was read from, for the report (UTF-8); empty: none
 
-  static UninstallerModel Specified();
+  static UninstallerModel Unconfigured();
   // The exe that config, as ParseConfiguration gave it, makes.
   static UninstallerModel Of(const Configuration& config);
 };
@@ -113,7 +113,7 @@ struct CheckOptions {
   std::optional<std::string> filesFolder;
   // Anything that leaves Uninstall.exe or the folder behind is an error.
   bool strict = false;
-  UninstallerModel uninstaller = UninstallerModel::Specified();
+  UninstallerModel uninstaller = UninstallerModel::Unconfigured();
 };
 
 struct KeyVerdict {

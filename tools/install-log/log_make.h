@@ -19,7 +19,7 @@ struct MakeOptions {
   std::optional<std::pair<unsigned, unsigned>> version;  // VersionMajor, VersionMinor
   // The exe that will uninstall: its keys name the .reg file's, and the
   // finished log is checked for it.
-  UninstallerModel uninstaller = UninstallerModel::Specified();
+  UninstallerModel uninstaller = UninstallerModel::Unconfigured();
 };
 
 struct MadeLog {

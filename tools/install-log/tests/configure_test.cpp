@@ -82,7 +82,7 @@ TEST(Languages, TheFrenchTextsAreTheExesOwn) {
       kErrorText,      kErrorTitle,      kConfirmFormat,  kConfirmTitle,  kRightsText,
       kRightsTitle,    kLeftoverFormat,  kLeftoverTitle,  kClosingText,   kClosingTitle,
   };
-  const UninstallerLanguage& french = SpecifiedLanguage();
+  const UninstallerLanguage& french = DefaultLanguage();
   EXPECT_STREQ(french.tag, "fr");
   for (int i = 0; i < kConfigTextCount; ++i) {
     EXPECT_EQ(Page(1252).Widen(own[i]), std::u16string(french.texts[i])) << i;
@@ -383,7 +383,7 @@ TEST_F(Configure, ReconfiguringReplacesTheConfiguration) {
 
 TEST_F(Configure, ShowTellsTheDefaultsOrTheConfiguration) {
   EXPECT_EQ(Shown(exe),
-            "configuration: specified defaults\n"
+            "configuration: none, the defaults\n"
             "version resource: language 0x040C (fr), code page 1252\n"
             "  FileDescription: D\xC3\xA9sinstallation du programme\n"
             "  ProductName: D\xC3\xA9sinstallation\n");
@@ -579,7 +579,7 @@ TEST_F(Configure, RefusesASignedExeAndAnotherProgram) {
     EXPECT_NE(Joined(configured.refusals).find(c.reason), std::string::npos)
         << c.name << ": " << Joined(configured.refusals);
   }
-  EXPECT_EQ(Shown(signedExe).substr(0, 34), "configuration: specified defaults\n");
+  EXPECT_EQ(Shown(signedExe).substr(0, 34), "configuration: none, the defaults\n");
 }
 
 TEST_F(Configure, TheCommandLineWritesTheExeOrNothing) {

@@ -193,7 +193,7 @@ TEST(CheckForExe, ReadOnlyFilesStayOnlyForTheUnconfiguredExe) {
     bool leftover;
     int exitCode;
   } cases[] = {
-      {"unconfigured", UninstallerModel::Specified(), {"Demo.exe"}, {}, true, kExitRemoved},
+      {"unconfigured", UninstallerModel::Unconfigured(), {"Demo.exe"}, {}, true, kExitRemoved},
       {"configured, emptied folders and exit codes", Exe(Flags(true, true)),
        {"Demo.exe", "ro.txt", "data\\ro.dat"}, {"data"}, false, kExitRemoved},
       {"configured, exit codes", Exe(Flags(false, true)), {"Demo.exe", "ro.txt", "data\\ro.dat"},
@@ -232,7 +232,7 @@ TEST(CheckForExe, AtADrivesRootNoFolderIsRemoved) {
     SCOPED_TRACE(configured ? "configured" : "unconfigured");
     CheckOptions options;
     options.installFolder = "C:\\";
-    options.uninstaller = configured ? Exe(Flags(true, true)) : UninstallerModel::Specified();
+    options.uninstaller = configured ? Exe(Flags(true, true)) : UninstallerModel::Unconfigured();
     CheckReport report = CheckInstallLog(Page(1252), log, options);
     EXPECT_EQ(report.foldersRemoved, std::vector<std::string>());
     EXPECT_NE(Joined(report.leftovers).find("the root of drive C: holds other entries"),
@@ -268,7 +268,7 @@ TEST(CheckForExe, TheKeysAreNamedAsTheConfigurationSays) {
     std::vector<std::string> keys;  // root\path of each, in their order
     std::vector<std::vector<std::string>> values;
   } cases[] = {
-      {"unconfigured", UninstallerModel::Specified(),
+      {"unconfigured", UninstallerModel::Unconfigured(),
        {entry + "Demo", "HKEY_CURRENT_USER\\Software\\Quevarin\\Brumalis\\Demo"},
        {entryValues, {"Son", "Minutage", "Redimensionner"}}},
       {"a key name and the author's settings key", Exe(named),
@@ -428,7 +428,7 @@ TEST_F(CheckForBuiltExe, ReadsTheConfigurationTheExeCarries) {
 // The model of an exe that removes emptied folders and passes over names
 // with a dot first, as the unconfigured exe's leftover check does, gives it.
 TEST(CheckForExe, ReportsGiveAnEndFindingOnTheLastLineOnce) {
-  UninstallerModel exe = UninstallerModel::Specified();
+  UninstallerModel exe = UninstallerModel::Unconfigured();
   exe.removesEmptiedFolders = true;
   CheckReport report = Check(exe, Log({"readme.txt", ".cfg\\a.txt "}));
   const std::string warning = "the folder .cfg stays (";

@@ -42,15 +42,15 @@ TEST_F(VersionResource, ReadsAndWritesBackByteForByte) {
   EXPECT_EQ(WriteVersionBlock(root), version);
 }
 
-// The exe's French strings are the specified language's, which configure
+// The exe's French strings are the default language's, which configure
 // restores when no language is given.
-TEST_F(VersionResource, TheExesStringsAreTheSpecifiedLanguages) {
+TEST_F(VersionResource, TheExesStringsAreTheDefaultLanguages) {
   VersionStrings strings = Strings(version);
   EXPECT_EQ(strings.tableKey, u"040C04E4");
-  EXPECT_EQ(strings.language, SpecifiedLanguage().id);
+  EXPECT_EQ(strings.language, DefaultLanguage().id);
   EXPECT_EQ(strings.codePage, 1252);
-  EXPECT_EQ(strings.strings[u"FileDescription"], SpecifiedLanguage().description);
-  EXPECT_EQ(strings.strings[u"ProductName"], SpecifiedLanguage().product);
+  EXPECT_EQ(strings.strings[u"FileDescription"], DefaultLanguage().description);
+  EXPECT_EQ(strings.strings[u"ProductName"], DefaultLanguage().product);
   EXPECT_EQ(strings.strings.count(u"CompanyName"), 0u);
   EXPECT_EQ(strings.strings[u"OriginalFilename"], u"Uninstall.exe");
 }
@@ -85,7 +85,7 @@ TEST_F(VersionResource, EditsSetTheLanguageAndStringsAndUndoExactly) {
   undo.language = 0x040C;
   undo.codePage = 1252;
   undo.strings[u"CompanyName"] = std::nullopt;
-  undo.strings[u"FileDescription"] = std::u16string(SpecifiedLanguage().description);
+  undo.strings[u"FileDescription"] = std::u16string(DefaultLanguage().description);
   undo.strings[u"InternalName"] = u"Uninstall";
   std::string undone;
   ASSERT_TRUE(EditVersionResource(edited, undo, &undone, &why)) << why;
