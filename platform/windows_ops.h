@@ -172,6 +172,22 @@ struct WindowsOps {
   // A process's ANSI code page is fixed when it starts, so the answer never
   // changes during a run.
   BOOL(WINAPI* IsDBCSLeadByte)(BYTE value);
+
+  // The members below serve the NSIS include's plugin (installer/plugin),
+  // which applies the uninstaller's rules at install time; the exe binds
+  // none of them (BindWin32InstallerOperations).
+
+  // The ANSI code page's number (1252, 932, ...), fixed for the process.
+  UINT(WINAPI* GetACP)(void);
+  // With LOAD_LIBRARY_AS_IMAGE_RESOURCE | LOAD_LIBRARY_AS_DATAFILE (file
+  // null), maps an exe or DLL as the loader maps an image, read-only, its
+  // code never run: the headers at the base, each section at its virtual
+  // address. Returns the base with bit 1 set (a resource image), to give to
+  // FreeLibrary; null on failure (ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND,
+  // ERROR_BAD_EXE_FORMAT for a file that is no image).
+  HMODULE(WINAPI* LoadLibraryExA)(LPCSTR path, HANDLE file, DWORD flags);
+  // Unmaps what LoadLibraryExA mapped. FALSE (ERROR_INVALID_HANDLE, say) on failure.
+  BOOL(WINAPI* FreeLibrary)(HMODULE module);
 };
 
 // The pseudo handles of our own process and thread: the constants that

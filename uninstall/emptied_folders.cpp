@@ -12,10 +12,10 @@ int FoldersBelow(const WindowsOps& os, const char* line, const char* installFold
   // characters begin where its do.
   int i = 0;
   for (; installFolder[i] != '\0'; ++i) {
-    if (line[i] != installFolder[i]) return 0;
+    if (line[i] != installFolder[i]) return -1;
   }
   // A drive's root ("C:", no backslash) holds every program's folders.
-  if (line[i] != '\\' || FindLastCharacter(os, installFolder, '\\') < 0) return 0;
+  if (line[i] != '\\' || FindLastCharacter(os, installFolder, '\\') < 0) return -1;
 
   int count = 0;
   int start = ++i;
@@ -23,14 +23,14 @@ int FoldersBelow(const WindowsOps& os, const char* line, const char* installFold
     char c = line[i];
     if (c == '\\' || c == '\0') {
       // Empty, ".", ".." or ending in a dot or a space.
-      if (i == start || line[i - 1] == '.' || line[i - 1] == ' ') return 0;
+      if (i == start || line[i - 1] == '.' || line[i - 1] == ' ') return -1;
       if (c == '\0') return count;
       ends[count++] = i;
       start = i + 1;
     } else if (c == '/' || c == ':') {
-      return 0;
+      return -1;
     } else if (os.IsDBCSLeadByte(static_cast<BYTE>(c))) {
-      if (line[i + 1] == '\0') return 0;
+      if (line[i + 1] == '\0') return -1;
       ++i;
     }
   }
@@ -40,7 +40,7 @@ void RemoveEmptiedFolders(const WindowsOps& os, const char* line, const char* in
   int ends[kFoldersMax];
   int count = FoldersBelow(os, line, installFolder, ends);
   char path[MAX_PATH];
-  if (count == 0 || !CopyText(path, sizeof path, line)) return;
+  if (count <= 0 || !CopyText(path, sizeof path, line)) return;
 
   // Every folder on the way, from the outermost, must be a plain folder.
   for (int k = 0; k < count; ++k) {

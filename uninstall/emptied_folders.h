@@ -13,14 +13,15 @@ constexpr int kFoldersMax = MAX_PATH / 2;
 
 // When line is a plain path below installFolder, the places of the
 // backslashes that end the folders on its way, outermost first, into
-// ends[kFoldersMax], and their number; 0 otherwise. A plain path is
+// ends[kFoldersMax], and their number (0 for a file in installFolder
+// itself); -1 when it is no plain path below installFolder. A plain path is
 // installFolder byte for byte (no case folding: where a folder is
 // case-sensitive, C:\Apps\demo is another program's folder than
 // C:\Apps\Demo), a backslash, then one or more folder names and a file name,
 // separated by single backslashes (found by characters), none of them empty,
 // "." or "..", none ending in a dot or a space (Win32 would drop it and name
 // another folder), and no "/" or ":" anywhere after installFolder. A drive's
-// root ("C:") holds every program's folders: 0.
+// root ("C:") holds every program's folders: nothing is below it, -1.
 int FoldersBelow(const WindowsOps& os, const char* line, const char* installFolder, int* ends);
 
 // For a plain path below installFolder whose file this run has just deleted:

@@ -17,12 +17,15 @@ static bool ReadLogByte(const WindowsOps& os, HANDLE log, unsigned char* byte) {
   return os.ReadFile(log, byte, 1, &read, nullptr) && read == 1;
 }
 
-LogLineResult ReadLogLine(const WindowsOps& os, HANDLE log, char* buffer, int size) {
+LogLineResult ReadBoundedLogLine(const WindowsOps& os, HANDLE log, char* buffer, int size,
+                                 LogLineBounds* bounds) {
   if (size <= 0) return LogLineEnd;
   for (int i = 0; i < size; ++i) buffer[i] = '\0';
 
-  unsigned char current = 0;
+  // What ended the line before (0 at the start) is a control byte too.
+  unsigned char current = bounds->after;
   while (IsControlByte(current)) {
+    bounds->before = current;
     if (!ReadLogByte(os, log, &current)) return LogLineEnd;
   }
 
@@ -32,6 +35,7 @@ LogLineResult ReadLogLine(const WindowsOps& os, HANDLE log, char* buffer, int si
     if (stored < size) buffer[stored++] = static_cast<char>(current);
     if (!ReadLogByte(os, log, &current)) current = 0;
   }
+  bounds->after = current;
 
   if (stored == size) {
     buffer[size - 1] = '\0';
@@ -72,13 +76,7 @@ bool IsLineToDelete(const WindowsOps& os, LogLineResult result, const char* line
   return result != LogLineEnd && result != LogLineTruncated && IsFullPath(os, line);
 }
 
-// Deletes a logged file for a configured exe. A read-only file (no folder,
-// and no link, whose attributes Windows would set on what it points to)
-// loses that one attribute first, as installers' own uninstallers do, and
-// gets it back when the deletion fails all the same. Returns 0 when the file
-// is gone, else its attributes (INVALID_FILE_ATTRIBUTES: nothing was there):
-// a deletion that failed changed nothing.
-static DWORD DeleteWritable(const WindowsOps& os, const char* path) {
+DWORD DeleteWritable(const WindowsOps& os, const char* path) {
   DWORD attributes = os.GetFileAttributesA(path);
   // INVALID_FILE_ATTRIBUTES has every bit: it never reads as a read-only file.
   bool readOnly = (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY |

@@ -4,9 +4,13 @@
 
 #include "platform/windows_ops.h"
 #include "uninstall/configuration.h"
+#include "uninstall/version_strings.h"
 
 // The log's name, in the install folder beside the uninstaller.
 constexpr char kInstallLogName[] = "INSTALL.LOG";
+// The uninstaller's name there, as installers put it in place: the name it
+// is released under (its version resource's OriginalFilename).
+constexpr char kUninstallerFileName[] = UNINSTALL_ORIGINAL_FILENAME;
 // The longest line the uninstaller uses: a MAX_PATH buffer holds it and its
 // zero. A longer line is cut and never used.
 constexpr int kLogLineMax = MAX_PATH - 1;
@@ -19,9 +23,27 @@ enum : LogLineResult { LogLineEnd = 0, LogLineTruncated = -1 };
 // Opens the log for reading, shared with nobody. INVALID_HANDLE_VALUE on failure.
 HANDLE OpenInstallLog(const WindowsOps& os, const char* logPath);
 
+// The control bytes on either side of a line: the last one before it and
+// the one that ended it, 0 at either end of the file (a NUL byte reads the
+// same).
+struct LogLineBounds {
+  unsigned char before;
+  unsigned char after;
+};
+
 // Reads the next line into buffer[size] (size > 0), one ReadFile per byte.
 // Control bytes (0x00-0x1F, 0x7F) separate lines; runs of them count once.
-LogLineResult ReadLogLine(const WindowsOps& os, HANDLE log, char* buffer, int size);
+// bounds holds the previous line's, as the call before left them (zeroed
+// before the first line: a line may follow right after the byte that ended
+// the one before), and gets this line's.
+LogLineResult ReadBoundedLogLine(const WindowsOps& os, HANDLE log, char* buffer, int size,
+                                 LogLineBounds* bounds);
+
+// The same, for a reader that needs no bounds.
+inline LogLineResult ReadLogLine(const WindowsOps& os, HANDLE log, char* buffer, int size) {
+  LogLineBounds bounds = {0, 0};
+  return ReadBoundedLogLine(os, log, buffer, size, &bounds);
+}
 
 // Reads the log's first line into nameBuffer[nameSize] (nameSize > 0) and
 // turns it into the program name. The log is open only inside this call.
@@ -37,6 +59,14 @@ bool DeriveProgramName(const WindowsOps& os, char* nameBuffer);
 // line (not cut) that is a full path. Any other would name another file
 // than the one logged.
 bool IsLineToDelete(const WindowsOps& os, LogLineResult result, const char* line);
+
+// Deletes a logged file as a configured exe does. A read-only file (no
+// folder, and no link, whose attributes Windows would set on what it points
+// to) loses that one attribute first, as installers' own uninstallers do,
+// and gets it back when the deletion fails all the same. Returns 0 when the
+// file is gone, else its attributes (INVALID_FILE_ATTRIBUTES: nothing was
+// there): a deletion that failed changed nothing.
+DWORD DeleteWritable(const WindowsOps& os, const char* path);
 
 // Deletes every file the log names in full, then the log itself. An exe
 // that nobody configured hands each line to DeleteFileA alone. A configured

@@ -17,6 +17,8 @@ constexpr DWORD kDataEntrySize = 16;
 // FindEntry's answers besides an offset, which never has the high bit set.
 constexpr DWORD kMissing = 0xFFFFFFFFu;
 constexpr DWORD kBroken = 0xFFFFFFFEu;
+// An id that FindEntry takes to match any entry: no number or name is it.
+constexpr DWORD kAnyId = 0xFFFFFFFFu;
 
 const DWORD* Dwords(const BYTE* base, DWORD offset) {
   return reinterpret_cast<const DWORD*>(base + offset);
@@ -32,7 +34,8 @@ bool Fits(DWORD offset, DWORD size, DWORD room) {
 // then be the table's only entry. kMissing when no entry has that number;
 // kBroken when the table lies outside room, two entries have the number, one
 // points at the wrong kind, or a data entry has others beside it. A named
-// entry's name has the high bit set: no number matches it.
+// entry's name has the high bit set: no number matches it (kAnyId matches
+// every entry).
 DWORD FindEntry(const BYTE* dir, DWORD room, DWORD table, DWORD id, DWORD kind) {
   if (!Fits(table, kTableSize, room)) return kBroken;
   const DWORD* at = Dwords(dir, table);
@@ -40,16 +43,16 @@ DWORD FindEntry(const BYTE* dir, DWORD room, DWORD table, DWORD id, DWORD kind) 
   if (count > (room - table - kTableSize) / kEntrySize || (kind == 0 && count != 1)) return kBroken;
   DWORD found = kMissing;
   for (const DWORD* entry = at + 4; entry < at + 4 + 2 * count; entry += 2) {
-    if (entry[0] != id) continue;
+    if (entry[0] != id && id != kAnyId) continue;
     if (found != kMissing || (entry[1] & kTableBit) != kind) return kBroken;
     found = entry[1] & ~kTableBit;
   }
   return found;
 }
 
-}  // namespace
-
-ResourceSearch FindConfigurationResource(const BYTE* image, const BYTE** data, DWORD* size) {
+// The one resource of type and id, in language (kAnyId: whichever single one).
+ResourceSearch FindOnlyResource(const BYTE* image, DWORD type, DWORD id, DWORD language,
+                                const BYTE** data, DWORD* size) {
   // Without its image (GetModuleHandleA failed) the exe finds no
   // configuration, as it found none when FindResourceA failed.
   if (image == nullptr) return kResourceNone;
@@ -79,13 +82,11 @@ ResourceSearch FindConfigurationResource(const BYTE* image, const BYTE** data, D
 
   const BYTE* dir = image + rva;
   DWORD room = start + length - rva;
-  // Type, then ID, then language: below the ID one language alone, the
-  // neutral one, as a copy in another language would be the one that
-  // FindResource gives some users.
-  DWORD entry = FindEntry(dir, room, 0, kConfigResourceType, kTableBit);
-  if (entry < kBroken) entry = FindEntry(dir, room, entry, kConfigResourceId, kTableBit);
+  // Type, then ID, then language: below the ID one language alone.
+  DWORD entry = FindEntry(dir, room, 0, type, kTableBit);
+  if (entry < kBroken) entry = FindEntry(dir, room, entry, id, kTableBit);
   if (entry == kMissing) return kResourceNone;
-  if (entry < kBroken) entry = FindEntry(dir, room, entry, 0, 0);
+  if (entry < kBroken) entry = FindEntry(dir, room, entry, language, 0);
   if (entry >= kBroken || !Fits(entry, kDataEntrySize, room)) return kResourceDamaged;
   DWORD address = Dwords(dir, entry)[0];
   DWORD bytes = Dwords(dir, entry)[1];
@@ -94,4 +95,17 @@ ResourceSearch FindConfigurationResource(const BYTE* image, const BYTE** data, D
   *data = image + address;
   *size = bytes;
   return kResourceFound;
+}
+
+}  // namespace
+
+ResourceSearch FindConfigurationResource(const BYTE* image, const BYTE** data, DWORD* size) {
+  // The neutral language alone: a copy in another language would be the one
+  // that FindResource gives some users.
+  return FindOnlyResource(image, kConfigResourceType, kConfigResourceId, 0, data, size);
+}
+
+ResourceSearch FindSingleResource(const BYTE* image, WORD type, WORD id, const BYTE** data,
+                                  DWORD* size) {
+  return FindOnlyResource(image, type, id, kAnyId, data, size);
 }

@@ -25,4 +25,10 @@ enum ResourceSearch {
 // language or a second one, a table, entry or data outside that section.
 ResourceSearch FindConfigurationResource(const BYTE* image, const BYTE** data, DWORD* size);
 
+// The same search for the one resource of type and id, in whichever single
+// language it is listed (the version resource, RT_VERSION 1, of an exe that
+// the installer maps to tell whose it is).
+ResourceSearch FindSingleResource(const BYTE* image, WORD type, WORD id, const BYTE** data,
+                                  DWORD* size);
+
 #endif  // UNINSTALL_RESOURCE_DIRECTORY_H

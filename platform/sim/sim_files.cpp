@@ -275,6 +275,26 @@ HANDLE FindFirst(Machine::State& state, LPCSTR pattern, LPWIN32_FIND_DATAA entry
 
 }  // namespace
 
+std::shared_ptr<Node> FileToRead(Machine::State& state, LPCSTR path) {
+  ResolvedPath resolved;
+  std::shared_ptr<Node> folder = ResolveNamed(state, path, &resolved);
+  if (!folder) return nullptr;
+  std::shared_ptr<Node> node = resolved.device ? nullptr : LastNode(folder, resolved);
+  if (!node || resolved.endsWithSeparator) {
+    state.lastError = ERROR_FILE_NOT_FOUND;
+    return nullptr;
+  }
+  if (node->folder || node->denied) {
+    state.lastError = ERROR_ACCESS_DENIED;
+    return nullptr;
+  }
+  if (node->held) {
+    state.lastError = ERROR_SHARING_VIOLATION;
+    return nullptr;
+  }
+  return node;
+}
+
 HANDLE WINAPI SimCreateFileA(LPCSTR path, DWORD access, DWORD shareMode,
                              LPSECURITY_ATTRIBUTES security, DWORD disposition,
                              DWORD flagsAndAttributes, HANDLE templateFile) {

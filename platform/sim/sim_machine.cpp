@@ -229,6 +229,9 @@ WindowsOps BindSimulatedOperations() {
   ops.AddAccessAllowedAce = SimAddAccessAllowedAce;
   ops.SetSecurityDescriptorDacl = SimSetSecurityDescriptorDacl;
   ops.SetSecurityDescriptorControl = SimSetSecurityDescriptorControl;
+  ops.GetACP = SimGetACP;
+  ops.LoadLibraryExA = SimLoadLibraryExA;
+  ops.FreeLibrary = SimFreeLibrary;
   return ops;
 }
 
@@ -473,7 +476,9 @@ std::vector<std::string> Machine::CallNames() const {
   return names;
 }
 
-int Machine::OpenHandleCount() const { return static_cast<int>(state_->handles.size()); }
+int Machine::OpenHandleCount() const {
+  return static_cast<int>(state_->handles.size() + state_->resourceImages.size());
+}
 
 uint32_t Machine::LastError() const { return state_->lastError; }
 

@@ -148,6 +148,100 @@ std::string Machine::Image() const {
   return std::string(reinterpret_cast<const char*>(state_->image.data()), state_->imageSize);
 }
 
+std::string Machine::ImageFile(const std::vector<ImageResource>& resources) {
+  std::vector<State::Resource> list;
+  for (const ImageResource& r : resources) list.push_back({r.type, r.id, r.language, r.data});
+  // The mapped image holds the headers at 0 and the section at kSectionRva;
+  // in the file the section's raw data follows the headers.
+  std::string image = BuildImage(list);
+  DWORD raw = static_cast<DWORD>(image[kSectionTable + 16] & 0xFF) |
+              static_cast<DWORD>(image[kSectionTable + 17] & 0xFF) << 8 |
+              static_cast<DWORD>(image[kSectionTable + 18] & 0xFF) << 16;
+  return image.substr(0, kHeaders) + image.substr(kSectionRva, raw);
+}
+
+namespace {
+
+DWORD Read(const std::string& bytes, size_t at, int size) {
+  DWORD value = 0;
+  for (int i = size - 1; i >= 0; --i) {
+    value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
+  }
+  return value;
+}
+
+// The image of an exe file as the loader maps it (the headers, each
+// section's raw data at its virtual address, zeros elsewhere), or false for
+// bytes the loader refuses: no MZ or PE header, a section or the headers
+// outside the file or outside SizeOfImage, an image of over 64 MiB.
+bool MapImageFile(const std::string& file, std::vector<uint64_t>* image) {
+  if (file.size() < 0x40 || file.compare(0, 2, "MZ") != 0) return false;
+  size_t pe = Read(file, 0x3C, 4);
+  if (pe + 24 > file.size() || file.compare(pe, 4, std::string("PE\0\0", 4)) != 0) return false;
+  size_t optional = pe + 24;
+  size_t sections = optional + Read(file, pe + 20, 2);
+  DWORD count = Read(file, pe + 6, 2);
+  if (optional + 64 > file.size() || sections + 40 * count > file.size()) return false;
+  DWORD sizeOfImage = Read(file, optional + 56, 4);
+  DWORD headers = Read(file, optional + 60, 4);
+  if (sizeOfImage > (64u << 20) || headers > sizeOfImage || headers > file.size()) return false;
+  image->assign(sizeOfImage / 8 + 1, 0);
+  char* base = reinterpret_cast<char*>(image->data());
+  std::copy(file.begin(), file.begin() + headers, base);
+  for (DWORD i = 0; i < count; ++i) {
+    size_t entry = sections + 40 * i;
+    DWORD virtualSize = Read(file, entry + 8, 4);
+    DWORD address = Read(file, entry + 12, 4);
+    DWORD rawSize = std::min(Read(file, entry + 16, 4), virtualSize);
+    DWORD rawAt = Read(file, entry + 20, 4);
+    if (address > sizeOfImage || virtualSize > sizeOfImage - address ||
+        rawAt > file.size() || rawSize > file.size() - rawAt) {
+      return false;
+    }
+    std::copy(file.begin() + rawAt, file.begin() + rawAt + rawSize, base + address);
+  }
+  return true;
+}
+
+}  // namespace
+
+HMODULE WINAPI SimLoadLibraryExA(LPCSTR path, HANDLE file, DWORD flags) {
+  Machine::State& state = ActiveState();
+  CallScope call(state, "LoadLibraryExA", {Text(path), HexHandle(file), Hex(flags)});
+  if (call.Failing()) return call.Return(static_cast<HMODULE>(nullptr));
+  // The machine runs no other module's code: only a resource image is mapped.
+  if (!(flags & LOAD_LIBRARY_AS_IMAGE_RESOURCE) || file != nullptr) {
+    state.lastError = ERROR_INVALID_PARAMETER;
+    return call.Return(static_cast<HMODULE>(nullptr));
+  }
+  std::shared_ptr<Node> node = FileToRead(state, path);
+  if (!node) return call.Return(static_cast<HMODULE>(nullptr));
+  std::vector<uint64_t> image;
+  if (!MapImageFile(node->content, &image)) {
+    state.lastError = ERROR_BAD_EXE_FORMAT;
+    return call.Return(static_cast<HMODULE>(nullptr));
+  }
+  uintptr_t base = reinterpret_cast<uintptr_t>(image.data());
+  state.resourceImages[base] = std::move(image);
+  state.lastError = 0;
+  // Windows marks a resource image's handle by setting its bit 1.
+  return call.Return(reinterpret_cast<HMODULE>(base | 2));
+}
+
+BOOL WINAPI SimFreeLibrary(HMODULE module) {
+  Machine::State& state = ActiveState();
+  CallScope call(state, "FreeLibrary", {HexHandle(module)});
+  if (call.Failing()) return call.Return(FALSE);
+  uintptr_t value = reinterpret_cast<uintptr_t>(module);
+  auto found = state.resourceImages.find(value & ~static_cast<uintptr_t>(3));
+  if ((value & 3) != 2 || found == state.resourceImages.end()) {
+    state.lastError = ERROR_INVALID_HANDLE;
+    return call.Return(FALSE);
+  }
+  state.resourceImages.erase(found);
+  return call.Return(TRUE);
+}
+
 HMODULE WINAPI SimGetModuleHandleA(LPCSTR name) {
   Machine::State& state = ActiveState();
   // The machine runs one module, our executable.

@@ -140,6 +140,8 @@ struct Machine::State {
   // loader maps images; imageSize of its bytes are the image.
   std::vector<uint64_t> image;
   size_t imageSize = 0;
+  // Files mapped by LoadLibraryExA as resource images, by their base.
+  std::map<uintptr_t, std::vector<uint64_t>> resourceImages;
 
   std::map<uintptr_t, std::shared_ptr<Key>> roots;  // by predefined key value
 
@@ -245,6 +247,11 @@ void InsertChild(Node& folder, const std::shared_ptr<Node>& child);
 void RemoveChild(Node& folder, const Node& child);
 std::string FormatPath(const ResolvedPath& path);
 
+// The file a path names, for a call that reads it whole (LoadLibraryExA),
+// or null with the error Windows gives: a missing file or folder, a folder,
+// a file held without sharing or refused to us.
+std::shared_ptr<Node> FileToRead(Machine::State& state, LPCSTR path);
+
 // --- Code pages (sim_text.cpp).
 // The code pages the machine has: 1252, 850, 437, 932, 936.
 bool KnownCodePage(UINT codePage);
@@ -271,6 +278,8 @@ HandleEntry* FindHandle(Machine::State& state, const void* handle, HandleKind ki
 // --- Our executable's image (sim_resources.cpp): a PE32 image whose one
 // section holds the resources.
 std::string BuildImage(const std::vector<Machine::State::Resource>& resources);
+HMODULE WINAPI SimLoadLibraryExA(LPCSTR path, HANDLE file, DWORD flags);
+BOOL WINAPI SimFreeLibrary(HMODULE module);
 
 // --- Registry (sim_registry.cpp).
 void InitRegistry(Machine::State& state);
@@ -330,6 +339,7 @@ BOOL WINAPI SimSetThreadPriority(HANDLE thread, int priority);
 BOOL WINAPI SimSetPriorityClass(HANDLE process, DWORD priorityClass);
 DWORD WINAPI SimResumeThread(HANDLE thread);
 BOOL WINAPI SimIsDBCSLeadByte(BYTE value);
+UINT WINAPI SimGetACP(void);
 DWORD WINAPI SimGetCurrentProcessId(void);
 BOOL WINAPI SimQueryPerformanceCounter(LARGE_INTEGER* count);
 

@@ -303,6 +303,12 @@ BOOL WINAPI SimIsDBCSLeadByte(BYTE value) {
   return call.Return(IsLeadByte(state.ansiCodePage, value) ? TRUE : FALSE);
 }
 
+UINT WINAPI SimGetACP(void) {
+  Machine::State& state = ActiveState();
+  CallScope call(state, "GetACP", {});
+  // Never fails: a process always has its code page.
+  return call.Return(static_cast<DWORD>(state.ansiCodePage));
+}
 
 int WINAPIV SimwsprintfA(LPSTR buffer, LPCSTR format, ...) {
   Machine::State& state = ActiveState();

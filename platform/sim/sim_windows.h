@@ -199,6 +199,17 @@ class Machine {
   void SetResource(WORD type, WORD id, const std::string& data, WORD language = 0);
   void SetImage(const std::string& image);
   std::string Image() const;
+  // Another exe's file, as LoadLibraryExA maps it (LOAD_LIBRARY_AS_IMAGE_RESOURCE:
+  // the headers, each section at its virtual address): the bytes of a PE32
+  // file whose one section, .rsrc, holds these resources (type, ID,
+  // language, data), laid out as for our own image. Give it to AddFile.
+  struct ImageResource {
+    WORD type;
+    WORD id;
+    WORD language;
+    std::string data;
+  };
+  static std::string ImageFile(const std::vector<ImageResource>& resources);
 
   // --- Processes started with CreateProcessA.
   const std::vector<Process>& Processes() const;
@@ -235,7 +246,8 @@ class Machine {
   const std::vector<Call>& Journal() const;
   std::vector<Call> CallsNamed(const std::string& name) const;
   std::vector<std::string> CallNames() const;  // names only, in order
-  // File, find, process, thread and registry handles not yet released.
+  // File, find, process, thread and registry handles, and images mapped by
+  // LoadLibraryExA, not yet released.
   int OpenHandleCount() const;
   // What GetLastError would return now; set it to preset a value.
   uint32_t LastError() const;

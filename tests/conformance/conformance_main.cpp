@@ -160,6 +160,7 @@ class Win32Setup : public conformance::Setup {
 int main() {
   WindowsOps os;
   BindWin32Operations(&os);
+  BindWin32InstallerOperations(&os);
   Win32Setup setup;
   std::printf("code pages %u/%u, scratch %s\n", GetACP(), GetOEMCP(), setup.ScratchFolder().c_str());
   conformance::Outcome outcome = conformance::RunConformanceSuite(os, setup);

@@ -14,30 +14,32 @@
 
 namespace {
 
+constexpr int kNotPlain = -1;
+
 TEST(EmptiedFolders, OnlyAPlainPathBelowTheInstallFolderNamesItsFolders) {
   struct {
     const char* line;
-    int folders;
+    int folders;  // kNotPlain: no plain path below the install folder
   } cases[] = {
       {"C:\\Apps\\Demo\\data\\a.dat", 1},
       {"C:\\Apps\\Demo\\data\\maps\\b.map", 2},
       // Another case names another folder where folders are case-sensitive:
       // only our own path's spelling is ours.
-      {"c:\\apps\\DEMO\\data\\a.dat", 0},
-      {"C:\\Apps\\demo\\data\\a.dat", 0},
+      {"c:\\apps\\DEMO\\data\\a.dat", kNotPlain},
+      {"C:\\Apps\\demo\\data\\a.dat", kNotPlain},
       {"C:\\Apps\\Demo\\a.txt", 0},        // in the install folder itself
-      {"C:\\Apps\\Demo", 0},
-      {"C:\\Apps\\Demo\\", 0},
-      {"C:\\Apps\\Demo2\\data\\a.dat", 0},
-      {"C:\\Apps\\Other\\data\\a.dat", 0},
-      {"C:\\Apps\\Demo\\data\\..\\..\\Other\\a.dat", 0},
-      {"C:\\Apps\\Demo\\.\\data\\a.dat", 0},
-      {"C:\\Apps\\Demo\\data.\\a.dat", 0},  // Win32 drops the dot: another name
-      {"C:\\Apps\\Demo\\data \\a.dat", 0},
-      {"C:\\Apps\\Demo\\data\\\\a.dat", 0},
-      {"C:\\Apps\\Demo\\data/a.dat", 0},
-      {"C:\\Apps\\Demo\\data\\a.dat:stream", 0},
-      {"C:\\Apps\\Demo\\data\\a.dat\\", 0},
+      {"C:\\Apps\\Demo", kNotPlain},
+      {"C:\\Apps\\Demo\\", kNotPlain},
+      {"C:\\Apps\\Demo2\\data\\a.dat", kNotPlain},
+      {"C:\\Apps\\Other\\data\\a.dat", kNotPlain},
+      {"C:\\Apps\\Demo\\data\\..\\..\\Other\\a.dat", kNotPlain},
+      {"C:\\Apps\\Demo\\.\\data\\a.dat", kNotPlain},
+      {"C:\\Apps\\Demo\\data.\\a.dat", kNotPlain},  // Win32 drops the dot: another name
+      {"C:\\Apps\\Demo\\data \\a.dat", kNotPlain},
+      {"C:\\Apps\\Demo\\data\\\\a.dat", kNotPlain},
+      {"C:\\Apps\\Demo\\data/a.dat", kNotPlain},
+      {"C:\\Apps\\Demo\\data\\a.dat:stream", kNotPlain},
+      {"C:\\Apps\\Demo\\data\\a.dat\\", kNotPlain},
   };
   sim::Machine machine;
   for (const auto& c : cases) {
@@ -57,7 +59,8 @@ TEST(EmptiedFolders, DoubleByteNamesAreCutByCharacters) {
   EXPECT_EQ(ends[0], 13);
   EXPECT_EQ(FoldersBelow(sim::Machine::Ops(), "C:\\Apps\\\x95\x5C\\a.dat", folder, ends), 0);
   // 0x83 0x61 and 0x83 0x41 are two characters, not one in two cases.
-  EXPECT_EQ(FoldersBelow(sim::Machine::Ops(), "C:\\\x83\x61\\d\\a.dat", "C:\\\x83\x41", ends), 0);
+  EXPECT_EQ(FoldersBelow(sim::Machine::Ops(), "C:\\\x83\x61\\d\\a.dat", "C:\\\x83\x41", ends),
+            kNotPlain);
 }
 
 // A drive's root holds every program's folders, a desktop or another
@@ -67,7 +70,7 @@ TEST(EmptiedFolders, NoFolderIsBelowADrivesRoot) {
   int ends[kFoldersMax];
   for (const char* line : {"C:\\users\\Public\\Desktop\\RootDemo.lnk",
                            "C:\\ProgramData\\OtherVendor\\Cache\\stale.tmp"}) {
-    EXPECT_EQ(FoldersBelow(sim::Machine::Ops(), line, "C:", ends), 0) << line;
+    EXPECT_EQ(FoldersBelow(sim::Machine::Ops(), line, "C:", ends), kNotPlain) << line;
   }
   machine.AddFolder("C:\\users\\Public\\Desktop");
   RemoveEmptiedFolders(sim::Machine::Ops(), "C:\\users\\Public\\Desktop\\RootDemo.lnk", "C:");
