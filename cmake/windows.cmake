@@ -103,3 +103,6 @@ else()
 endif()
 
 add_subdirectory(${CMAKE_SOURCE_DIR}/tools/install-log ${CMAKE_BINARY_DIR}/tools/install-log-tree)
+
+# The NSIS include's plugin, built from the same sources.
+add_subdirectory(${CMAKE_SOURCE_DIR}/installer/plugin ${CMAKE_BINARY_DIR}/installer-plugin-tree)

@@ -13,6 +13,7 @@
 #include "tools/install-log/input_file.h"
 #include "tools/install-log/log_check.h"
 #include "tools/install-log/log_make.h"
+#include "tools/install-log/nsis_defines.h"
 #include "tools/install-log/output_file.h"
 
 namespace fs = std::filesystem;
@@ -30,7 +31,8 @@ constexpr char kUsage[] =
     "                        [--settings-key PATH --settings-values A[,B...] | --no-settings-key]\n"
     "                        [--remove-empty-folders] [--quiet-silent] [--exit-codes]\n"
     "                        [--description TEXT] [--company TEXT] [--product TEXT] [--codepage N]\n"
-    "  install-log configure --show EXE [--codepage N]\n";
+    "  install-log configure --show EXE [--codepage N]\n"
+    "  install-log nsis-defines CONFIGURED.exe -o FILE\n";
 
 struct Arguments {
   std::vector<std::string> positional;
@@ -437,6 +439,29 @@ int Configure(const std::vector<std::string>& arguments, std::ostream& out, std:
   return kExitOk;
 }
 
+// The NSIS include's defines file (nsis_defines.h), for the exe it installs.
+int NsisDefines(const std::vector<std::string>& arguments, std::ostream& err) {
+  Arguments parsed;
+  if (!Parse(arguments, {"-o"}, {}, &parsed, err)) return kExitUsage;
+  if (parsed.positional.size() != 1 || !parsed.values.count("-o")) {
+    err << "install-log: nsis-defines takes one exe and -o FILE\n" << kUsage;
+    return kExitUsage;
+  }
+  const std::string& path = parsed.positional[0];
+  if (!OutputsStandApart({{"-o", parsed.values["-o"]}}, {{"the exe", path}}, {}, err)) {
+    return kExitUsage;
+  }
+  std::optional<std::string> exe = ReadFile(path, err);
+  if (!exe) return kExitUsage;
+  std::vector<ConfiguredName> names;
+  std::string why;
+  if (!ReadConfiguredNames(*exe, &names, &why)) {
+    err << "install-log: " << path << ": " << why << "\n";
+    return kExitFailed;
+  }
+  return WriteFile(parsed.values["-o"], NsisDefinesFile(names), err) ? kExitOk : kExitUsage;
+}
+
 }  // namespace
 
 bool ArgumentsFromUtf16(const std::vector<std::u16string>& wide,
@@ -463,6 +488,7 @@ int RunInstallLog(const std::vector<std::string>& arguments, std::ostream& out, 
   if (arguments[0] == "check") return Check(arguments, out, err);
   if (arguments[0] == "make") return Make(arguments, out, err);
   if (arguments[0] == "configure") return Configure(arguments, out, err);
+  if (arguments[0] == "nsis-defines") return NsisDefines(arguments, err);
   if (arguments[0] == "--help" || arguments[0] == "-h") {
     out << kUsage;
     return kExitOk;

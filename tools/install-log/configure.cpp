@@ -432,26 +432,13 @@ std::vector<WORD> LanguageIds(const std::string& stored) {
 // codePage cannot hold exactly, and the characters it lacks, for a message;
 // empty when every name has its exact form there.
 std::string LackingName(const CodePage& codePage, const std::string& stored) {
-  for (std::size_t at = kConfigHeaderSize; at + kConfigRecordHeaderSize <= stored.size();) {
-    std::size_t tag = static_cast<std::size_t>(ReadLe(stored, at, 2));
-    std::size_t length = static_cast<std::size_t>(ReadLe(stored, at + 2, 2));
-    std::size_t start = at + kConfigRecordHeaderSize;
-    if (length > stored.size() - start) break;
-    at = start + length;
-    const char* what = tag == kRecordKeyName        ? "key name"
-                       : tag == kRecordSettingsKey   ? "settings key"
-                       : tag == kRecordSettingsValue ? "settings value"
-                                                     : nullptr;
-    if (what == nullptr) continue;
-    std::u16string name;
-    for (std::size_t unit = start; unit + 1 < start + length; unit += 2) {
-      char16_t character = static_cast<char16_t>(ReadLe(stored, unit, 2));
-      if (character == 0) break;
-      name.push_back(character);
-    }
-    std::string missing = MissingCharacters(codePage, name);
+  for (const ConfiguredName& name : ConfiguredNames(stored)) {
+    const char* what = name.tag == kRecordKeyName        ? "key name"
+                       : name.tag == kRecordSettingsKey ? "settings key"
+                                                        : "settings value";
+    std::string missing = MissingCharacters(codePage, name.text);
     if (!missing.empty()) {
-      return "the " + std::string(what) + " " + Quoted(Utf8(name)) + ", whose " + missing +
+      return "the " + std::string(what) + " " + Quoted(Utf8(name.text)) + ", whose " + missing +
              " code page " + std::to_string(codePage.number()) + " cannot hold exactly";
     }
   }
@@ -738,5 +725,41 @@ bool ReadConfigurationModel(const CodePage& codePage, const std::string& stored,
     return false;
   }
   *model = UninstallerModel::Of(parsed.config());
+  return true;
+}
+
+std::vector<ConfiguredName> ConfiguredNames(const std::string& stored) {
+  std::vector<ConfiguredName> names;
+  for (std::size_t at = kConfigHeaderSize; at + kConfigRecordHeaderSize <= stored.size();) {
+    WORD tag = static_cast<WORD>(ReadLe(stored, at, 2));
+    std::size_t length = static_cast<std::size_t>(ReadLe(stored, at + 2, 2));
+    std::size_t start = at + kConfigRecordHeaderSize;
+    if (length > stored.size() - start) break;
+    at = start + length;
+    if (tag != kRecordKeyName && tag != kRecordSettingsKey && tag != kRecordSettingsValue) continue;
+    ConfiguredName name{tag, {}};
+    for (std::size_t unit = start; unit + 1 < start + length; unit += 2) {
+      char16_t character = static_cast<char16_t>(ReadLe(stored, unit, 2));
+      if (character == 0) break;
+      name.text.push_back(character);
+    }
+    names.push_back(name);
+  }
+  return names;
+}
+
+bool ReadConfiguredNames(const std::string& exe, std::vector<ConfiguredName>* names,
+                         std::string* why) {
+  ResourceSearch search = kResourceNone;
+  std::string stored;
+  VersionStrings strings;
+  bool isSigned = false;
+  names->clear();
+  if (!FindConfiguration(exe, &search, &stored, &strings, &isSigned, why)) return false;
+  if (search == kResourceDamaged) {
+    *why = kDamagedResource;
+    return false;
+  }
+  *names = ConfiguredNames(stored);
   return true;
 }

@@ -66,4 +66,19 @@ bool ReadUninstallerModel(const CodePage& codePage, const std::string& exe, Unin
 bool ReadConfigurationModel(const CodePage& codePage, const std::string& stored,
                             UninstallerModel* model);
 
+// A name of a configuration that the exe converts to the ANSI code page:
+// the key name, the settings key's parent or a settings value's name
+// (kRecordKeyName, kRecordSettingsKey, kRecordSettingsValue), as stored.
+struct ConfiguredName {
+  WORD tag;
+  std::u16string text;
+};
+// Those names of the configuration resource's bytes, in their order.
+std::vector<ConfiguredName> ConfiguredNames(const std::string& stored);
+// Those of the configuration an Uninstall.exe carries (none when it carries
+// none). False, with why, for a file that is no Uninstall.exe or a
+// configuration the exe finds damaged.
+bool ReadConfiguredNames(const std::string& exe, std::vector<ConfiguredName>* names,
+                         std::string* why);
+
 #endif  // TOOLS_INSTALL_LOG_CONFIGURE_H

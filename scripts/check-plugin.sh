@@ -1,0 +1,79 @@
+#!/bin/sh
+# Checks the NSIS include's plugin, UninstallerRules.dll, after every link:
+#   - a 32-bit DLL that imports from KERNEL32.dll, USER32.dll and
+#     ADVAPI32.dll only (no C or C++ runtime), and of the heap functions only
+#     GlobalAlloc and GlobalFree, with which NSIS's interface hands strings
+#     over;
+#   - it exports the functions the include calls, and nothing else;
+#   - dynamic base (with its base relocations), NX compatible, no link time
+#     stamp, no TLS directory.
+# Usage: check-plugin.sh DLL [OBJDUMP]
+set -eu
+
+dll=${1:?usage: check-plugin.sh DLL [OBJDUMP]}
+objdump=${2:-i686-w64-mingw32-objdump}
+exports="CarryEarlierLog EstimatedSize JudgeInstallFolder JudgeName JudgePath LogProgramName
+OurUninstaller ProgramName RollBack SameName WrittenPaths"
+
+dump=$("$objdump" -p "$dll")
+status=0
+fail() {
+  echo "check-plugin: $dll $*" >&2
+  status=1
+}
+
+printf '%s\n' "$dump" | grep -q 'file format pei-i386' || fail "is not a 32-bit image"
+printf '%s\n' "$dump" | grep -q '^Characteristics.*' || fail "has no file header"
+characteristics=$(printf '%s\n' "$dump" | sed -n 's/^Characteristics[[:space:]]*0x\([0-9a-fA-F]*\).*/\1/p')
+[ $((0x${characteristics:-0} & 0x2000)) -ne 0 ] || fail "is not a DLL"
+
+dlls=$(printf '%s\n' "$dump" | sed -n 's/^[[:space:]]*DLL Name:[[:space:]]*//p')
+for name in $dlls; do
+  case $(printf '%s' "$name" | tr '[:lower:]' '[:upper:]') in
+    KERNEL32.DLL | USER32.DLL | ADVAPI32.DLL) ;;
+    *) fail "imports from $name" ;;
+  esac
+done
+names=$(printf '%s\n' "$dump" | awk '
+  /DLL Name:/ { inside = 1; next }
+  inside && NF == 0 { inside = 0 }
+  inside && $1 ~ /^[0-9a-fA-F]+$/ && $2 ~ /^[0-9]+$/ && NF >= 3 { print $3 }')
+heap=$(printf '%s\n' "$names" | grep -E -i \
+  '^(Heap[A-Za-z]*|GetProcessHeaps?|(Local|Virtual)(Re)?Alloc(Ex)?|GlobalReAlloc|(Local|Virtual)(Free|Lock|Unlock)|Global(Lock|Unlock)|RtlAllocateHeap|RtlReAllocateHeap|CoTaskMemAlloc|SysAllocString[A-Za-z]*|malloc|calloc|realloc|free|_?strdup|_Znw[jm]|_Zna[jm])$' || true)
+[ -z "$heap" ] || fail "imports heap functions:" $heap
+
+# The export table's name rows: "[Ordinal/Name Pointer] Table" lists
+# "[   n] Name".
+exported=$(printf '%s\n' "$dump" | awk '
+  /\[Ordinal\/Name Pointer\] Table/ { inside = 1; next }
+  inside && NF == 0 { inside = 0 }
+  inside && $1 ~ /^\[/ { print $NF }' | LC_ALL=C sort | tr '\n' ' ')
+wanted=$(printf '%s\n' $exports | LC_ALL=C sort | tr '\n' ' ')
+[ "$exported" = "$wanted" ] || fail "exports \"$exported\", not \"$wanted\""
+
+le() {
+  od -An -v -tu1 -j "$1" -N "$2" "$dll" |
+    awk 'BEGIN { m = 1 } { for (f = 1; f <= NF; f++) { v += $f * m; m *= 256 } } END { print v + 0 }'
+}
+pe=$(le 60 4)
+if [ "$(le "$pe" 4)" -ne 17744 ]; then
+  fail "has no PE signature"
+else
+  [ "$(le $((pe + 8)) 4)" -eq 0 ] || fail "carries a link time stamp"
+  flags=$(le $((pe + 94)) 2)
+  [ $((flags & 0x40)) -ne 0 ] || fail "is not dynamic base (ASLR)"
+  [ $((flags & 0x100)) -ne 0 ] || fail "is not NX compatible"
+fi
+relocations=$(printf '%s\n' "$dump" | awk '$1 == "Entry" && $2 == "5" { print $4 }')
+if printf '%s\n' "$relocations" | grep -x '0*' >/dev/null; then
+  fail "has no base relocations"
+fi
+tls=$(printf '%s\n' "$dump" | awk '$1 == "Entry" && $2 == "9" { print $4 }')
+printf '%s\n' "$tls" | grep -x '0*' >/dev/null || fail "has a TLS directory"
+
+if [ "$status" -eq 0 ]; then
+  echo "check-plugin: $dll: $(wc -c <"$dll") bytes; imports $(printf '%s ' $dlls)and of the heap" \
+       "GlobalAlloc and GlobalFree alone; exports $(printf '%s\n' $exports | wc -l) functions;" \
+       "dynamic base, NX, no time stamp, no TLS"
+fi
+exit "$status"

@@ -1,0 +1,70 @@
+// The NSIS defines file: every value comes from the exe's own headers, so
+// that the include and the exe cannot spell a name, a limit or a code
+// differently.
+#include "tools/install-log/nsis_defines.h"
+
+#include "platform/codepage.h"
+#include "uninstall/configuration.h"
+#include "uninstall/install_log.h"
+#include "uninstall/registry_keys.h"
+
+std::vector<NsisDefine> SharedNsisDefines() {
+  auto number = [](long value) { return std::to_string(value); };
+  return {
+      {"UNINSTALLER_LOG_NAME", kInstallLogName, true},
+      {"UNINSTALLER_EXE_NAME", kUninstallerFileName, true},
+      {"UNINSTALLER_ENTRY_PARENT", kUninstallParent, true},
+      {"UNINSTALLER_DEFAULT_SETTINGS_PARENT", kSettingsParent, true},
+      {"UNINSTALLER_LINE_MAX", number(kLogLineMax), false},
+      {"UNINSTALLER_CONFIG_REMOVES_FOLDERS", number(kConfigRemoveEmptyFolders), false},
+      {"UNINSTALLER_CONFIG_QUIET_SILENT", number(kConfigQuietSilent), false},
+      {"UNINSTALLER_EXIT_REMOVED", number(kExitRemoved), false},
+      {"UNINSTALLER_EXIT_LEFTOVERS", number(kExitLeftovers), false},
+      {"UNINSTALLER_EXIT_ANSWERED_NO", number(kExitAnsweredNo), false},
+      {"UNINSTALLER_EXIT_CANNOT_RUN", number(kExitCannotRun), false},
+      {"UNINSTALLER_EXIT_RIGHTS_REFUSED", number(kExitRightsRefused), false},
+  };
+}
+
+std::string NsisQuoted(const std::string& utf8) {
+  std::string out;
+  for (char c : utf8) {
+    if (c == '$') {
+      out += "$$";
+    } else if (c == '"') {
+      out += "$\\\"";
+    } else if (c == '\t') {
+      out += "$\\t";
+    } else if (c == '\r') {
+      out += "$\\r";
+    } else if (c == '\n') {
+      out += "$\\n";
+    } else if (static_cast<unsigned char>(c) >= 0x20) {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string NsisDefinesFile(const std::vector<ConfiguredName>& names) {
+  std::string out =
+      "\xEF\xBB\xBF"
+      "; Written by install-log nsis-defines when makensis compiled the script: the\n"
+      "; constants that installer/nsis shares with Uninstall.exe, taken from its C++\n"
+      "; headers (uninstall/), and the names the configured exe converts to the ANSI\n"
+      "; code page. Never edited by hand.\n";
+  for (const NsisDefine& define : SharedNsisDefines()) {
+    out += "!define " + std::string(define.name) + " " +
+           (define.text ? "\"" + NsisQuoted(define.value) + "\"" : define.value) + "\n";
+  }
+  out += "!macro _UninstallerConvertedNames DO\n";
+  for (const ConfiguredName& name : names) {
+    const char* what = name.tag == kRecordKeyName        ? "key name"
+                       : name.tag == kRecordSettingsKey ? "settings key"
+                                                        : "settings value name";
+    out += "  !insertmacro ${DO} \"" + std::string(what) + "\" \"" +
+           NsisQuoted(Utf8(name.text)) + "\"\n";
+  }
+  out += "!macroend\n";
+  return out;
+}
