@@ -27,11 +27,20 @@ INSTALL_TIMEOUT = 120.0
 INSTALL_STOPPED = 2
 
 
+def plugin_dir():
+    """The folder of the include's plugin, UninstallerRules.dll: the product's
+    Windows tree."""
+    return os.environ.get("UNINSTALLER_PLUGIN_DIR",
+                          os.path.join(winetest.SOURCE_DIR, "build", "windows-i686"))
+
+
 def makensis(script, outfile, session, defines=()):
     """Builds an installer; the Uninstall.exe it configures and installs is
-    the one under test, configured by the install-log under test."""
+    the one under test, configured by the install-log under test, and the
+    plugin the one under test."""
     command = ["makensis", "-V2", "-DOUTFILE=" + outfile, "-DUNINSTALLER_EXE=" + session.exe,
-               "-DUNINSTALLER_INSTALL_LOG=" + installlog.tool()]
+               "-DUNINSTALLER_INSTALL_LOG=" + installlog.tool(),
+               "-DUNINSTALLER_PLUGIN_DIR=" + plugin_dir()]
     command += ["-D" + d for d in defines]
     done = subprocess.run(command + [script], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                           timeout=300)

@@ -6,6 +6,7 @@
 #include "platform/codepage.h"
 #include "uninstall/configuration.h"
 #include "uninstall/install_log.h"
+#include "uninstall/installer_ours.h"
 #include "uninstall/registry_keys.h"
 
 std::vector<NsisDefine> SharedNsisDefines() {
@@ -23,6 +24,9 @@ std::vector<NsisDefine> SharedNsisDefines() {
       {"UNINSTALLER_EXIT_ANSWERED_NO", number(kExitAnsweredNo), false},
       {"UNINSTALLER_EXIT_CANNOT_RUN", number(kExitCannotRun), false},
       {"UNINSTALLER_EXIT_RIGHTS_REFUSED", number(kExitRightsRefused), false},
+      // What the plugin's OurUninstaller gives besides a configuration's flags.
+      {"UNINSTALLER_NOT_OURS", number(kNotOurs), false},
+      {"UNINSTALLER_OURS_UNCONFIGURED", number(kOursUnconfigured), false},
   };
 }
 

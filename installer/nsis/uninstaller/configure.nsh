@@ -1,0 +1,191 @@
+; At compile time: the Uninstall.exe the installer carries, configured by
+; install-log configure from the defines; the NSIS defines install-log
+; writes from the uninstaller's C++ headers (the names, limits and exit
+; codes the include shares with the exe); signing; the plugin
+; UninstallerRules.dll. All of it runs in makensis, before any installer
+; code.
+
+; A release folder holds Uninstall.exe, install-log and UninstallerRules.dll
+; beside nsis/; the sources build them into build/. Paths in the command
+; that !system runs take the separator of makensis's system.
+!ifdef NSIS_WIN32_MAKENSIS
+  !define _UninstallerHere "${__FILEDIR__}\.."
+  !define _UninstallerTool "install-log.exe"
+  !define _UninstallerToolBuilt "${_UninstallerHere}\..\..\build\windows-i686\tools\install-log.exe"
+  !define _UninstallerUp "${_UninstallerHere}\.."
+!else
+  !define _UninstallerHere "${__FILEDIR__}/.."
+  !define _UninstallerTool "install-log"
+  !define _UninstallerToolBuilt "${_UninstallerHere}/../../build/tools/install-log"
+  !define _UninstallerUp "${_UninstallerHere}/.."
+!endif
+!define _UninstallerBuilt "${_UninstallerHere}/../../build/windows-i686"
+!ifndef UNINSTALLER_EXE
+  !if /FileExists "${_UninstallerUp}/Uninstall.exe"
+    !define UNINSTALLER_EXE "${_UninstallerUp}/Uninstall.exe"
+  !else if /FileExists "${_UninstallerBuilt}/Uninstall.exe"
+    !define UNINSTALLER_EXE "${_UninstallerBuilt}/Uninstall.exe"
+  !else
+    !error "Define UNINSTALLER_EXE, the Uninstall.exe to install, before this include (a release has it in the folder above nsis/)"
+  !endif
+!endif
+!ifndef UNINSTALLER_INSTALL_LOG
+  !if /FileExists "${_UninstallerUp}/${_UninstallerTool}"
+    !ifdef NSIS_WIN32_MAKENSIS
+      !define UNINSTALLER_INSTALL_LOG "${_UninstallerUp}\${_UninstallerTool}"
+    !else
+      !define UNINSTALLER_INSTALL_LOG "${_UninstallerUp}/${_UninstallerTool}"
+    !endif
+  !else if /FileExists "${_UninstallerToolBuilt}"
+    !define UNINSTALLER_INSTALL_LOG "${_UninstallerToolBuilt}"
+  !else
+    !error "Define UNINSTALLER_INSTALL_LOG, the install-log that configures Uninstall.exe (a release has install-log and install-log.exe in the folder above nsis/)"
+  !endif
+!endif
+!ifndef UNINSTALLER_PLUGIN_DIR
+  !if /FileExists "${_UninstallerUp}/UninstallerRules.dll"
+    !define UNINSTALLER_PLUGIN_DIR "${_UninstallerUp}"
+  !else if /FileExists "${_UninstallerBuilt}/UninstallerRules.dll"
+    !define UNINSTALLER_PLUGIN_DIR "${_UninstallerBuilt}"
+  !else
+    !error "Define UNINSTALLER_PLUGIN_DIR, the folder of UninstallerRules.dll, before this include (a release has it in the folder above nsis/)"
+  !endif
+!endif
+!addplugindir /x86-unicode "${UNINSTALLER_PLUGIN_DIR}"
+
+!define /ifndef UNINSTALLER_LANGUAGES "en"
+!define /ifndef UNINSTALLER_PREVIOUS_TIMEOUT 120
+
+; The display version gives the major and minor version numbers.
+!ifdef UNINSTALLER_VERSION
+  !ifndef UNINSTALLER_VERSION_MAJOR
+    !searchparse /noerrors "${UNINSTALLER_VERSION}." "" UNINSTALLER_VERSION_MAJOR "."
+  !endif
+  !ifndef UNINSTALLER_VERSION_MINOR
+    !searchparse /noerrors "${UNINSTALLER_VERSION}.0." "" UNINSTALLER_VERSION_SKIPPED "." UNINSTALLER_VERSION_MINOR "."
+  !endif
+!else ifdef UNINSTALLER_VERSION_MAJOR
+  !ifdef UNINSTALLER_VERSION_MINOR
+    !define UNINSTALLER_VERSION "${UNINSTALLER_VERSION_MAJOR}.${UNINSTALLER_VERSION_MINOR}"
+  !else
+    !define UNINSTALLER_VERSION "${UNINSTALLER_VERSION_MAJOR}"
+  !endif
+!endif
+
+; One argument of a command line for the shell: in single quotes for sh (a
+; quote in it becomes '"'"'), in double quotes for cmd. Define values hold no
+; backtick (NSIS's own quote here), nor, on Windows, a double quote.
+!macro _UninstallerArgument RESULT VALUE
+  !ifdef NSIS_WIN32_MAKENSIS
+    !define /redef ${RESULT} `"${VALUE}"`
+  !else
+    !searchreplace _UninstallerEscaped `${VALUE}` `'` `'"'"'`
+    !define /redef ${RESULT} `'${_UninstallerEscaped}'`
+    !undef _UninstallerEscaped
+  !endif
+!macroend
+!macro _UninstallerOption NAME VALUE
+  !insertmacro _UninstallerArgument _UninstallerValue `${VALUE}`
+  !define /redef UNINSTALLER_CONFIGURE `${UNINSTALLER_CONFIGURE} ${NAME} ${_UninstallerValue}`
+!macroend
+
+!define UNINSTALLER_CONFIGURE "--remove-empty-folders --quiet-silent --exit-codes"
+!insertmacro _UninstallerOption --language "${UNINSTALLER_LANGUAGES}"
+!ifdef UNINSTALLER_KEY_NAME
+  !insertmacro _UninstallerOption --key-name "${UNINSTALLER_KEY_NAME}"
+!endif
+; Without a settings key of its own the program has none for the uninstaller
+; to remove.
+!ifdef UNINSTALLER_SETTINGS_KEY
+  !insertmacro _UninstallerOption --settings-key "${UNINSTALLER_SETTINGS_KEY}"
+  !ifdef UNINSTALLER_SETTINGS_VALUES
+    !insertmacro _UninstallerOption --settings-values "${UNINSTALLER_SETTINGS_VALUES}"
+  !endif
+!else
+  !define /redef UNINSTALLER_CONFIGURE `${UNINSTALLER_CONFIGURE} --no-settings-key`
+!endif
+!ifdef UNINSTALLER_DISPLAY_NAME
+  !insertmacro _UninstallerOption --product "${UNINSTALLER_DISPLAY_NAME}"
+!endif
+!ifdef UNINSTALLER_PUBLISHER
+  !insertmacro _UninstallerOption --company "${UNINSTALLER_PUBLISHER}"
+!endif
+!ifdef UNINSTALLER_DESCRIPTION
+  !insertmacro _UninstallerOption --description "${UNINSTALLER_DESCRIPTION}"
+!endif
+; The ANSI code page of the machines the installer is for, whose exact forms
+; of the key names configure checks.
+!ifdef UNINSTALLER_CODEPAGE
+  !insertmacro _UninstallerOption --codepage "${UNINSTALLER_CODEPAGE}"
+!endif
+!ifdef UNINSTALLER_CONFIGURE_OPTIONS
+  !define /redef UNINSTALLER_CONFIGURE `${UNINSTALLER_CONFIGURE} ${UNINSTALLER_CONFIGURE_OPTIONS}`
+!endif
+
+; Runs a command line at compile time and stops the compile unless it ends
+; with 0. On Linux makensis turns every backslash of a !system command into
+; a slash, which would change the key paths among the options: the command
+; goes into a script for sh, which !appendfile writes as it is. cmd /c drops
+; the first and the last quote of a command line that holds more than two:
+; the whole line goes in one more pair.
+!macro _UninstallerRun COMMAND
+  !ifdef NSIS_WIN32_MAKENSIS
+    !system `"${COMMAND}"` = 0
+  !else
+    !tempfile _UninstallerScript
+    !appendfile "${_UninstallerScript}" `${COMMAND}$\n`
+    !system `sh '${_UninstallerScript}'` = 0
+    !delfile "${_UninstallerScript}"
+    !undef _UninstallerScript
+  !endif
+!macroend
+
+!tempfile UNINSTALLER_CONFIGURED
+!delfile "${UNINSTALLER_CONFIGURED}"
+!insertmacro _UninstallerArgument _UninstallerToolArgument "${UNINSTALLER_INSTALL_LOG}"
+!insertmacro _UninstallerArgument _UninstallerIn "${UNINSTALLER_EXE}"
+!insertmacro _UninstallerArgument _UninstallerOut "${UNINSTALLER_CONFIGURED}"
+!insertmacro _UninstallerRun `${_UninstallerToolArgument} configure ${_UninstallerIn} -o ${_UninstallerOut} ${UNINSTALLER_CONFIGURE}`
+!if ! /FileExists "${UNINSTALLER_CONFIGURED}"
+  !error "install-log configure wrote no ${UNINSTALLER_CONFIGURED}"
+!endif
+!define UNINSTALLER_SHIPPED "${UNINSTALLER_CONFIGURED}"
+
+; The constants the include shares with the exe (UNINSTALLER_LOG_NAME,
+; UNINSTALLER_EXE_NAME, UNINSTALLER_ENTRY_PARENT, UNINSTALLER_LINE_MAX, the
+; exit codes, ...) and the names the configured exe converts to the ANSI
+; code page (the macro _UninstallerConvertedNames): written by install-log
+; from its C++ headers and from the configuration it just wrote.
+!tempfile _UninstallerDefinesFile
+!insertmacro _UninstallerArgument _UninstallerDefinesOut "${_UninstallerDefinesFile}"
+!insertmacro _UninstallerRun `${_UninstallerToolArgument} nsis-defines ${_UninstallerOut} -o ${_UninstallerDefinesOut}`
+!include "${_UninstallerDefinesFile}"
+!delfile "${_UninstallerDefinesFile}"
+
+; Signing: UNINSTALLER_SIGN is a command that signs the exe %1 into %2, e.g.
+;   sign.sh --pkcs12 me.p12 --password-file pw %1 %2
+; (the paths are put in quotes). It runs on the configured exe, whose
+; resources the configuration changed.
+!ifdef UNINSTALLER_SIGN
+  !tempfile UNINSTALLER_SIGNED
+  !delfile "${UNINSTALLER_SIGNED}"
+  !insertmacro _UninstallerArgument _UninstallerSigned "${UNINSTALLER_SIGNED}"
+  !searchreplace _UninstallerSign `${UNINSTALLER_SIGN}` `%1` `${_UninstallerOut}`
+  !searchreplace _UninstallerSign `${_UninstallerSign}` `%2` `${_UninstallerSigned}`
+  !insertmacro _UninstallerRun `${_UninstallerSign}`
+  !if ! /FileExists "${UNINSTALLER_SIGNED}"
+    !error "UNINSTALLER_SIGN wrote no signed exe (%2)"
+  !endif
+  !define /redef UNINSTALLER_SHIPPED "${UNINSTALLER_SIGNED}"
+!endif
+
+; The exe goes into the installer here, once: UninstallerPlaceExe writes it
+; to $UninstallerTarget ($INSTDIR, or where an earlier version's is).
+Var UninstallerTarget
+Function UninstallerPlaceExe
+  File "/oname=$UninstallerTarget" "${UNINSTALLER_SHIPPED}"
+FunctionEnd
+!delfile "${UNINSTALLER_CONFIGURED}"
+!ifdef UNINSTALLER_SIGNED
+  !delfile "${UNINSTALLER_SIGNED}"
+!endif

@@ -1,0 +1,108 @@
+; An earlier install in $INSTDIR. Before the first line is written, what
+; $INSTDIR already holds of an uninstaller must be this program's earlier
+; install, else the install stops: an Uninstall.exe must be ours
+; (UninstallerRules::OurUninstaller), and an INSTALL.LOG is adopted only when
+; its first line gives this program's name (as the uninstaller reads it),
+; our Uninstall.exe lies beside it, and this program's uninstall entry names
+; $INSTDIR (only an administrator writes it; anyone may make a folder at a
+; drive's root and put a log there). At the end its lines that name what it
+; put in place are carried into the new log, by the plugin.
+
+Function UninstallerCheckEarlier
+  Push $0
+  Push $1
+  ${If} ${FileExists} "$INSTDIR\${UNINSTALLER_EXE_NAME}"
+    UninstallerRules::OurUninstaller "$INSTDIR\${UNINSTALLER_EXE_NAME}"
+    Pop $0
+    ${If} $0 = ${UNINSTALLER_NOT_OURS}
+      Push "$INSTDIR holds an ${UNINSTALLER_EXE_NAME} that is not this uninstaller: another program's, perhaps. Installing $UninstallerName here would replace it.$\r$\n$\r$\nChoose another folder."
+      Call UninstallerFail
+    ${EndIf}
+  ${EndIf}
+  ${If} ${FileExists} "$INSTDIR\${UNINSTALLER_LOG_NAME}"
+    UninstallerRules::LogProgramName "$INSTDIR\${UNINSTALLER_LOG_NAME}"
+    Pop $1
+    UninstallerRules::SameName "$1" "$UninstallerName"
+    Pop $0
+    ${If} $1 == ""
+      StrCpy $1 "its first line names no program"
+    ${ElseIf} $0 = 0
+      StrCpy $1 "it is the log of $1"
+    ${ElseIfNot} ${FileExists} "$INSTDIR\${UNINSTALLER_EXE_NAME}"
+      StrCpy $1 "no ${UNINSTALLER_EXE_NAME} lies beside it"
+    ${Else}
+      Call UninstallerEntryNamesFolder
+      Pop $0
+      StrCpy $1 ""
+      ${IfThen} $0 = 0 ${|} StrCpy $1 "the uninstall entry $UninstallerKey does not name this folder" ${|}
+    ${EndIf}
+    ${If} $1 != ""
+      Push "$INSTDIR holds an install log (${UNINSTALLER_LOG_NAME}) that is not an earlier install of $UninstallerName: $1. Installing here would make the uninstall of $UninstallerName delete the files that log names.$\r$\n$\r$\nChoose another folder."
+      Call UninstallerFail
+    ${EndIf}
+  ${EndIf}
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; The earlier log's lines that this install did not write go into the new
+; log, so that the uninstall removes the files of every version, but only
+; those that name what that install put in place, below $INSTDIR or
+; directly in a shortcut folder ($SMPROGRAMS, $DESKTOP: all users' and the
+; current user's), each judged as the uninstaller will read it (the plugin:
+; uninstall/installer_logs.h). The install's details say which lines were
+; left out and why.
+Function UninstallerCarryPrevious
+  ${If} $UninstallerPrevious == ""
+    Return
+  ${EndIf}
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  ${If} ${ShellVarContextAll}
+    StrCpy $0 all
+  ${Else}
+    StrCpy $0 current
+  ${EndIf}
+  SetShellVarContext current
+  StrCpy $1 $SMPROGRAMS
+  StrCpy $2 $DESKTOP
+  SetShellVarContext all
+  StrCpy $3 $SMPROGRAMS
+  StrCpy $4 $DESKTOP
+  ${If} $0 == current
+    SetShellVarContext current
+  ${EndIf}
+  UninstallerRules::CarryEarlierLog "$UninstallerPrevious" "$INSTDIR\${UNINSTALLER_LOG_NAME}" "$INSTDIR" "$1" "$2" "$3" "$4"
+  Pop $0       ; done, full, failed or unreadable
+  Pop $1       ; how many were left out
+  ${For} $2 1 $1
+    Pop $3
+    Pop $4
+    ${If} $3 == "long"
+      StrCpy $3 "it is longer than the ${UNINSTALLER_LINE_MAX} bytes the uninstaller reads"
+    ${ElseIf} $3 == "notaswritten"
+      StrCpy $3 "it does not read back as written in the ANSI code page"
+    ${ElseIf} $3 == "notwhole"
+      StrCpy $3 "it shares its line with more, split by a character that ends a line for the uninstaller"
+    ${ElseIf} $3 == "wildcard"
+      StrCpy $3 "it holds a character that no file name has"
+    ${ElseIf} $3 == "uninstaller"
+      StrCpy $3 "the uninstaller and its log are not logged"
+    ${Else}
+      StrCpy $3 "it lies outside $INSTDIR and the shortcut folders"
+    ${EndIf}
+    DetailPrint "Left out of the new log, as $3: $4"
+  ${Next}
+  ${If} $0 != "done"
+    Push "The lines of the earlier install's log (${UNINSTALLER_LOG_NAME}) could not be carried into the new one ($0)."
+    Call UninstallerFail
+  ${EndIf}
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd

@@ -1,0 +1,218 @@
+; ${UninstallerRemovePrevious}: the earlier version's uninstaller, from its
+; uninstall entry, run silently to its end, when it is this program's (ours,
+; UninstallerRules::OurUninstaller; in the folder the entry's
+; InstallLocation names; beside its INSTALL.LOG): anything else that the
+; entry names (another vendor's exe, an NSIS uninstaller) is neither run nor
+; replaced, and the install stops before it writes anything, the entry as
+; it was. One of ours that would show a box in /S or leave emptied folders,
+; as those from before the configuration do, is first replaced by this
+; installer's Uninstall.exe, which reads the same log. An uninstall that does
+; not end with 0 or 145 stops the install too, before the new entry is
+; written: the earlier one still names its folder. An entry whose
+; uninstaller is gone has nothing left to run.
+
+; Runs the command line on the stack in a job object and waits until every
+; process of the job has ended: the uninstaller and the removal script it
+; starts, which the job holds too. Returns the first process's exit code,
+; "" when it could not start.
+Function UninstallerRunToTheEnd
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  Push $5
+  Push $6
+  Push $7
+  Push $8
+  Push $9
+  StrCpy $9 $0
+  System::Call "kernel32::CreateJobObjectW(p 0, p 0) p .r5"
+  System::Alloc 68
+  Pop $1
+  System::Call "*$1(i 68)"    ; STARTUPINFOW.cb
+  System::Call "*(p 0, p 0, i 0, i 0) p .r2"
+  StrCpy $3 "$WINDIR"
+  ; CREATE_SUSPENDED, and out of the installer's own job when it is in one
+  ; that allows it (a job in a job needs Windows 8).
+  System::Call "kernel32::CreateProcessW(p 0, w r0, p 0, p 0, i 0, i 0x01000004, p 0, w r3, p r1, p r2) i .r4"
+  ${If} $4 = 0
+    System::Call "kernel32::CreateProcessW(p 0, w r0, p 0, p 0, i 0, i 0x4, p 0, w r3, p r1, p r2) i .r4"
+  ${EndIf}
+  System::Free $1
+  StrCpy $0 ""
+  ${If} $4 <> 0
+    System::Call "*$2(p .r3, p .r4, i, i)"
+    System::Call "kernel32::AssignProcessToJobObject(p r5, p r3) i .r6"
+    System::Call "kernel32::ResumeThread(p r4)"
+    System::Call "kernel32::CloseHandle(p r4)"
+    ; JOBOBJECT_BASIC_ACCOUNTING_INFORMATION: ActiveProcesses after four
+    ; times and two counts.
+    System::Alloc 48
+    Pop $4
+    IntOp $7 ${UNINSTALLER_PREVIOUS_TIMEOUT} * 10
+    ${Do}
+      ${If} $6 <> 0
+        System::Call "kernel32::QueryInformationJobObject(p r5, i 1, p r4, i 48, p 0) i .r8"
+        System::Call "*$4(l, l, l, l, i, i, i .r8)"
+      ${Else}
+        ; Not in the job: the uninstaller itself is all there is to wait for.
+        System::Call "kernel32::WaitForSingleObject(p r3, i 0) i .r8"
+        ${IfThen} $8 = 0 ${|} StrCpy $8 0 ${|}
+        ${IfThen} $8 = 0x102 ${|} StrCpy $8 1 ${|}
+      ${EndIf}
+      ${IfThen} $8 = 0 ${|} ${Break} ${|}
+      IntOp $7 $7 - 1
+      ${If} $7 < 0
+        ${If} $6 <> 0
+          System::Call "kernel32::TerminateJobObject(p r5, i 1)"
+        ${Else}
+          System::Call "kernel32::TerminateProcess(p r3, i 1)"
+        ${EndIf}
+        System::Free $4
+        Push "The uninstaller of the earlier version did not end within ${UNINSTALLER_PREVIOUS_TIMEOUT} seconds: $9$\r$\n$\r$\nUninstall the earlier version from the list of installed programs, then install again."
+        Call UninstallerFail
+      ${EndIf}
+      Sleep 100
+    ${Loop}
+    System::Free $4
+    System::Call "kernel32::GetExitCodeProcess(p r3, *i .r0)"
+    System::Call "kernel32::CloseHandle(p r3)"
+  ${EndIf}
+  System::Free $2
+  System::Call "kernel32::CloseHandle(p r5)"
+  Pop $9
+  Pop $8
+  Pop $7
+  Pop $6
+  Pop $5
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; Why the earlier version's uninstaller did not remove it, from its exit
+; code on the stack ("" when it could not start); "" when it did: removed,
+; or removed with the user's own files left.
+Function UninstallerPreviousFailure
+  Exch $0
+  ${If} $0 == ""
+    StrCpy $0 "could not be started"
+  ${ElseIf} $0 = ${UNINSTALLER_EXIT_REMOVED}
+  ${OrIf} $0 = ${UNINSTALLER_EXIT_LEFTOVERS}
+    StrCpy $0 ""
+  ${ElseIf} $0 = ${UNINSTALLER_EXIT_ANSWERED_NO}
+    StrCpy $0 "ended with exit code $0: the uninstall was cancelled"
+  ${ElseIf} $0 = ${UNINSTALLER_EXIT_CANNOT_RUN}
+    StrCpy $0 "ended with exit code $0: its install log is damaged, or it could not run"
+  ${ElseIf} $0 = ${UNINSTALLER_EXIT_RIGHTS_REFUSED}
+    StrCpy $0 "ended with exit code $0: it may not change the uninstall entry, which takes an administrator"
+  ${Else}
+    StrCpy $0 "ended with exit code $0, which no finished uninstall gives"
+  ${EndIf}
+  Exch $0
+FunctionEnd
+
+; Why the uninstaller on the stack, which an uninstall entry with the
+; InstallLocation below names ("" for none), is not this program's earlier
+; one; "" when it is: ours, in that folder, with its INSTALL.LOG beside it.
+Function UninstallerNotPrevious
+  Exch $0      ; the exe
+  Exch
+  Exch $1      ; InstallLocation
+  Push $2
+  Push $3
+  Push $0
+  Call UninstallerParent
+  Pop $2
+  UninstallerRules::OurUninstaller "$0"
+  Pop $3
+  ${If} $3 = ${UNINSTALLER_NOT_OURS}
+    StrCpy $0 "it is not this uninstaller"
+  ${Else}
+    StrCpy $0 ""
+    ${If} $1 != ""
+      UninstallerRules::SameName "$2" "$1"
+      Pop $3
+      ${IfThen} $3 = 0 ${|} StrCpy $0 "it does not lie in the folder the entry names, $1" ${|}
+    ${EndIf}
+    ${If} $0 == ""
+    ${AndIfNot} ${FileExists} "$2\${UNINSTALLER_LOG_NAME}"
+      StrCpy $0 "no install log (${UNINSTALLER_LOG_NAME}) lies beside it"
+    ${EndIf}
+  ${EndIf}
+  Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; Runs the earlier version's uninstaller (above), or stops the install.
+Function UninstallerRemovePrevious
+  !ifdef UNINSTALLER_KEY_NAME
+  ${If} $UninstallerState != ""
+    Push "UninstallerRemovePrevious comes before UninstallerBegin"
+    Call UninstallerFail
+  ${EndIf}
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  Call UninstallerLeaveOutDir
+  StrCpy $3 "${UNINSTALLER_ENTRY_PARENT}\${UNINSTALLER_KEY_NAME}"
+  SetRegView 32
+  ReadRegStr $0 HKLM $3 "UninstallString"
+  ReadRegStr $1 HKLM $3 "InstallLocation"
+  SetRegView lastused
+  Push $0
+  Call UninstallerEntryExe
+  Pop $2
+  ${If} $2 != ""
+  ${AndIfNot} ${FileExists} $2
+    DetailPrint "The uninstall entry HKLM\$3 names $2, which is gone: there is no earlier uninstaller to run"
+  ${ElseIf} $2 != ""
+    Push $1
+    Push $2
+    Call UninstallerNotPrevious
+    Pop $0
+    ${If} $0 != ""
+      Push "The uninstall entry HKLM\$3 names $2, which is not the uninstaller of an earlier version of this program: $0. It has been neither run nor replaced, and the entry stays as it is.$\r$\n$\r$\nUninstall the program that entry belongs to from the list of installed programs, then install again."
+      Call UninstallerFail
+    ${EndIf}
+    UninstallerRules::OurUninstaller "$2"
+    Pop $4
+    IntOp $1 ${UNINSTALLER_CONFIG_QUIET_SILENT} | ${UNINSTALLER_CONFIG_REMOVES_FOLDERS}
+    IntOp $0 $4 & $1
+    ${If} $4 = ${UNINSTALLER_OURS_UNCONFIGURED}
+    ${OrIf} $0 <> $1
+      DetailPrint "Replacing the earlier version's $2 by this one's, which removes it without a box"
+      StrCpy $UninstallerTarget $2
+      Call UninstallerPlaceExe
+    ${EndIf}
+    DetailPrint "Removing the earlier version: $\"$2$\" /S"
+    Push '"$2" /S'
+    Call UninstallerRunToTheEnd
+    Pop $0
+    DetailPrint "The earlier version's uninstaller ended with exit code $0"
+    Push $0
+    Call UninstallerPreviousFailure
+    Pop $1
+    ${If} $1 != ""
+      Push "The uninstaller of the earlier version, $2, $1. The earlier version stays installed, and its uninstall entry still names it.$\r$\n$\r$\nUninstall the earlier version from the list of installed programs, then install again."
+      Call UninstallerFail
+    ${EndIf}
+    ${If} $4 = ${UNINSTALLER_OURS_UNCONFIGURED}
+      ; An uninstaller from before the configuration removed this key.
+      DeleteRegKey /ifnosubkeys HKCU "${UNINSTALLER_DEFAULT_SETTINGS_PARENT}\${UNINSTALLER_KEY_NAME}"
+    ${EndIf}
+  ${EndIf}
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+  !endif
+FunctionEnd

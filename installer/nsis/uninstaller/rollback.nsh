@@ -1,0 +1,190 @@
+; A stopped install, and what it had put in place. The include stops an
+; install (exit code 2, in silent mode too) with a message that says what to
+; change; ${UninstallerRollback} does the same undoing for .onInstFailed.
+; The files the new log names go again, by the plugin (the log read as the
+; uninstaller reads it), but those of an earlier install of the program,
+; which the install overwrote; then the earlier log comes back, or the new
+; log goes with the folders this install made.
+
+; The folder of the path on the stack: what comes before its last backslash,
+; "" when it has none. (UTF-16 text: no byte of another character is a
+; backslash.)
+Function UninstallerParent
+  Exch $0
+  Push $1
+  Push $2
+  StrLen $1 $0
+  ${Do}
+    IntOp $1 $1 - 1
+    StrCpy $2 $0 1 $1
+    ${If} $1 < 0
+    ${OrIf} $2 == "\"
+      ${Break}
+    ${EndIf}
+  ${Loop}
+  ${If} $1 < 0
+    StrCpy $0 ""
+  ${Else}
+    StrCpy $0 $0 $1
+  ${EndIf}
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; 1 when the folder on the stack holds nothing, else 0.
+Function UninstallerFolderIsEmpty
+  Exch $0
+  Push $1
+  Push $2
+  FindFirst $1 $2 "$0\*"
+  StrCpy $0 1
+  ${DoWhile} $2 != ""
+    ${If} $2 != "."
+    ${AndIf} $2 != ".."
+      StrCpy $0 0
+      ${Break}
+    ${EndIf}
+    FindNext $1 $2
+  ${Loop}
+  FindClose $1
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; The folders this install makes, so that a stopped install removes them
+; again: those of $INSTDIR missing now, or, when a SetOutPath came first,
+; those made since the installer started and still empty.
+Function UninstallerNoteMadeFolders
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  StrCpy $UninstallerMadeFolder ""
+  StrCpy $UninstallerWasEmpty 1
+  StrCpy $0 "$INSTDIR"
+  ${IfNot} ${FileExists} "$INSTDIR\*"
+    ${DoUntil} ${FileExists} "$0\*"
+      StrCpy $UninstallerMadeFolder $0
+      Push $0
+      Call UninstallerParent
+      Pop $0
+      ${IfThen} $0 == "" ${|} ${Break} ${|}
+    ${Loop}
+  ${Else}
+    Push "$INSTDIR"
+    Call UninstallerFolderIsEmpty
+    Pop $UninstallerWasEmpty
+    ${If} $UninstallerWasEmpty = 1
+      System::Call "kernel32::GetCurrentProcess() p .r1"
+      System::Call "kernel32::GetProcessTimes(p r1, *l .r1, *l, *l, *l)"
+      System::Alloc 36
+      Pop $2
+      ${Do}
+        ; WIN32_FILE_ATTRIBUTE_DATA: the attributes, then the creation time.
+        System::Call "kernel32::GetFileAttributesExW(w r0, i 0, p r2) i .r3"
+        ${IfThen} $3 = 0 ${|} ${Break} ${|}
+        System::Call "*$2(i, l .r3)"
+        System::Int64Op $3 < $1
+        Pop $3
+        ${IfThen} $3 <> 0 ${|} ${Break} ${|}
+        StrCpy $UninstallerMadeFolder $0
+        Push $0
+        Call UninstallerParent
+        Pop $0
+        ; Never a drive ("C:" is the current folder on C:).
+        StrLen $3 $0
+      ${LoopUntil} $3 <= 2
+      System::Free $2
+    ${EndIf}
+  ${EndIf}
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; Stops the install, in silent mode too, with the message on the stack (why,
+; and what to change), after undoing what the install had put in place.
+Function UninstallerFail
+  Exch $0
+  ${If} $UninstallerState == "logging"
+    StrCpy $0 "$0$\r$\n$\r$\nThe install has stopped, and the files it had installed have been removed again."
+  ${Else}
+    StrCpy $0 "$0$\r$\n$\r$\nThe install has stopped before installing anything."
+  ${EndIf}
+  Call UninstallerRollback
+  StrCpy $UninstallerState ""
+  DetailPrint "$0"
+  MessageBox MB_OK|MB_ICONSTOP "$0" /SD IDOK
+  SetErrorLevel 2
+  Quit
+FunctionEnd
+
+; Makes the system folder the installer's current folder, in place of
+; $OUTDIR (which SetOutPath makes current): a folder that is a process's
+; current folder cannot be removed.
+Function UninstallerLeaveOutDir
+  Push $0
+  StrCpy $0 "$SYSDIR"
+  System::Call "kernel32::SetCurrentDirectoryW(w r0)"
+  Pop $0
+FunctionEnd
+
+; Removes $INSTDIR and its parents up to the outermost folder this install
+; made, each only when it is empty (RMDir without /r).
+Function UninstallerRemoveMadeFolders
+  ${If} $UninstallerMadeFolder == ""
+    Return
+  ${EndIf}
+  Push $0
+  StrCpy $0 "$INSTDIR"
+  ${Do}
+    ClearErrors
+    RMDir $0
+    ${IfThen} ${Errors} ${|} ${Break} ${|}
+    ${IfThen} $0 == $UninstallerMadeFolder ${|} ${Break} ${|}
+    Push $0
+    Call UninstallerParent
+    Pop $0
+  ${LoopUntil} $0 == ""
+  Pop $0
+FunctionEnd
+
+; Deletes the files this install logged (those of an earlier install of the
+; same program stay: they are the files it overwrote), the folders that
+; leaves empty, and the log; an earlier install's log comes back; the
+; install folder goes when this install made it.
+Function UninstallerRollback
+  ${If} $UninstallerState != "logging"
+  ${AndIf} $UninstallerState != "begun"
+    Return
+  ${EndIf}
+  Push $0
+  ${If} $UninstallerState == "logging"
+  ${AndIf} $UninstallerLog != ""
+    FileClose $UninstallerLog
+    StrCpy $UninstallerLog ""
+  ${EndIf}
+  ; The installer's current folder is $OUTDIR, which no RMDir could remove.
+  Call UninstallerLeaveOutDir
+  ${If} $UninstallerState == "logging"
+    UninstallerRules::RollBack "$INSTDIR\${UNINSTALLER_LOG_NAME}" "$UninstallerPrevious" "$INSTDIR"
+    Pop $0
+    ${If} $0 != "done"
+      DetailPrint "The files of $INSTDIR\${UNINSTALLER_LOG_NAME} stay: the logs could not be read whole ($0)"
+    ${EndIf}
+  ${EndIf}
+  ${If} $UninstallerPlacedExe = 1
+    Delete "$INSTDIR\${UNINSTALLER_EXE_NAME}"
+  ${EndIf}
+  ${If} $UninstallerPrevious != ""
+    CopyFiles /SILENT "$UninstallerPrevious" "$INSTDIR\${UNINSTALLER_LOG_NAME}"
+  ${Else}
+    ${IfThen} $UninstallerState == "logging" ${|} Delete "$INSTDIR\${UNINSTALLER_LOG_NAME}" ${|}
+    Call UninstallerRemoveMadeFolders
+  ${EndIf}
+  StrCpy $UninstallerState ""
+  Pop $0
+FunctionEnd
