@@ -32,7 +32,7 @@ constexpr char kUsage[] =
     "                        [--remove-empty-folders] [--quiet-silent] [--exit-codes]\n"
     "                        [--description TEXT] [--company TEXT] [--product TEXT] [--codepage N]\n"
     "  install-log configure --show EXE [--codepage N]\n"
-    "  install-log nsis-defines CONFIGURED.exe -o FILE\n";
+    "  install-log nsis-defines [--names CONFIGURED.exe] -o FILE\n";
 
 struct Arguments {
   std::vector<std::string> positional;
@@ -43,7 +43,7 @@ struct Arguments {
 
 // The options whose value names a file: like the files given alone, it is
 // handed to the system as it is (on Linux, bytes). Every other value is text.
-const char* const kPathOptions[] = {"-o", "--reg", "--uninstaller", "--files"};
+const char* const kPathOptions[] = {"-o", "--reg", "--uninstaller", "--files", "--names"};
 
 bool IsPathOption(const std::string& option) {
   return std::find(std::begin(kPathOptions), std::end(kPathOptions), option) !=
@@ -439,18 +439,22 @@ int Configure(const std::vector<std::string>& arguments, std::ostream& out, std:
   return kExitOk;
 }
 
-// The NSIS include's defines file (nsis_defines.h), for the exe it installs.
+// The NSIS include's defines files (nsis_defines.h): the shared constants,
+// or with --names those of the configured exe it installs.
 int NsisDefines(const std::vector<std::string>& arguments, std::ostream& err) {
   Arguments parsed;
-  if (!Parse(arguments, {"-o"}, {}, &parsed, err)) return kExitUsage;
-  if (parsed.positional.size() != 1 || !parsed.values.count("-o")) {
-    err << "install-log: nsis-defines takes one exe and -o FILE\n" << kUsage;
+  if (!Parse(arguments, {"-o", "--names"}, {}, &parsed, err)) return kExitUsage;
+  if (!parsed.positional.empty() || !parsed.values.count("-o")) {
+    err << "install-log: nsis-defines takes -o FILE, and --names EXE for an exe's names\n"
+        << kUsage;
     return kExitUsage;
   }
-  const std::string& path = parsed.positional[0];
-  if (!OutputsStandApart({{"-o", parsed.values["-o"]}}, {{"the exe", path}}, {}, err)) {
-    return kExitUsage;
+  const std::string& output = parsed.values["-o"];
+  if (!parsed.values.count("--names")) {
+    return WriteFile(output, NsisConstantsFile(), err) ? kExitOk : kExitUsage;
   }
+  const std::string& path = parsed.values["--names"];
+  if (!OutputsStandApart({{"-o", output}}, {{"the exe", path}}, {}, err)) return kExitUsage;
   std::optional<std::string> exe = ReadFile(path, err);
   if (!exe) return kExitUsage;
   std::vector<ConfiguredName> names;
@@ -459,7 +463,7 @@ int NsisDefines(const std::vector<std::string>& arguments, std::ostream& err) {
     err << "install-log: " << path << ": " << why << "\n";
     return kExitFailed;
   }
-  return WriteFile(parsed.values["-o"], NsisDefinesFile(names), err) ? kExitOk : kExitUsage;
+  return WriteFile(output, NsisNamesFile(names), err) ? kExitOk : kExitUsage;
 }
 
 }  // namespace

@@ -50,18 +50,26 @@ std::string NsisQuoted(const std::string& utf8) {
   return out;
 }
 
-std::string NsisDefinesFile(const std::vector<ConfiguredName>& names) {
+std::string NsisConstantsFile() {
   std::string out =
       "\xEF\xBB\xBF"
       "; Written by install-log nsis-defines when makensis compiled the script: the\n"
       "; constants that installer/nsis shares with Uninstall.exe, taken from its C++\n"
-      "; headers (uninstall/), and the names the configured exe converts to the ANSI\n"
-      "; code page. Never edited by hand.\n";
+      "; headers (uninstall/). Never edited by hand.\n";
   for (const NsisDefine& define : SharedNsisDefines()) {
     out += "!define " + std::string(define.name) + " " +
            (define.text ? "\"" + NsisQuoted(define.value) + "\"" : define.value) + "\n";
   }
-  out += "!macro _UninstallerConvertedNames DO\n";
+  return out;
+}
+
+std::string NsisNamesFile(const std::vector<ConfiguredName>& names) {
+  std::string out =
+      "\xEF\xBB\xBF"
+      "; Written by install-log nsis-defines --names when makensis compiled the script:\n"
+      "; the names the configured Uninstall.exe converts to the ANSI code page, from\n"
+      "; its configuration. Never edited by hand.\n"
+      "!macro _UninstallerConvertedNames DO\n";
   for (const ConfiguredName& name : names) {
     const char* what = name.tag == kRecordKeyName        ? "key name"
                        : name.tag == kRecordSettingsKey ? "settings key"

@@ -6,7 +6,7 @@
 ; code.
 
 ; A release folder holds Uninstall.exe, install-log and UninstallerRules.dll
-; beside nsis/; the sources build them into build/. Paths in the command
+; beside nsis/ (install-log comes first: it tells the exe's name); the sources build them into build/. Paths in the command
 ; that !system runs take the separator of makensis's system.
 !ifdef NSIS_WIN32_MAKENSIS
   !define _UninstallerHere "${__FILEDIR__}\.."
@@ -20,15 +20,6 @@
   !define _UninstallerUp "${_UninstallerHere}/.."
 !endif
 !define _UninstallerBuilt "${_UninstallerHere}/../../build/windows-i686"
-!ifndef UNINSTALLER_EXE
-  !if /FileExists "${_UninstallerUp}/Uninstall.exe"
-    !define UNINSTALLER_EXE "${_UninstallerUp}/Uninstall.exe"
-  !else if /FileExists "${_UninstallerBuilt}/Uninstall.exe"
-    !define UNINSTALLER_EXE "${_UninstallerBuilt}/Uninstall.exe"
-  !else
-    !error "Define UNINSTALLER_EXE, the Uninstall.exe to install, before this include (a release has it in the folder above nsis/)"
-  !endif
-!endif
 !ifndef UNINSTALLER_INSTALL_LOG
   !if /FileExists "${_UninstallerUp}/${_UninstallerTool}"
     !ifdef NSIS_WIN32_MAKENSIS
@@ -39,7 +30,58 @@
   !else if /FileExists "${_UninstallerToolBuilt}"
     !define UNINSTALLER_INSTALL_LOG "${_UninstallerToolBuilt}"
   !else
-    !error "Define UNINSTALLER_INSTALL_LOG, the install-log that configures Uninstall.exe (a release has install-log and install-log.exe in the folder above nsis/)"
+    !error "Define UNINSTALLER_INSTALL_LOG, the install-log that configures the uninstaller (a release has install-log and install-log.exe in the folder above nsis/)"
+  !endif
+!endif
+
+; One argument of a command line for the shell: in single quotes for sh (a
+; quote in it becomes '"'"'), in double quotes for cmd. Define values hold no
+; backtick (NSIS's own quote here), nor, on Windows, a double quote.
+!macro _UninstallerArgument RESULT VALUE
+  !ifdef NSIS_WIN32_MAKENSIS
+    !define /redef ${RESULT} `"${VALUE}"`
+  !else
+    !searchreplace _UninstallerEscaped `${VALUE}` `'` `'"'"'`
+    !define /redef ${RESULT} `'${_UninstallerEscaped}'`
+    !undef _UninstallerEscaped
+  !endif
+!macroend
+
+; Runs a command line at compile time and stops the compile unless it ends
+; with 0. On Linux makensis turns every backslash of a !system command into
+; a slash, which would change the key paths among the options: the command
+; goes into a script for sh, which !appendfile writes as it is. cmd /c drops
+; the first and the last quote of a command line that holds more than two:
+; the whole line goes in one more pair.
+!macro _UninstallerRun COMMAND
+  !ifdef NSIS_WIN32_MAKENSIS
+    !system `"${COMMAND}"` = 0
+  !else
+    !tempfile _UninstallerScript
+    !appendfile "${_UninstallerScript}" `${COMMAND}$\n`
+    !system `sh '${_UninstallerScript}'` = 0
+    !delfile "${_UninstallerScript}"
+    !undef _UninstallerScript
+  !endif
+!macroend
+
+; The constants the include shares with the exe (UNINSTALLER_EXE_NAME,
+; UNINSTALLER_LOG_NAME, UNINSTALLER_ENTRY_PARENT, UNINSTALLER_LINE_MAX, the
+; exit codes, ...): written by install-log from its C++ headers.
+!insertmacro _UninstallerArgument _UninstallerToolArgument "${UNINSTALLER_INSTALL_LOG}"
+!tempfile _UninstallerConstantsFile
+!insertmacro _UninstallerArgument _UninstallerConstantsOut "${_UninstallerConstantsFile}"
+!insertmacro _UninstallerRun `${_UninstallerToolArgument} nsis-defines -o ${_UninstallerConstantsOut}`
+!include "${_UninstallerConstantsFile}"
+!delfile "${_UninstallerConstantsFile}"
+
+!ifndef UNINSTALLER_EXE
+  !if /FileExists "${_UninstallerUp}/${UNINSTALLER_EXE_NAME}"
+    !define UNINSTALLER_EXE "${_UninstallerUp}/${UNINSTALLER_EXE_NAME}"
+  !else if /FileExists "${_UninstallerBuilt}/${UNINSTALLER_EXE_NAME}"
+    !define UNINSTALLER_EXE "${_UninstallerBuilt}/${UNINSTALLER_EXE_NAME}"
+  !else
+    !error "Define UNINSTALLER_EXE, the ${UNINSTALLER_EXE_NAME} to install, before this include (a release has it in the folder above nsis/)"
   !endif
 !endif
 !ifndef UNINSTALLER_PLUGIN_DIR
@@ -72,18 +114,6 @@
   !endif
 !endif
 
-; One argument of a command line for the shell: in single quotes for sh (a
-; quote in it becomes '"'"'), in double quotes for cmd. Define values hold no
-; backtick (NSIS's own quote here), nor, on Windows, a double quote.
-!macro _UninstallerArgument RESULT VALUE
-  !ifdef NSIS_WIN32_MAKENSIS
-    !define /redef ${RESULT} `"${VALUE}"`
-  !else
-    !searchreplace _UninstallerEscaped `${VALUE}` `'` `'"'"'`
-    !define /redef ${RESULT} `'${_UninstallerEscaped}'`
-    !undef _UninstallerEscaped
-  !endif
-!macroend
 !macro _UninstallerOption NAME VALUE
   !insertmacro _UninstallerArgument _UninstallerValue `${VALUE}`
   !define /redef UNINSTALLER_CONFIGURE `${UNINSTALLER_CONFIGURE} ${NAME} ${_UninstallerValue}`
@@ -122,27 +152,8 @@
   !define /redef UNINSTALLER_CONFIGURE `${UNINSTALLER_CONFIGURE} ${UNINSTALLER_CONFIGURE_OPTIONS}`
 !endif
 
-; Runs a command line at compile time and stops the compile unless it ends
-; with 0. On Linux makensis turns every backslash of a !system command into
-; a slash, which would change the key paths among the options: the command
-; goes into a script for sh, which !appendfile writes as it is. cmd /c drops
-; the first and the last quote of a command line that holds more than two:
-; the whole line goes in one more pair.
-!macro _UninstallerRun COMMAND
-  !ifdef NSIS_WIN32_MAKENSIS
-    !system `"${COMMAND}"` = 0
-  !else
-    !tempfile _UninstallerScript
-    !appendfile "${_UninstallerScript}" `${COMMAND}$\n`
-    !system `sh '${_UninstallerScript}'` = 0
-    !delfile "${_UninstallerScript}"
-    !undef _UninstallerScript
-  !endif
-!macroend
-
 !tempfile UNINSTALLER_CONFIGURED
 !delfile "${UNINSTALLER_CONFIGURED}"
-!insertmacro _UninstallerArgument _UninstallerToolArgument "${UNINSTALLER_INSTALL_LOG}"
 !insertmacro _UninstallerArgument _UninstallerIn "${UNINSTALLER_EXE}"
 !insertmacro _UninstallerArgument _UninstallerOut "${UNINSTALLER_CONFIGURED}"
 !insertmacro _UninstallerRun `${_UninstallerToolArgument} configure ${_UninstallerIn} -o ${_UninstallerOut} ${UNINSTALLER_CONFIGURE}`
@@ -151,16 +162,15 @@
 !endif
 !define UNINSTALLER_SHIPPED "${UNINSTALLER_CONFIGURED}"
 
-; The constants the include shares with the exe (UNINSTALLER_LOG_NAME,
-; UNINSTALLER_EXE_NAME, UNINSTALLER_ENTRY_PARENT, UNINSTALLER_LINE_MAX, the
-; exit codes, ...) and the names the configured exe converts to the ANSI
-; code page (the macro _UninstallerConvertedNames): written by install-log
-; from its C++ headers and from the configuration it just wrote.
-!tempfile _UninstallerDefinesFile
-!insertmacro _UninstallerArgument _UninstallerDefinesOut "${_UninstallerDefinesFile}"
-!insertmacro _UninstallerRun `${_UninstallerToolArgument} nsis-defines ${_UninstallerOut} -o ${_UninstallerDefinesOut}`
-!include "${_UninstallerDefinesFile}"
-!delfile "${_UninstallerDefinesFile}"
+; The names the configured exe converts to the ANSI code page (the macro
+; _UninstallerConvertedNames, which ${UninstallerBegin} checks on the
+; machine): written by install-log from the configuration it just wrote, so
+; that names given through UNINSTALLER_CONFIGURE_OPTIONS count too.
+!tempfile _UninstallerNamesFile
+!insertmacro _UninstallerArgument _UninstallerNamesOut "${_UninstallerNamesFile}"
+!insertmacro _UninstallerRun `${_UninstallerToolArgument} nsis-defines --names ${_UninstallerOut} -o ${_UninstallerNamesOut}`
+!include "${_UninstallerNamesFile}"
+!delfile "${_UninstallerNamesFile}"
 
 ; Signing: UNINSTALLER_SIGN is a command that signs the exe %1 into %2, e.g.
 ;   sign.sh --pkcs12 me.p12 --password-file pw %1 %2

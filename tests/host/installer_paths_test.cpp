@@ -1,0 +1,170 @@
+// The uninstaller's rules for a path as the NSIS include applies them at
+// install time: which paths may be logged, which install folders will do,
+// the program name of the main file, all on the machine's ANSI code page.
+#include "uninstall/installer_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/sim/sim_windows.h"
+
+namespace {
+
+constexpr char kFolder[] = "C:\\Apps\\Demo";
+
+std::vector<WCHAR> Wide(const std::u16string& text) {
+  std::vector<WCHAR> units(text.begin(), text.end());
+  units.push_back(0);
+  return units;
+}
+
+std::u16string Text(const WCHAR* units) {
+  std::u16string text;
+  for (; *units != 0; ++units) text.push_back(static_cast<char16_t>(*units));
+  return text;
+}
+
+struct PathCase {
+  const char* what;
+  std::string path;
+  PathPlace place;
+  PathVerdict verdict;
+};
+
+TEST(InstallerPaths, APathIsLoggedOnlyAsTheUninstallerWillDeleteIt) {
+  const std::string inside = std::string(kFolder) + "\\";
+  const PathCase cases[] = {
+      {"the main file", inside + "Demo.exe", kBelowInstallFolder, kPathLogged},
+      {"a subfolder's file", inside + "data\\maps\\north.map", kBelowInstallFolder, kPathLogged},
+      {"259 bytes", inside + std::string(259 - inside.size(), 'a'), kBelowInstallFolder, kPathLogged},
+      {"260 bytes", inside + std::string(260 - inside.size(), 'a'), kBelowInstallFolder, kPathTooLong},
+      {"a wildcard", inside + "a*.txt", kBelowInstallFolder, kPathHoldsWildcard},
+      {"a question mark", "C:\\Other\\a?.txt", kAnywhere, kPathHoldsWildcard},
+      {"a pipe", inside + "a|b.txt", kBelowInstallFolder, kPathHoldsWildcard},
+      {"a quotation mark", inside + "a\"b.txt", kBelowInstallFolder, kPathHoldsWildcard},
+      {"angle brackets", inside + "<a>.txt", kBelowInstallFolder, kPathHoldsWildcard},
+      {"a TAB, which ends a log line", inside + "a\tb.txt", kBelowInstallFolder, kPathHoldsWildcard},
+      {"a relative path", "readme.txt", kAnywhere, kPathNotFull},
+      {"a path from the drive's root", "\\Other\\a.txt", kAnywhere, kPathNotFull},
+      {"a drive without its root", "C:a.txt", kAnywhere, kPathNotFull},
+      {"no drive letter", "1:\\a.txt", kAnywhere, kPathNotFull},
+      {"a raw path, whose ? no name holds", "\\\\?\\C:\\a.txt", kAnywhere, kPathHoldsWildcard},
+      {"a device path", "\\\\.\\pipe\\a", kAnywhere, kPathNotFull},
+      {"a share", "\\\\server\\share\\a.txt", kAnywhere, kPathLogged},
+      {"a shortcut elsewhere", "C:\\Users\\Public\\Desktop\\Demo.lnk", kAnywhere, kPathLogged},
+      // Installed files lie plainly below the install folder, as the exe
+      // takes them when it removes the folders they leave empty.
+      {"a folder ending in a dot", inside + "data.\\a.txt", kBelowInstallFolder, kPathNotBelow},
+      {"a folder ending in a space", inside + "data \\a.txt", kBelowInstallFolder, kPathNotBelow},
+      {"a way out and back", inside + "..\\Demo\\a.txt", kBelowInstallFolder, kPathNotBelow},
+      {"a sibling folder", "C:\\Apps\\Demo2\\a.txt", kBelowInstallFolder, kPathNotBelow},
+      {"the folder in another case", "C:\\apps\\demo\\a.txt", kBelowInstallFolder, kPathNotBelow},
+      {"a slash", inside + "data/a.txt", kBelowInstallFolder, kPathNotBelow},
+      {"a stream", inside + "a.txt:hidden", kBelowInstallFolder, kPathNotBelow},
+      {"the uninstaller", inside + "Uninstall.exe", kBelowInstallFolder, kPathIsUninstaller},
+      {"the log, in another case", "C:\\APPS\\DEMO\\install.log", kAnywhere, kPathIsUninstaller},
+  };
+  sim::Machine machine;
+  for (const PathCase& c : cases) {
+    EXPECT_EQ(JudgeLoggedPath(sim::Machine::Ops(), kFolder, c.path.c_str(), c.place), c.verdict)
+        << c.what;
+  }
+}
+
+// In code page 932 the second byte of a character may be 0x5C or 0x7C, a
+// backslash's or a pipe's byte: neither is one.
+TEST(InstallerPaths, DoubleByteCharactersAreReadWhole) {
+  sim::Machine machine;
+  machine.SetCodePages(932, 932);
+  const WindowsOps& os = sim::Machine::Ops();
+  const char* folder = "C:\\Apps\\\x95\x5C";  // 表
+  EXPECT_EQ(JudgeLoggedPath(os, folder, "C:\\Apps\\\x95\x5C\\\x95\x5C.txt", kBelowInstallFolder),
+            kPathLogged);
+  EXPECT_EQ(JudgeLoggedPath(os, folder, "C:\\Apps\\\x95\x5C\\\x83\x7C.txt", kBelowInstallFolder),
+            kPathLogged);  // ポ
+  EXPECT_EQ(JudgeLoggedPath(os, folder, "C:\\Apps\\\x95\x5C\\a|.txt", kBelowInstallFolder),
+            kPathHoldsWildcard);
+}
+
+TEST(InstallerPaths, APathInUtf16MustHaveAnExactAnsiForm) {
+  struct {
+    const char* what;
+    std::u16string path;
+    PathVerdict verdict;
+    int bytes;
+  } cases[] = {
+      {"accents 1252 has", u"C:\\Apps\\Demo\\Caf\u00e9 cr\u00e8me.txt", kPathLogged, 27},
+      {"a letter 1252 lacks", u"C:\\Apps\\Demo\\\u03a9mega.txt", kPathNoExactForm, 0},
+      {"a best-fit stand-in", u"C:\\Apps\\Demo\\\uff24emo.txt", kPathNoExactForm, 0},
+      {"over the limit", u"C:\\Apps\\Demo\\" + std::u16string(300, u'\u00e9'), kPathTooLong, 313},
+  };
+  sim::Machine machine;
+  std::vector<WCHAR> folder = Wide(u"C:\\Apps\\Demo");
+  for (const auto& c : cases) {
+    int bytes = -1;
+    EXPECT_EQ(JudgeWidePath(sim::Machine::Ops(), folder.data(), Wide(c.path).data(),
+                            kBelowInstallFolder, &bytes),
+              c.verdict)
+        << c.what;
+    EXPECT_EQ(bytes, c.bytes) << c.what;
+  }
+}
+
+TEST(InstallerPaths, TheInstallFolderIsNoRootAndHoldsTheUninstallerWithinTheLimit) {
+  const std::u16string stem = u"C:\\Program Files\\";
+  const int room = 259 - static_cast<int>(stem.size() + std::u16string(u"\\Uninstall.exe").size());
+  struct {
+    const char* what;
+    std::u16string folder;
+    PathVerdict verdict;
+    int bytes;
+  } cases[] = {
+      {"a folder", u"C:\\Apps\\Demo", kPathLogged, 26},
+      {"with a trailing backslash", u"C:\\Apps\\Demo\\", kPathLogged, 26},
+      {"a drive's root", u"C:", kPathInDriveRoot, 0},
+      {"a drive's root, with its backslash", u"D:\\", kPathInDriveRoot, 0},
+      {"the longest", stem + std::u16string(static_cast<size_t>(room), u'B'), kPathLogged, 259},
+      {"one more", stem + std::u16string(static_cast<size_t>(room + 1), u'A'), kPathTooLong, 260},
+      {"a letter 1252 lacks", u"C:\\Apps\\\u03a9", kPathNoExactForm, 0},
+  };
+  sim::Machine machine;
+  for (const auto& c : cases) {
+    int bytes = -1;
+    PathVerdict verdict = JudgeInstallFolder(sim::Machine::Ops(), Wide(c.folder).data(), &bytes);
+    EXPECT_EQ(verdict, c.verdict) << c.what;
+    if (verdict != kPathInDriveRoot) {
+      EXPECT_EQ(bytes, c.bytes) << c.what;
+    }
+  }
+}
+
+TEST(InstallerPaths, TheMainFileNamesTheProgramAsTheUninstallerReadsIt) {
+  struct {
+    const char* what;
+    UINT codePage;
+    std::u16string path;
+    bool named;
+    std::u16string name;
+  } cases[] = {
+      {"the name before the last dot", 1252, u"C:\\Apps\\Demo\\Brumalis.Game.exe", true,
+       u"Brumalis.Game"},
+      {"an accented name", 1252, u"C:\\Apps\\D\u00e9mo\\D\u00e9mo.exe", true, u"D\u00e9mo"},
+      {"no name before the dot", 1252, u"C:\\Apps\\Demo\\.exe", false, u""},
+      {"no dot", 1252, u"C:\\Apps\\Demo\\Demo", false, u""},
+      {"a letter the code page lacks", 1252, u"C:\\Apps\\\u03a9\\\u03a9.exe", false, u""},
+      // 表 is 0x95 0x5C: its second byte is no backslash.
+      {"kanji", 932, u"C:\\Apps\\\u8868\\\u8868\u8a08\u7b97.exe", true, u"\u8868\u8a08\u7b97"},
+  };
+  for (const auto& c : cases) {
+    sim::Machine machine;
+    machine.SetCodePages(c.codePage, c.codePage == 1252 ? 850 : c.codePage);
+    WCHAR name[MAX_PATH];
+    EXPECT_EQ(ProgramNameOf(sim::Machine::Ops(), Wide(c.path).data(), name, MAX_PATH), c.named)
+        << c.what;
+    EXPECT_EQ(Text(name), c.name) << c.what;
+  }
+}
+
+}  // namespace
