@@ -182,9 +182,10 @@ struct WindowsOps {
   // With LOAD_LIBRARY_AS_IMAGE_RESOURCE | LOAD_LIBRARY_AS_DATAFILE (file
   // null), maps an exe or DLL as the loader maps an image, read-only, its
   // code never run: the headers at the base, each section at its virtual
-  // address. Returns the base with bit 1 set (a resource image), to give to
-  // FreeLibrary; null on failure (ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND,
-  // ERROR_BAD_EXE_FORMAT for a file that is no image).
+  // address. Returns the base with bit 1 set (a resource image; for a
+  // module the process has loaded already, that module, bit 1 clear), to
+  // give to FreeLibrary; null on failure (ERROR_FILE_NOT_FOUND,
+  // ERROR_PATH_NOT_FOUND, ERROR_BAD_EXE_FORMAT for a file that is no image).
   HMODULE(WINAPI* LoadLibraryExA)(LPCSTR path, HANDLE file, DWORD flags);
   // Unmaps what LoadLibraryExA mapped. FALSE (ERROR_INVALID_HANDLE, say) on failure.
   BOOL(WINAPI* FreeLibrary)(HMODULE module);

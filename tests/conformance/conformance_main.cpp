@@ -109,6 +109,7 @@ class Win32Setup : public conformance::Setup {
     DWORD n = GetModuleFileNameA(nullptr, path, sizeof(path));
     return std::string(path, n);
   }
+  std::string ImageFile() override { return OwnPath(); }
   UINT AnsiCodePage() override { return GetACP(); }
   UINT OemCodePage() override { return GetOEMCP(); }
   bool RealSystem() override { return true; }

@@ -924,6 +924,77 @@ void OwnImage(Fixture& f) {
   f.report.Equal(f.setup.LastError(), 126, "its error (ERROR_MOD_NOT_FOUND)");
 }
 
+// A file's first bytes, at most size of them, through the list of operations.
+std::string FileStart(Fixture& f, const std::string& path, DWORD size) {
+  HANDLE h = f.os.CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  std::string bytes(size, '\0');
+  DWORD read = 0;
+  if (!Valid(h) || !f.os.ReadFile(h, &bytes[0], size, &read, nullptr)) read = 0;
+  if (Valid(h)) f.os.CloseHandle(h);
+  bytes.resize(read);
+  return bytes;
+}
+
+DWORD FileNumber(const std::string& bytes, size_t at, int size) {
+  DWORD value = 0;
+  for (int i = size - 1; i >= 0 && at + static_cast<size_t>(i) < bytes.size(); --i) {
+    value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
+  }
+  return value;
+}
+
+// An exe file mapped as the loader maps an image, read as data (the NSIS
+// include's plugin reads another Uninstall.exe's resources so): the
+// handle's bit 1, the headers at the base and each section at the virtual
+// address the file's section table gives; the errors for a missing file
+// and for one that is no image.
+void ResourceImage(Fixture& f) {
+  f.report.Case("LoadLibraryExA");
+  f.report.Equal(f.os.GetACP(), f.setup.AnsiCodePage(), "GetACP");
+  // A copy, which no process has loaded: for a module already loaded as an
+  // image, the system hands back that module instead.
+  std::string file = FileStart(f, f.setup.ImageFile(), 4 << 20);
+  std::string path = f.Path("image.exe");
+  f.setup.MakeFile(path, file);
+  const DWORD flags = LOAD_LIBRARY_AS_IMAGE_RESOURCE | LOAD_LIBRARY_AS_DATAFILE;
+  HMODULE module = f.os.LoadLibraryExA(path.c_str(), nullptr, flags);
+  if (!f.report.Check(module != nullptr, "maps an exe")) return;
+  ULONG_PTR value = reinterpret_cast<ULONG_PTR>(module);
+  f.report.Equal(static_cast<long long>(value & 3), 2, "the handle of a resource image");
+  const BYTE* base = reinterpret_cast<const BYTE*>(value & ~static_cast<ULONG_PTR>(3));
+  f.report.Check(std::memcmp(base, file.data(), 0x40) == 0, "the headers at its base");
+  DWORD pe = FileNumber(file, 0x3C, 4);
+  DWORD table = pe + 24 + FileNumber(file, pe + 20, 2);
+  for (DWORD i = 0; i < FileNumber(file, pe + 6, 2); ++i) {
+    size_t at = table + 40 * i;
+    DWORD count = std::min<DWORD>(64, std::min(FileNumber(file, at + 8, 4), FileNumber(file, at + 16, 4)));
+    DWORD raw = FileNumber(file, at + 20, 4);
+    if (raw + count > file.size()) continue;
+    f.report.Check(std::memcmp(base + FileNumber(file, at + 12, 4), file.data() + raw, count) == 0,
+                   "a section at its virtual address");
+  }
+  const BYTE* data = nullptr;
+  DWORD size = 0;
+  f.report.Equal(FindConfigurationResource(base, &data, &size), kResourceNone,
+                 "the resource walk reads the mapped image");
+  f.report.Equal(f.os.FreeLibrary(module), TRUE, "unmaps it");
+
+  f.setup.MakeFile(f.Path("text.exe"), "MZ, and then text");
+  const struct {
+    std::string path;
+    DWORD error;
+  } refused[] = {{f.Path("missing.exe"), ERROR_FILE_NOT_FOUND},
+                 {f.Path("text.exe"), ERROR_BAD_EXE_FORMAT}};
+  for (const auto& r : refused) {
+    f.setup.SetLastError(kCanary);
+    module = f.os.LoadLibraryExA(r.path.c_str(), nullptr, flags);
+    f.report.Check(module == nullptr, "no image: " + r.path);
+    f.report.Equal(f.setup.LastError(), r.error, "its error: " + r.path);
+    if (module != nullptr) f.os.FreeLibrary(module);
+  }
+}
+
 // --- Module path, handles, processes.
 
 void ModulePath(Fixture& f) {
@@ -1119,7 +1190,7 @@ Outcome RunConformanceSuite(const WindowsOps& os, Setup& setup) {
       CaseInsensitiveNames, PathForms, NamesByCharacters, TrailingDotsAndSpaces, DeviceNames,
       RefusedNames, OpenErrors, ShareModes, CreateAlways, ReadAndWrite,
       DeleteErrors, RunningImage, Listing, CodePages, WideText, Strings, Registry, NamesAndStrings,
-      ModulePath, OwnImage, Processes, Security,
+      ModulePath, OwnImage, ResourceImage, Processes, Security,
   };
   int number = 0;
   for (auto run : cases) {

@@ -12,8 +12,8 @@
 namespace conformance {
 
 // What each side does its own way: making the state a case starts from,
-// and reading the thread's last error (the list of operations has no
-// GetLastError). Paths are full Windows paths.
+// and reading or presetting the thread's last error. Paths are full
+// Windows paths.
 class Setup {
  public:
   virtual ~Setup() {}
@@ -38,6 +38,8 @@ class Setup {
   virtual void DenyKey(const std::string& path) = 0;
   // The path of the running executable, as the system reports it.
   virtual std::string OwnPath() = 0;
+  // An exe file that the loader can map (on the real system our own).
+  virtual std::string ImageFile() = 0;
   virtual UINT AnsiCodePage() = 0;
   virtual UINT OemCodePage() = 0;
   // Whether the cases run on the real system. The simulation's conversion

@@ -37,6 +37,11 @@ class SimSetup : public conformance::Setup {
     machine_.DenyKeyAccess(HKEY_CURRENT_USER, path);
   }
   std::string OwnPath() override { return kOwnPath; }
+  std::string ImageFile() override {
+    const char* path = "C:\\Work\\image.exe";
+    machine_.AddFile(path, sim::Machine::ImageFile({{24, 1, 0, "<assembly/>"}}));
+    return path;
+  }
   UINT AnsiCodePage() override { return ansi_; }
   UINT OemCodePage() override { return oem_; }
   bool RealSystem() override { return false; }
