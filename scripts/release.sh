@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The release for authors of installers, built from the commit checked out:
 #   dist/uninstaller-VERSION/         Uninstall.exe, the installer-side files
-#                                     that this commit has, sign.sh, README.txt,
-#                                     SHA256SUMS
+#                                     that this commit has (the NSIS include and
+#                                     its plugin, install-log), sign.sh,
+#                                     README.txt, SHA256SUMS
 #   dist/uninstaller-VERSION.tar.gz   that folder, the same bytes from every run
 #   dist/SHA256SUMS                   the SHA-256 of each archive in dist/
 # VERSION is the CMake project version, which the version resource carries.
@@ -44,9 +45,11 @@ configure() { # PRESET
 }
 configure windows-i686
 targets=(Uninstall)
-if cmake --build --preset windows-i686 --target help | grep '^install-log:' >/dev/null; then
-  targets+=(install-log)
-fi
+for target in install-log UninstallerRules; do
+  if cmake --build --preset windows-i686 --target help | grep "^$target:" >/dev/null; then
+    targets+=("$target")
+  fi
+done
 cmake --build --preset windows-i686 --target "${targets[@]}"
 # The host tools' preset, once the tree has one: the preset whose build tree is build/tools.
 tools_preset=$(python3 -c '
@@ -71,11 +74,21 @@ fi
 # What goes in: path in the build, path in the release, what it is.
 contents=(
   "build/windows-i686/Uninstall.exe|Uninstall.exe|the uninstaller (unsigned)"
-  "installer/nsis/uninstaller.nsh|nsis/uninstaller.nsh|NSIS include for installer scripts"
+  "build/windows-i686/UninstallerRules.dll|UninstallerRules.dll|the NSIS include's plugin (32-bit, Unicode)"
   "build/tools/install-log|install-log|install-log, Linux x86-64"
   "build/windows-i686/tools/install-log.exe|install-log.exe|install-log, Windows console"
   "scripts/sign.sh|sign.sh|Authenticode signing on Linux (needs osslsigncode)"
 )
+# The NSIS include: the file scripts include, and its parts.
+if [ -d installer/nsis ]; then
+  while IFS= read -r file; do
+    case $file in
+      */uninstaller.nsh) what="the NSIS include for installer scripts" ;;
+      *) what="a part of the NSIS include" ;;
+    esac
+    contents+=("$file|${file#installer/}|$what")
+  done < <(find installer/nsis -type f | LC_ALL=C sort)
+fi
 # The example installer with its payload: makensis example/example.nsi builds
 # it in the release folder as it stands.
 if [ -d installer/example ]; then

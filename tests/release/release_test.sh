@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # scripts/release.sh in a repository made from the current sources: the
-# folder holds the exe of the tree's own build and the installer-side files
+# folder holds the exe and the NSIS plugin of the tree's own build and the
+# installer-side files
 # that the sources have, sums that check and a README; the archive holds that
 # folder under fixed owners and times, and a second run gives its very bytes;
 # a working tree with changes is refused; another project version names the
@@ -39,7 +40,10 @@ release "$work/first.log"
 name=uninstaller-$version
 out=dist/$name
 cmp -s "$earlier" "$out/Uninstall.exe" || fail "the released exe is not the tree's build"
-for file in installer/nsis/uninstaller.nsh $(find installer/example -type f 2>/dev/null); do
+# The plugin the include runs, as the tree builds it, beside the exe.
+plugin=$(dirname "$earlier")/UninstallerRules.dll
+cmp -s "$plugin" "$out/UninstallerRules.dll" || fail "the release's UninstallerRules.dll is not the tree's build"
+for file in $(find installer/nsis installer/example -type f 2>/dev/null); do
   shipped=$out/${file#installer/}
   if [ -f "$file" ]; then
     cmp -s "$file" "$shipped" || fail "$shipped is not $file"

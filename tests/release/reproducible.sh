@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Uninstall.exe twice more from copies of the sources, in two folders
 # whose paths differ in length, a second apart, and compares their bytes with
-# each other and with an exe built earlier from the same sources.
+# each other and with an exe built earlier from the same sources; and the
+# NSIS include's plugin, UninstallerRules.dll, beside it, the same way.
 #   reproducible.sh PRESET EARLIER_EXE WORK_DIR
 set -euo pipefail
 preset=${1:?usage: reproducible.sh PRESET EARLIER_EXE WORK_DIR}
@@ -17,22 +18,26 @@ for copy in "${copies[@]}"; do
   (cd "$root" && git ls-files -z --cached --others --exclude-standard |
      xargs -0 cp --parents -t "$copy")
   (cd "$copy" && cmake --preset "$preset" >/dev/null &&
-     cmake --build --preset "$preset" --target Uninstall >/dev/null)
+     cmake --build --preset "$preset" --target Uninstall UninstallerRules >/dev/null)
   sleep 1
 done
 
 status=0
-for copy in "${copies[@]}"; do
-  exe=$copy/build/$preset/Uninstall.exe
-  if ! cmp -s "$earlier" "$exe"; then
-    echo "reproducible: $exe differs from $earlier (offset, octal bytes):" >&2
-    cmp -l "$earlier" "$exe" | head -n 20 >&2 || true
-    status=1
-  fi
+for name in Uninstall.exe UninstallerRules.dll; do
+  built=$(dirname "$earlier")/$name
+  for copy in "${copies[@]}"; do
+    image=$copy/build/$preset/$name
+    if ! cmp -s "$built" "$image"; then
+      echo "reproducible: $image differs from $built (offset, octal bytes):" >&2
+      cmp -l "$built" "$image" | head -n 20 >&2 || true
+      status=1
+    fi
+  done
 done
 if [ "$status" -eq 0 ]; then
   echo "reproducible: $preset: three builds in three folders, one image:" \
-       "$(sha256sum "$earlier" | cut -d ' ' -f 1)"
+       "$(sha256sum "$earlier" | cut -d ' ' -f 1), one plugin:" \
+       "$(sha256sum "$(dirname "$earlier")/UninstallerRules.dll" | cut -d ' ' -f 1)"
   rm -rf "$work"
 fi
 exit "$status"
