@@ -6,7 +6,8 @@ install-log check predicts a clean uninstall, and the uninstall started as
 the installed-programs list starts it leaves nothing but the settings key's
 parent. Besides: the configured exe's removal of emptied folders and its
 exit codes; installs that stop (a refused install folder, a refused path
-half way, a wildcard) and leave nothing; scripts that do not compile (a
+half way, a wildcard, a folder named otherwise than Windows makes it) and
+leave nothing; scripts that do not compile (a
 wildcard, a define after the include); the access list of a folder outside
 Program Files; a log and .reg file made by install-log make; the tool's
 Windows build, which must agree with the Linux one."""
@@ -174,6 +175,20 @@ class IncludeBehaviour(winetest.WineTestCase):
                 e2e.assert_as_before(self, before, e2e.snapshot(self.wine))
                 self.assertEqual(self.wine.read_file("C:\\Kept\\keep.txt"),
                                  b"not the installer's")
+
+    def test_a_folder_the_uninstaller_reads_as_another_stops_the_install(self):
+        # NSIS keeps $OUTDIR as written while Windows makes the folder under
+        # another name (the dot dropped, the .. followed): the log would name
+        # the file, but no folder the uninstaller removes. The folders
+        # SetOutPath made for it go again too.
+        for number, subfolder in enumerate(("data.", "sub\\..\\x")):
+            with self.subTest(subfolder=subfolder):
+                folder = "C:\\Program Files\\Demo Named %d" % number
+                setup = e2e.build_installer(
+                    self.wine, [("Named.exe", b"main"), (subfolder + "\\a.txt", b"1")], "Named")
+                before = e2e.snapshot(self.wine)
+                self.assertEqual(e2e.run_installer(self.wine, setup, folder), e2e.INSTALL_STOPPED)
+                e2e.assert_as_before(self, before, e2e.snapshot(self.wine))
 
     def test_the_compile_stops_at_a_wildcard_or_a_define_after_the_include(self):
         # Each script must fail to compile, with makensis saying why.

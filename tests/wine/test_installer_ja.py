@@ -56,13 +56,16 @@ class KanjiNames(winetest.WineTestCase):
 
     def test_a_settings_value_name_that_932_cannot_hold_stops_the_install(self):
         # configure takes code page 1252 on Linux, which holds the name: only
-        # the install sees the machine's. First or last in the list, the
-        # name is found, before anything is written.
-        for number, values in enumerate(("Volum\u00e9,Window", "Window,Volum\u00e9")):
+        # the install sees the machine's. First or last in the list, or given
+        # to configure through UNINSTALLER_CONFIGURE_OPTIONS, the name is
+        # found, before anything is written.
+        for number, values in enumerate(('UNINSTALLER_SETTINGS_VALUES "Volum\u00e9,Window"',
+                                         'UNINSTALLER_SETTINGS_VALUES "Window,Volum\u00e9"',
+                                         'UNINSTALLER_CONFIGURE_OPTIONS '
+                                         '"--settings-values Window,Volum\u00e9"')):
             with self.subTest(values):
                 setup = e2e.build_installer(self.wine, [("Demo.exe", b"main")], "Demo", defines=[
-                    'UNINSTALLER_SETTINGS_KEY "Software\\Quevarin"',
-                    'UNINSTALLER_SETTINGS_VALUES "%s"' % values])
+                    'UNINSTALLER_SETTINGS_KEY "Software\\Quevarin"', values])
                 before = e2e.snapshot(self.wine)
                 message = e2e.stop_message(self, setup, "C:\\Program Files\\Values %d" % number)
                 self.assertIn('(code page 932) cannot write the settings value name '

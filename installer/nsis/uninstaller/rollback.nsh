@@ -132,13 +132,47 @@ Function UninstallerLeaveOutDir
   Pop $0
 FunctionEnd
 
+; Removes the empty folders inside the folder on the stack, deepest first;
+; a link or junction (a reparse point) is never entered. Inside a folder
+; this install made every folder is this install's: one that SetOutPath
+; made for a file the install then refused is named by no logged line.
+Function UninstallerRemoveEmptyInside
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  FindFirst $1 $2 "$0\*"
+  ${DoWhile} $2 != ""
+    ${If} $2 != "."
+    ${AndIf} $2 != ".."
+      ; FILE_ATTRIBUTE_DIRECTORY without FILE_ATTRIBUTE_REPARSE_POINT
+      System::Call "kernel32::GetFileAttributesW(w '$0\$2') i .r3"
+      IntOp $3 $3 & 0x410
+      ${If} $3 = 0x10
+        Push "$0\$2"
+        Call UninstallerRemoveEmptyInside
+        RMDir "$0\$2"
+      ${EndIf}
+    ${EndIf}
+    FindNext $1 $2
+  ${Loop}
+  FindClose $1
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
 ; Removes $INSTDIR and its parents up to the outermost folder this install
-; made, each only when it is empty (RMDir without /r).
+; made, each only when it is empty (RMDir without /r), and first the empty
+; folders inside it.
 Function UninstallerRemoveMadeFolders
   ${If} $UninstallerMadeFolder == ""
     Return
   ${EndIf}
   Push $0
+  Push "$INSTDIR"
+  Call UninstallerRemoveEmptyInside
   StrCpy $0 "$INSTDIR"
   ${Do}
     ClearErrors
