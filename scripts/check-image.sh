@@ -27,26 +27,15 @@ fail() {
   status=1
 }
 
-dlls=$(printf '%s\n' "$dump" | sed -n 's/^[[:space:]]*DLL Name:[[:space:]]*//p')
+. "$here/pe-read.sh"
+dlls=$(pe_import_dlls "$dump")
 if [ -z "$dlls" ]; then
   fail "has no import table"
 fi
-for dll in $dlls; do
-  case $(printf '%s' "$dll" | tr '[:lower:]' '[:upper:]') in
-    KERNEL32.DLL | USER32.DLL | ADVAPI32.DLL) ;;
-    *)
-      fail "imports from $dll"
-      ;;
-  esac
+for dll in $(pe_foreign_dlls "$dlls"); do
+  fail "imports from $dll"
 done
-
-# Imported names: the rows under each "DLL Name:" line ("vma  hint  name").
-names=$(printf '%s\n' "$dump" | awk '
-  /DLL Name:/ { inside = 1; next }
-  inside && NF == 0 { inside = 0 }
-  inside && $1 ~ /^[0-9a-fA-F]+$/ && $2 ~ /^[0-9]+$/ && NF >= 3 { print $3 }')
-heap=$(printf '%s\n' "$names" | grep -E -i \
-  '^(Heap[A-Za-z]*|GetProcessHeaps?|(Local|Global|Virtual)(Re)?Alloc(Ex)?|(Local|Global|Virtual)(Free|Lock|Unlock)|RtlAllocateHeap|RtlReAllocateHeap|CoTaskMemAlloc|SysAllocString[A-Za-z]*|malloc|calloc|realloc|free|_?strdup|_Znw[jm]|_Zna[jm])$' || true)
+heap=$(pe_heap_imports "$dump")
 if [ -n "$heap" ]; then
   fail "imports heap functions:" $heap
 fi
@@ -58,10 +47,7 @@ fi
 # Header fields read from the bytes: the PE header's offset is at byte 60; the
 # COFF header's time stamp 8 bytes into it; DllCharacteristics 94 bytes into
 # it in both PE32 and PE32+.
-le() {
-  od -An -v -tu1 -j "$1" -N "$2" "$image" |
-    awk 'BEGIN { m = 1 } { for (f = 1; f <= NF; f++) { v += $f * m; m *= 256 } } END { print v + 0 }'
-}
+le() { pe_number "$image" "$1" "$2"; }
 pe=$(le 60 4)
 if [ "$(le "$pe" 4)" -ne 17744 ]; then
   fail "has no PE signature"

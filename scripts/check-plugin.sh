@@ -27,19 +27,13 @@ printf '%s\n' "$dump" | grep -q '^Characteristics.*' || fail "has no file header
 characteristics=$(printf '%s\n' "$dump" | sed -n 's/^Characteristics[[:space:]]*0x\([0-9a-fA-F]*\).*/\1/p')
 [ $((0x${characteristics:-0} & 0x2000)) -ne 0 ] || fail "is not a DLL"
 
-dlls=$(printf '%s\n' "$dump" | sed -n 's/^[[:space:]]*DLL Name:[[:space:]]*//p')
-for name in $dlls; do
-  case $(printf '%s' "$name" | tr '[:lower:]' '[:upper:]') in
-    KERNEL32.DLL | USER32.DLL | ADVAPI32.DLL) ;;
-    *) fail "imports from $name" ;;
-  esac
+. "$(dirname "$0")/pe-read.sh"
+dlls=$(pe_import_dlls "$dump")
+for name in $(pe_foreign_dlls "$dlls"); do
+  fail "imports from $name"
 done
-names=$(printf '%s\n' "$dump" | awk '
-  /DLL Name:/ { inside = 1; next }
-  inside && NF == 0 { inside = 0 }
-  inside && $1 ~ /^[0-9a-fA-F]+$/ && $2 ~ /^[0-9]+$/ && NF >= 3 { print $3 }')
-heap=$(printf '%s\n' "$names" | grep -E -i \
-  '^(Heap[A-Za-z]*|GetProcessHeaps?|(Local|Virtual)(Re)?Alloc(Ex)?|GlobalReAlloc|(Local|Virtual)(Free|Lock|Unlock)|Global(Lock|Unlock)|RtlAllocateHeap|RtlReAllocateHeap|CoTaskMemAlloc|SysAllocString[A-Za-z]*|malloc|calloc|realloc|free|_?strdup|_Znw[jm]|_Zna[jm])$' || true)
+# NSIS's interface hands strings over in GlobalAlloc blocks.
+heap=$(pe_heap_imports "$dump" GlobalAlloc GlobalFree)
 [ -z "$heap" ] || fail "imports heap functions:" $heap
 
 # The export table's name rows: "[Ordinal/Name Pointer] Table" lists
@@ -51,10 +45,7 @@ exported=$(printf '%s\n' "$dump" | awk '
 wanted=$(printf '%s\n' $exports | LC_ALL=C sort | tr '\n' ' ')
 [ "$exported" = "$wanted" ] || fail "exports \"$exported\", not \"$wanted\""
 
-le() {
-  od -An -v -tu1 -j "$1" -N "$2" "$dll" |
-    awk 'BEGIN { m = 1 } { for (f = 1; f <= NF; f++) { v += $f * m; m *= 256 } } END { print v + 0 }'
-}
+le() { pe_number "$dll" "$1" "$2"; }
 pe=$(le 60 4)
 if [ "$(le "$pe" 4)" -ne 17744 ]; then
   fail "has no PE signature"

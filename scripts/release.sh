@@ -79,27 +79,20 @@ contents=(
   "build/windows-i686/tools/install-log.exe|install-log.exe|install-log, Windows console"
   "scripts/sign.sh|sign.sh|Authenticode signing on Linux (needs osslsigncode)"
 )
-# The NSIS include: the file scripts include, and its parts.
-if [ -d installer/nsis ]; then
-  while IFS= read -r file; do
-    case $file in
-      */uninstaller.nsh) what="the NSIS include for installer scripts" ;;
-      *) what="a part of the NSIS include" ;;
-    esac
-    contents+=("$file|${file#installer/}|$what")
-  done < <(find installer/nsis -type f | LC_ALL=C sort)
-fi
-# The example installer with its payload: makensis example/example.nsi builds
-# it in the release folder as it stands.
-if [ -d installer/example ]; then
-  while IFS= read -r file; do
-    case $file in
-      */example.nsi) what="an example NSIS installer script" ;;
-      *) what="the example's payload" ;;
-    esac
-    contents+=("$file|${file#installer/}|$what")
-  done < <(find installer/example -type f | LC_ALL=C sort)
-fi
+# The NSIS include (the file scripts include, and its parts) and the example
+# installer with its payload: makensis example/example.nsi builds it in the
+# release folder as it stands.
+while IFS= read -r file; do
+  case $file in
+    */uninstaller.nsh) what="the NSIS include for installer scripts" ;;
+    installer/nsis/*) what="a part of the NSIS include" ;;
+    */example.nsi) what="an example NSIS installer script" ;;
+    *) what="the example's payload" ;;
+  esac
+  contents+=("$file|${file#installer/}|$what")
+done < <(for folder in installer/nsis installer/example; do
+           [ ! -d "$folder" ] || find "$folder" -type f | LC_ALL=C sort
+         done)
 name=uninstaller-$version
 dist=$root/dist
 out=$dist/$name

@@ -26,6 +26,14 @@ std::u16string Text(const WCHAR* units) {
   return text;
 }
 
+// A path or folder in UTF-16, the verdict on it and the bytes it gives.
+struct WideCase {
+  const char* what;
+  std::u16string text;
+  PathVerdict verdict;
+  int bytes;
+};
+
 struct PathCase {
   const char* what;
   std::string path;
@@ -89,12 +97,7 @@ TEST(InstallerPaths, DoubleByteCharactersAreReadWhole) {
 }
 
 TEST(InstallerPaths, APathInUtf16MustHaveAnExactAnsiForm) {
-  struct {
-    const char* what;
-    std::u16string path;
-    PathVerdict verdict;
-    int bytes;
-  } cases[] = {
+  const WideCase cases[] = {
       {"accents 1252 has", u"C:\\Apps\\Demo\\Caf\u00e9 cr\u00e8me.txt", kPathLogged, 27},
       {"a letter 1252 lacks", u"C:\\Apps\\Demo\\\u03a9mega.txt", kPathNoExactForm, 0},
       {"a best-fit stand-in", u"C:\\Apps\\Demo\\\uff24emo.txt", kPathNoExactForm, 0},
@@ -104,7 +107,7 @@ TEST(InstallerPaths, APathInUtf16MustHaveAnExactAnsiForm) {
   std::vector<WCHAR> folder = Wide(u"C:\\Apps\\Demo");
   for (const auto& c : cases) {
     int bytes = -1;
-    EXPECT_EQ(JudgeWidePath(sim::Machine::Ops(), folder.data(), Wide(c.path).data(),
+    EXPECT_EQ(JudgeWidePath(sim::Machine::Ops(), folder.data(), Wide(c.text).data(),
                             kBelowInstallFolder, &bytes),
               c.verdict)
         << c.what;
@@ -115,12 +118,7 @@ TEST(InstallerPaths, APathInUtf16MustHaveAnExactAnsiForm) {
 TEST(InstallerPaths, TheInstallFolderIsNoRootAndHoldsTheUninstallerWithinTheLimit) {
   const std::u16string stem = u"C:\\Program Files\\";
   const int room = 259 - static_cast<int>(stem.size() + std::u16string(u"\\Uninstall.exe").size());
-  struct {
-    const char* what;
-    std::u16string folder;
-    PathVerdict verdict;
-    int bytes;
-  } cases[] = {
+  const WideCase cases[] = {
       {"a folder", u"C:\\Apps\\Demo", kPathLogged, 26},
       {"with a trailing backslash", u"C:\\Apps\\Demo\\", kPathLogged, 26},
       {"a drive's root", u"C:", kPathInDriveRoot, 0},
@@ -132,7 +130,7 @@ TEST(InstallerPaths, TheInstallFolderIsNoRootAndHoldsTheUninstallerWithinTheLimi
   sim::Machine machine;
   for (const auto& c : cases) {
     int bytes = -1;
-    PathVerdict verdict = JudgeInstallFolder(sim::Machine::Ops(), Wide(c.folder).data(), &bytes);
+    PathVerdict verdict = JudgeInstallFolder(sim::Machine::Ops(), Wide(c.text).data(), &bytes);
     EXPECT_EQ(verdict, c.verdict) << c.what;
     if (verdict != kPathInDriveRoot) {
       EXPECT_EQ(bytes, c.bytes) << c.what;
