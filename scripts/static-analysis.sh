@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Static analysis of the sources: clang-tidy over the shipped code (uninstall/
-# and the Win32 binding in platform/), cppcheck over uninstall/ and platform/
-# (the simulated Windows included). Fails on any finding. Configures the host
+# Static analysis of the sources: clang-tidy over the shipped code (uninstall/,
+# the Win32 binding in platform/ and the NSIS plugin in installer/plugin/),
+# cppcheck over those folders (the simulated Windows included). Fails on any finding. Configures the host
 # and clang builds when they have no compile_commands.json yet.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,8 +17,9 @@ product=(uninstall/*.cpp)
 echo "static-analysis: clang-tidy on ${#product[@]} files of uninstall/ (build/host)"
 clang-tidy --quiet -p build/host "${product[@]}" || status=1
 
-binding=(platform/win32_*.cpp)
-echo "static-analysis: clang-tidy on ${#binding[@]} files of platform/ (build/windows-i686-clang)"
+binding=(platform/win32_*.cpp installer/plugin/*.cpp)
+echo "static-analysis: clang-tidy on ${#binding[@]} files of platform/ and installer/plugin/" \
+     "(build/windows-i686-clang)"
 clang-tidy --quiet -p build/windows-i686-clang "${binding[@]}" || status=1
 
 # cppcheck. Suppressed, and why:
@@ -31,14 +32,14 @@ clang-tidy --quiet -p build/windows-i686-clang "${binding[@]}" || status=1
 #   selfAssignment in sim_process.cpp: a deliberate write that proves the command
 #                       line writable, as CreateProcessA requires
 #   knownConditionTrueFalse in sim_text.cpp: a false positive (flag loop, then width digits)
-echo "static-analysis: cppcheck on uninstall/ and platform/"
+echo "static-analysis: cppcheck on uninstall/, platform/ and installer/plugin/"
 cppcheck --quiet --error-exitcode=1 --std=c++17 --language=c++ --inline-suppr \
   --enable=warning,style,performance,portability -I . \
   --suppress=cstyleCast --suppress=useStlAlgorithm --suppress=unusedStructMember \
   --suppress=missingIncludeSystem --suppress=constParameter \
   --suppress=selfAssignment:platform/sim/sim_process.cpp \
   --suppress=knownConditionTrueFalse:platform/sim/sim_text.cpp \
-  uninstall platform || status=1
+  uninstall platform installer/plugin || status=1
 
 if [ "$status" -ne 0 ]; then
   echo "static-analysis: findings above" >&2

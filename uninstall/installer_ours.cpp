@@ -108,7 +108,10 @@ bool FindStringTable(const WindowsOps& os, const VersionBlock& root, VersionBloc
   DWORD pair = static_cast<DWORD>(Word(root.start, translation.value)) << 16 |
                Word(root.start, translation.value + 2);
   WCHAR key[8];
-  for (int i = 7; i >= 0; --i, pair >>= 4) key[i] = static_cast<WCHAR>("0123456789ABCDEF"[pair & 15]);
+  for (int i = 7; i >= 0; --i, pair >>= 4) {
+    DWORD digit = pair & 15;
+    key[i] = static_cast<WCHAR>(digit < 10 ? '0' + digit : 'A' + digit - 10);
+  }
   VersionBlock strings;
   return FindChild(os, root, "StringFileInfo", nullptr, 0, &strings) &&
          FindChild(os, strings, nullptr, key, 8, table);

@@ -53,13 +53,21 @@ void StartCall(PluginCall* call, NsisStackEntry** stackTop, int stringSize, int 
   }
 }
 
-void PushAscii(NsisStack* stack, const char* text) {
-  WCHAR wide[32];
+// The words and outcomes the plugin gives (its own constants, all shorter
+// than 16 letters), in UTF-16 for NSIS.
+struct AsciiWord {
+  WCHAR units[16];
+};
+
+AsciiWord Word(const char* text) {
+  AsciiWord word;
   int i = 0;
-  for (; text[i] != '\0' && i < 31; ++i) wide[i] = static_cast<WCHAR>(text[i]);
-  wide[i] = 0;
-  PushText(stack, wide);
+  for (; text[i] != '\0'; ++i) word.units[i] = static_cast<WCHAR>(text[i]);
+  word.units[i] = 0;
+  return word;
 }
+
+void PushAscii(NsisStack* stack, const char* text) { PushText(stack, Word(text).units); }
 
 // The verdict's word on top, its detail below it.
 void PushVerdict(PluginCall* call, PathVerdict verdict, int bytes) {
@@ -68,7 +76,8 @@ void PushVerdict(PluginCall* call, PathVerdict verdict, int bytes) {
   } else if (verdict == kPathNoExactForm) {
     PushNumber(&call->stack, static_cast<long>(call->os.GetACP()));
   } else {
-    PushAscii(&call->stack, "");
+    const WCHAR none[] = {0};
+    PushText(&call->stack, none);
   }
   PushAscii(&call->stack, kVerdictWords[verdict]);
 }
@@ -105,11 +114,7 @@ struct Reports {
 
 void ReportLeftOut(void* context, PathVerdict why, const char* line) {
   auto* reports = static_cast<Reports*>(context);
-  WCHAR word[16];
-  int i = 0;
-  for (; kVerdictWords[why][i] != '\0'; ++i) word[i] = static_cast<WCHAR>(kVerdictWords[why][i]);
-  word[i] = 0;
-  ListText(&reports->call->stack, word);
+  ListText(&reports->call->stack, Word(kVerdictWords[why]).units);
   ListAnsi(reports->call, line);
   ++reports->count;
 }
