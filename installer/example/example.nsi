@@ -9,8 +9,8 @@
 ; Install silently with DemoSetup.exe /S /D=C:\Program Files\Démo Quevarin
 ;
 ; makensis works in the folder of this script: paths are relative to it. The
-; include finds Uninstall.exe and install-log in a release folder and in the
-; sources' build folder.
+; include finds Uninstall.exe, install-log and its plugin UninstallerRules.dll
+; in a release folder and in the sources' build folder.
 Unicode true
 
 ; Every define the include reads comes before it.

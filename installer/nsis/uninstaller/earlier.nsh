@@ -45,6 +45,30 @@ Function UninstallerCheckEarlier
   Pop $0
 FunctionEnd
 
+; Tells in the details why a line of the earlier log was left out: the
+; plugin's verdict on top of the stack, the line below it.
+Function UninstallerLeftOut
+  Exch $0      ; the verdict
+  Exch
+  Exch $1      ; the line
+  ${If} $0 == "long"
+    StrCpy $0 "it is longer than the ${UNINSTALLER_LINE_MAX} bytes the uninstaller reads"
+  ${ElseIf} $0 == "notaswritten"
+    StrCpy $0 "it does not read back as written in the ANSI code page"
+  ${ElseIf} $0 == "notwhole"
+    StrCpy $0 "it shares its line with more, split by a character that ends a line for the uninstaller"
+  ${ElseIf} $0 == "wildcard"
+    StrCpy $0 "it holds a character that no file name has"
+  ${ElseIf} $0 == "uninstaller"
+    StrCpy $0 "the uninstaller and its log are not logged"
+  ${Else}
+    StrCpy $0 "it lies outside $INSTDIR and the shortcut folders"
+  ${EndIf}
+  DetailPrint "Left out of the new log, as $0: $1"
+  Pop $1
+  Pop $0
+FunctionEnd
+
 ; The earlier log's lines that this install did not write go into the new
 ; log, so that the uninstall removes the files of every version, but only
 ; those that name what that install put in place, below $INSTDIR or
@@ -79,22 +103,7 @@ Function UninstallerCarryPrevious
   Pop $0       ; done, full, failed or unreadable
   Pop $1       ; how many were left out
   ${For} $2 1 $1
-    Pop $3
-    Pop $4
-    ${If} $3 == "long"
-      StrCpy $3 "it is longer than the ${UNINSTALLER_LINE_MAX} bytes the uninstaller reads"
-    ${ElseIf} $3 == "notaswritten"
-      StrCpy $3 "it does not read back as written in the ANSI code page"
-    ${ElseIf} $3 == "notwhole"
-      StrCpy $3 "it shares its line with more, split by a character that ends a line for the uninstaller"
-    ${ElseIf} $3 == "wildcard"
-      StrCpy $3 "it holds a character that no file name has"
-    ${ElseIf} $3 == "uninstaller"
-      StrCpy $3 "the uninstaller and its log are not logged"
-    ${Else}
-      StrCpy $3 "it lies outside $INSTDIR and the shortcut folders"
-    ${EndIf}
-    DetailPrint "Left out of the new log, as $3: $4"
+    Call UninstallerLeftOut
   ${Next}
   ${If} $0 != "done"
     Push "The lines of the earlier install's log (${UNINSTALLER_LOG_NAME}) could not be carried into the new one ($0)."

@@ -99,6 +99,25 @@ Function UninstallerEntryNamesFolder
   Exch $0
 FunctionEnd
 
+; The settings key, when the program has one: created empty (HKCU, the
+; 32-bit view, KEY_WRITE | KEY_WOW64_32KEY), for the program to keep its
+; settings in.
+Function UninstallerWriteSettingsKey
+  !ifdef UNINSTALLER_SETTINGS_KEY
+  Push $0
+  Push $1
+  Push $2
+  StrCpy $0 "${UNINSTALLER_SETTINGS_KEY}\$UninstallerKey"
+  System::Call "advapi32::RegCreateKeyExW(p 0x80000001, w r0, i 0, p 0, i 0, i 0x20206, p 0, *p .r1, p 0) i .r2"
+  ${If} $2 = 0
+    System::Call "advapi32::RegCloseKey(p r1)"
+  ${EndIf}
+  Pop $2
+  Pop $1
+  Pop $0
+  !endif
+FunctionEnd
+
 ; The uninstall entry, rewritten whole, and the settings key when the
 ; program has one. Every value goes with the key when the uninstaller
 ; deletes it; the entry has no subkeys.
@@ -152,16 +171,8 @@ Function UninstallerWriteKeys
   ; Local time: day, month, year (the rest unused).
   ${GetTime} "" "L" $0 $1 $2 $4 $4 $4 $4
   WriteRegStr HKLM $3 "InstallDate" "$2$1$0"
-  !ifdef UNINSTALLER_SETTINGS_KEY
-    ; HKEY_CURRENT_USER, KEY_WRITE | KEY_WOW64_32KEY: created empty, for the
-    ; program to keep its settings in.
-    StrCpy $0 "${UNINSTALLER_SETTINGS_KEY}\$UninstallerKey"
-    System::Call "advapi32::RegCreateKeyExW(p 0x80000001, w r0, i 0, p 0, i 0, i 0x20206, p 0, *p .r1, p 0) i .r2"
-    ${If} $2 = 0
-      System::Call "advapi32::RegCloseKey(p r1)"
-    ${EndIf}
-  !endif
   SetRegView lastused
+  Call UninstallerWriteSettingsKey
   Pop $4
   Pop $3
   Pop $2

@@ -11,23 +11,21 @@
 ; written: the earlier one still names its folder. An entry whose
 ; uninstaller is gone has nothing left to run.
 
-; Runs the command line on the stack in a job object and waits until every
-; process of the job has ended: the uninstaller and the removal script it
-; starts, which the job holds too. Returns the first process's exit code,
-; "" when it could not start.
-Function UninstallerRunToTheEnd
-  Exch $0
+Var UninstallerJob         ; the job object the earlier uninstaller runs in
+Var UninstallerProcess     ; that uninstaller's process, 0 when it did not start
+Var UninstallerInJob       ; 1 when the job holds it (and what it starts)
+
+; Starts the command line on the stack suspended, puts the process into a
+; new job object and lets it run; the job then holds every process it
+; starts too: the uninstaller's removal script.
+Function UninstallerStartInJob
+  Exch $0      ; the command line
   Push $1
   Push $2
   Push $3
   Push $4
-  Push $5
-  Push $6
-  Push $7
-  Push $8
-  Push $9
-  StrCpy $9 $0
-  System::Call "kernel32::CreateJobObjectW(p 0, p 0) p .r5"
+  System::Call "kernel32::CreateJobObjectW(p 0, p 0) p .s"
+  Pop $UninstallerJob
   System::Alloc 68
   Pop $1
   System::Call "*$1(i 68)"    ; STARTUPINFOW.cb
@@ -40,56 +38,84 @@ Function UninstallerRunToTheEnd
     System::Call "kernel32::CreateProcessW(p 0, w r0, p 0, p 0, i 0, i 0x4, p 0, w r3, p r1, p r2) i .r4"
   ${EndIf}
   System::Free $1
-  StrCpy $0 ""
+  StrCpy $UninstallerProcess 0
+  StrCpy $UninstallerInJob 0
   ${If} $4 <> 0
     System::Call "*$2(p .r3, p .r4, i, i)"
-    System::Call "kernel32::AssignProcessToJobObject(p r5, p r3) i .r6"
+    StrCpy $UninstallerProcess $3
+    System::Call "kernel32::AssignProcessToJobObject(p $UninstallerJob, p r3) i .r1"
+    ${IfThen} $1 <> 0 ${|} StrCpy $UninstallerInJob 1 ${|}
     System::Call "kernel32::ResumeThread(p r4)"
     System::Call "kernel32::CloseHandle(p r4)"
-    ; JOBOBJECT_BASIC_ACCOUNTING_INFORMATION: ActiveProcesses after four
-    ; times and two counts.
-    System::Alloc 48
-    Pop $4
-    IntOp $7 ${UNINSTALLER_PREVIOUS_TIMEOUT} * 10
-    ${Do}
-      ${If} $6 <> 0
-        System::Call "kernel32::QueryInformationJobObject(p r5, i 1, p r4, i 48, p 0) i .r8"
-        System::Call "*$4(l, l, l, l, i, i, i .r8)"
-      ${Else}
-        ; Not in the job: the uninstaller itself is all there is to wait for.
-        System::Call "kernel32::WaitForSingleObject(p r3, i 0) i .r8"
-        ${IfThen} $8 = 0 ${|} StrCpy $8 0 ${|}
-        ${IfThen} $8 = 0x102 ${|} StrCpy $8 1 ${|}
-      ${EndIf}
-      ${IfThen} $8 = 0 ${|} ${Break} ${|}
-      IntOp $7 $7 - 1
-      ${If} $7 < 0
-        ${If} $6 <> 0
-          System::Call "kernel32::TerminateJobObject(p r5, i 1)"
-        ${Else}
-          System::Call "kernel32::TerminateProcess(p r3, i 1)"
-        ${EndIf}
-        System::Free $4
-        Push "The uninstaller of the earlier version did not end within ${UNINSTALLER_PREVIOUS_TIMEOUT} seconds: $9$\r$\n$\r$\nUninstall the earlier version from the list of installed programs, then install again."
-        Call UninstallerFail
-      ${EndIf}
-      Sleep 100
-    ${Loop}
-    System::Free $4
-    System::Call "kernel32::GetExitCodeProcess(p r3, *i .r0)"
-    System::Call "kernel32::CloseHandle(p r3)"
   ${EndIf}
   System::Free $2
-  System::Call "kernel32::CloseHandle(p r5)"
-  Pop $9
-  Pop $8
-  Pop $7
-  Pop $6
-  Pop $5
   Pop $4
   Pop $3
   Pop $2
   Pop $1
+  Pop $0
+FunctionEnd
+
+; Waits until every process of the job has ended (or the uninstaller
+; itself, when Windows would not put it into the job). One still running
+; after UNINSTALLER_PREVIOUS_TIMEOUT seconds is ended, with the processes
+; of its job, and the install stops (the command line on the stack names it).
+Function UninstallerWaitForJob
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  ; JOBOBJECT_BASIC_ACCOUNTING_INFORMATION: ActiveProcesses after four
+  ; times and two counts.
+  System::Alloc 48
+  Pop $1
+  IntOp $2 ${UNINSTALLER_PREVIOUS_TIMEOUT} * 10
+  ${Do}
+    ${If} $UninstallerInJob = 1
+      System::Call "kernel32::QueryInformationJobObject(p $UninstallerJob, i 1, p r1, i 48, p 0) i .r3"
+      System::Call "*$1(l, l, l, l, i, i, i .r3)"
+    ${Else}
+      ; WAIT_TIMEOUT while it runs.
+      System::Call "kernel32::WaitForSingleObject(p $UninstallerProcess, i 0) i .r3"
+      ${IfThen} $3 = 0x102 ${|} StrCpy $3 1 ${|}
+    ${EndIf}
+    ${IfThen} $3 = 0 ${|} ${Break} ${|}
+    IntOp $2 $2 - 1
+    ${If} $2 < 0
+      ${If} $UninstallerInJob = 1
+        System::Call "kernel32::TerminateJobObject(p $UninstallerJob, i 1)"
+      ${Else}
+        System::Call "kernel32::TerminateProcess(p $UninstallerProcess, i 1)"
+      ${EndIf}
+      System::Free $1
+      Push "The uninstaller of the earlier version did not end within ${UNINSTALLER_PREVIOUS_TIMEOUT} seconds: $0$\r$\n$\r$\nUninstall the earlier version from the list of installed programs, then install again."
+      Call UninstallerFail
+    ${EndIf}
+    Sleep 100
+  ${Loop}
+  System::Free $1
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; Runs the command line on the stack in a job object and waits until every
+; process of the job has ended: the uninstaller and the removal script it
+; starts. Returns the first process's exit code, "" when it could not start.
+Function UninstallerRunToTheEnd
+  Exch $0
+  Push $0
+  Call UninstallerStartInJob
+  ${If} $UninstallerProcess P<> 0
+    Push $0
+    Call UninstallerWaitForJob
+    System::Call "kernel32::GetExitCodeProcess(p $UninstallerProcess, *i .r0)"
+    System::Call "kernel32::CloseHandle(p $UninstallerProcess)"
+  ${Else}
+    StrCpy $0 ""
+  ${EndIf}
+  System::Call "kernel32::CloseHandle(p $UninstallerJob)"
   Exch $0
 FunctionEnd
 
@@ -149,6 +175,29 @@ Function UninstallerNotPrevious
   Exch $0
 FunctionEnd
 
+; Replaces the earlier version's uninstaller on top of the stack, ours,
+; whose flags are below it, by this installer's when it would show a box in
+; /S or leave emptied folders, as one from before the configuration does.
+Function UninstallerReplaceBoxedPrevious
+  Exch $0      ; the exe
+  Exch
+  Exch $1      ; its flags
+  Push $2
+  Push $3
+  IntOp $2 ${UNINSTALLER_CONFIG_QUIET_SILENT} | ${UNINSTALLER_CONFIG_REMOVES_FOLDERS}
+  IntOp $3 $1 & $2
+  ${If} $1 = ${UNINSTALLER_OURS_UNCONFIGURED}
+  ${OrIf} $3 <> $2
+    DetailPrint "Replacing the earlier version's $0 by this one's, which removes it without a box"
+    StrCpy $UninstallerTarget $0
+    Call UninstallerPlaceExe
+  ${EndIf}
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
 ; Runs the earlier version's uninstaller (above), or stops the install.
 Function UninstallerRemovePrevious
   !ifdef UNINSTALLER_KEY_NAME
@@ -184,14 +233,9 @@ Function UninstallerRemovePrevious
     ${EndIf}
     UninstallerRules::OurUninstaller "$2"
     Pop $4
-    IntOp $1 ${UNINSTALLER_CONFIG_QUIET_SILENT} | ${UNINSTALLER_CONFIG_REMOVES_FOLDERS}
-    IntOp $0 $4 & $1
-    ${If} $4 = ${UNINSTALLER_OURS_UNCONFIGURED}
-    ${OrIf} $0 <> $1
-      DetailPrint "Replacing the earlier version's $2 by this one's, which removes it without a box"
-      StrCpy $UninstallerTarget $2
-      Call UninstallerPlaceExe
-    ${EndIf}
+    Push $4
+    Push $2
+    Call UninstallerReplaceBoxedPrevious
     DetailPrint "Removing the earlier version: $\"$2$\" /S"
     Push '"$2" /S'
     Call UninstallerRunToTheEnd
