@@ -14,7 +14,19 @@ NsisStackEntry* NewEntry(const NsisStack& stack, const WCHAR* text) {
   return entry;
 }
 
+// Nothing is held between calls that the end of the installer must free.
+UINT_PTR __cdecl OnPluginMessage(int) { return 0; }
+
 }  // namespace
+
+void StayLoaded(void* extra, HMODULE module) {
+  auto* parameters = static_cast<NsisExtraParameters*>(extra);
+  if (parameters == nullptr || parameters->execFlags == nullptr ||
+      parameters->execFlags->pluginApiVersion < 0x00010000) {
+    return;
+  }
+  parameters->registerPluginCallback(module, OnPluginMessage);
+}
 
 NsisStack OpenNsisStack(NsisStackEntry** top, int stringSize) {
   NsisStack stack = {top, stringSize, top};

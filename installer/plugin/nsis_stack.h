@@ -15,10 +15,29 @@ struct NsisStackEntry {
 
 // A function NSIS calls as Plugin::Name, with its window, the size of its
 // strings (in units, the zero included), its variables, its stack and its
-// extra parameters: only the size and the stack serve here.
+// extra parameters: the size, the stack and the extra parameters serve here.
 #define NSIS_PLUGIN_FUNCTION(name)                                                  \
   extern "C" __declspec(dllexport) void __cdecl name(HWND, int stringSize, WCHAR*, \
-                                                     NsisStackEntry** stackTop, void*)
+                                                     NsisStackEntry** stackTop, void* extra)
+
+// Of the extra parameters: the installer's flags, whose eighth number is the
+// plugin interface's version (since NSIS 2.42), and the call that keeps a
+// plugin loaded until the installer ends, which NSIS otherwise unloads
+// after every call (on Wine that costs about a millisecond a call).
+struct NsisExecFlags {
+  int before[7];
+  int pluginApiVersion;  // 0x00010000 and up: RegisterPluginCallback is there
+};
+typedef UINT_PTR(__cdecl* NsisPluginCallback)(int message);
+struct NsisExtraParameters {
+  NsisExecFlags* execFlags;
+  int(WINAPI* executeCodeSegment)(int, HWND);
+  void(WINAPI* validateFilename)(WCHAR*);
+  int(WINAPI* registerPluginCallback)(HMODULE, NsisPluginCallback);
+};
+
+// Asks NSIS to keep module loaded between calls. Harmless when asked again.
+void StayLoaded(void* extra, HMODULE module);
 
 struct NsisStack {
   NsisStackEntry** top;

@@ -42,8 +42,13 @@ struct PluginCall {
   bool whole;  // every argument fitted
 };
 
+// The plugin's own module, which NSIS keeps loaded once asked.
+HMODULE g_module;
+
 // Binds the operations and pops count arguments into g_arguments.
-void StartCall(PluginCall* call, NsisStackEntry** stackTop, int stringSize, int count) {
+void StartCall(PluginCall* call, NsisStackEntry** stackTop, int stringSize, void* extra,
+               int count) {
+  StayLoaded(extra, g_module);
   BindWin32Operations(&call->os);
   BindWin32InstallerOperations(&call->os);
   call->stack = OpenNsisStack(stackTop, stringSize);
@@ -128,12 +133,15 @@ bool ListWrittenPath(void* context, const char* path) {
 
 }  // namespace
 
-extern "C" BOOL WINAPI DllMainCRTStartup(HINSTANCE, DWORD, LPVOID) { return TRUE; }
+extern "C" BOOL WINAPI DllMainCRTStartup(HINSTANCE module, DWORD, LPVOID) {
+  g_module = module;
+  return TRUE;
+}
 
 // JudgeInstallFolder FOLDER: the verdict on $INSTDIR (JudgeInstallFolder).
 NSIS_PLUGIN_FUNCTION(JudgeInstallFolder) {
   PluginCall call;
-  StartCall(&call, stackTop, stringSize, 1);
+  StartCall(&call, stackTop, stringSize, extra, 1);
   int bytes = kTextUnits;
   PathVerdict verdict = call.whole ? JudgeInstallFolder(call.os, g_arguments[0], &bytes)
                                    : kPathTooLong;
@@ -143,7 +151,7 @@ NSIS_PLUGIN_FUNCTION(JudgeInstallFolder) {
 // JudgePath FOLDER PATH below|anywhere: the verdict on a path to log.
 NSIS_PLUGIN_FUNCTION(JudgePath) {
   PluginCall call;
-  StartCall(&call, stackTop, stringSize, 3);
+  StartCall(&call, stackTop, stringSize, extra, 3);
   PathPlace place = g_arguments[2][0] == 'b' ? kBelowInstallFolder : kAnywhere;
   int bytes = kTextUnits;
   PathVerdict verdict = call.whole
@@ -156,7 +164,7 @@ NSIS_PLUGIN_FUNCTION(JudgePath) {
 // exact ANSI form, which the uninstaller would refuse.
 NSIS_PLUGIN_FUNCTION(JudgeName) {
   PluginCall call;
-  StartCall(&call, stackTop, stringSize, 1);
+  StartCall(&call, stackTop, stringSize, extra, 1);
   bool exact = call.whole && ExactAnsiLength(call.os, g_arguments[0]) >= 0;
   PushVerdict(&call, exact ? kPathLogged : kPathNoExactForm, 0);
 }
@@ -164,7 +172,7 @@ NSIS_PLUGIN_FUNCTION(JudgeName) {
 // ProgramName PATH: the program name the main file gives, "" for none.
 NSIS_PLUGIN_FUNCTION(ProgramName) {
   PluginCall call;
-  StartCall(&call, stackTop, stringSize, 1);
+  StartCall(&call, stackTop, stringSize, extra, 1);
   WCHAR name[MAX_PATH];
   if (!call.whole || !ProgramNameOf(call.os, g_arguments[0], name, MAX_PATH)) name[0] = 0;
   PushText(&call.stack, name);
@@ -173,7 +181,7 @@ NSIS_PLUGIN_FUNCTION(ProgramName) {
 // LogProgramName LOG: the program name of an existing log's first line, "" for none.
 NSIS_PLUGIN_FUNCTION(LogProgramName) {
   PluginCall call;
-  StartCall(&call, stackTop, stringSize, 1);
+  StartCall(&call, stackTop, stringSize, extra, 1);
   char log[2 * MAX_PATH];
   WCHAR name[MAX_PATH];
   if (!call.whole || !Ansi(call, g_arguments[0], log) ||
@@ -186,7 +194,7 @@ NSIS_PLUGIN_FUNCTION(LogProgramName) {
 // SameName A B: 1 when Windows takes them for one name (case ignored), else 0.
 NSIS_PLUGIN_FUNCTION(SameName) {
   PluginCall call;
-  StartCall(&call, stackTop, stringSize, 2);
+  StartCall(&call, stackTop, stringSize, extra, 2);
   bool same = call.whole && call.os.CompareStringOrdinal(g_arguments[0], -1, g_arguments[1], -1,
                                                          TRUE) == CSTR_EQUAL;
   PushNumber(&call.stack, same ? 1 : 0);
@@ -195,7 +203,7 @@ NSIS_PLUGIN_FUNCTION(SameName) {
 // OurUninstaller EXE: its configuration's flags, -1 ours unconfigured, -2 not ours.
 NSIS_PLUGIN_FUNCTION(OurUninstaller) {
   PluginCall call;
-  StartCall(&call, stackTop, stringSize, 1);
+  StartCall(&call, stackTop, stringSize, extra, 1);
   char exe[2 * MAX_PATH];
   bool readable = call.whole && Ansi(call, g_arguments[0], exe);
   PushNumber(&call.stack, readable ? OurUninstallerFlags(call.os, exe) : kNotOurs);
@@ -207,7 +215,7 @@ NSIS_PLUGIN_FUNCTION(OurUninstaller) {
 // full, failed (a write) or unreadable (a log that would not open).
 NSIS_PLUGIN_FUNCTION(CarryEarlierLog) {
   PluginCall call;
-  StartCall(&call, stackTop, stringSize, 3 + kShortcutFoldersMax);
+  StartCall(&call, stackTop, stringSize, extra, 3 + kShortcutFoldersMax);
   char folders[1 + kShortcutFoldersMax][2 * MAX_PATH];
   EarlierPlaces places = {folders[0], {}, 0};
   bool placed = call.whole && Ansi(call, g_arguments[2], folders[0]);
@@ -238,7 +246,7 @@ NSIS_PLUGIN_FUNCTION(CarryEarlierLog) {
 // those the earlier log ("" for none) names kept. done, full or unreadable.
 NSIS_PLUGIN_FUNCTION(RollBack) {
   PluginCall call;
-  StartCall(&call, stackTop, stringSize, 3);
+  StartCall(&call, stackTop, stringSize, extra, 3);
   char folder[2 * MAX_PATH];
   bool placed = call.whole && Ansi(call, g_arguments[2], folder);
   HANDLE log = placed ? OpenLog(g_arguments[0], false) : INVALID_HANDLE_VALUE;
@@ -257,7 +265,7 @@ NSIS_PLUGIN_FUNCTION(RollBack) {
 // EstimatedSize LOG EXE: KiB of the logged files, the exe and the log.
 NSIS_PLUGIN_FUNCTION(EstimatedSize) {
   PluginCall call;
-  StartCall(&call, stackTop, stringSize, 2);
+  StartCall(&call, stackTop, stringSize, extra, 2);
   char log[2 * MAX_PATH];
   char exe[2 * MAX_PATH];
   DWORD size = 0;
@@ -275,7 +283,7 @@ NSIS_PLUGIN_FUNCTION(EstimatedSize) {
 // in the order to protect them (ForEachWrittenPath), then pushes their number.
 NSIS_PLUGIN_FUNCTION(WrittenPaths) {
   PluginCall call;
-  StartCall(&call, stackTop, stringSize, 2);
+  StartCall(&call, stackTop, stringSize, extra, 2);
   char folder[2 * MAX_PATH];
   Reports reports = {&call, 0};
   if (call.whole && Ansi(call, g_arguments[1], folder)) {
