@@ -4,6 +4,7 @@
 // removal reaches through a link into another folder.
 #include "uninstall/emptied_folders.h"
 
+#include "uninstall/characters.h"
 #include "uninstall/paths.h"
 #include "uninstall/text.h"
 
@@ -19,8 +20,11 @@ int FoldersBelow(const WindowsOps& os, const char* line, const char* installFold
 
   int count = 0;
   int start = ++i;
-  for (;; ++i) {
+  for (int size;; i += size) {
     char c = line[i];
+    size = CharacterSize(os, line + i);
+    // A lone lead byte at the end: the path is not whole.
+    if (size == 0 && c != '\0') return 0;
     if (c == '\\' || c == '\0') {
       // Empty, ".", ".." or ending in a dot or a space.
       if (i == start || line[i - 1] == '.' || line[i - 1] == ' ') return 0;
@@ -29,9 +33,6 @@ int FoldersBelow(const WindowsOps& os, const char* line, const char* installFold
       start = i + 1;
     } else if (c == '/' || c == ':') {
       return 0;
-    } else if (os.IsDBCSLeadByte(static_cast<BYTE>(c))) {
-      if (line[i + 1] == '\0') return 0;
-      ++i;
     }
   }
 }
