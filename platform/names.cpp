@@ -174,12 +174,14 @@ std::optional<std::string> Exactly(const CodePage& page, std::u16string_view cha
 
 }  // namespace
 
+std::size_t CharacterLength(const CodePage& page, std::string_view text, std::size_t i) {
+  bool pair = page.IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() &&
+              text[i + 1] != 0;
+  return pair ? 2 : 1;
+}
+
 void ReadPath(const CodePage& page, std::string_view path, PathParts* out) {
-  Read(path, [&](std::size_t i) {
-    bool pair = page.IsLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < path.size() &&
-                path[i + 1] != 0;
-    return i + (pair ? 2 : 1);
-  }, out);
+  Read(path, [&](std::size_t i) { return i + CharacterLength(page, path, i); }, out);
 }
 
 void ReadPath(std::u16string_view path, PathParts* out) {
@@ -228,9 +230,7 @@ std::u16string Widen(const CodePage& page, std::string_view bytes) {
   if (whole) return *whole;
   std::u16string wide;
   for (std::size_t i = 0; i < bytes.size();) {
-    bool pair = page.IsLeadByte(static_cast<unsigned char>(bytes[i])) && i + 1 < bytes.size() &&
-                bytes[i + 1] != 0;
-    std::size_t length = pair ? 2 : 1;
+    std::size_t length = CharacterLength(page, bytes, i);
     std::optional<std::u16string> one = page.Widen(bytes.substr(i, length));
     wide += one ? *one : std::u16string(1, u'\xFFFD');
     i += length;
@@ -331,8 +331,7 @@ std::vector<std::string> SplitKeyPath(const CodePage& page, std::string_view pat
   std::size_t start = 0;
   for (std::size_t i = 0; i <= path.size();) {
     if (i < path.size() && path[i] != '\\') {
-      bool pair = page.IsLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < path.size();
-      i += pair ? 2 : 1;
+      i += CharacterLength(page, path, i);
       continue;
     }
     if (i > start) parts.emplace_back(path.substr(start, i - start));
