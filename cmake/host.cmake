@@ -22,6 +22,9 @@ file(GLOB HOST_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/host/*.c
 # The conformance suite is shared with the Windows exe of tests/conformance.
 add_executable(host_tests ${HOST_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/tests/conformance/conformance_suite.cpp)
 target_compile_options(host_tests PRIVATE ${HOST_WARNINGS} ${HOST_SANITIZE})
+# The data files the tests read, such as the removal script's expected lines.
+target_compile_definitions(host_tests PRIVATE
+    UNINSTALLER_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/support")
 target_link_libraries(host_tests PRIVATE uninstall_core sim_windows GTest::gtest GTest::gtest_main)
 gtest_discover_tests(host_tests DISCOVERY_TIMEOUT 60)
 
