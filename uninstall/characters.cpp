@@ -7,8 +7,8 @@ int CharacterSize(const WindowsOps& os, const char* text) {
   return text[1] != '\0' ? 2 : 0;
 }
 
-bool IsWholeText(const WindowsOps& os, const char* text) {
+const char* FindCharacter(const WindowsOps& os, const char* text, char value) {
   int size;
-  while ((size = CharacterSize(os, text)) != 0) text += size;
-  return *text == '\0';
+  while ((size = CharacterSize(os, text)) != 0 && (size == 2 || *text != value)) text += size;
+  return text;
 }

@@ -1,5 +1,7 @@
 // The characters of a text in the system's ANSI code page: the one walk that
-// every stage takes over a path, a key path or the command line. In a
+// every stage takes over a path, a key path or the command line, a step at a
+// time (CharacterSize) or to the next character it looks for
+// (FindCharacter, which steps with CharacterSize). In a
 // double-byte code page (932, 936, 949, 950) a lead byte and the byte after
 // it are one character, and that second byte may be 0x5C, which is then no
 // backslash.
@@ -20,8 +22,15 @@
 // end: at the terminating zero, and at a lead byte right before it.
 int CharacterSize(const WindowsOps& os, const char* text);
 
+// The first character of text that is the single-byte character value,
+// else where the characters end: the terminating zero, or a lead byte
+// alone before it.
+const char* FindCharacter(const WindowsOps& os, const char* text, char value);
+
 // Whether the characters of text reach its terminating zero: no lead byte
 // stands alone before it.
-bool IsWholeText(const WindowsOps& os, const char* text);
+inline bool IsWholeText(const WindowsOps& os, const char* text) {
+  return *FindCharacter(os, text, '\0') == '\0';
+}
 
 #endif  // UNINSTALL_CHARACTERS_H

@@ -10,9 +10,7 @@ const char* SkipProgramName(const WindowsOps& os, const char* commandLine) {
   if (*p == '"') {
     // The quoted name reaches to the next quote, found by characters: the
     // second byte of a double-byte character is never taken for it.
-    ++p;
-    int size;
-    while ((size = CharacterSize(os, p)) != 0 && *p != '"') p += size;
+    p = FindCharacter(os, p + 1, '"');
     // The closing quote belongs to the name; without one the name reaches to
     // the end of the text, a lone lead byte there included.
     if (*p != '\0') ++p;

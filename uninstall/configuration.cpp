@@ -167,8 +167,10 @@ bool ReadRecords(const WindowsOps& os, const WCHAR* words, DWORD units, WORD uiL
 }
 
 // Every name in the ANSI code page, exactly, into the store, which has room
-// for all of them at two bytes a unit; then the names into config.
-bool ConvertNames(const WindowsOps& os, const Records& found, Configuration* config) {
+// for all of them at two bytes a unit; then the names into config, the
+// values when the author gave their own settings key or values.
+bool ConvertNames(const WindowsOps& os, const Records& found, bool ownSettings,
+                  Configuration* config) {
   const char* converted[kNameSlots] = {};
   int used = 0;
   for (int slot = 0; slot < kNameSlots; ++slot) {
@@ -184,7 +186,7 @@ bool ConvertNames(const WindowsOps& os, const Records& found, Configuration* con
   config->keyName = converted[kKeyNameSlot];
   if (converted[kSettingsKeySlot] != nullptr) config->settingsParent = converted[kSettingsKeySlot];
   // An author's settings key has the author's values, or none.
-  if (found.names[kSettingsKeySlot] != nullptr || found.valueCount > 0) {
+  if (ownSettings) {
     config->settingsValueCount = found.valueCount;
     for (int i = 0; i < found.valueCount; ++i) {
       config->settingsValues[i] = converted[kFirstValueSlot + i];
@@ -209,7 +211,7 @@ bool Parse(const WindowsOps& os, const BYTE* data, DWORD size, WORD uiLanguage,
   }
   bool ownSettings = found.names[kSettingsKeySlot] != nullptr || found.valueCount > 0;
   if ((flags & kConfigNoSettingsKey) && ownSettings) return false;
-  if (!ConvertNames(os, found, config)) return false;
+  if (!ConvertNames(os, found, ownSettings, config)) return false;
   config->flags = flags;
   config->present = true;
   return true;

@@ -7,9 +7,8 @@
 
 int FindLastCharacter(const WindowsOps& os, const char* text, char value) {
   int found = -1;
-  int size;
-  for (int i = 0; (size = CharacterSize(os, text + i)) != 0; i += size) {
-    if (size == 1 && text[i] == value) found = i;
+  for (const char* p = text; *(p = FindCharacter(os, p, value)) == value; ++p) {
+    found = static_cast<int>(p - text);
   }
   return found;
 }
@@ -29,9 +28,7 @@ bool IsFullPath(const WindowsOps& os, const char* path) {
   const char* server = path + 2;
   if (server[0] == '\0' || server[0] == '\\') return false;
   if ((server[0] == '.' || server[0] == '?') && server[1] == '\\') return false;
-  const char* separator = server;
-  // The path is whole: every step moves on.
-  while (*separator != '\0' && *separator != '\\') separator += CharacterSize(os, separator);
+  const char* separator = FindCharacter(os, server, '\\');
   return separator[0] == '\\' && separator[1] != '\0' && separator[1] != '\\';
 }
 

@@ -49,15 +49,13 @@ bool IsLink(const WindowsOps& os, HKEY root, const char* path) {
 bool PassesThroughLink(const WindowsOps& os, HKEY root, const char* path) {
   char prefix[kKeyPathSize];
   CopyText(prefix, sizeof prefix, path);
-  for (int i = 0, size;; i += size) {
-    char c = prefix[i];
-    size = CharacterSize(os, prefix + i);
-    if (c == '\\' || size == 0) {
-      prefix[i] = '\0';
-      if (IsLink(os, root, prefix)) return true;
-      if (size == 0) return c != '\0';
-      prefix[i] = c;
-    }
+  for (int end = 0;; ++end) {
+    end = static_cast<int>(FindCharacter(os, prefix + end, '\\') - prefix);
+    char c = prefix[end];
+    prefix[end] = '\0';
+    if (IsLink(os, root, prefix)) return true;
+    if (c != '\\') return c != '\0';
+    prefix[end] = c;
   }
 }
 

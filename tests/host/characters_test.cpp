@@ -67,6 +67,35 @@ TEST(CharacterWalk, ALoneLeadByteBeforeTheEndIsNoCharacter) {
   }
 }
 
+struct FindCase {
+  UINT codePage;
+  std::string text;
+  char value;
+  int at;  // where FindCharacter stops
+};
+
+const FindCase kFindCases[] = {
+    {932, "C:\\a", '\\', 2},
+    {932, "\x95\x5C\\", '\\', 2},     // the pair's 0x5C is no backslash
+    {932, "\x95\x5C", '\\', 2},        // none: the zero
+    {932, "a\x95", '\\', 1},            // none before the lone lead byte: it
+    {932, "\x95\"\"", '"', 2},          // 0x95 takes the first quote along
+    {936, "\xD5\x5C\xFE\\", '\\', 4},  // 0xFE takes the backslash along: none
+    {936, "\xD5\x5C.", '.', 2},
+    {1252, "\x95\\", '\\', 1},
+    {932, "abc", '\0', 3},              // the zero is never a character
+};
+
+TEST(CharacterWalk, FindCharacterStopsAtTheValueOrWhereTheCharactersEnd) {
+  for (const FindCase& c : kFindCases) {
+    sim::Machine machine;
+    machine.SetCodePages(c.codePage, c.codePage == 1252 ? 850 : c.codePage);
+    std::vector<char> text = Exact(c.text);
+    EXPECT_EQ(FindCharacter(sim::Machine::Ops(), text.data(), c.value) - text.data(), c.at)
+        << c.codePage << " " << c.text;
+  }
+}
+
 // A lead byte of each double-byte code page the tests run under.
 struct LoneLead {
   UINT codePage;
