@@ -78,7 +78,7 @@ const FindCase kFindCases[] = {
     {932, "C:\\a", '\\', 2},
     {932, "\x95\x5C\\", '\\', 2},     // the pair's 0x5C is no backslash
     {932, "\x95\x5C", '\\', 2},        // none: the zero
-    {932, "a\x95", '\\', 1},            // none before the lone lead byte: it
+    {932, "a\x95", '\\', 1},            // the lone lead byte ends the characters
     {932, "\x95\"\"", '"', 2},          // 0x95 takes the first quote along
     {936, "\xD5\x5C\xFE\\", '\\', 4},  // 0xFE takes the backslash along: none
     {936, "\xD5\x5C.", '.', 2},
