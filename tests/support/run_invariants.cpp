@@ -173,7 +173,7 @@ struct RunFacts {
   std::vector<long> stage6Failed;  // its failed reads, counted from its first read
   std::string programName;
   bool nameFound;
-  std::string sequence;  // the boxes shown, a letter each (BoxLetter)
+  std::string sequence;  // the boxes shown, a letter each: E, C, R, L, K, ? (ReadBoxes)
   int firstAnswer = 0;   // the first box's answer
 };
 
