@@ -11,20 +11,9 @@ set(UNINSTALL_CORE_OPTIONS ${HOST_WARNINGS} ${HOST_SANITIZE})
 set(UNINSTALL_CORE_LINK ${HOST_SANITIZE})
 include(${CMAKE_SOURCE_DIR}/cmake/core.cmake)
 
-# The host's code-page converter and Windows' name rules, which the simulated
-# Windows and install-log share.
-add_library(host_platform STATIC ${HOST_PLATFORM_SOURCES})
-target_include_directories(host_platform PUBLIC ${CMAKE_SOURCE_DIR})
-target_compile_options(host_platform PRIVATE ${HOST_WARNINGS} ${HOST_SANITIZE})
-target_link_options(host_platform PUBLIC ${HOST_SANITIZE})
-
-# The simulated Windows converts code pages with the host's converter.
-file(GLOB SIM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/sim/*.cpp)
-add_library(sim_windows STATIC ${SIM_SOURCES})
-target_include_directories(sim_windows PUBLIC ${CMAKE_SOURCE_DIR})
-target_compile_options(sim_windows PRIVATE ${HOST_WARNINGS} ${HOST_SANITIZE})
-target_link_options(sim_windows PUBLIC ${HOST_SANITIZE})
-target_link_libraries(sim_windows PUBLIC host_platform)
+set(SIM_WINDOWS_OPTIONS ${HOST_WARNINGS} ${HOST_SANITIZE})
+set(SIM_WINDOWS_LINK ${HOST_SANITIZE})
+include(${CMAKE_SOURCE_DIR}/cmake/sim.cmake)
 
 # The reference model, the run's invariants and the shared test data, which
 # the fuzz targets use too, are in tests/support.
@@ -33,6 +22,9 @@ file(GLOB HOST_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/host/*.c
 # The conformance suite is shared with the Windows exe of tests/conformance.
 add_executable(host_tests ${HOST_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/tests/conformance/conformance_suite.cpp)
 target_compile_options(host_tests PRIVATE ${HOST_WARNINGS} ${HOST_SANITIZE})
+# The data files the tests read, such as the removal script's expected lines.
+target_compile_definitions(host_tests PRIVATE
+    UNINSTALLER_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/support")
 target_link_libraries(host_tests PRIVATE uninstall_core sim_windows GTest::gtest GTest::gtest_main)
 gtest_discover_tests(host_tests DISCOVERY_TIMEOUT 60)
 

@@ -75,6 +75,9 @@ else()
   endif()
   target_link_libraries(Uninstall PRIVATE kernel32 user32 advapi32)
   set_target_properties(Uninstall PROPERTIES LINKER_LANGUAGE CXX)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+    include(${CMAKE_SOURCE_DIR}/cmake/short-import-libs.cmake)
+  endif()
 
   # After every link, once: lld leaves the PE checksum at zero, so it is
   # written here (GNU ld computes it); then the finished image is checked:

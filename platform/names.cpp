@@ -33,49 +33,49 @@ bool IsPiece(std::basic_string_view<Char> text, Span span, const char* piece) {
   return true;
 }
 
-// The whole reading, for bytes and for UTF-16 alike: next(i) is the index of
-// the character after the one at i. Dots, spaces, colons and separators are
-// single units in both, and never the second byte of a character.
+// The reading of a path, for bytes and for UTF-16 alike: next(i) is the
+// index of the character after the one at i. Dots, spaces, colons and
+// separators are single units in both, and never the second byte of a
+// character.
+
+// The form and the root: where the names below the root begin.
 template <typename Char, typename Next>
-void Read(std::basic_string_view<Char> text, Next next, PathParts* out) {
-  out->form = PathForm::Relative;
-  out->root = Span();
-  out->names.clear();
-  out->endsWithSeparator = false;
-  out->lastPiece = Span();
+std::size_t ReadRoot(std::basic_string_view<Char> text, Next next, PathParts* out) {
   std::size_t size = text.size();
   auto at = [&](std::size_t i) { return i < size ? text[i] : Char(0); };
-
-  std::size_t from = 0;
   if (IsSeparator(at(0)) && IsSeparator(at(1))) {
     if ((at(2) == '.' || at(2) == '?') && (IsSeparator(at(3)) || size == 3)) {
       out->form = PathForm::Device;
-      from = std::min<std::size_t>(4, size);
+      std::size_t from = std::min<std::size_t>(4, size);
       out->root = {0, from};
-    } else {
-      // \\server\share: the server, its separators, the share.
-      out->form = PathForm::Unc;
-      std::size_t i = 2;
-      while (i < size && !IsSeparator(text[i])) i = next(i);
-      while (i < size && IsSeparator(text[i])) ++i;
-      while (i < size && !IsSeparator(text[i])) i = next(i);
-      out->root = {0, i};
-      from = i;
+      return from;
     }
-  } else if (IsSeparator(at(0))) {
+    // \\server\share: the server, its separators, the share.
+    out->form = PathForm::Unc;
+    std::size_t i = 2;
+    while (i < size && !IsSeparator(text[i])) i = next(i);
+    while (i < size && IsSeparator(text[i])) ++i;
+    while (i < size && !IsSeparator(text[i])) i = next(i);
+    out->root = {0, i};
+    return i;
+  }
+  if (IsSeparator(at(0))) {
     out->form = PathForm::Rooted;
   } else if (size >= 2 && text[1] == ':' && next(0) == 1) {
     out->form = IsSeparator(at(2)) ? PathForm::DriveAbsolute : PathForm::DriveRelative;
     out->root = {0, 2};
-    from = 2;
+    return 2;
   }
+  return 0;
+}
 
-  out->onlySpaces = size > 0 && std::all_of(text.begin(), text.end(), [](Char c) { return c == ' '; });
-  out->endsWithSeparator = size > from && IsSeparator(text[size - 1]);
-
-  // The pieces between separators, found by characters, each normalised as
-  // it ends: a piece that a separator follows has another after it, or ends
-  // the path with that separator.
+// The names from text[from] on, between separators, found by characters,
+// each normalised as it ends: a name that a separator follows has another
+// after it, or ends the path with that separator. The last name loses its
+// trailing dots and spaces unless a separator ends the path.
+template <typename Char, typename Next>
+void ReadNames(std::basic_string_view<Char> text, std::size_t from, Next next, PathParts* out) {
+  std::size_t size = text.size();
   bool separatorAtEnd = out->endsWithSeparator;
   std::size_t start = from;
   std::size_t lastStart = from;
@@ -115,6 +115,19 @@ void Read(std::basic_string_view<Char> text, Next next, PathParts* out) {
     }
   }
   out->endsWithSeparator = separatorAtEnd;
+}
+
+template <typename Char, typename Next>
+void Read(std::basic_string_view<Char> text, Next next, PathParts* out) {
+  // Field by field: the names keep their room, for a caller that reads many paths.
+  out->form = PathForm::Relative;
+  out->root = Span();
+  out->names.clear();
+  std::size_t from = ReadRoot(text, next, out);
+  out->onlySpaces = !text.empty() &&
+                    std::all_of(text.begin(), text.end(), [](Char c) { return c == ' '; });
+  out->endsWithSeparator = text.size() > from && IsSeparator(text[text.size() - 1]);
+  ReadNames(text, from, next, out);
 }
 
 bool SameAscii(std::u16string_view text, const char* word) {
@@ -174,12 +187,14 @@ std::optional<std::string> Exactly(const CodePage& page, std::u16string_view cha
 
 }  // namespace
 
+std::size_t CharacterLength(const CodePage& page, std::string_view text, std::size_t i) {
+  bool pair = page.IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() &&
+              text[i + 1] != 0;
+  return pair ? 2 : 1;
+}
+
 void ReadPath(const CodePage& page, std::string_view path, PathParts* out) {
-  Read(path, [&](std::size_t i) {
-    bool pair = page.IsLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < path.size() &&
-                path[i + 1] != 0;
-    return i + (pair ? 2 : 1);
-  }, out);
+  Read(path, [&](std::size_t i) { return i + CharacterLength(page, path, i); }, out);
 }
 
 void ReadPath(std::u16string_view path, PathParts* out) {
@@ -228,9 +243,7 @@ std::u16string Widen(const CodePage& page, std::string_view bytes) {
   if (whole) return *whole;
   std::u16string wide;
   for (std::size_t i = 0; i < bytes.size();) {
-    bool pair = page.IsLeadByte(static_cast<unsigned char>(bytes[i])) && i + 1 < bytes.size() &&
-                bytes[i + 1] != 0;
-    std::size_t length = pair ? 2 : 1;
+    std::size_t length = CharacterLength(page, bytes, i);
     std::optional<std::u16string> one = page.Widen(bytes.substr(i, length));
     wide += one ? *one : std::u16string(1, u'\xFFFD');
     i += length;
@@ -331,8 +344,7 @@ std::vector<std::string> SplitKeyPath(const CodePage& page, std::string_view pat
   std::size_t start = 0;
   for (std::size_t i = 0; i <= path.size();) {
     if (i < path.size() && path[i] != '\\') {
-      bool pair = page.IsLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < path.size();
-      i += pair ? 2 : 1;
+      i += CharacterLength(page, path, i);
       continue;
     }
     if (i > start) parts.emplace_back(path.substr(start, i - start));

@@ -53,9 +53,14 @@ struct PathParts {
   bool onlySpaces = false;      // nothing but spaces: names no file at all
 };
 
-// Reads a path of bytes in a code page; a lead byte and the byte after it
-// (unless the path ends there) are one character, as MultiByteToWideChar
-// reads them.
+// The length in bytes of the character at text[i] in a code page, as
+// MultiByteToWideChar reads one: 2 for a lead byte and the byte after it, 1
+// for any other byte, and 1 for a lead byte that the text's end or a zero
+// follows, which reads as no character of the code page. The one walk of
+// the names in a code page.
+std::size_t CharacterLength(const CodePage& page, std::string_view text, std::size_t i);
+
+// Reads a path of bytes in a code page, by characters (CharacterLength).
 void ReadPath(const CodePage& page, std::string_view path, PathParts* out);
 // Reads a path in UTF-16.
 void ReadPath(std::u16string_view path, PathParts* out);

@@ -2,7 +2,11 @@
 // Each member has the name, arguments and calling convention of the Win32 call
 // it stands for; the real binding points the members at the system's own
 // functions, the simulated Windows of the host tests points them at its model.
-// The stages examine only the results named in the comments.
+// Each member's comment is its contract: what it is given, what it returns,
+// and what the stages rely on; they examine only the results named there.
+// Paths and key paths are in the ANSI code page, read by its characters: one
+// that ends in a lead byte alone names something else (Wine drops the
+// byte), and the stages never hand one on (uninstall/characters.h).
 #ifndef PLATFORM_WINDOWS_OPS_H
 #define PLATFORM_WINDOWS_OPS_H
 
@@ -39,43 +43,70 @@ struct WindowsOps {
   // into buffer[size]. Returns its length; 0 on failure; more than size - 1
   // (the size needed) when it does not fit.
   UINT(WINAPI* GetSystemDirectoryA)(LPSTR buffer, UINT size);
-  // The process's current directory, as GetSystemDirectoryA returns its folder.
+  // The process's current directory into buffer[size]: a drive's root with
+  // its backslash (C:\), any other folder without one, or a UNC path.
+  // Returns its length; 0 on failure; more than size - 1 (the size needed)
+  // when it does not fit.
   DWORD(WINAPI* GetCurrentDirectoryA)(DWORD size, LPSTR buffer);
 
-  // Opens or creates a file. INVALID_HANDLE_VALUE on failure; CREATE_NEW fails
-  // with ERROR_FILE_EXISTS when the name is taken.
+  // Opens or creates the file path names, with the access, sharing (0: none
+  // while the handle is open), disposition and attributes given; security
+  // applies only to a file that is created. A handle to close with
+  // CloseHandle, or INVALID_HANDLE_VALUE on failure; CREATE_NEW fails with
+  // ERROR_FILE_EXISTS or ERROR_ALREADY_EXISTS when a file or a folder holds
+  // the name, and never opens what holds it.
   HANDLE(WINAPI* CreateFileA)(LPCSTR path, DWORD access, DWORD shareMode,
                               LPSECURITY_ATTRIBUTES security, DWORD disposition,
                               DWORD flagsAndAttributes, HANDLE templateFile);
 
-  // Reads up to toRead bytes. FALSE, or TRUE with *read == 0 at the end of the file.
+  // Reads up to toRead bytes from the file's position on into buffer, which
+  // has room for them, and moves the position past them. TRUE with *read
+  // the bytes read (0 at the end of the file); FALSE on failure, with the
+  // position where it was.
   BOOL(WINAPI* ReadFile)(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read,
                          LPOVERLAPPED overlapped);
 
+  // Writes toWrite bytes of data at the file's position. TRUE with *written
+  // the bytes written, which may be fewer (a full disk): the caller compares
+  // it with toWrite; FALSE on failure.
   BOOL(WINAPI* WriteFile)(HANDLE file, LPCVOID data, DWORD toWrite, LPDWORD written,
                           LPOVERLAPPED overlapped);
 
-  // Releases a file, process or thread handle.
+  // Releases a file, token, process or thread handle; a process or thread
+  // goes on running. FALSE for a handle that is not open.
   BOOL(WINAPI* CloseHandle)(HANDLE handle);
 
-  // Fails on a folder, a read-only file, a file in use or a missing file.
+  // Deletes the file path names. FALSE on a folder, a read-only file, a
+  // file open without delete sharing, a missing file (ERROR_FILE_NOT_FOUND,
+  // ERROR_PATH_NOT_FOUND) and a device name.
   BOOL(WINAPI* DeleteFileA)(LPCSTR path);
-  // Removes a folder that is empty; fails on any other (ERROR_DIR_NOT_EMPTY).
-  // A junction or a folder link is removed itself, not what it points to.
+  // Removes the folder path names when it is empty; FALSE for any other
+  // (ERROR_DIR_NOT_EMPTY) and for a file. A junction or a folder link is
+  // removed itself, not what it points to.
   BOOL(WINAPI* RemoveDirectoryA)(LPCSTR path);
-  // FILE_ATTRIBUTE_* of a file or folder; INVALID_FILE_ATTRIBUTES on failure.
+  // The FILE_ATTRIBUTE_* bits of the file or folder path names (a link's
+  // own, FILE_ATTRIBUTE_REPARSE_POINT among them); INVALID_FILE_ATTRIBUTES,
+  // which has every bit set, when there is none or on failure.
   DWORD(WINAPI* GetFileAttributesA)(LPCSTR path);
-  // Sets the attributes that may be set (read-only, hidden, system, archive,
-  // ...); FILE_ATTRIBUTE_NORMAL stands alone. FALSE on failure.
+  // Sets the attributes of the file path names to those given that may be
+  // set (read-only, hidden, system, archive, ...); FILE_ATTRIBUTE_NORMAL
+  // stands alone. FALSE on failure, with the attributes as they were.
   BOOL(WINAPI* SetFileAttributesA)(LPCSTR path, DWORD attributes);
 
-  // Folder listing, "." and ".." included, one entry per call.
-  // INVALID_HANDLE_VALUE or FALSE: no (more) entries.
+  // Lists a folder (pattern: folder\*.*), "." and ".." included: the first
+  // entry into *entry and a handle for the rest, to close with FindClose;
+  // INVALID_HANDLE_VALUE when there is no entry or on failure.
   HANDLE(WINAPI* FindFirstFileA)(LPCSTR pattern, LPWIN32_FIND_DATAA entry);
+  // The next entry into *entry; FALSE when there is none more or on failure.
   BOOL(WINAPI* FindNextFileA)(HANDLE find, LPWIN32_FIND_DATAA entry);
+  // Ends a listing and releases its handle.
   BOOL(WINAPI* FindClose)(HANDLE find);
 
-  // Opens a key, creating it and any missing parents. ERROR_SUCCESS or an error code.
+  // Opens root\path with access, creating the key and any missing parents
+  // (without a class: keyClass is an empty, writable string). ERROR_SUCCESS
+  // with *key to close with RegCloseKey and *disposition REG_CREATED_NEW_KEY
+  // or REG_OPENED_EXISTING_KEY; an error code otherwise (ERROR_ACCESS_DENIED
+  // when the system refuses that access). Follows symbolic links.
   LONG(WINAPI* RegCreateKeyExA)(HKEY root, LPCSTR path, DWORD reserved, LPSTR keyClass,
                                 DWORD options, REGSAM access,
                                 LPSECURITY_ATTRIBUTES security, PHKEY key,
@@ -93,15 +124,22 @@ struct WindowsOps {
   // stored one.
   LONG(WINAPI* RegQueryValueExW)(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type,
                                  LPBYTE data, LPDWORD size);
+  // Deletes the named value of an open key. ERROR_SUCCESS, or an error code
+  // (ERROR_FILE_NOT_FOUND when there is none); the stages go on either way.
   LONG(WINAPI* RegDeleteValueA)(HKEY key, LPCSTR name);
-  // Deletes the key root\path; fails while the key has subkeys.
+  // Deletes the key root\path, with the values it still holds; fails while
+  // the key has subkeys. ERROR_SUCCESS or an error code.
   LONG(WINAPI* RegDeleteKeyA)(HKEY root, LPCSTR path);
+  // Releases an open key.
   LONG(WINAPI* RegCloseKey)(HKEY key);
 
-  // Modal box. Returns the button pressed (IDYES, IDNO, IDOK) or 0 on failure.
+  // A modal box with text and title in the ANSI code page, its buttons and
+  // icon given by type. Returns the button pressed (IDYES, IDNO, IDOK), or 0
+  // when no box could be shown.
   int(WINAPI* MessageBoxA)(HWND owner, LPCSTR text, LPCSTR title, UINT type);
 
-  // The same box for UTF-16 texts, which read right on every code page.
+  // The same box for UTF-16 texts, which read right on every code page;
+  // the same answers.
   int(WINAPI* MessageBoxW)(HWND owner, LPCWSTR text, LPCWSTR title, UINT type);
   // The language of the user's interface, e.g. 0x040C for French (France).
   LANGID(WINAPI* GetUserDefaultUILanguage)(void);
@@ -111,7 +149,11 @@ struct WindowsOps {
   // virtual address, SizeOfImage bytes in all. Null on failure.
   HMODULE(WINAPI* GetModuleHandleA)(LPCSTR name);
 
-  // ANSI to OEM code page; source and target may be the same buffer.
+  // source, zero-terminated in the ANSI code page, into target in the OEM
+  // code page, as long with its zero (target has that room); source and
+  // target may be the same buffer. A character the OEM code page lacks
+  // becomes a best-fit stand-in or '?': the caller reads the result back to
+  // see that it is exact. Returns TRUE.
   BOOL(WINAPI* CharToOemA)(LPCSTR source, LPSTR target);
 
   // Compares UTF-16 texts unit by unit (a count of -1: zero-terminated);
@@ -121,42 +163,61 @@ struct WindowsOps {
   int(WINAPI* CompareStringOrdinal)(LPCWSTR a, int aCount, LPCWSTR b, int bCount,
                                     BOOL ignoreCase);
 
-  // Fills each %s in order; writes at most 1024 bytes, terminating zero included.
+  // Writes format into buffer (room for 1024 bytes), each %s filled with
+  // the next argument, a zero-terminated string. Returns the bytes written,
+  // the zero not counted; a text of 1023 bytes or more is cut to 1023 and
+  // the call returns 1024, which tells the caller it was cut.
   int(WINAPIV* wsprintfA)(LPSTR buffer, LPCSTR format, ...);
-  // The same for UTF-16: %s takes a UTF-16 string; at most 1024 units.
+  // The same for UTF-16: %s takes a UTF-16 string; buffer has room for
+  // 1024 units, and the count is in units.
   int(WINAPIV* wsprintfW)(LPWSTR buffer, LPCWSTR format, ...);
 
-  // Nonzero on success, with both handles of *process to close.
+  // Starts application (its full path) with the writable commandLine, the
+  // creation flags, the current directory and *startup given. TRUE with
+  // both handles of *process, to close with CloseHandle; FALSE when nothing
+  // was started.
   BOOL(WINAPI* CreateProcessA)(LPCSTR application, LPSTR commandLine,
                                LPSECURITY_ATTRIBUTES processSecurity,
                                LPSECURITY_ATTRIBUTES threadSecurity, BOOL inheritHandles,
                                DWORD creationFlags, LPVOID environment,
                                LPCSTR currentDirectory, LPSTARTUPINFOA startup,
                                LPPROCESS_INFORMATION process);
-  // A thread handle, or CurrentThreadHandle() for our own thread.
+  // Sets a thread's priority (THREAD_PRIORITY_*): a thread handle, or
+  // CurrentThreadHandle() for our own thread. FALSE on failure, which only
+  // changes how soon the script's retries begin.
   BOOL(WINAPI* SetThreadPriority)(HANDLE thread, int priority);
-  // A process handle, or CurrentProcessHandle() for our own process.
+  // Sets a process's priority class (*_PRIORITY_CLASS): a process handle, or
+  // CurrentProcessHandle() for our own process. FALSE on failure.
   BOOL(WINAPI* SetPriorityClass)(HANDLE process, DWORD priorityClass);
+  // Lets a thread started with CREATE_SUSPENDED run. Returns its suspend
+  // count before the call (1: it runs now), or (DWORD)-1 on failure.
   DWORD(WINAPI* ResumeThread)(HANDLE thread);
 
-  // The access token of a process, to close with CloseHandle. FALSE on failure.
+  // The access token of a process (CurrentProcessHandle()) with the access
+  // given, into *token, to close with CloseHandle. FALSE on failure.
   BOOL(WINAPI* OpenProcessToken)(HANDLE process, DWORD access, PHANDLE token);
   // TokenUser: a TOKEN_USER whose SID follows it in the same buffer. FALSE, with
   // ERROR_INSUFFICIENT_BUFFER and the size needed in *needed, when it does not fit.
   BOOL(WINAPI* GetTokenInformation)(HANDLE token, TOKEN_INFORMATION_CLASS kind,
                                     LPVOID buffer, DWORD size, PDWORD needed);
-  // An absolute security descriptor with no owner, group or access lists.
+  // Makes *descriptor an absolute security descriptor of that revision with
+  // no owner, group or access lists. FALSE on failure.
   BOOL(WINAPI* InitializeSecurityDescriptor)(PSECURITY_DESCRIPTOR descriptor,
                                              DWORD revision);
-  // An empty access list in acl[size]; size and acl are DWORD-aligned.
+  // Makes acl[size] an empty access list of that revision; size and acl are
+  // DWORD-aligned. FALSE when size is too small.
   BOOL(WINAPI* InitializeAcl)(PACL acl, DWORD size, DWORD revision);
   // Appends an entry allowing mask to sid (copied). FALSE, with
   // ERROR_ALLOTTED_SPACE_EXCEEDED, when the list has no room for it.
   BOOL(WINAPI* AddAccessAllowedAce)(PACL acl, DWORD revision, DWORD mask, PSID sid);
-  // The descriptor points at acl, which must outlive every use of it.
+  // Gives the descriptor acl as its access list (present TRUE, defaulted
+  // FALSE); the descriptor points at acl, which must outlive every use of
+  // it. FALSE on failure.
   BOOL(WINAPI* SetSecurityDescriptorDacl)(PSECURITY_DESCRIPTOR descriptor, BOOL present,
                                           PACL acl, BOOL defaulted);
-  // Sets the bits of interest (only the inheritance bits may be given) to toSet.
+  // Sets the descriptor's control bits of interest (only the inheritance
+  // bits, SE_DACL_PROTECTED among them, may be given) to toSet. FALSE on
+  // failure.
   BOOL(WINAPI* SetSecurityDescriptorControl)(PSECURITY_DESCRIPTOR descriptor,
                                              SECURITY_DESCRIPTOR_CONTROL ofInterest,
                                              SECURITY_DESCRIPTOR_CONTROL toSet);

@@ -18,7 +18,7 @@ apt_options=(-qq -o DPkg::Lock::Timeout=600)
 
 packages=(cmake g++ ninja-build libgtest-dev googletest
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686
-  clang lld libclang-rt-14-dev clang-tidy cppcheck
+  clang lld llvm libclang-rt-14-dev clang-tidy cppcheck
   wine wine64 wine32:i386 xvfb xdotool x11-utils imagemagick locales strace procps python3
   osslsigncode openssl nsis)
 

@@ -74,29 +74,84 @@ int LanguageFit(WORD language, WORD uiLanguage) {
 // The names a configuration may give, before they are converted.
 enum { kKeyNameSlot, kSettingsKeySlot, kFirstValueSlot, kNameSlots = kFirstValueSlot + kSettingsValuesMax };
 
-bool Parse(const WindowsOps& os, const BYTE* data, DWORD size, WORD uiLanguage,
-           Configuration* config) {
-  if (data == nullptr || (reinterpret_cast<ULONG_PTR>(data) & 1) != 0 || (size & 1) != 0 ||
-      size < kConfigHeaderSize || size > kConfigSizeMax) {
-    return false;
-  }
-  const WCHAR* words = reinterpret_cast<const WCHAR*>(data);
-  DWORD units = size / 2;
-  WORD flags = words[3];
+// What the records give, as the resource holds it.
+struct Records {
+  const WCHAR* names[kNameSlots];
+  int valueCount;
+  int valueUnits;
+  int languages;
+  int bestFit;  // of the language whose texts config holds; -1 before the first
+};
+
+// The header: the magic, the version, known flags only, the size it states.
+// Sets *flags, with quiet /S implying exit codes.
+bool ReadHeader(const WCHAR* words, DWORD size, WORD* flags) {
+  *flags = words[3];
   if (words[0] != (kConfigMagic[0] | kConfigMagic[1] << 8) ||
       words[1] != (kConfigMagic[2] | kConfigMagic[3] << 8) || words[2] != kConfigVersion ||
-      (flags & ~kConfigKnownFlags) != 0 || (words[4] | static_cast<DWORD>(words[5]) << 16) != size) {
+      (*flags & ~kConfigKnownFlags) != 0 || (words[4] | static_cast<DWORD>(words[5]) << 16) != size) {
     return false;
   }
   // Quiet /S tells by the exit code alone.
-  if (flags & kConfigQuietSilent) flags |= kConfigExitCodes;
+  if (*flags & kConfigQuietSilent) *flags |= kConfigExitCodes;
+  return true;
+}
 
-  const WCHAR* names[kNameSlots] = {};
-  int valueCount = 0;
-  int valueUnits = 0;
-  int bestFit = -1;
-  int languages = 0;
+// A language record of record[length] units: the language ID, then every
+// text, each keeping the "%" rules, filling the record. The first language
+// is the fallback; a better fit for uiLanguage replaces its texts.
+bool ReadLanguage(const WCHAR* record, DWORD length, WORD uiLanguage, Records* found,
+                  Configuration* config) {
+  if (++found->languages > kLanguagesMax || length < 1 || record[0] == 0) return false;
+  const WCHAR* texts[kConfigTextCount];
+  DWORD next = 1;  // after the language ID
+  for (int i = 0; i < kConfigTextCount; ++i) {
+    int textLength = StringAt(record + next, length - next, kConfigTextMax);
+    if (textLength < 0) return false;
+    texts[i] = record + next;
+    if (!KeepsPercentRules(texts[i], i == kConfirmFormatId || i == kLeftoverFormatId)) return false;
+    next += static_cast<DWORD>(textLength) + 1;
+  }
+  if (next != length) return false;
+  int fit = LanguageFit(record[0], uiLanguage);
+  if (fit > found->bestFit) {
+    found->bestFit = fit;
+    for (int i = 0; i < kConfigTextCount; ++i) config->texts[i] = texts[i];
+  }
+  return true;
+}
 
+// A name record of record[length] units: one string that fills it, of the
+// form its tag asks for, given once (the values: up to their limits).
+bool ReadName(const WindowsOps& os, WORD tag, const WCHAR* record, DWORD length, Records* found) {
+  int nameLength = StringAt(record, length, kConfigNameMax);
+  if (nameLength < 0 || static_cast<DWORD>(nameLength) + 1 != length) return false;
+  int slot;
+  if (tag == kRecordKeyName) {
+    // One name of a key path, no backslash in it.
+    if (KeyPathNames(record) != 1) return false;
+    slot = kKeyNameSlot;
+  } else if (tag == kRecordSettingsKey) {
+    if (KeyPathNames(record) == 0 || !IsVendorKeyPath(os, record)) return false;
+    slot = kSettingsKeySlot;
+  } else if (tag == kRecordSettingsValue) {
+    found->valueUnits += nameLength;
+    if (found->valueCount == kSettingsValuesMax || found->valueUnits > kSettingsValuesTotalMax) {
+      return false;
+    }
+    slot = kFirstValueSlot + found->valueCount++;
+  } else {
+    return false;
+  }
+  if (found->names[slot] != nullptr) return false;
+  found->names[slot] = record;
+  return true;
+}
+
+// Every record after the header, each a tag, an even length that the data
+// fills and stays within the configuration, and the data.
+bool ReadRecords(const WindowsOps& os, const WCHAR* words, DWORD units, WORD uiLanguage,
+                 Records* found, Configuration* config) {
   for (DWORD at = kConfigHeaderSize / 2; at < units;) {
     if (units - at < kConfigRecordHeaderSize / 2) return false;
     WORD tag = words[at];
@@ -104,62 +159,24 @@ bool Parse(const WindowsOps& os, const BYTE* data, DWORD size, WORD uiLanguage,
     const WCHAR* record = words + at + kConfigRecordHeaderSize / 2;
     if ((words[at + 1] & 1) != 0 || length > units - at - kConfigRecordHeaderSize / 2) return false;
     at += kConfigRecordHeaderSize / 2 + length;
-
-    if (tag == kRecordLanguage) {
-      if (++languages > kLanguagesMax || length < 1 || record[0] == 0) return false;
-      const WCHAR* texts[kConfigTextCount];
-      DWORD next = 1;  // after the language ID
-      for (int i = 0; i < kConfigTextCount; ++i) {
-        int textLength = StringAt(record + next, length - next, kConfigTextMax);
-        if (textLength < 0) return false;
-        texts[i] = record + next;
-        if (!KeepsPercentRules(texts[i], i == kConfirmFormatId || i == kLeftoverFormatId)) {
-          return false;
-        }
-        next += static_cast<DWORD>(textLength) + 1;
-      }
-      if (next != length) return false;
-      // The first language is the fallback; a better fit replaces it.
-      int fit = LanguageFit(record[0], uiLanguage);
-      if (fit > bestFit) {
-        bestFit = fit;
-        for (int i = 0; i < kConfigTextCount; ++i) config->texts[i] = texts[i];
-      }
-      continue;
-    }
-
-    // A name record: one string that fills it.
-    int nameLength = StringAt(record, length, kConfigNameMax);
-    if (nameLength < 0 || static_cast<DWORD>(nameLength) + 1 != length) return false;
-    int slot;
-    if (tag == kRecordKeyName) {
-      // One name of a key path, no backslash in it.
-      if (KeyPathNames(record) != 1) return false;
-      slot = kKeyNameSlot;
-    } else if (tag == kRecordSettingsKey) {
-      if (KeyPathNames(record) == 0 || !IsVendorKeyPath(os, record)) return false;
-      slot = kSettingsKeySlot;
-    } else if (tag == kRecordSettingsValue) {
-      valueUnits += nameLength;
-      if (valueCount == kSettingsValuesMax || valueUnits > kSettingsValuesTotalMax) return false;
-      slot = kFirstValueSlot + valueCount++;
-    } else {
-      return false;
-    }
-    if (names[slot] != nullptr) return false;
-    names[slot] = record;
+    bool read = tag == kRecordLanguage ? ReadLanguage(record, length, uiLanguage, found, config)
+                                       : ReadName(os, tag, record, length, found);
+    if (!read) return false;
   }
-  bool ownSettings = names[kSettingsKeySlot] != nullptr || valueCount > 0;
-  if ((flags & kConfigNoSettingsKey) && ownSettings) return false;
+  return true;
+}
 
-  // Every name in the ANSI code page, exactly, into the store, which has room
-  // for all of them at two bytes a unit.
+// Every name in the ANSI code page, exactly, into the store, which has room
+// for all of them at two bytes a unit; then the names into config, the
+// values when the author gave their own settings key or values.
+bool ConvertNames(const WindowsOps& os, const Records& found, bool ownSettings,
+                  Configuration* config) {
   const char* converted[kNameSlots] = {};
   int used = 0;
   for (int slot = 0; slot < kNameSlots; ++slot) {
-    if (names[slot] == nullptr) continue;
+    if (found.names[slot] == nullptr) continue;
     BOOL defaulted = FALSE;
-    int written = os.WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, names[slot], -1,
+    int written = os.WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, found.names[slot], -1,
                                          config->nameStore + used, kConfigNameStoreSize - used,
                                          nullptr, &defaulted);
     if (written <= 0 || defaulted) return false;
@@ -170,11 +187,31 @@ bool Parse(const WindowsOps& os, const BYTE* data, DWORD size, WORD uiLanguage,
   if (converted[kSettingsKeySlot] != nullptr) config->settingsParent = converted[kSettingsKeySlot];
   // An author's settings key has the author's values, or none.
   if (ownSettings) {
-    config->settingsValueCount = valueCount;
-    for (int i = 0; i < valueCount; ++i) {
+    config->settingsValueCount = found.valueCount;
+    for (int i = 0; i < found.valueCount; ++i) {
       config->settingsValues[i] = converted[kFirstValueSlot + i];
     }
   }
+  return true;
+}
+
+bool Parse(const WindowsOps& os, const BYTE* data, DWORD size, WORD uiLanguage,
+           Configuration* config) {
+  if (data == nullptr || (reinterpret_cast<ULONG_PTR>(data) & 1) != 0 || (size & 1) != 0 ||
+      size < kConfigHeaderSize || size > kConfigSizeMax) {
+    return false;
+  }
+  const WCHAR* words = reinterpret_cast<const WCHAR*>(data);
+  WORD flags;
+  Records found = {};
+  found.bestFit = -1;
+  if (!ReadHeader(words, size, &flags) ||
+      !ReadRecords(os, words, size / 2, uiLanguage, &found, config)) {
+    return false;
+  }
+  bool ownSettings = found.names[kSettingsKeySlot] != nullptr || found.valueCount > 0;
+  if ((flags & kConfigNoSettingsKey) && ownSettings) return false;
+  if (!ConvertNames(os, found, ownSettings, config)) return false;
   config->flags = flags;
   config->present = true;
   return true;

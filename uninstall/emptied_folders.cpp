@@ -4,6 +4,7 @@
 // removal reaches through a link into another folder.
 #include "uninstall/emptied_folders.h"
 
+#include "uninstall/characters.h"
 #include "uninstall/paths.h"
 #include "uninstall/text.h"
 
@@ -17,22 +18,17 @@ int FoldersBelow(const WindowsOps& os, const char* line, const char* installFold
   // A drive's root ("C:", no backslash) holds every program's folders.
   if (line[i] != '\\' || FindLastCharacter(os, installFolder, '\\') < 0) return -1;
 
+  // No "/" or ":" after it, and whole: each search then ends at the zero.
+  const char* names = line + i + 1;
+  if (*FindCharacter(os, names, '/') != '\0' || *FindCharacter(os, names, ':') != '\0') return -1;
   int count = 0;
-  int start = ++i;
-  for (;; ++i) {
-    char c = line[i];
-    if (c == '\\' || c == '\0') {
-      // Empty, ".", ".." or ending in a dot or a space.
-      if (i == start || line[i - 1] == '.' || line[i - 1] == ' ') return -1;
-      if (c == '\0') return count;
-      ends[count++] = i;
-      start = i + 1;
-    } else if (c == '/' || c == ':') {
-      return -1;
-    } else if (os.IsDBCSLeadByte(static_cast<BYTE>(c))) {
-      if (line[i + 1] == '\0') return -1;
-      ++i;
-    }
+  for (int start = i + 1;;) {
+    int end = static_cast<int>(FindCharacter(os, line + start, '\\') - line);
+    // Empty, ".", ".." or ending in a dot or a space.
+    if (end == start || line[end - 1] == '.' || line[end - 1] == ' ') return -1;
+    if (line[end] == '\0') return count;
+    ends[count++] = end;
+    start = end + 1;
   }
 }
 

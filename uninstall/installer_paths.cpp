@@ -3,6 +3,7 @@
 // the program name) applied to the exact ANSI form of what NSIS holds.
 #include "uninstall/installer_paths.h"
 
+#include "uninstall/characters.h"
 #include "uninstall/emptied_folders.h"
 #include "uninstall/install_log.h"
 #include "uninstall/paths.h"
@@ -24,7 +25,7 @@ bool HoldsWildcardOrControl(const WindowsOps& os, const char* path) {
     if (c < 0x20 || c == 0x7F) return true;
   }
   for (int i = 0; kNotInNames[i] != '\0'; ++i) {
-    if (FindLastCharacter(os, path, kNotInNames[i]) >= 0) return true;
+    if (*FindCharacter(os, path, kNotInNames[i]) == kNotInNames[i]) return true;
   }
   return false;
 }

@@ -1,18 +1,14 @@
 // The path rules shared by every stage that cuts, checks or hands on a path.
 #include "uninstall/paths.h"
 
+#include "uninstall/characters.h"
 #include "uninstall/install_log.h"
 #include "uninstall/text.h"
 
 int FindLastCharacter(const WindowsOps& os, const char* text, char value) {
   int found = -1;
-  for (int i = 0; text[i] != '\0'; ++i) {
-    if (os.IsDBCSLeadByte(static_cast<BYTE>(text[i]))) {
-      if (text[i + 1] == '\0') break;
-      ++i;
-      continue;
-    }
-    if (text[i] == value) found = i;
+  for (const char* p = text; *(p = FindCharacter(os, p, value)) == value; ++p) {
+    found = static_cast<int>(p - text);
   }
   return found;
 }
@@ -23,30 +19,17 @@ bool BeginsWithDriveRoot(const char* text) {
   return IsAsciiLetter(text[0]) && text[1] == ':' && text[2] == '\\';
 }
 
-// Whether text begins with a whole character, that is not a backslash.
-static bool BeginsWithNameCharacter(const WindowsOps& os, const char* text) {
-  if (text[0] == '\0' || text[0] == '\\') return false;
-  return !os.IsDBCSLeadByte(static_cast<BYTE>(text[0])) || text[1] != '\0';
-}
-
 bool IsFullPath(const WindowsOps& os, const char* path) {
+  if (!IsWholeText(os, path)) return false;
   if (BeginsWithDriveRoot(path)) return true;
   if (path[0] != '\\' || path[1] != '\\') return false;
 
   // \\server\share: a server name, a backslash, then the share's first character.
   const char* server = path + 2;
-  if (!BeginsWithNameCharacter(os, server)) return false;
+  if (server[0] == '\0' || server[0] == '\\') return false;
   if ((server[0] == '.' || server[0] == '?') && server[1] == '\\') return false;
-  int separator = -1;
-  for (int i = 0; server[i] != '\0' && separator < 0; ++i) {
-    if (os.IsDBCSLeadByte(static_cast<BYTE>(server[i]))) {
-      if (server[i + 1] == '\0') return false;
-      ++i;
-    } else if (server[i] == '\\') {
-      separator = i;
-    }
-  }
-  return separator >= 0 && BeginsWithNameCharacter(os, server + separator + 1);
+  const char* separator = FindCharacter(os, server, '\\');
+  return separator[0] == '\\' && separator[1] != '\0' && separator[1] != '\\';
 }
 
 bool NamesOwnPath(const WindowsOps& os, UINT codePage, const char* text, OwnPathPart part) {

@@ -7,9 +7,9 @@
 #include "platform/windows_ops.h"
 
 // Index of the last character equal to the single-byte character value in
-// text, or -1. A double-byte character of the ANSI code page is one unit, so
-// its second byte never counts (in code pages 932, 936, 949 and 950 it may be
-// 0x5C, a backslash's byte). A lead byte right before the zero ends the walk.
+// text, or -1, found by characters (uninstall/characters.h): the second byte
+// of a double-byte character never counts, and the walk ends before a lead
+// byte right before the zero.
 int FindLastCharacter(const WindowsOps& os, const char* text, char value);
 
 // Whether text begins with a drive root: a drive letter, a colon and a
@@ -19,7 +19,8 @@ bool BeginsWithDriveRoot(const char* text);
 // Whether path names a file by its full path: a drive letter, a colon and a
 // backslash, or \\server\share. Anything else (a.txt, ..\a, \a, C:a) would be
 // taken relative to whatever the current directory is; device and raw paths
-// (\\.\, \\?\) are no file an installer logs.
+// (\\.\, \\?\) are no file an installer logs. A path that is not whole (a
+// lead byte right before its end) names no file of its own: false.
 bool IsFullPath(const WindowsOps& os, const char* path);
 
 enum OwnPathPart { OwnExecutable, OwnFolder };

@@ -6,6 +6,7 @@
 // another program's keys.
 #include "uninstall/registry_cleanup.h"
 
+#include "uninstall/characters.h"
 #include "uninstall/registry_keys.h"
 #include "uninstall/text.h"
 
@@ -43,20 +44,18 @@ bool IsLink(const WindowsOps& os, HKEY root, const char* path) {
 // Whether a key on root\path, from its first name to its last, is a link.
 // The names are cut at backslashes by characters: in a double-byte code page
 // the second byte of a character may be 0x5C, which the registry, reading
-// the path as UTF-16, never takes for a separator.
+// the path as UTF-16, never takes for a separator. A path that is not whole
+// names no key of ours, as a path through a link does not.
 bool PassesThroughLink(const WindowsOps& os, HKEY root, const char* path) {
   char prefix[kKeyPathSize];
   CopyText(prefix, sizeof prefix, path);
-  for (int i = 0;; ++i) {
-    char c = prefix[i];
-    if (c == '\\' || c == '\0') {
-      prefix[i] = '\0';
-      if (IsLink(os, root, prefix)) return true;
-      if (c == '\0') return false;
-      prefix[i] = c;
-    } else if (os.IsDBCSLeadByte(static_cast<BYTE>(c)) && prefix[i + 1] != '\0') {
-      ++i;
-    }
+  for (int end = 0;; ++end) {
+    end = static_cast<int>(FindCharacter(os, prefix + end, '\\') - prefix);
+    char c = prefix[end];
+    prefix[end] = '\0';
+    if (IsLink(os, root, prefix)) return true;
+    if (c != '\\') return c != '\0';
+    prefix[end] = c;
   }
 }
 

@@ -17,6 +17,36 @@ static int ExitCode(const Configuration& config, int code) {
   return (config.flags & kConfigExitCodes) ? code : kExitRemoved;
 }
 
+// Stages 6 to 12, once the run may change the machine: each stage runs
+// whatever the others achieved. Returns the exit code.
+static int RemoveProgram(const WindowsOps& os, const Dialogue& dialogue, const InstallPaths& paths,
+                         const char* keyName, bool entryCreated) {
+  const Configuration& config = *dialogue.config;
+
+  // Stage 6: every file the log names in full, then the log.
+  bool stays = DeleteLoggedFiles(os, paths.logPath, paths.installFolder, config);
+
+  // Stage 7: the uninstall entry; stage 8: the settings key. Each runs
+  // whatever the other achieved.
+  if (!RemoveUninstallEntry(os, keyName, entryCreated)) stays = true;
+  if (!RemoveSettingsKey(os, keyName, config)) stays = true;
+
+  // Stage 9: a warning, naming the folder, when anything besides our own
+  // executable is left in it.
+  bool leftovers = CheckLeftovers(os, paths.installFolder, dialogue);
+
+  // Stage 10: the closing message.
+  if (dialogue.mode == Interactive) ShowBox(os, dialogue, ClosingBox, nullptr);
+
+  // Stage 11: the script that removes our executable and the emptied folder
+  // once we have ended; without it both stay.
+  bool started = LaunchRemovalScript(os, paths.ownPath, paths.installFolder);
+
+  // Stage 12: the end. Everything went only when no logged file and no key
+  // stays, nothing is left in the folder and the script will remove it.
+  return ExitCode(config, stays || leftovers || !started ? kExitLeftovers : kExitRemoved);
+}
+
 int RunUninstall(const WindowsOps& os, const char* argumentText) {
   // Stage 1: the switch in the argument text gives the mode.
   RunMode mode = ParseRunMode(argumentText);
@@ -64,26 +94,5 @@ int RunUninstall(const WindowsOps& os, const char* argumentText) {
     return ExitCode(config, kExitRightsRefused);
   }
 
-  // Stage 6: every file the log names in full, then the log.
-  bool stays = DeleteLoggedFiles(os, paths.logPath, paths.installFolder, config);
-
-  // Stage 7: the uninstall entry; stage 8: the settings key. Each runs
-  // whatever the other achieved.
-  if (!RemoveUninstallEntry(os, keyName, entryCreated)) stays = true;
-  if (!RemoveSettingsKey(os, keyName, config)) stays = true;
-
-  // Stage 9: a warning, naming the folder, when anything besides our own
-  // executable is left in it.
-  bool leftovers = CheckLeftovers(os, paths.installFolder, dialogue);
-
-  // Stage 10: the closing message.
-  if (mode == Interactive) ShowBox(os, dialogue, ClosingBox, nullptr);
-
-  // Stage 11: the script that removes our executable and the emptied folder
-  // once we have ended; without it both stay.
-  bool started = LaunchRemovalScript(os, paths.ownPath, paths.installFolder);
-
-  // Stage 12: the end. Everything went only when no logged file and no key
-  // stays, nothing is left in the folder and the script will remove it.
-  return ExitCode(config, stays || leftovers || !started ? kExitLeftovers : kExitRemoved);
+  return RemoveProgram(os, dialogue, paths, keyName, entryCreated);
 }

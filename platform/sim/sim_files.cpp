@@ -62,6 +62,19 @@ std::shared_ptr<Node> ResolveNamed(Machine::State& state, LPCSTR path, ResolvedP
   return folder;
 }
 
+// A handle on a file, folder or device node; lastError is what a
+// successful open leaves (ERROR_ALREADY_EXISTS, or 0).
+HANDLE NewFileHandle(Machine::State& state, std::shared_ptr<Node> node, DWORD access, DWORD share,
+                     DWORD lastError) {
+  HandleEntry entry;
+  entry.kind = HandleKind::File;
+  entry.node = std::move(node);
+  entry.access = access;
+  entry.share = share;
+  state.lastError = lastError;
+  return reinterpret_cast<HANDLE>(NewHandle(state, entry));
+}
+
 // A DOS device name opens the device, never a file of the folder: NUL takes
 // writes and reads nothing; the simulated machine has no other device.
 HANDLE OpenDevice(Machine::State& state, const ResolvedPath& resolved, DWORD access, DWORD share) {
@@ -72,15 +85,69 @@ HANDLE OpenDevice(Machine::State& state, const ResolvedPath& resolved, DWORD acc
     state.lastError = ERROR_FILE_NOT_FOUND;
     return INVALID_HANDLE_VALUE;
   }
-  HandleEntry entry;
-  entry.kind = HandleKind::File;
-  entry.node = std::make_shared<Node>();
-  entry.node->name = "NUL";
-  entry.node->device = true;
-  entry.access = access;
-  entry.share = share;
-  state.lastError = 0;
-  return reinterpret_cast<HANDLE>(NewHandle(state, entry));
+  std::shared_ptr<Node> device = std::make_shared<Node>();
+  device->name = "NUL";
+  device->device = true;
+  return NewFileHandle(state, device, access, share, 0);
+}
+
+// Opens the file or folder that is there: the error that refuses it, or 0
+// with *successError what the open leaves (ERROR_ALREADY_EXISTS when
+// CREATE_ALWAYS or OPEN_ALWAYS found it). CREATE_ALWAYS and
+// TRUNCATE_EXISTING empty the file.
+DWORD OpenExisting(const Machine::State& state, Node& node, DWORD access, DWORD share,
+                   DWORD disposition, DWORD flagsAndAttributes, DWORD* successError) {
+  if (disposition == CREATE_NEW) return ERROR_FILE_EXISTS;
+  if (node.denied) return ERROR_ACCESS_DENIED;
+  bool truncates = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
+  if (!node.folder) {
+    bool writes = (access & GENERIC_WRITE) != 0 || truncates;
+    if (writes && (node.attributes & FILE_ATTRIBUTE_READONLY)) return ERROR_ACCESS_DENIED;
+    // CREATE_ALWAYS refuses to drop a hidden or system attribute it was not given.
+    DWORD kept = node.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    if (disposition == CREATE_ALWAYS && (kept & ~flagsAndAttributes) != 0) return ERROR_ACCESS_DENIED;
+  }
+  if (!SharingAllows(state, node, access, share) ||
+      (node.runningImage && ((access & GENERIC_WRITE) || truncates))) {
+    return ERROR_SHARING_VIOLATION;
+  }
+  if (truncates) node.content.clear();
+  if (disposition == CREATE_ALWAYS) node.attributes = NewFileAttributes(flagsAndAttributes);
+  bool found = disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
+  *successError = found ? ERROR_ALREADY_EXISTS : 0;
+  return 0;
+}
+
+// Creates the file that the path names in folder, when the disposition
+// creates one: the error that refuses it, or 0 with *node the new file.
+DWORD CreateNewFile(Node& folder, const ResolvedPath& resolved, DWORD disposition,
+                    DWORD flagsAndAttributes, const SECURITY_ATTRIBUTES* security,
+                    std::shared_ptr<Node>* node) {
+  if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) return ERROR_FILE_NOT_FOUND;
+  // A descriptor counts only for a file that is created.
+  FileSecurity created;
+  DWORD error = 0;
+  if (!TakeCreationSecurity(security, &created, &error)) return error;
+  *node = std::make_shared<Node>();
+  (*node)->name = resolved.components.back();
+  (*node)->attributes = NewFileAttributes(flagsAndAttributes);
+  (*node)->createdSecurity = created;
+  InsertChild(folder, *node);
+  return 0;
+}
+
+// The error for a path that names a folder, or a file with a separator
+// after it, before anything is opened; 0 otherwise.
+DWORD FolderPathError(const Node* node, const ResolvedPath& resolved, DWORD disposition,
+                      DWORD flagsAndAttributes) {
+  if (node && node->folder) {
+    // CREATE_NEW finds the name taken before it looks at what holds it.
+    if (disposition == CREATE_NEW) return ERROR_FILE_EXISTS;
+    if (!(flagsAndAttributes & kFileFlagBackupSemantics)) return ERROR_ACCESS_DENIED;
+  } else if (resolved.endsWithSeparator) {
+    return node ? ERROR_INVALID_NAME : ERROR_FILE_NOT_FOUND;
+  }
+  return 0;
 }
 
 HANDLE OpenFile(Machine::State& state, LPCSTR path, DWORD access, DWORD share, DWORD disposition,
@@ -95,81 +162,18 @@ HANDLE OpenFile(Machine::State& state, LPCSTR path, DWORD access, DWORD share, D
   if (resolved.device) return OpenDevice(state, resolved, access, share);
   std::shared_ptr<Node> node = LastNode(folder, resolved);
 
-  if (node && node->folder) {
-    // CREATE_NEW finds the name taken before it looks at what holds it.
-    if (disposition == CREATE_NEW) {
-      state.lastError = ERROR_FILE_EXISTS;
-      return INVALID_HANDLE_VALUE;
-    }
-    if (!(flagsAndAttributes & kFileFlagBackupSemantics)) {
-      state.lastError = ERROR_ACCESS_DENIED;
-      return INVALID_HANDLE_VALUE;
-    }
-  } else if (resolved.endsWithSeparator) {
-    state.lastError = node ? ERROR_INVALID_NAME : ERROR_FILE_NOT_FOUND;
+  DWORD successError = 0;
+  DWORD error = FolderPathError(node.get(), resolved, disposition, flagsAndAttributes);
+  if (error == 0) {
+    error = node ? OpenExisting(state, *node, access, share, disposition, flagsAndAttributes,
+                                &successError)
+                 : CreateNewFile(*folder, resolved, disposition, flagsAndAttributes, security, &node);
+  }
+  if (error != 0) {
+    state.lastError = error;
     return INVALID_HANDLE_VALUE;
   }
-
-  bool truncates = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
-  DWORD successError = 0;
-  if (node) {
-    if (disposition == CREATE_NEW) {
-      state.lastError = ERROR_FILE_EXISTS;
-      return INVALID_HANDLE_VALUE;
-    }
-    if (node->denied) {
-      state.lastError = ERROR_ACCESS_DENIED;
-      return INVALID_HANDLE_VALUE;
-    }
-    if (!node->folder) {
-      bool writes = (access & GENERIC_WRITE) != 0 || truncates;
-      if (writes && (node->attributes & FILE_ATTRIBUTE_READONLY)) {
-        state.lastError = ERROR_ACCESS_DENIED;
-        return INVALID_HANDLE_VALUE;
-      }
-      // CREATE_ALWAYS refuses to drop a hidden or system attribute it was not given.
-      DWORD kept = node->attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-      if (disposition == CREATE_ALWAYS && (kept & ~flagsAndAttributes) != 0) {
-        state.lastError = ERROR_ACCESS_DENIED;
-        return INVALID_HANDLE_VALUE;
-      }
-    }
-    if (!SharingAllows(state, *node, access, share) ||
-        (node->runningImage && ((access & GENERIC_WRITE) || truncates))) {
-      state.lastError = ERROR_SHARING_VIOLATION;
-      return INVALID_HANDLE_VALUE;
-    }
-    if (truncates) node->content.clear();
-    if (disposition == CREATE_ALWAYS) node->attributes = NewFileAttributes(flagsAndAttributes);
-    if (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) {
-      successError = ERROR_ALREADY_EXISTS;
-    }
-  } else {
-    if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) {
-      state.lastError = ERROR_FILE_NOT_FOUND;
-      return INVALID_HANDLE_VALUE;
-    }
-    // A descriptor counts only for a file that is created.
-    FileSecurity created;
-    DWORD error = 0;
-    if (!TakeCreationSecurity(security, &created, &error)) {
-      state.lastError = error;
-      return INVALID_HANDLE_VALUE;
-    }
-    node = std::make_shared<Node>();
-    node->name = resolved.components.back();
-    node->attributes = NewFileAttributes(flagsAndAttributes);
-    node->createdSecurity = created;
-    InsertChild(*folder, node);
-  }
-
-  HandleEntry entry;
-  entry.kind = HandleKind::File;
-  entry.node = node;
-  entry.access = access;
-  entry.share = share;
-  state.lastError = successError;
-  return reinterpret_cast<HANDLE>(NewHandle(state, entry));
+  return NewFileHandle(state, node, access, share, successError);
 }
 
 BOOL DeleteFile(Machine::State& state, LPCSTR path) {

@@ -23,6 +23,39 @@ names::NameProblem Worse(names::NameProblem a, names::NameProblem b) {
   return static_cast<int>(a) > static_cast<int>(b) ? a : b;
 }
 
+// The full form of a path that is not a network or device path, made
+// against the current drive and folder as RtlGetFullPathName_U makes it,
+// and the drive it is on.
+std::string FullPath(const Machine::State& state, const std::string& text, names::PathForm form,
+                     char* drive) {
+  std::string full;
+  switch (form) {
+    case names::PathForm::DriveAbsolute:
+      *drive = Upper(text[0]);
+      full = text;
+      break;
+    case names::PathForm::DriveRelative:
+      // "D:name" is relative to the current folder of that drive; only the
+      // current drive has one here, the others stand at their root.
+      *drive = Upper(text[0]);
+      full = Joined(*drive, *drive == state.currentDrive ? state.currentDirectory
+                                                         : std::vector<std::string>()) +
+             text.substr(2);
+      break;
+    case names::PathForm::Rooted:
+      *drive = state.currentDrive;
+      full = std::string{*drive, ':'} + text;
+      break;
+    default:
+      *drive = state.currentDrive;
+      full = Joined(*drive, state.currentDirectory) + text;
+      break;
+  }
+  // "C:" alone is the current folder itself, with no separator after it.
+  if (full.size() > 3 && full.back() == '\\' && text.size() == 2) full.pop_back();
+  return full;
+}
+
 }  // namespace
 
 std::u16string NameInUse(const std::string& name) {
@@ -58,31 +91,7 @@ bool ResolvePath(const Machine::State& state, const char* path, ResolvedPath* ou
   std::string lastPiece = text.substr(parts.lastPiece.start, parts.lastPiece.length);
   out->device = names::NamesDevice(parts.form, names::Widen(page, lastPiece));
 
-  std::string full;
-  switch (parts.form) {
-    case names::PathForm::DriveAbsolute:
-      out->drive = Upper(text[0]);
-      full = text;
-      break;
-    case names::PathForm::DriveRelative:
-      // "D:name" is relative to the current folder of that drive; only the
-      // current drive has one here, the others stand at their root.
-      out->drive = Upper(text[0]);
-      full = Joined(out->drive, out->drive == state.currentDrive ? state.currentDirectory
-                                                                 : std::vector<std::string>()) +
-             text.substr(2);
-      break;
-    case names::PathForm::Rooted:
-      out->drive = state.currentDrive;
-      full = std::string{out->drive, ':'} + text;
-      break;
-    default:
-      out->drive = state.currentDrive;
-      full = Joined(out->drive, state.currentDirectory) + text;
-      break;
-  }
-  // "C:" alone is the current folder itself, with no separator after it.
-  if (full.size() > 3 && full.back() == '\\' && text.size() == 2) full.pop_back();
+  std::string full = FullPath(state, text, parts.form, &out->drive);
   if (!IsLetter(out->drive)) {
     *error = ERROR_PATH_NOT_FOUND;
     return false;

@@ -13,14 +13,16 @@ bool IsFile(const Machine::State& state, const std::string& path) {
   return node && !node->folder;
 }
 
-bool HasExtension(const std::string& path) {
-  size_t slash = path.find_last_of("\\/");
-  size_t dot = path.find_last_of('.');
-  return dot != std::string::npos && (slash == std::string::npos || dot > slash);
+// Whether the last name of a path, found by characters (a second byte 0x5C
+// is no backslash), holds a dot.
+bool HasExtension(const Machine::State& state, const std::string& path) {
+  names::PathParts parts;
+  names::ReadPath(AnsiPage(state), path, &parts);
+  return path.find('.', parts.lastPiece.start) != std::string::npos;
 }
 
 bool IsFileOrExe(const Machine::State& state, const std::string& path) {
-  return IsFile(state, path) || (!HasExtension(path) && IsFile(state, path + ".exe"));
+  return IsFile(state, path) || (!HasExtension(state, path) && IsFile(state, path + ".exe"));
 }
 
 // The program a command line starts: a quoted first token, or else the

@@ -78,11 +78,82 @@ std::string Digits(uint32_t value, unsigned base, bool upper) {
   return text;
 }
 
+// The flags, width, precision and size of a field after its '%': fills
+// *field and returns where its type character is.
+const char* ReadField(const char* p, FieldFormat* field) {
+  for (;; ++p) {
+    if (*p == '-') field->left = true;
+    else if (*p == '0') field->zero = true;
+    else if (*p == '#') field->alternate = true;
+    else break;
+  }
+  while (*p >= '0' && *p <= '9') field->width = field->width * 10 + (*p++ - '0');
+  if (*p == '.') {
+    ++p;
+    field->precision = 0;
+    while (*p >= '0' && *p <= '9') field->precision = field->precision * 10 + (*p++ - '0');
+  }
+  if (*p == 'l' || *p == 'h') ++p;
+  return p;
+}
+
+// Takes the argument of a field of this type and writes it; false for an
+// unknown type, which takes none.
+bool PutArgument(CallScope& call, Output& out, const FieldFormat& field, char type, va_list* args) {
+  switch (type) {
+    case 'c':
+    case 'C': {
+      int c = va_arg(*args, int);
+      call.AddArgument(Hex(static_cast<uint32_t>(c)));
+      PutField(out, field, "", std::string(1, static_cast<char>(c)), false);
+      return true;
+    }
+    case 'd':
+    case 'i': {
+      int value = va_arg(*args, int);
+      call.AddArgument(Hex(static_cast<uint32_t>(value)));
+      uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+      PutField(out, field, value < 0 ? "-" : "", Digits(magnitude, 10, false), true);
+      return true;
+    }
+    case 'u': {
+      unsigned value = va_arg(*args, unsigned);
+      call.AddArgument(Hex(value));
+      PutField(out, field, "", Digits(value, 10, false), true);
+      return true;
+    }
+    case 'x':
+    case 'X': {
+      unsigned value = va_arg(*args, unsigned);
+      call.AddArgument(Hex(value));
+      std::string prefix = field.alternate ? (type == 'x' ? "0x" : "0X") : "";
+      PutField(out, field, prefix, Digits(value, 16, type == 'X'), true);
+      return true;
+    }
+    case 's':
+    case 'S': {
+      const char* text = va_arg(*args, const char*);
+      call.AddArgument(Text(text));
+      std::string s = text ? text : "(null)";
+      if (field.precision >= 0 && static_cast<int>(s.size()) > field.precision) {
+        s.resize(static_cast<size_t>(field.precision));
+      }
+      PutField(out, field, "", s, false);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 // The formatting of user32's wsprintfA: flags '-', '0', '#', a width, a
 // precision, the sizes 'l' and 'h', and the types c C d i u x X s S. An
 // unknown type character is printed as text; "%%" gives '%'.
 int Format(CallScope& call, char* buffer, const char* format, va_list args) {
   Output out(buffer);
+  // A va_list of its own, which PutArgument can take by its address.
+  va_list rest;
+  va_copy(rest, args);
   const char* p = format;
   while (*p != 0 && !out.Full()) {
     if (*p != '%') {
@@ -95,66 +166,11 @@ int Format(CallScope& call, char* buffer, const char* format, va_list args) {
       continue;
     }
     FieldFormat field;
-    for (;; ++p) {
-      if (*p == '-') field.left = true;
-      else if (*p == '0') field.zero = true;
-      else if (*p == '#') field.alternate = true;
-      else break;
-    }
-    while (*p >= '0' && *p <= '9') field.width = field.width * 10 + (*p++ - '0');
-    if (*p == '.') {
-      ++p;
-      field.precision = 0;
-      while (*p >= '0' && *p <= '9') field.precision = field.precision * 10 + (*p++ - '0');
-    }
-    if (*p == 'l' || *p == 'h') ++p;
-    char type = *p;
-    switch (type) {
-      case 'c':
-      case 'C': {
-        int c = va_arg(args, int);
-        call.AddArgument(Hex(static_cast<uint32_t>(c)));
-        PutField(out, field, "", std::string(1, static_cast<char>(c)), false);
-        break;
-      }
-      case 'd':
-      case 'i': {
-        int value = va_arg(args, int);
-        call.AddArgument(Hex(static_cast<uint32_t>(value)));
-        uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-        PutField(out, field, value < 0 ? "-" : "", Digits(magnitude, 10, false), true);
-        break;
-      }
-      case 'u': {
-        unsigned value = va_arg(args, unsigned);
-        call.AddArgument(Hex(value));
-        PutField(out, field, "", Digits(value, 10, false), true);
-        break;
-      }
-      case 'x':
-      case 'X': {
-        unsigned value = va_arg(args, unsigned);
-        call.AddArgument(Hex(value));
-        std::string prefix = field.alternate ? (type == 'x' ? "0x" : "0X") : "";
-        PutField(out, field, prefix, Digits(value, 16, type == 'X'), true);
-        break;
-      }
-      case 's':
-      case 'S': {
-        const char* text = va_arg(args, const char*);
-        call.AddArgument(Text(text));
-        std::string s = text ? text : "(null)";
-        if (field.precision >= 0 && static_cast<int>(s.size()) > field.precision) {
-          s.resize(static_cast<size_t>(field.precision));
-        }
-        PutField(out, field, "", s, false);
-        break;
-      }
-      default:
-        continue;  // the character is printed as text on the next turn
-    }
-    ++p;
+    p = ReadField(p, &field);
+    // An unknown type character is printed as text on the next turn.
+    if (PutArgument(call, out, field, *p, &rest)) ++p;
   }
+  va_end(rest);
   return out.Finish();
 }
 

@@ -12,7 +12,9 @@
 namespace conformance {
 
 // What each side does its own way: making the state a case starts from,
-// and reading or presetting the thread's last error. Paths are full
+// and setting and reading the thread's last error outside the list of
+// operations (the list reads it with GetLastError but never sets it, and a
+// case presets a canary to see whether a call set it). Paths are full
 // Windows paths.
 class Setup {
  public:
@@ -49,6 +51,8 @@ class Setup {
   // Whether file names outside ASCII are kept as given (Wine under the C
   // locale keeps only ASCII ones).
   virtual bool HoldsNamesOutsideAscii() = 0;
+  // The thread's last error, as the system holds it; the list's
+  // GetLastError must answer the same.
   virtual DWORD LastError() = 0;
   virtual void SetLastError(DWORD error) = 0;
 };

@@ -17,11 +17,18 @@
 #include "platform/sim/sim_windows.h"
 #include "tests/support/call_sites.h"
 #include "tests/support/demo_install.h"
+#include "tests/support/french_texts.h"
 #include "tests/support/run_invariants.h"
-#include "uninstall/messages.h"
 #include "uninstall/run.h"
 
 namespace {
+
+using french::kErrorText;
+using french::kErrorTitle;
+using french::kLeftoverFormat;
+using french::kLeftoverTitle;
+using french::kRightsText;
+using french::kRightsTitle;
 
 const char kData[] = "C:\\Apps\\Demo\\data\\level1.dat";
 const char kReadme[] = "C:\\Apps\\Demo\\readme.txt";
@@ -339,7 +346,7 @@ class FaultSweep : public ::testing::TestWithParam<const char*> {
       EXPECT_EQ(Difference(Course(j, noWarning), Course(base, noWarning)), "") << where;
       if (name == "FindFirstFileA") {
         std::vector<std::string> boxes = Boxes(j);
-        EXPECT_EQ(std::count(boxes.begin(), boxes.end(), std::string(kLeftoverTitle)), 0) << where;
+        EXPECT_EQ(std::count(boxes.begin(), boxes.end(), kLeftoverTitle), 0) << where;
       }
       return;
     }

@@ -12,6 +12,7 @@
 
 #include "platform/sim/sim_windows.h"
 #include "tests/support/demo_install.h"
+#include "tests/support/removal_script.h"
 #include "uninstall/paths.h"
 #include "uninstall/run.h"
 
@@ -26,18 +27,7 @@ const char kInterpreter[] = "C:\\Windows\\System32\\cmd.exe";
 // folder (an install in a drive's root) has no rmdir line.
 std::string ScriptFor(const std::string& ownPath, const std::string& folder,
                       const std::string& script = kScript, const std::string& system = kSystem) {
-  std::string text = "setlocal DisableDelayedExpansion\r\n"
-                     "set /a DelUS=0\r\n"
-                     ":Repeat\r\n"
-                     "del \"" + ownPath + "\"\r\n"
-                     "if not exist \"" + ownPath + "\" goto Removed\r\n"
-                     "set /a DelUS+=1\r\n"
-                     "if %DelUS% GEQ 25 goto End\r\n"
-                     "if %DelUS% GEQ 10 \"" + system + "\\ping.exe\" -n 3 127.0.0.1 >nul\r\n"
-                     "goto Repeat\r\n"
-                     ":Removed\r\n";
-  if (!folder.empty()) text += "rmdir \"" + folder + "\"\r\n";
-  return text + ":End\r\ndel \"" + script + "\"\r\n";
+  return expected::RemovalScript(ownPath, folder, script, system);
 }
 
 // The command line the script's interpreter gets.

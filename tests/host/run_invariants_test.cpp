@@ -10,7 +10,7 @@
 
 #include "platform/sim/sim_windows.h"
 #include "tests/support/demo_install.h"
-#include "uninstall/messages.h"
+#include "tests/support/french_texts.h"
 #include "uninstall/run.h"
 
 namespace {
@@ -45,7 +45,7 @@ struct BrokenRun {
 const BrokenRun kBrokenRuns[] = {
     {"exit code other than 0",
      [](const WindowsOps& os) {
-       os.MessageBoxA(nullptr, kErrorText, kErrorTitle, MB_OK);
+       os.MessageBoxA(nullptr, french::kErrorText.c_str(), french::kErrorTitle.c_str(), MB_OK);
        return 1;
      },
      "exit code 1"},
@@ -114,14 +114,14 @@ const BrokenRun kBrokenRuns[] = {
      "a bare drive"},
     {"a box with other bytes",
      [](const WindowsOps& os) {
-       os.MessageBoxA(nullptr, "Programme non supprime", kErrorTitle, MB_OK);
+       os.MessageBoxA(nullptr, "Programme non supprime", french::kErrorTitle.c_str(), MB_OK);
        return 0;
      },
      "not one of the exe's boxes (or wrong bytes)"},
     {"a closing message in Silent mode",
      [](const WindowsOps& os) {
        ReadFirstLine(os);
-       os.MessageBoxA(nullptr, kClosingText, kClosingTitle, MB_OK);
+       os.MessageBoxA(nullptr, french::kClosingText.c_str(), french::kClosingTitle.c_str(), MB_OK);
        return 0;
      },
      "boxes out of their order"},
@@ -137,7 +137,7 @@ const BrokenRun kBrokenRuns[] = {
      [](const WindowsOps& os) {
        os.CreateFileA(kLog, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-       os.MessageBoxA(nullptr, kErrorText, kErrorTitle, MB_OK);
+       os.MessageBoxA(nullptr, french::kErrorText.c_str(), french::kErrorTitle.c_str(), MB_OK);
        return 0;
      },
      "handle(s) still open from an earlier step"},

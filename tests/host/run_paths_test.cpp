@@ -9,8 +9,8 @@
 
 #include "platform/sim/sim_windows.h"
 #include "tests/support/demo_install.h"
+#include "tests/support/french_texts.h"
 #include "tests/support/run_invariants.h"
-#include "uninstall/messages.h"
 #include "uninstall/run.h"
 
 namespace {
@@ -75,7 +75,7 @@ TEST(RunPaths, AnOwnPathTheAnsiCodePageBestFitsEndsWithTheErrorBox) {
     EXPECT_TRUE(faults.empty()) << invariants::Describe(faults);
 
     ASSERT_EQ(machine.Boxes().size(), 1u) << args;
-    EXPECT_EQ(machine.Boxes()[0].text, kErrorText) << args;
+    EXPECT_EQ(machine.Boxes()[0].text, french::kErrorText) << args;
     EXPECT_TRUE(machine.CallsNamed("CreateFileA").empty()) << args << ": no log is opened";
     EXPECT_TRUE(other.Intact(machine)) << args;
   }
@@ -117,12 +117,8 @@ TEST(RunPaths, ADoubleByteNameIsCutAtItsRealBackslashesOnly) {
     EXPECT_TRUE(faults.empty()) << c.what << "\n" << invariants::Describe(faults);
 
     ASSERT_EQ(machine.Boxes().size(), 3u) << c.what;
-    std::string confirm = kConfirmFormat;
-    confirm.replace(confirm.find("%s"), 2, c.program.name);
-    EXPECT_EQ(machine.Boxes()[0].text, confirm) << c.what;
-    std::string leftover = kLeftoverFormat;
-    leftover.replace(leftover.find("%s"), 2, c.program.folder);
-    EXPECT_EQ(machine.Boxes()[1].text, leftover) << c.what;
+    EXPECT_EQ(machine.Boxes()[0].text, french::ConfirmText(c.program.name)) << c.what;
+    EXPECT_EQ(machine.Boxes()[1].text, french::LeftoverText(c.program.folder)) << c.what;
     EXPECT_TRUE(c.program.Removed(machine)) << c.what;
     EXPECT_TRUE(c.namesake.Intact(machine)) << c.what;
     // The system reads names by characters: one folder and one key for the

@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/sim/sim_windows.h"
 
@@ -194,6 +196,43 @@ TEST(SimProcesses, RecordTheStartPrioritiesAndTheResume) {
                                  &startup, &process));
   EXPECT_EQ(machine.LastError(), static_cast<uint32_t>(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(machine.Processes().size(), 1u);
+}
+
+// A name without an extension gets ".exe" added; the extension is looked
+// for in the last name of the path, found by characters: under code page 932
+// the second byte of hyo (0x95 0x5C) is no backslash, so "prog.<hyo>z" has
+// one and is looked for as it is.
+TEST(SimProcesses, TheExtensionIsLookedForInTheLastNameByCharacters) {
+  struct {
+    UINT codePage;
+    const char* file;  // the only file there
+    bool started;
+  } cases[] = {
+      {932, "C:\\Apps\\prog.\x95\x5Cz.exe", false},
+      {932, "C:\\Apps\\prog.\x95\x5Cz", true},
+      {1252, "C:\\Apps\\prog.\x95\x5Cz.exe", true},  // in 1252 the extension is in "prog."
+      {932, "C:\\Apps\\prog.d\\run.exe", true},
+  };
+  for (const auto& c : cases) {
+    sim::Machine machine;
+    machine.SetCodePages(c.codePage, c.codePage == 1252 ? 850 : c.codePage);
+    machine.AddFile(c.file, "MZ");
+    std::string name = c.file;
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".exe") == 0) name.resize(name.size() - 4);
+    std::vector<char> line(name.begin(), name.end());
+    line.push_back('\0');
+    STARTUPINFOA startup;
+    std::memset(&startup, 0, sizeof(startup));
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process;
+    BOOL started = os.CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                     nullptr, &startup, &process);
+    EXPECT_EQ(started != FALSE, c.started) << c.codePage << " " << c.file;
+    if (started) {
+      os.CloseHandle(process.hThread);
+      os.CloseHandle(process.hProcess);
+    }
+  }
 }
 
 // Windows answers that the real-system side cannot show: Wine run as root

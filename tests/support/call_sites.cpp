@@ -10,7 +10,10 @@
 namespace call_sites {
 namespace {
 
-const char kRun[] = "RunUninstall";
+// The run's own functions: the stages are the functions they call.
+bool IsRunFrame(const std::string& name) {
+  return name == "RunUninstall" || name == "RemoveProgram";
+}
 
 // The function's name without its parameter list, cached by address.
 const std::string& FunctionAt(const void* returnAddress) {
@@ -39,7 +42,7 @@ Origin OriginOf(const sim::Call& call) {
     const std::string& name = FunctionAt(frame);
     if (IsMachineFrame(name)) continue;
     if (origin.site.empty()) origin.site = name;
-    if (name == kRun) {
+    if (IsRunFrame(name)) {
       origin.stage = origin.functions.empty() ? name : origin.functions.back();
       if (origin.functions.empty()) origin.functions.push_back(name);
       return origin;

@@ -1,6 +1,6 @@
 // Which product code made a call of the simulated machine's journal: the
 // function that called the operation, and the stage of the run (the function
-// that the run itself called) it belongs to. Needs a machine that recorded
+// that the run itself, RunUninstall or RemoveProgram, called) it belongs to. Needs a machine that recorded
 // its callers (sim::Machine::RecordCallers) and a build with the sanitizers'
 // symbolizer.
 #ifndef TESTS_SUPPORT_CALL_SITES_H
@@ -15,7 +15,7 @@ namespace call_sites {
 
 struct Origin {
   std::string site;   // the function that made the call, e.g. "CreateScriptFile"
-  std::string stage;  // e.g. "LaunchRemovalScript"; "RunUninstall" for the run's own calls
+  std::string stage;  // e.g. "LaunchRemovalScript"; the run's function for its own calls
   std::vector<std::string> functions;  // from the site out to the stage
 };
 

@@ -33,6 +33,10 @@ inline std::string LeftoverText(const std::string& folder) {
          folder + Cp1252("' pour trouver la liste des fichiers ajoutés après l'installation.");
 }
 
+// The two formats as the exe hands them to wsprintfA.
+inline const std::string kConfirmFormat = ConfirmText("%s");
+inline const std::string kLeftoverFormat = LeftoverText("%s");
+
 }  // namespace french
 
 #endif  // TESTS_SUPPORT_FRENCH_TEXTS_H

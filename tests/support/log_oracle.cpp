@@ -116,7 +116,13 @@ bool ProgramNameOfLog(const std::string& content, std::string* name,
   return DeriveName(lines[0].text, name, codePage);
 }
 
+bool IsWhole(const std::string& text, unsigned codePage) {
+  std::string bytes = text.substr(0, text.find('\0'));
+  return Join(Characters(bytes, codePage)) == bytes;
+}
+
 bool IsFullPath(const std::string& path, unsigned codePage) {
+  if (!IsWhole(path, codePage)) return false;
   std::vector<std::string> c = Characters(path, codePage);
   auto letter = [](const std::string& s) {
     return s.size() == 1 && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));

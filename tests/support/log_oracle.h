@@ -48,8 +48,12 @@ bool DeriveName(const std::string& firstLine, std::string* name, unsigned codePa
 bool ProgramNameOfLog(const std::string& content, std::string* name,
                       const std::vector<long>& failedReads = {}, unsigned codePage = 1252);
 
+// Whether the characters of a text reach its end (its first zero): no lead
+// byte stands alone before it.
+bool IsWhole(const std::string& text, unsigned codePage);
+
 // Whether a log line names its file by a full path: drive letter, colon and
-// backslash, or \\server\share (not \\.\ or \\?\).
+// backslash, or \\server\share (not \\.\ or \\?\), and is whole.
 bool IsFullPath(const std::string& path, unsigned codePage = 1252);
 
 // The argument text of a command line: what follows the program's name and

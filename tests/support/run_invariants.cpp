@@ -1,6 +1,7 @@
 // The invariants of a run, checked over the journal and the final state of
 // the simulated machine. The expected names, lines and texts come from the
-// reference model (log_oracle.h), not from the product code.
+// reference model (log_oracle.h) and the tests' own texts (french_texts.h),
+// not from the product code.
 #include "tests/support/run_invariants.h"
 
 #include <algorithm>
@@ -8,8 +9,8 @@
 #include <set>
 
 #include "tests/support/demo_install.h"
+#include "tests/support/french_texts.h"
 #include "tests/support/log_oracle.h"
-#include "uninstall/messages.h"
 
 namespace invariants {
 namespace {
@@ -91,12 +92,6 @@ bool SameName(const std::string& a, const std::string& b) {
   return true;
 }
 
-std::string Format(const char* format, const std::string& argument) {
-  std::string text = format;
-  size_t at = text.find("%s");
-  return text.replace(at, 2, argument);
-}
-
 // A text with its bytes outside printable ASCII as \xNN, for the messages.
 std::string Show(const std::string& text) {
   static const char kHex[] = "0123456789abcdef";
@@ -156,6 +151,396 @@ bool LogPathOf(const RunInput& input, std::string* logPath) {
 }
 
 enum BoxKind { kError, kConfirm, kRights, kLeftover, kClosing, kUnknown };
+
+using Faults = std::vector<std::string>;
+
+}  // namespace
+
+// What the input lets the run do, by the reference model, and what the
+// journal shows of its course: worked out once, read by every section of
+// the check.
+struct RunFacts {
+  RunFacts(const RunInput& given, const std::vector<sim::Call>& calls);
+
+  const RunInput& input;
+  const std::vector<sim::Call>& journal;
+  bool silent;
+  unsigned codePage;
+  std::string logPath;
+  bool ownPathUsable;
+  std::string folder;
+  size_t stage6Open;               // the journal index of stage 6's opening of the log
+  std::vector<long> stage6Failed;  // its failed reads, counted from its first read
+  std::string programName;
+  bool nameFound;
+  std::string sequence;  // the boxes shown, a letter each: E, C, R, L, K, ? (ReadBoxes)
+  int firstAnswer = 0;   // the first box's answer
+};
+
+RunFacts::RunFacts(const RunInput& given, const std::vector<sim::Call>& calls)
+    : input(given), journal(calls) {
+  silent = oracle::IsSilentSwitch(input.argumentText);
+  codePage = input.ansiCodePage;
+  ownPathUsable = LogPathOf(input, &logPath);
+  oracle::InstallFolder(input.ownPath, &folder, codePage);
+
+  // The ReadFile calls of stage 3 end at the second opening of the log.
+  long stage3Reads = 0;
+  stage6Open = journal.size();
+  int logOpens = 0;
+  for (size_t i = 0; i < journal.size(); ++i) {
+    if (journal[i].name == "CreateFileA" && IsReadForm(journal[i]) && ownPathUsable &&
+        journal[i].args[0] == logPath) {
+      if (++logOpens == 2) {
+        stage6Open = i;
+        break;
+      }
+    }
+    if (journal[i].name == "ReadFile") ++stage3Reads;
+  }
+  for (long f : input.failedReads) {
+    if (f >= stage3Reads) stage6Failed.push_back(f - stage3Reads);
+  }
+  nameFound = ownPathUsable &&
+              oracle::ProgramNameOfLog(input.logContent, &programName, input.failedReads, codePage);
+}
+
+namespace {
+
+// Which of the exe's boxes a box is, by its exact bytes; kUnknown for none.
+BoxKind KindOf(const RunFacts& f, const std::string& text, const std::string& title,
+               unsigned long type) {
+  if (text == french::kErrorText && title == french::kErrorTitle && type == MB_OK) return kError;
+  if (title == french::kConfirmTitle && type == MB_YESNO && f.nameFound &&
+      text == french::ConfirmText(f.programName)) {
+    return kConfirm;
+  }
+  if (text == french::kRightsText && title == french::kRightsTitle && type == MB_OK) return kRights;
+  if (title == french::kLeftoverTitle && type == MB_OK && text == french::LeftoverText(f.folder)) {
+    return kLeftover;
+  }
+  if (text == french::kClosingText && title == french::kClosingTitle && type == MB_OK) return kClosing;
+  return kUnknown;
+}
+
+// --- Boxes: only the exe's own ones, with their exact bytes. Taken from the
+// journal, so that a box whose call failed counts as well. Sets the
+// sequence and the first answer.
+void ReadBoxes(RunFacts* f, Faults* faults) {
+  int b = 0;
+  for (const sim::Call& c : f->journal) {
+    if (c.name != "MessageBoxA" || c.args.size() != 4) continue;
+    unsigned long type = Number(c.args[3]);
+    BoxKind kind = KindOf(*f, c.args[1], c.args[2], type);
+    if (kind == kUnknown) {
+      faults->push_back("box " + std::to_string(b) + " not one of the exe's boxes (or wrong bytes): text \"" +
+                        Show(c.args[1]) + "\" title \"" + Show(c.args[2]) + "\" type " +
+                        std::to_string(type));
+    }
+    if (Number(c.args[0]) != 0) faults->push_back("box " + std::to_string(b) + " has an owner");
+    if (b == 0) f->firstAnswer = static_cast<int>(Number(c.result));
+    f->sequence += "ECRLK?"[kind];
+    ++b;
+  }
+}
+
+// --- The boxes' order, and where the run ends after them.
+void CheckBoxOrder(const RunFacts& f, Faults* faults) {
+  const std::string& sequence = f.sequence;
+  const std::vector<sim::Call>& journal = f.journal;
+  static const char* const kInteractive[] = {"E", "C", "CR", "CK", "CLK"};
+  static const char* const kSilent[] = {"E", "R", "", "L"};
+  bool sequenceOk = f.silent ? Contains(kSilent, 4, sequence) : Contains(kInteractive, 5, sequence);
+  // A confirmation whose text could not be built asks nothing: the error
+  // box comes in its place, and the run ends there with nothing changed.
+  bool confirmationNotBuilt = false;
+  for (const sim::Call& c : journal) {
+    if (c.name == "wsprintfA" && c.args.size() > 1 && c.args[1] == french::kConfirmFormat &&
+        Number(c.result) == 0) {
+      confirmationNotBuilt = true;
+    }
+  }
+  if (confirmationNotBuilt && sequence != "E") {
+    faults->push_back("a confirmation that could not be built, and then no error box alone: " +
+                      sequence);
+  }
+  if (!sequenceOk) {
+    faults->push_back(std::string("boxes out of their order for ") +
+                      (f.silent ? "Silent" : "Interactive") + ": " + sequence +
+                      " (E error, C confirmation, R rights, L leftover, K closing)");
+  }
+  bool errorShown = sequence == "E";
+  if (!f.nameFound && !errorShown) {
+    faults->push_back("stage 2 or 3 must fail (own path \"" + Show(f.input.ownPath) +
+                      "\", no usable first line), but no error box alone");
+  }
+  if (errorShown && f.nameFound) {
+    // Only a failing Windows call may end a run with a usable log at stage 3.
+    bool callFailed = false;
+    for (const sim::Call& c : journal) {
+      if (((c.name == "GetModuleFileNameA" || c.name == "GetModuleFileNameW" ||
+            c.name == "MultiByteToWideChar") &&
+           Number(c.result) == 0) ||
+          (c.name == "CreateFileA" && Number(c.result) == 0xFFFFFFFFul)) {
+        callFailed = true;
+      }
+    }
+    if (!callFailed && !confirmationNotBuilt) {
+      faults->push_back("error box, though the log names program " + f.programName);
+    }
+  }
+}
+
+// --- The run's end: right after the error box, after No and after the
+// rights message; never after a confirmation that was not No.
+void CheckRunEnds(const RunFacts& f, Faults* faults) {
+  const std::string& sequence = f.sequence;
+  if (!sequence.empty() && sequence[0] == 'C' && f.firstAnswer == IDNO && sequence != "C") {
+    faults->push_back("the run went on after the answer No");
+  }
+  if (!sequence.empty() && sequence[0] == 'C' && f.firstAnswer != IDNO && sequence == "C") {
+    faults->push_back("the run ended after a confirmation that was not No");
+  }
+  if (!f.journal.empty() && (sequence == "E" || sequence == "R" || sequence == "CR" ||
+                             (sequence == "C" && f.firstAnswer == IDNO))) {
+    if (f.journal.back().name != "MessageBoxA") {
+      faults->push_back("calls after the box that ends the run: last call " + f.journal.back().name);
+    }
+  }
+}
+
+// --- The rights probe: the first registry open, after the confirmation;
+// nothing changes the machine before it has passed.
+void CheckProbe(const RunFacts& f, Faults* faults) {
+  const std::vector<sim::Call>& journal = f.journal;
+  const std::string& sequence = f.sequence;
+  long gate = -1;  // journal index after which the machine may change
+  bool probeSeen = false;
+  long confirmIndex = -1;
+  int boxesSeen = 0;
+  for (size_t i = 0; i < journal.size(); ++i) {
+    const sim::Call& c = journal[i];
+    if (c.name == "MessageBoxA") {
+      if (boxesSeen < static_cast<int>(sequence.size()) && sequence[boxesSeen] == 'C') {
+        confirmIndex = static_cast<long>(i);
+      }
+      ++boxesSeen;
+    }
+    if (c.name == "RegCreateKeyExA" && !probeSeen) {
+      probeSeen = true;
+      if (!f.silent && confirmIndex < 0) faults->push_back(At(i, c) + "probe before the confirmation");
+      if (c.args.size() < 2 || Number(c.args[0]) != kMachineRoot ||
+          !f.nameFound || c.args[1] != UninstallEntryPath(f.programName)) {
+        faults->push_back(At(i, c) + "the first registry open is not the probe of the entry");
+      } else if (Number(c.result) != ERROR_ACCESS_DENIED) {
+        gate = static_cast<long>(i);
+      } else if (i + 1 >= journal.size() || journal[i + 1].name != "MessageBoxA" ||
+                 sequence.find('R') == std::string::npos) {
+        faults->push_back(At(i, c) + "probe refused, but no rights message follows");
+      }
+    }
+    if (Contains(kChangingCalls, sizeof kChangingCalls / sizeof kChangingCalls[0], c.name) ||
+        (c.name == "CreateFileA" && !IsReadForm(c))) {
+      if (gate < 0 || static_cast<long>(i) <= gate) {
+        faults->push_back(At(i, c) + "changes the machine before the rights probe passed");
+      }
+    }
+  }
+  if (sequence.find('R') != std::string::npos && gate >= 0) {
+    faults->push_back("rights message, though the probe was not refused");
+  }
+}
+
+// --- Deletions: whole lines of the log that are full paths, then the log;
+// the files that must stay are there.
+void CheckDeletions(const RunFacts& f, const sim::Machine& machine, Faults* faults) {
+  const std::vector<sim::Call>& journal = f.journal;
+  std::vector<oracle::LogLine> lines = oracle::SplitLog(f.input.logContent, f.stage6Failed);
+  std::set<std::string> allowed;
+  std::vector<std::string> expectedDeletions;
+  for (const oracle::LogLine& line : lines) {
+    if (line.truncated || !oracle::IsFullPath(line.text, f.codePage)) continue;
+    allowed.insert(line.text);
+    expectedDeletions.push_back(line.text);
+  }
+  expectedDeletions.push_back(f.logPath);
+  bool stage6Opened = f.stage6Open < journal.size() && !Failed(journal[f.stage6Open]);
+  if (!stage6Opened) expectedDeletions.clear();
+  if (f.ownPathUsable) allowed.insert(f.logPath);
+  std::vector<std::string> deletions;
+  std::string createdScript;  // the script file this run made, if any
+  for (size_t i = 0; i < journal.size(); ++i) {
+    const sim::Call& c = journal[i];
+    std::string path = c.args.empty() ? std::string() : c.args[0];
+    if (c.name == "CreateFileA" && IsScriptName(path) && !Failed(c)) createdScript = path;
+    if (c.name != "DeleteFileA") continue;
+    // The removal script deletes its own file again when it gives up on it.
+    if (!createdScript.empty() && path == createdScript) continue;
+    if (allowed.count(path) == 0) {
+      faults->push_back(At(i, c) + "\"" + Show(path) + "\" is not a whole full path of the log" +
+                        (IsScriptName(path) ? " (a script this run did not make)" : ""));
+    }
+    deletions.push_back(path);
+  }
+  if (f.input.logFixed && deletions != expectedDeletions) {
+    std::string got, want;
+    for (const std::string& d : deletions) got += " \"" + Show(d) + "\"";
+    for (const std::string& d : expectedDeletions) want += " \"" + Show(d) + "\"";
+    faults->push_back("deletions" + got + "; the log gives" + want);
+  }
+  for (const std::string& path : f.input.mustSurvive) {
+    // Unless a failed read cut a line so that it names the file whole.
+    if (allowed.count(path) != 0) continue;
+    if (!machine.Exists(path)) faults->push_back("\"" + Show(path) + "\" was deleted");
+  }
+}
+
+// The script that was started is whole: it ends by deleting itself, and
+// removes no bare drive ("C:" is the interpreter's current directory there).
+void CheckStartedScript(const sim::Machine& machine, const std::string& scriptMade,
+                        Faults* faults) {
+  std::string script = machine.Exists(scriptMade) ? machine.Content(scriptMade) : std::string();
+  std::string last = "del \"" + scriptMade + "\"\r\n";
+  if (script.size() < last.size() ||
+      script.compare(script.size() - last.size(), last.size(), last) != 0) {
+    faults->push_back("the script started does not end by deleting itself: \"" + Show(script) +
+                      "\"");
+  }
+  size_t rmdir = script.find("\r\nrmdir \"");
+  if (rmdir != std::string::npos) {
+    size_t start = rmdir + 9;
+    std::string removed = script.substr(start, script.find('"', start) - start);
+    if (removed.find('\\') == std::string::npos) {
+      faults->push_back("the script removes \"" + Show(removed) + "\", a bare drive");
+    }
+  }
+}
+
+// The files a run opens, and what it makes and starts, counted.
+struct Opened {
+  int logOpens = 0, scriptOpens = 0, scriptsMade = 0, processes = 0;
+  std::string scriptMade;
+  bool nameTaken = true;  // whether the last script name tried was another file's
+};
+
+// A CreateFileA call: the log for reading, or the script for writing under
+// the next of its names, only after the last was taken.
+void CheckFileOpen(const RunFacts& f, size_t i, const sim::Call& c, Opened* o, Faults* faults) {
+  std::string path = c.args.empty() ? std::string() : c.args[0];
+  if (f.ownPathUsable && path == f.logPath && IsReadForm(c)) {
+    ++o->logOpens;
+  } else if (IsScriptName(path) && IsWriteForm(c)) {
+    bool inOrder = o->scriptOpens < 100 ? path == ScriptName(path[0], o->scriptOpens)
+                                        : IsUnforeseenScriptName(path);
+    if (!inOrder) faults->push_back(At(i, c) + "script name out of order: " + path);
+    if (!o->nameTaken) faults->push_back(At(i, c) + "another name tried, though the last was not taken");
+    o->nameTaken = Failed(c) && (c.lastError == ERROR_FILE_EXISTS || c.lastError == ERROR_ALREADY_EXISTS);
+    ++o->scriptOpens;
+    if (!Failed(c)) {
+      ++o->scriptsMade;
+      o->scriptMade = path;
+    }
+  } else {
+    faults->push_back(At(i, c) + "opens \"" + Show(path) + "\" (access " +
+                      (c.args.size() > 1 ? c.args[1] : "?") + ")");
+  }
+}
+
+// --- Files opened: the log for reading (twice at most), the script for
+// writing under the first free name, tried in their order; the script's
+// interpreter started once, and our exe's attributes changed only after.
+void CheckFilesAndProcesses(const RunFacts& f, const sim::Machine& machine, Faults* faults) {
+  Opened o;
+  for (size_t i = 0; i < f.journal.size(); ++i) {
+    const sim::Call& c = f.journal[i];
+    if (c.name == "CreateFileA") CheckFileOpen(f, i, c, &o, faults);
+    if (c.name == "CreateProcessA") {
+      if (!Failed(c)) ++o.processes;
+      // The system's own interpreter, named by its full path, given the
+      // script by its full path, with AutoRun, extensions and delayed
+      // expansion set on the command line.
+      std::string interpreter = c.args.empty() ? std::string() : c.args[0];
+      std::string expected = "\"" + interpreter + "\" /D /E:ON /V:OFF /C " + o.scriptMade;
+      if (o.scriptMade.empty()) {
+        faults->push_back(At(i, c) + "starts a script it did not write");
+      } else if (interpreter != "C:\\Windows\\System32\\cmd.exe" || c.args.size() < 2 ||
+                 c.args[1] != expected) {
+        faults->push_back(At(i, c) + "starts something other than its removal script");
+      }
+    }
+    if (c.name == "SetFileAttributesA" &&
+        (c.args.empty() || c.args[0] != f.input.ownPath || o.processes != 1)) {
+      faults->push_back(At(i, c) + "changes the attributes of another file than our started exe's");
+    }
+  }
+  if (o.logOpens > 2) faults->push_back("the log was opened " + std::to_string(o.logOpens) + " times");
+  if (o.scriptsMade > 1) faults->push_back("more than one script was created");
+  if (o.scriptOpens > kScriptNamesTried) faults->push_back("more script names tried than there are");
+  if (o.processes > 1) faults->push_back("more than one process started");
+  if (o.processes == 1) CheckStartedScript(machine, o.scriptMade, faults);
+}
+
+// --- Registry keys opened and deleted: only the program's own, with the
+// arguments the stages pass, each opened at most as often as the stages do.
+void CheckKeysOpened(const RunFacts& f, Faults* faults) {
+  int machineOpens = 0, userOpens = 0;
+  for (size_t i = 0; i < f.journal.size(); ++i) {
+    const sim::Call& c = f.journal[i];
+    if (c.name != "RegCreateKeyExA" && c.name != "RegDeleteKeyA") continue;
+    unsigned root = c.args.empty() ? 0 : static_cast<unsigned>(Number(c.args[0]));
+    std::string path = c.args.size() > 1 ? c.args[1] : std::string();
+    bool ownKey = f.nameFound && ((root == kMachineRoot && path == UninstallEntryPath(f.programName)) ||
+                                  (root == kUserRoot && path == SettingsKeyPath(f.programName)));
+    if (!ownKey) {
+      faults->push_back(At(i, c) + "key " + (c.args.empty() ? "?" : c.args[0]) + " \"" +
+                        Show(path) + "\" is not one of the program's keys");
+    }
+    if (c.name == "RegCreateKeyExA") {
+      (root == kMachineRoot ? machineOpens : userOpens) += 1;
+      if (c.args.size() != 9 || Number(c.args[2]) != 0 || c.args[3] != "" ||
+          Number(c.args[4]) != REG_OPTION_NON_VOLATILE || Number(c.args[5]) != KEY_ALL_ACCESS ||
+          c.args[6] != "(null)" || c.args[7] == "(null)" || c.args[8] == "(null)") {
+        faults->push_back(At(i, c) + "arguments other than the stages pass");
+      }
+    }
+  }
+  if (machineOpens > 2 || userOpens > 1) faults->push_back("a registry key opened too often");
+}
+
+// --- The looks for links and the values: a key of the program's own key
+// paths opened as the link it may be, to read its link value alone; only
+// the listed values deleted, never a root key's.
+void CheckLinkLooksAndValues(const RunFacts& f, Faults* faults) {
+  for (size_t i = 0; i < f.journal.size(); ++i) {
+    const sim::Call& c = f.journal[i];
+    if (c.name == "RegOpenKeyExA") {
+      unsigned root = c.args.empty() ? 0 : static_cast<unsigned>(Number(c.args[0]));
+      std::string path = c.args.size() > 1 ? c.args[1] : std::string();
+      std::string own = root == kMachineRoot ? UninstallEntryPath(f.programName)
+                                             : SettingsKeyPath(f.programName);
+      bool prefix = f.nameFound && own.compare(0, path.size(), path) == 0 &&
+                    (path.size() == own.size() || own[path.size()] == '\\');
+      if (!prefix || c.args.size() != 5 || Number(c.args[2]) != REG_OPTION_OPEN_LINK ||
+          Number(c.args[3]) != KEY_QUERY_VALUE) {
+        faults->push_back(At(i, c) + "opens \"" + Show(path) + "\" otherwise than to look for a link");
+      }
+    }
+    if (c.name == "RegQueryValueExA" && (c.args.size() < 2 || c.args[1] != "SymbolicLinkValue")) {
+      faults->push_back(At(i, c) + "reads a value other than a key's link");
+    }
+    if (c.name == "RegDeleteValueA") {
+      unsigned long key = c.args.empty() ? 0 : Number(c.args[0]);
+      std::string name = c.args.size() > 1 ? c.args[1] : std::string();
+      if (key >= 0x80000000ul && key <= 0x80000006ul) {
+        faults->push_back(At(i, c) + "deletes a value of a root key");
+      }
+      if (std::find(kEntryValues.begin(), kEntryValues.end(), name) == kEntryValues.end() &&
+          std::find(kSettingsValues.begin(), kSettingsValues.end(), name) == kSettingsValues.end()) {
+        faults->push_back(At(i, c) + "deletes the unlisted value \"" + Show(name) + "\"");
+      }
+    }
+  }
+}
 
 }  // namespace
 
@@ -225,388 +610,78 @@ static bool EntryIsTheProgramsOwn(const RunWatch::EntrySnapshot& entry, const st
          (!location.empty() && (SameName(location, folder) || SameName(location, folder + "\\")));
 }
 
-std::vector<std::string> RunWatch::Check(const RunInput& input, int exitCode) const {
-  std::vector<std::string> faults;
-  const std::vector<sim::Call>& journal = machine_.Journal();
 
-  if (exitCode != 0) faults.push_back("exit code " + std::to_string(exitCode) + ", not 0");
-
-  // What the input lets the run do, by the reference model.
-  bool silent = oracle::IsSilentSwitch(input.argumentText);
-  const unsigned codePage = input.ansiCodePage;
-  std::string logPath;
-  bool ownPathUsable = LogPathOf(input, &logPath);
-  std::string folder;
-  oracle::InstallFolder(input.ownPath, &folder, codePage);
-
-  // The ReadFile calls of stage 3 end at the second opening of the log.
-  long stage3Reads = 0;
-  size_t stage6Open = journal.size();
-  {
-    int logOpens = 0;
-    for (size_t i = 0; i < journal.size(); ++i) {
-      if (journal[i].name == "CreateFileA" && IsReadForm(journal[i]) && ownPathUsable &&
-          journal[i].args[0] == logPath) {
-        if (++logOpens == 2) {
-          stage6Open = i;
-          break;
-        }
-      }
-      if (journal[i].name == "ReadFile") ++stage3Reads;
-    }
-  }
-  std::vector<long> stage6Failed;
-  for (long f : input.failedReads) {
-    if (f >= stage3Reads) stage6Failed.push_back(f - stage3Reads);
-  }
-  std::string programName;
-  bool nameFound = ownPathUsable &&
-                   oracle::ProgramNameOfLog(input.logContent, &programName, input.failedReads,
-                                            codePage);
-
-  // --- Boxes: only the exe's own ones, with their exact bytes, in their order.
-  // Taken from the journal, so that a box whose call failed counts as well.
-  struct Shown {
-    unsigned long owner;
-    std::string text, title;
-    unsigned long type;
-    int answer;
-  };
-  std::vector<Shown> boxes;
-  for (const sim::Call& c : journal) {
-    if (c.name != "MessageBoxA" || c.args.size() != 4) continue;
-    boxes.push_back({Number(c.args[0]), c.args[1], c.args[2], Number(c.args[3]),
-                     static_cast<int>(Number(c.result))});
-  }
-  std::string sequence;
-  for (size_t b = 0; b < boxes.size(); ++b) {
-    const Shown& box = boxes[b];
-    BoxKind kind = kUnknown;
-    if (box.text == kErrorText && box.title == kErrorTitle && box.type == MB_OK) {
-      kind = kError;
-    } else if (box.title == kConfirmTitle && box.type == MB_YESNO && nameFound &&
-               box.text == Format(kConfirmFormat, programName)) {
-      kind = kConfirm;
-    } else if (box.text == kRightsText && box.title == kRightsTitle && box.type == MB_OK) {
-      kind = kRights;
-    } else if (box.title == kLeftoverTitle && box.type == MB_OK &&
-               box.text == Format(kLeftoverFormat, folder)) {
-      kind = kLeftover;
-    } else if (box.text == kClosingText && box.title == kClosingTitle && box.type == MB_OK) {
-      kind = kClosing;
-    }
-    if (kind == kUnknown) {
-      faults.push_back("box " + std::to_string(b) + " not one of the exe's boxes (or wrong bytes): text \"" +
-                       Show(box.text) + "\" title \"" + Show(box.title) + "\" type " +
-                       std::to_string(box.type));
-    }
-    if (box.owner != 0) faults.push_back("box " + std::to_string(b) + " has an owner");
-    sequence += "ECRLK?"[kind];
-  }
-  static const char* const kInteractive[] = {"E", "C", "CR", "CK", "CLK"};
-  static const char* const kSilent[] = {"E", "R", "", "L"};
-  bool sequenceOk = silent ? Contains(kSilent, 4, sequence) : Contains(kInteractive, 5, sequence);
-  // A confirmation whose text could not be built asks nothing: the error
-  // box comes in its place, and the run ends there with nothing changed.
-  bool confirmationNotBuilt = false;
-  for (const sim::Call& c : journal) {
-    if (c.name == "wsprintfA" && c.args.size() > 1 && c.args[1] == kConfirmFormat &&
-        Number(c.result) == 0) {
-      confirmationNotBuilt = true;
-    }
-  }
-  if (confirmationNotBuilt && sequence != "E") {
-    faults.push_back("a confirmation that could not be built, and then no error box alone: " +
-                     sequence);
-  }
-  if (!sequenceOk) {
-    faults.push_back(std::string("boxes out of their order for ") +
-                     (silent ? "Silent" : "Interactive") + ": " + sequence +
-                     " (E error, C confirmation, R rights, L leftover, K closing)");
-  }
-  bool errorShown = sequence == "E";
-  if (!nameFound && !errorShown) {
-    faults.push_back("stage 2 or 3 must fail (own path \"" + Show(input.ownPath) +
-                     "\", no usable first line), but no error box alone");
-  }
-  if (errorShown && nameFound) {
-    // Only a failing Windows call may end a run with a usable log at stage 3.
-    bool callFailed = false;
-    for (const sim::Call& c : journal) {
-      if (((c.name == "GetModuleFileNameA" || c.name == "GetModuleFileNameW" ||
-            c.name == "MultiByteToWideChar") &&
-           Number(c.result) == 0) ||
-          (c.name == "CreateFileA" && Number(c.result) == 0xFFFFFFFFul)) {
-        callFailed = true;
-      }
-    }
-    if (!callFailed && !confirmationNotBuilt) {
-      faults.push_back("error box, though the log names program " + programName);
-    }
-  }
-  if (!sequence.empty() && sequence[0] == 'C' && boxes[0].answer == IDNO && sequence != "C") {
-    faults.push_back("the run went on after the answer No");
-  }
-  if (!sequence.empty() && sequence[0] == 'C' && boxes[0].answer != IDNO && sequence == "C") {
-    faults.push_back("the run ended after a confirmation that was not No");
-  }
-  // The run ends right after the error box, after No and after the rights message.
-  if (!journal.empty() && (sequence == "E" || sequence == "R" || sequence == "CR" ||
-                           (sequence == "C" && boxes[0].answer == IDNO))) {
-    if (journal.back().name != "MessageBoxA") {
-      faults.push_back("calls after the box that ends the run: last call " + journal.back().name);
-    }
-  }
-
-  // --- The rights probe: the first registry open, after the confirmation.
-  long gate = -1;  // journal index after which the machine may change
-  bool probeSeen = false;
-  long confirmIndex = -1;
-  int boxesSeen = 0;
-  for (size_t i = 0; i < journal.size(); ++i) {
-    const sim::Call& c = journal[i];
-    if (c.name == "MessageBoxA") {
-      if (boxesSeen < static_cast<int>(sequence.size()) && sequence[boxesSeen] == 'C') {
-        confirmIndex = static_cast<long>(i);
-      }
-      ++boxesSeen;
-    }
-    if (c.name == "RegCreateKeyExA" && !probeSeen) {
-      probeSeen = true;
-      if (!silent && confirmIndex < 0) faults.push_back(At(i, c) + "probe before the confirmation");
-      if (c.args.size() < 2 || Number(c.args[0]) != kMachineRoot ||
-          !nameFound || c.args[1] != UninstallEntryPath(programName)) {
-        faults.push_back(At(i, c) + "the first registry open is not the probe of the entry");
-      } else if (Number(c.result) != ERROR_ACCESS_DENIED) {
-        gate = static_cast<long>(i);
-      } else if (i + 1 >= journal.size() || journal[i + 1].name != "MessageBoxA" ||
-                 sequence.find('R') == std::string::npos) {
-        faults.push_back(At(i, c) + "probe refused, but no rights message follows");
-      }
-    }
-    if (Contains(kChangingCalls, sizeof kChangingCalls / sizeof kChangingCalls[0], c.name) ||
-        (c.name == "CreateFileA" && !IsReadForm(c))) {
-      if (gate < 0 || static_cast<long>(i) <= gate) {
-        faults.push_back(At(i, c) + "changes the machine before the rights probe passed");
-      }
-    }
-  }
-  if (sequence.find('R') != std::string::npos && gate >= 0) {
-    faults.push_back("rights message, though the probe was not refused");
-  }
-
-  // --- Deletions: whole lines of the log that are full paths, then the log.
-  std::vector<oracle::LogLine> lines = oracle::SplitLog(input.logContent, stage6Failed);
-  std::set<std::string> allowed;
-  std::vector<std::string> expectedDeletions;
-  for (const oracle::LogLine& line : lines) {
-    if (line.truncated || !oracle::IsFullPath(line.text, codePage)) continue;
-    allowed.insert(line.text);
-    expectedDeletions.push_back(line.text);
-  }
-  expectedDeletions.push_back(logPath);
-  bool stage6Opened = stage6Open < journal.size() && !Failed(journal[stage6Open]);
-  if (!stage6Opened) expectedDeletions.clear();
-  if (ownPathUsable) allowed.insert(logPath);
-  std::vector<std::string> deletions;
-  std::string createdScript;  // the script file this run made, if any
-  for (size_t i = 0; i < journal.size(); ++i) {
-    const sim::Call& c = journal[i];
-    std::string path = c.args.empty() ? std::string() : c.args[0];
-    if (c.name == "CreateFileA" && IsScriptName(path) && !Failed(c)) createdScript = path;
-    if (c.name != "DeleteFileA") continue;
-    // The removal script deletes its own file again when it gives up on it.
-    if (!createdScript.empty() && path == createdScript) continue;
-    if (allowed.count(path) == 0) {
-      faults.push_back(At(i, c) + "\"" + Show(path) + "\" is not a whole full path of the log" +
-                       (IsScriptName(path) ? " (a script this run did not make)" : ""));
-    }
-    deletions.push_back(path);
-  }
-  if (input.logFixed) {
-    if (deletions != expectedDeletions) {
-      std::string got, want;
-      for (const std::string& d : deletions) got += " \"" + Show(d) + "\"";
-      for (const std::string& d : expectedDeletions) want += " \"" + Show(d) + "\"";
-      faults.push_back("deletions" + got + "; the log gives" + want);
-    }
-  }
-  for (const std::string& path : input.mustSurvive) {
-    // Unless a failed read cut a line so that it names the file whole.
-    if (allowed.count(path) != 0) continue;
-    if (!machine_.Exists(path)) faults.push_back("\"" + Show(path) + "\" was deleted");
-  }
-
-  // --- Files opened: the log for reading (twice at most), the script for
-  // writing under the first free name, tried in their order.
-  int logOpens = 0, scriptOpens = 0, scriptsMade = 0, processes = 0;
-  std::string scriptMade;
-  bool nameTaken = true;  // whether the last script name tried was another file's
-  for (size_t i = 0; i < journal.size(); ++i) {
-    const sim::Call& c = journal[i];
-    if (c.name == "CreateFileA") {
-      std::string path = c.args.empty() ? std::string() : c.args[0];
-      if (ownPathUsable && path == logPath && IsReadForm(c)) {
-        ++logOpens;
-      } else if (IsScriptName(path) && IsWriteForm(c)) {
-        bool inOrder = scriptOpens < 100 ? path == ScriptName(path[0], scriptOpens)
-                                         : IsUnforeseenScriptName(path);
-        if (!inOrder) faults.push_back(At(i, c) + "script name out of order: " + path);
-        if (!nameTaken) faults.push_back(At(i, c) + "another name tried, though the last was not taken");
-        nameTaken = Failed(c) && (c.lastError == ERROR_FILE_EXISTS || c.lastError == ERROR_ALREADY_EXISTS);
-        ++scriptOpens;
-        if (!Failed(c)) {
-          ++scriptsMade;
-          scriptMade = path;
-        }
-      } else {
-        faults.push_back(At(i, c) + "opens \"" + Show(path) + "\" (access " +
-                         (c.args.size() > 1 ? c.args[1] : "?") + ")");
-      }
-    }
-    if (c.name == "CreateProcessA") {
-      if (!Failed(c)) ++processes;
-      // The system's own interpreter, named by its full path, given the
-      // script by its full path, with AutoRun, extensions and delayed
-      // expansion set on the command line.
-      std::string interpreter = c.args.empty() ? std::string() : c.args[0];
-      std::string expected = "\"" + interpreter + "\" /D /E:ON /V:OFF /C " + scriptMade;
-      if (scriptMade.empty()) {
-        faults.push_back(At(i, c) + "starts a script it did not write");
-      } else if (interpreter != "C:\\Windows\\System32\\cmd.exe" || c.args.size() < 2 ||
-                 c.args[1] != expected) {
-        faults.push_back(At(i, c) + "starts something other than its removal script");
-      }
-    }
-    if (c.name == "SetFileAttributesA" &&
-        (c.args.empty() || c.args[0] != input.ownPath || processes != 1)) {
-      faults.push_back(At(i, c) + "changes the attributes of another file than our started exe's");
-    }
-  }
-  if (logOpens > 2) faults.push_back("the log was opened " + std::to_string(logOpens) + " times");
-  if (scriptsMade > 1) faults.push_back("more than one script was created");
-  if (scriptOpens > kScriptNamesTried) faults.push_back("more script names tried than there are");
-  if (processes > 1) faults.push_back("more than one process started");
-  if (processes == 1) {
-    // The script that was started is whole: it ends by deleting itself, and
-    // removes no bare drive ("C:" is the interpreter's current directory there).
-    std::string script = machine_.Exists(scriptMade) ? machine_.Content(scriptMade) : std::string();
-    std::string last = "del \"" + scriptMade + "\"\r\n";
-    if (script.size() < last.size() ||
-        script.compare(script.size() - last.size(), last.size(), last) != 0) {
-      faults.push_back("the script started does not end by deleting itself: \"" + Show(script) +
-                       "\"");
-    }
-    size_t rmdir = script.find("\r\nrmdir \"");
-    if (rmdir != std::string::npos) {
-      size_t start = rmdir + 9;
-      std::string removed = script.substr(start, script.find('"', start) - start);
-      if (removed.find('\\') == std::string::npos) {
-        faults.push_back("the script removes \"" + Show(removed) + "\", a bare drive");
-      }
-    }
-  }
-
-  // --- Registry: only the program's own keys, with the arguments the stages pass.
-  int machineOpens = 0, userOpens = 0;
-  for (size_t i = 0; i < journal.size(); ++i) {
-    const sim::Call& c = journal[i];
-    if (c.name == "RegCreateKeyExA" || c.name == "RegDeleteKeyA") {
-      unsigned root = c.args.empty() ? 0 : static_cast<unsigned>(Number(c.args[0]));
-      std::string path = c.args.size() > 1 ? c.args[1] : std::string();
-      bool ownKey = nameFound && ((root == kMachineRoot && path == UninstallEntryPath(programName)) ||
-                                  (root == kUserRoot && path == SettingsKeyPath(programName)));
-      if (!ownKey) {
-        faults.push_back(At(i, c) + "key " + (c.args.empty() ? "?" : c.args[0]) + " \"" +
-                         Show(path) + "\" is not one of the program's keys");
-      }
-      if (c.name == "RegCreateKeyExA") {
-        (root == kMachineRoot ? machineOpens : userOpens) += 1;
-        if (c.args.size() != 9 || Number(c.args[2]) != 0 || c.args[3] != "" ||
-            Number(c.args[4]) != REG_OPTION_NON_VOLATILE || Number(c.args[5]) != KEY_ALL_ACCESS ||
-            c.args[6] != "(null)" || c.args[7] == "(null)" || c.args[8] == "(null)") {
-          faults.push_back(At(i, c) + "arguments other than the stages pass");
-        }
-      }
-    }
-    // A look at a key for a link: a name of the program's own key paths,
-    // opened as the link it may be, to read its link value alone.
-    if (c.name == "RegOpenKeyExA") {
-      unsigned root = c.args.empty() ? 0 : static_cast<unsigned>(Number(c.args[0]));
-      std::string path = c.args.size() > 1 ? c.args[1] : std::string();
-      std::string own = root == kMachineRoot ? UninstallEntryPath(programName)
-                                             : SettingsKeyPath(programName);
-      bool prefix = nameFound && own.compare(0, path.size(), path) == 0 &&
-                    (path.size() == own.size() || own[path.size()] == '\\');
-      if (!prefix || c.args.size() != 5 || Number(c.args[2]) != REG_OPTION_OPEN_LINK ||
-          Number(c.args[3]) != KEY_QUERY_VALUE) {
-        faults.push_back(At(i, c) + "opens \"" + Show(path) + "\" otherwise than to look for a link");
-      }
-    }
-    if (c.name == "RegQueryValueExA" && (c.args.size() < 2 || c.args[1] != "SymbolicLinkValue")) {
-      faults.push_back(At(i, c) + "reads a value other than a key's link");
-    }
-    if (c.name == "RegDeleteValueA") {
-      unsigned long key = c.args.empty() ? 0 : Number(c.args[0]);
-      std::string name = c.args.size() > 1 ? c.args[1] : std::string();
-      if (key >= 0x80000000ul && key <= 0x80000006ul) {
-        faults.push_back(At(i, c) + "deletes a value of a root key");
-      }
-      if (std::find(kEntryValues.begin(), kEntryValues.end(), name) == kEntryValues.end() &&
-          std::find(kSettingsValues.begin(), kSettingsValues.end(), name) == kSettingsValues.end()) {
-        faults.push_back(At(i, c) + "deletes the unlisted value \"" + Show(name) + "\"");
-      }
-    }
-  }
-  if (machineOpens > 2 || userOpens > 1) faults.push_back("a registry key opened too often");
-
-  // --- Another program's uninstall entry of the program's name stays whole.
+// --- Another program's uninstall entry of the program's name stays whole.
+void RunWatch::CheckOtherEntries(const RunFacts& f, Faults* faults) const {
   for (const auto& [name, entry] : entries_) {
     std::string path = std::string(kUninstallParent) + "\\" + name;
-    if (!nameFound || !SameName(name, programName) ||
-        EntryIsTheProgramsOwn(entry, input.ownPath, folder)) {
+    if (!f.nameFound || !SameName(name, f.programName) ||
+        EntryIsTheProgramsOwn(entry, f.input.ownPath, f.folder)) {
       continue;
     }
     if (!machine_.KeyExists(HKEY_LOCAL_MACHINE, path) ||
         machine_.ValueNames(HKEY_LOCAL_MACHINE, path) != entry.values) {
-      faults.push_back("another program's uninstall entry \"" + Show(name) + "\" was changed");
+      faults->push_back("another program's uninstall entry \"" + Show(name) + "\" was changed");
     }
   }
+}
 
+// --- The shared parent keys keep their values and every subkey but the
+// program's own.
+void RunWatch::CheckSharedKeys(const RunFacts& f, Faults* faults) const {
   for (const ParentKey& p : kParents) {
     const KeySnapshot& before = parents_.at({p.root, p.path});
     if (!before.exists) continue;
     HKEY root = reinterpret_cast<HKEY>(static_cast<uintptr_t>(static_cast<int32_t>(p.root)));
     std::string where = std::string(p.root == kMachineRoot ? "HKLM\\" : "HKCU\\") + p.path;
     if (!machine_.KeyExists(root, p.path)) {
-      faults.push_back("shared key " + where + " was deleted");
+      faults->push_back("shared key " + where + " was deleted");
       continue;
     }
     std::vector<std::string> values = machine_.ValueNames(root, p.path);
     for (const std::string& v : before.values) {
       bool kept = false;
       for (const std::string& now : values) kept = kept || now == v;
-      if (!kept) faults.push_back("value \"" + v + "\" of shared key " + where + " was deleted");
+      if (!kept) faults->push_back("value \"" + v + "\" of shared key " + where + " was deleted");
     }
     std::vector<std::string> subkeys = machine_.SubkeyNames(root, p.path);
     for (const std::string& s : before.subkeys) {
       bool kept = false;
       for (const std::string& now : subkeys) kept = kept || SameName(now, s);
-      bool own = p.holdsProgramKey && nameFound && SameName(s, programName);
-      if (!kept && !own) faults.push_back("subkey \"" + s + "\" of shared key " + where + " was deleted");
+      bool own = p.holdsProgramKey && f.nameFound && SameName(s, f.programName);
+      if (!kept && !own) faults->push_back("subkey \"" + s + "\" of shared key " + where + " was deleted");
     }
   }
+}
 
-  // --- Handles: none open when a stage begins or a box is shown, none at the end.
+// --- Handles: none open when a stage begins or a box is shown, none at the end.
+void RunWatch::CheckHandles(Faults* faults) const {
   for (const Sample& s : samples_) {
     if (s.openHandles != 0) {
-      faults.push_back("call " + std::to_string(s.journalIndex) + " " + s.name + ": " +
-                       std::to_string(s.openHandles) + " handle(s) still open from an earlier step");
+      faults->push_back("call " + std::to_string(s.journalIndex) + " " + s.name + ": " +
+                        std::to_string(s.openHandles) + " handle(s) still open from an earlier step");
     }
   }
   if (machine_.OpenHandleCount() != 0) {
-    faults.push_back(std::to_string(machine_.OpenHandleCount()) + " handle(s) open at the end");
+    faults->push_back(std::to_string(machine_.OpenHandleCount()) + " handle(s) open at the end");
   }
+}
+
+std::vector<std::string> RunWatch::Check(const RunInput& input, int exitCode) const {
+  Faults faults;
+  if (exitCode != 0) faults.push_back("exit code " + std::to_string(exitCode) + ", not 0");
+  RunFacts facts(input, machine_.Journal());
+  ReadBoxes(&facts, &faults);
+  CheckBoxOrder(facts, &faults);
+  CheckRunEnds(facts, &faults);
+  CheckProbe(facts, &faults);
+  CheckDeletions(facts, machine_, &faults);
+  CheckFilesAndProcesses(facts, machine_, &faults);
+  CheckKeysOpened(facts, &faults);
+  CheckLinkLooksAndValues(facts, &faults);
+  CheckOtherEntries(facts, &faults);
+  CheckSharedKeys(facts, &faults);
+  CheckHandles(&faults);
   return faults;
 }
 

@@ -37,6 +37,9 @@ struct RunInput {
   std::vector<std::string> mustSurvive;
 };
 
+// What Check works out once from the input and the journal.
+struct RunFacts;
+
 // Arms the machine's hooks and takes a snapshot of the shared registry keys;
 // must be made before the run and live until Check.
 class RunWatch {
@@ -71,6 +74,11 @@ class RunWatch {
   };
 
   static void OnCall(sim::Machine& machine, void* self);
+
+  // Sections of Check that read the snapshots taken before the run.
+  void CheckOtherEntries(const RunFacts& facts, std::vector<std::string>* faults) const;
+  void CheckSharedKeys(const RunFacts& facts, std::vector<std::string>* faults) const;
+  void CheckHandles(std::vector<std::string>* faults) const;
 
   sim::Machine& machine_;
   std::vector<Sample> samples_;

@@ -32,22 +32,26 @@ USERS = "S-1-5-32-545"
 AUTHENTICATED_USERS = "S-1-5-11"
 
 
+# The script's expected lines, the one copy the host tests read too.
+SCRIPT_LINES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support",
+                            "removal_script.txt")
+_FIELD = re.compile(rb"\{(own|folder|system|script)\}")
+
+
 def script_for(own_path, folder, script=SCRIPT.encode(), system=SYSTEM_FOLDER):
     """The script for an own path and folder (None: an install in a drive's
     root), as its bytes."""
-    text = (b"setlocal DisableDelayedExpansion\r\n"
-            b"set /a DelUS=0\r\n"
-            b":Repeat\r\n"
-            b'del "' + own_path + b'"\r\n'
-            b'if not exist "' + own_path + b'" goto Removed\r\n'
-            b"set /a DelUS+=1\r\n"
-            b"if %DelUS% GEQ 25 goto End\r\n"
-            b'if %DelUS% GEQ 10 "' + system + b'\\ping.exe" -n 3 127.0.0.1 >nul\r\n'
-            b"goto Repeat\r\n"
-            b":Removed\r\n")
-    if folder is not None:
-        text += b'rmdir "' + folder + b'"\r\n'
-    return text + b':End\r\ndel "' + script + b'"\r\n'
+    values = {b"own": own_path, b"folder": folder or b"", b"system": system, b"script": script}
+    with open(SCRIPT_LINES, "rb") as f:
+        lines = f.read().replace(b"\r\n", b"\n").split(b"\n")
+    text = b""
+    for line in lines:
+        if not line or line.startswith(b"#"):
+            continue
+        if folder is None and b"{folder}" in line:
+            continue
+        text += _FIELD.sub(lambda m: values[m.group(1)], line) + b"\r\n"
+    return text
 
 
 def command_line_for(script=SCRIPT.encode(), system=SYSTEM_FOLDER):

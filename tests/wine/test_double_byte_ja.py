@@ -43,6 +43,28 @@ class CutByCharacters(scriptcheck.ScriptTestCase):
         self.assertEqual(scriptcheck.wait_gone(session, [exe, scriptcheck.SCRIPT]), [])
         self.assertEqual(session.listing("C:\\Apps"), ["notes.txt"])
 
+    def test_a_line_that_ends_in_a_lone_lead_byte_deletes_nothing(self):
+        # The system reads 0x81 with nothing after it as no byte of the line:
+        # Wine drops it, so the line would delete a, and Windows may put the
+        # code page's default character (U+30FB) in its place. Neither file
+        # is the log's to delete.
+        session = self.wine
+        demo = self.install(files=["Demo.exe"])
+        lone = demo.folder + "\\a"
+        readings = [lone, lone + "\u30fb"]
+        for path in readings:
+            session.write_file(path, b"not in the log\r\n")
+        log = demo.files[0].encode("cp932") + b"\r\n" + lone.encode("cp932") + b"\x81\r\n"
+        session.write_file(demo.log_path, log)
+        result = demo.run(b"/S", answer_others="Return", relay=["user32.MessageBoxA"],
+                          label="lone")
+        self.assertEqual(result.exit_code, 0)
+        texts = [call.args[1].text for call in result.calls("MessageBoxA")]
+        self.assertEqual(texts, [LEFTOVER_TEXT % demo.folder.encode("cp932")])
+        self.assertEqual(scriptcheck.wait_gone(session, [demo.uninstaller, scriptcheck.SCRIPT]), [])
+        self.assertEqual(sorted(session.listing(demo.folder)),
+                         sorted(path.rsplit("\\", 1)[1] for path in readings))
+
 
 if __name__ == "__main__":
     winetest.main(locale="ja_JP.UTF-8")

@@ -16,6 +16,7 @@
 
 #include "platform/names.h"
 #include "tools/install-log/log_ops.h"
+#include "uninstall/characters.h"
 #include "uninstall/emptied_folders.h"
 #include "uninstall/install_log.h"
 #include "uninstall/paths.h"
@@ -659,6 +660,12 @@ class Checker {
           return label() + " begins with a UTF-16 byte-order mark (" + Show(line.bytes.substr(0, 2)) +
                  "): no full path, so it is skipped";
         });
+      } else if (!IsWholeText(os_, line.bytes.c_str())) {
+        Add(&findings, Severity::Warning, n, Kind::InvalidBytes, [&] {
+          return InvalidBytes("line " + Number(n), line.bytes) +
+                 ": the system would read another name, so the uninstaller skips it and its file "
+                 "stays";
+        });
       } else {
         line.quiet = !Shown(Kind::NotFullPath);
         Add(&findings, Severity::Warning, n, Kind::NotFullPath, [&] {
@@ -951,7 +958,10 @@ class Checker {
     std::string_view bytes = line.bytes;
     if (StartsWith(bytes, kUtf8Mark)) bytes.remove_prefix(3);
     std::string text(bytes);
-    if (!IsFullPath(os_, text.c_str())) return;
+    // A lead byte alone at the end: the file has the name the system reads.
+    std::string whole = text;
+    if (!IsWholeText(os_, whole.c_str())) whole.pop_back();
+    if (!IsFullPath(os_, whole.c_str())) return;
     wide_ = names::Widen(codePage_, text);
     ReadSystemPath(wide_, &path_);
     std::optional<std::size_t> below = Below(path_);

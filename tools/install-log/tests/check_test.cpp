@@ -118,7 +118,9 @@ std::vector<Case> Cases() {
        {"line 2 looks like UTF-8: as UTF-8 it reads C:\\Program Files\\Demo\\Caf\u00e9.txt, in "
         "code page 1252 C:\\Program Files\\Demo\\Caf\u00c3\u00a9.txt"}},
       {"a lead byte at the end of a 932 line", kMain + kFolder + "\\a\x95\r\n", 932,
-       kFolder.c_str(), false, "DD", true, {"line 2 ends in <95>, a lead byte of code page 932 with nothing after it"}},
+       kFolder.c_str(), false, "DS", true,
+       {"line 2 ends in <95>, a lead byte of code page 932 with nothing after it: the system "
+        "would read another name, so the uninstaller skips it"}},
       {"an install folder the code page cannot name", kMain, 1252, "C:\\Apps\\\u03a9", true, "U",
        false, {"cannot be written in code page 1252 exactly"}},
       {"the root of a drive", "C:\\Demo.exe\r\n", 1252, "C:\\", false, "D", true,

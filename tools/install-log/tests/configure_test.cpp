@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 
+#include "tests/support/french_texts.h"
 #include "tools/install-log/cli.h"
 #include "tools/install-log/languages.h"
 #include "tools/install-log/log_ops.h"
@@ -19,7 +20,6 @@
 #include "tools/install-log/resource_section.h"
 #include "tools/install-log/tests/built_images.h"
 #include "tools/install-log/tests/temp_folder.h"
-#include "uninstall/messages.h"
 
 namespace {
 
@@ -78,9 +78,13 @@ TEST(Languages, EveryLanguageKeepsTheExesTextRules) {
 }
 
 TEST(Languages, TheFrenchTextsAreTheExesOwn) {
-  const char* const own[kConfigTextCount] = {
-      kErrorText,      kErrorTitle,      kConfirmFormat,  kConfirmTitle,  kRightsText,
-      kRightsTitle,    kLeftoverFormat,  kLeftoverTitle,  kClosingText,   kClosingTitle,
+  // The exe's texts as the tests' own table spells them (messages_test holds
+  // the exe to the same table).
+  const std::string own[kConfigTextCount] = {
+      french::kErrorText,   french::kErrorTitle,     french::kConfirmFormat,
+      french::kConfirmTitle, french::kRightsText,    french::kRightsTitle,
+      french::kLeftoverFormat, french::kLeftoverTitle, french::kClosingText,
+      french::kClosingTitle,
   };
   const UninstallerLanguage& french = DefaultLanguage();
   EXPECT_STREQ(french.tag, "fr");

@@ -15,10 +15,10 @@
 #include <sstream>
 
 #include "platform/sim/sim_windows.h"
+#include "tests/support/french_texts.h"
 #include "tools/install-log/configure.h"
 #include "tools/install-log/log_check.h"
 #include "tools/install-log/tests/temp_folder.h"
-#include "uninstall/messages.h"
 #include "uninstall/run.h"
 
 namespace {
@@ -199,7 +199,7 @@ Outcome RunOnTheMachine(const Install& install, const std::string& configuration
   outcome.exitCode = RunUninstall(sim::Machine::Ops(), "/S");
   for (const sim::MessageBox& box : machine.Boxes()) {
     ++outcome.boxes;
-    outcome.leftoverBox = outcome.leftoverBox || box.title == kLeftoverTitle;
+    outcome.leftoverBox = outcome.leftoverBox || box.title == french::kLeftoverTitle;
   }
   for (const std::string& file : install.files) {
     if (!machine.Exists(installFolder + "\\" + file)) outcome.filesGone.insert(Lower(file));
