@@ -397,6 +397,41 @@ TEST(Check, NamesBeginningWithADotStayWithoutTheWarningAndKeepTheFolder) {
   EXPECT_FALSE(report.folderRemoved);
 }
 
+// What stays without the leftover warning keeps the install folder all the
+// same: that is a warning, so that --strict fails on it.
+TEST(Check, ANameWithADotFirstThatKeepsTheFolderIsAWarning) {
+  struct DotCase {
+    const char* entry;  // in the files folder besides Demo.exe; a folder ends in "/"
+    const char* said;
+  } cases[] = {
+      {".version", "the install folder stays, and the removal script cannot remove it: the file "
+                   ".version stays (no line of the log deletes it; its name begins with a dot, so "
+                   "no warning comes)"},
+      {".cache/", "the install folder stays, and the removal script cannot remove it: the folder "
+                  ".cache stays (folders are never removed; its name begins with a dot, so no "
+                  "warning comes)"},
+  };
+  for (const DotCase& c : cases) {
+    SCOPED_TRACE(c.entry);
+    TempFolder files;
+    files.Write("Demo.exe");
+    std::string entry = c.entry;
+    if (entry.back() == '/') {
+      std::filesystem::create_directories(files.path() / entry);
+    } else {
+      files.Write(entry);
+    }
+    CheckOptions options;
+    options.installFolder = kFolder;
+    options.filesFolder = files.u8();
+    CheckReport report = CheckInstallLog(Page(1252), kMain, options);
+    EXPECT_FALSE(report.leftoverWarning);
+    EXPECT_FALSE(report.folderRemoved);
+    ASSERT_EQ(report.Count(Severity::Warning), 1) << Findings(report);
+    EXPECT_EQ(Findings(report), std::string(c.said) + "\n");
+  }
+}
+
 TEST(Check, TheFolderOfLine1IsTheOneTheSystemNames) {
   CheckReport report = CheckInstallLog(Page(1252), kFolder + ".\\Demo.exe\r\n", {});
   EXPECT_EQ(report.installFolder, kFolder);
