@@ -1,19 +1,19 @@
 // What the run works out before it deletes anything: where the uninstaller
 // and its log are, the program name, the keys, whether the removal script
 // can be written, and what the files folder holds.
-#include "tools/install-log/checker.h"
+#include "tools/install-log/check_run.h"
 
 #include "uninstall/install_log.h"
 #include "uninstall/removal_script.h"
 
-void Checker::Error(std::uint64_t line, const std::string& text) {
+void CheckRun::Error(std::uint64_t line, const std::string& text) {
   errorBox_ = true;
   findings_.Add(&start_.findings, Severity::Error, line, FindingKind::Log, [&] { return text; });
 }
 
 // --install-folder, in bytes of the code page as the system normalises it;
 // nothing, with the error box, when no uninstaller can be there.
-std::optional<std::string> Checker::GivenInstallFolder() {
+std::optional<std::string> CheckRun::GivenInstallFolder() {
   std::string given = *options_.installFolder;
   while (given.size() > 1 && (given.back() == '\\' || given.back() == '/')) given.pop_back();
   std::optional<std::string> bytes = codePage_.Encode(given);
@@ -38,7 +38,7 @@ std::optional<std::string> Checker::GivenInstallFolder() {
 }
 
 // The folder of line 1, as the system names it.
-std::optional<std::string> Checker::InstallFolderOf(const LineVerdict* first) {
+std::optional<std::string> CheckRun::InstallFolderOf(const LineVerdict* first) {
   if (first == nullptr || first->cut) return std::nullopt;
   std::string line = first->bytes;
   if (StartsWith(line, kUtf8Mark)) line.erase(0, 3);
@@ -48,7 +48,7 @@ std::optional<std::string> Checker::InstallFolderOf(const LineVerdict* first) {
   return NormalBytes(codePage_, line.substr(0, static_cast<std::size_t>(backslash) + 1));
 }
 
-bool Checker::FolderNamesAreWindows(const std::string& folder) {
+bool CheckRun::FolderNamesAreWindows(const std::string& folder) {
   std::u16string wideFolder = names::Widen(codePage_, folder);
   names::PathParts parts;
   names::ReadPath(wideFolder, &parts);
@@ -63,7 +63,7 @@ bool Checker::FolderNamesAreWindows(const std::string& folder) {
   return true;
 }
 
-void Checker::LocateUninstaller(const LineVerdict* first) {
+void CheckRun::LocateUninstaller(const LineVerdict* first) {
   std::optional<std::string> folder =
       options_.installFolder ? GivenInstallFolder() : InstallFolderOf(first);
   if (!folder || !FolderNamesAreWindows(*folder)) return;
@@ -88,7 +88,7 @@ void Checker::LocateUninstaller(const LineVerdict* first) {
 }
 
 // The paths the uninstaller found for itself, as the system reads them.
-void Checker::ReadInstallPaths(const InstallPaths& paths) {
+void CheckRun::ReadInstallPaths(const InstallPaths& paths) {
   start_.installFolder = paths.installFolder;
   start_.ownPath = paths.ownPath;
   start_.logPath = paths.logPath;
@@ -108,7 +108,7 @@ void Checker::ReadInstallPaths(const InstallPaths& paths) {
   }
 }
 
-void Checker::DeriveName(const LineVerdict* first) {
+void CheckRun::DeriveName(const LineVerdict* first) {
   if (first == nullptr) {
     Error(0, "the log holds no line: the uninstall stops with the error box");
     return;
@@ -139,7 +139,7 @@ void Checker::DeriveName(const LineVerdict* first) {
 
 // Each key as the ANSI registry functions take its path: converted into a
 // buffer of 260 characters, each name at most 255.
-void Checker::PredictKeys() {
+void CheckRun::PredictKeys() {
   if (!start_.programName) return;
   const std::string& name = options_.uninstaller.keyName ? *options_.uninstaller.keyName
                                                          : *start_.programName;
@@ -171,7 +171,7 @@ void Checker::PredictKeys() {
 
 // The removal script names Uninstall.exe and its folder in the OEM code
 // page, between quotation marks: each must read back exactly.
-void Checker::PredictScript() {
+void CheckRun::PredictScript() {
   if (start_.ownPath.empty()) return;
   std::string missing;
   for (const std::string* text : {&start_.ownPath, &start_.installFolder}) {
@@ -201,7 +201,7 @@ void Checker::PredictScript() {
 
 // The files folder, every entry by its folded Windows path below the
 // install folder.
-void Checker::IndexFiles() {
+void CheckRun::IndexFiles() {
   if (!options_.filesFolder || !haveFolder_) return;
   bool tree = options_.uninstaller.removesEmptiedFolders;
   files_.Index(*options_.filesFolder, folder_.folded, [&](const IndexedEntry& entry) {
@@ -212,7 +212,7 @@ void Checker::IndexFiles() {
 
 // Two names of the files folder that differ only in case are two entries to
 // Linux and one to Windows.
-void Checker::WarnOfCaseTwins() {
+void CheckRun::WarnOfCaseTwins() {
   for (const CaseTwins& twins : files_.twins()) {
     findings_.Add(&start_.findings, Severity::Warning, 0, FindingKind::CaseTwins, [&] {
       std::string what = twins.folder ? "one folder, " + twins.kept + ", which holds the "

@@ -2,7 +2,7 @@
 // folders leaves, what brings the leftover warning and what stays without
 // it, whether the removal script takes Uninstall.exe and the folder, and
 // the exit code.
-#include "tools/install-log/checker.h"
+#include "tools/install-log/check_run.h"
 
 #include <algorithm>
 
@@ -12,7 +12,7 @@ constexpr char kNoWarning[] = "; its name begins with a dot, so no warning comes
 
 }  // namespace
 
-void Checker::Finish() {
+void CheckRun::Finish() {
   if (!errorBox_) {
     if (options_.uninstaller.removesEmptiedFolders) {
       folders_.Settle([this](std::uint64_t file) {
@@ -35,7 +35,7 @@ void Checker::Finish() {
 }
 
 // Uninstall.exe and the install folder, which the removal script deletes.
-void Checker::PredictFolder() {
+void CheckRun::PredictFolder() {
   end_.leftoverWarning = !end_.leftovers.empty();
   end_.uninstallerRemoved = start_.scriptWritten;
   if (!start_.scriptWritten) {
@@ -51,7 +51,7 @@ void Checker::PredictFolder() {
 
 // What stays without the leftover warning keeps the folder all the same:
 // the author hears of it, and --strict fails, as for the warning.
-void Checker::WarnOfDotNamesThatKeepTheFolder() {
+void CheckRun::WarnOfDotNamesThatKeepTheFolder() {
   if (end_.silentLeftovers.empty() || dotNameWarned_) return;
   findings_.Add(&end_.findings, Severity::Warning, 0, FindingKind::DotFolder, [&] {
     return "the install folder stays, and the removal script cannot remove it: " +
@@ -61,7 +61,7 @@ void Checker::WarnOfDotNamesThatKeepTheFolder() {
 
 // The exit code when the user confirms: a configured exe's tells how the
 // run ended; a configuration it refuses gives 1603 whatever it asks for.
-int Checker::ExitCode() const {
+int CheckRun::ExitCode() const {
   const UninstallerModel& exe = options_.uninstaller;
   if (!exe.refused.empty()) return kExitCannotRun;
   if (!exe.exitCodes) return kExitRemoved;
@@ -75,7 +75,7 @@ int Checker::ExitCode() const {
 
 // The folders in the install folder itself that stay, for an exe that
 // removes emptied folders; those named with a dot first are warned of.
-void Checker::PredictFoldersThatStay(const std::string& folder) {
+void CheckRun::PredictFoldersThatStay(const std::string& folder) {
   std::size_t named[2] = {};
   for (std::uint32_t i : folders_.TopFoldersThatStay()) {
     const FolderTree::Folder& top = folders_[i];
@@ -101,7 +101,7 @@ void Checker::PredictFoldersThatStay(const std::string& folder) {
   }
 }
 
-void Checker::PredictLeftovers() {
+void CheckRun::PredictLeftovers() {
   if (!haveFolder_) return;
   if (driveRoot_) {
     end_.leftovers.push_back("the root of drive " + start_.installFolder + " holds other entries");
@@ -118,7 +118,7 @@ void Checker::PredictLeftovers() {
 }
 
 // The subfolders the lines name, for an exe that never removes a folder.
-void Checker::PredictSubfoldersThatStay(const std::string& folder) {
+void CheckRun::PredictSubfoldersThatStay(const std::string& folder) {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> stays[2];  // by line: loud, silent
   subfolders_.ForEach([&](const PathTable::Entry& entry) {
     stays[entry.state() == PathTable::StaysSilently].push_back({entry.line(), entry.hash});
@@ -143,7 +143,7 @@ void Checker::PredictSubfoldersThatStay(const std::string& folder) {
 }
 
 // Files named by lines that remove nothing, in the order of those lines.
-void Checker::PredictFilesThatStay() {
+void CheckRun::PredictFilesThatStay() {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> files[2];
   paths_.ForEach([&](const PathTable::Entry& entry) {
     if (entry.state() == PathTable::Stays || entry.state() == PathTable::StaysSilently) {
@@ -168,7 +168,7 @@ void Checker::PredictFilesThatStay() {
 }
 
 // What the files folder holds that stays.
-void Checker::PredictFromFiles() {
+void CheckRun::PredictFromFiles() {
   bool tree = options_.uninstaller.removesEmptiedFolders;
   if (tree) PredictFoldersThatStay(std::string());
   for (const TopEntry& entry : files_.top()) {

@@ -102,6 +102,7 @@ std::vector<std::string> FolderTree::RemovedInOrder() const {
     return a->removedAt != b->removedAt ? a->removedAt < b->removedAt : a->depth > b->depth;
   });
   std::vector<std::string> paths;
+  paths.reserve(removed.size());
   for (const Folder* folder : removed) paths.push_back(folder->path);
   return paths;
 }

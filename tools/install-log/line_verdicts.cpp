@@ -1,7 +1,7 @@
 // What happens to each line as the log streams by: whether it is handed to
 // DeleteFileA, which file that removes, and what an installer author needs
 // to hear about it; what it names that may stay is kept for the end.
-#include "tools/install-log/checker.h"
+#include "tools/install-log/check_run.h"
 
 #include "uninstall/emptied_folders.h"
 #include "uninstall/install_log.h"
@@ -19,7 +19,7 @@ std::string Label(std::uint64_t n) { return "line " + Number(n); }
 
 }  // namespace
 
-void Checker::Judge(LineVerdict& line, std::vector<Finding>& findings) {
+void CheckRun::Judge(LineVerdict& line, std::vector<Finding>& findings) {
   if (errorBox_) {
     line.fate = LineFate::Untouched;
     line.quiet = untouched_++ >= static_cast<std::uint64_t>(kShownPerKind);
@@ -57,7 +57,7 @@ void Checker::Judge(LineVerdict& line, std::vector<Finding>& findings) {
 }
 
 // A line not handed over: cut, or no full path.
-void Checker::JudgeSkipped(LineVerdict& line, std::vector<Finding>& findings) {
+void CheckRun::JudgeSkipped(LineVerdict& line, std::vector<Finding>& findings) {
   std::uint64_t n = line.number;
   if (line.cut) {
     line.quiet = !findings_.Shown(FindingKind::Cut);
@@ -87,7 +87,7 @@ void Checker::JudgeSkipped(LineVerdict& line, std::vector<Finding>& findings) {
 // The line's path as the system reads it, into wide_ and path_. The system
 // converts the line with its defaults: a byte the code page does not define
 // names another file, one nobody logged. False then.
-bool Checker::ReadLinePath(LineVerdict& line, std::vector<Finding>& findings) {
+bool CheckRun::ReadLinePath(LineVerdict& line, std::vector<Finding>& findings) {
   std::uint64_t n = line.number;
   bool exact = codePage_.Widen(line.bytes, &wide_);
   if (!exact) {
@@ -108,7 +108,7 @@ bool Checker::ReadLinePath(LineVerdict& line, std::vector<Finding>& findings) {
 }
 
 // What the system makes of the path's end and its form.
-void Checker::JudgeForm(LineVerdict& line, std::vector<Finding>& findings) {
+void CheckRun::JudgeForm(LineVerdict& line, std::vector<Finding>& findings) {
   std::uint64_t n = line.number;
   auto shown = [this] { return Utf8(path_.shown); };
   char16_t last = wide_.back();
@@ -138,7 +138,7 @@ void Checker::JudgeForm(LineVerdict& line, std::vector<Finding>& findings) {
 
 // The install folder itself, the log and the uninstaller, which a line
 // cannot delete.
-void Checker::JudgeOwnFiles(LineVerdict& line, std::vector<Finding>& findings) {
+void CheckRun::JudgeOwnFiles(LineVerdict& line, std::vector<Finding>& findings) {
   std::uint64_t n = line.number;
   if (haveFolder_ && SameUnits(path_.folded, folder_.folded)) {
     findings_.Add(&findings, Severity::Warning, n, FindingKind::InstallFolderLine, [&] {
@@ -164,7 +164,7 @@ void Checker::JudgeOwnFiles(LineVerdict& line, std::vector<Finding>& findings) {
 }
 
 // A line handed over whose path lies outside the install folder.
-void Checker::JudgeOutside(LineVerdict& line, std::vector<Finding>& findings,
+void CheckRun::JudgeOutside(const LineVerdict& line, std::vector<Finding>& findings,
                            PathTable::Entry& entry) {
   std::uint64_t n = line.number;
   if (haveFolder_ && !SameUnits(path_.folded, folder_.folded)) {
@@ -179,7 +179,7 @@ void Checker::JudgeOutside(LineVerdict& line, std::vector<Finding>& findings,
 }
 
 // A line handed over whose path lies below the install folder.
-void Checker::JudgeBelow(LineVerdict& line, std::vector<Finding>& findings, PathTable::Entry& entry,
+void CheckRun::JudgeBelow(LineVerdict& line, std::vector<Finding>& findings, PathTable::Entry& entry,
                          std::size_t below) {
   std::uint64_t n = line.number;
   std::u16string_view top = NameAt(path_, below);
@@ -195,7 +195,7 @@ void Checker::JudgeBelow(LineVerdict& line, std::vector<Finding>& findings, Path
 }
 
 // What the files folder holds by the line's name.
-void Checker::JudgeAgainstFiles(LineVerdict& line, std::vector<Finding>& findings,
+void CheckRun::JudgeAgainstFiles(LineVerdict& line, std::vector<Finding>& findings,
                                 std::uint64_t hash) {
   std::uint64_t n = line.number;
   LocalEntry* local = files_.Find(hash);
@@ -225,7 +225,7 @@ void Checker::JudgeAgainstFiles(LineVerdict& line, std::vector<Finding>& finding
 // What a line handed over does to the folders below the install folder:
 // it deletes a file of one of them, or names one that stays, and walks
 // up from its folder when it is a plain path.
-void Checker::FollowFolders(const LineVerdict& line, std::size_t below, std::uint64_t hash,
+void CheckRun::FollowFolders(const LineVerdict& line, std::size_t below, std::uint64_t hash,
                             bool exact) {
   std::size_t names = path_.nameStarts.size();
   if (names < below + 2) return;  // a file of the install folder itself
@@ -246,7 +246,7 @@ void Checker::FollowFolders(const LineVerdict& line, std::size_t below, std::uin
 // A skipped line that still names a file in the install folder by its
 // full path (a line cut at 259 bytes, one behind a byte-order mark): that
 // file stays.
-void Checker::NoteSkippedFile(const LineVerdict& line) {
+void CheckRun::NoteSkippedFile(const LineVerdict& line) {
   if (!haveFolder_ || line.bytes.size() < line.length) return;
   std::string_view bytes = line.bytes;
   if (StartsWith(bytes, kUtf8Mark)) bytes.remove_prefix(3);
@@ -263,7 +263,7 @@ void Checker::NoteSkippedFile(const LineVerdict& line) {
 }
 
 // What, labelled, holds first of what the code page does not define.
-std::string Checker::InvalidBytes(const std::string& label, std::string_view bytes) const {
+std::string CheckRun::InvalidBytes(const std::string& label, std::string_view bytes) const {
   std::size_t at = 0;
   std::size_t unit = 1;
   for (std::size_t i = 0; i < bytes.size(); i += unit) {
@@ -290,7 +290,7 @@ std::string Checker::InvalidBytes(const std::string& label, std::string_view byt
 // (by the last piece as written), a wildcard, a stream. No file of such a
 // name can be there. With line null, only whether such a file could be
 // there (couldExist_).
-void Checker::CheckNames(LineVerdict* line, std::vector<Finding>* findings) {
+void CheckRun::CheckNames(LineVerdict* line, std::vector<Finding>* findings) {
   const names::PathParts& parts = path_.parts;
   couldExist_ = true;
   std::u16string_view piece = std::u16string_view(wide_).substr(parts.lastPiece.start,
@@ -328,7 +328,7 @@ void Checker::CheckNames(LineVerdict* line, std::vector<Finding>* findings) {
 }
 
 // Where path_ lies: see NamesBelow.
-std::optional<std::size_t> Checker::Below() const {
+std::optional<std::size_t> CheckRun::Below() const {
   if (!haveFolder_) return std::nullopt;
   return NamesBelow(folder_, path_);
 }
@@ -337,7 +337,7 @@ std::optional<std::size_t> Checker::Below() const {
 // attributes in any folder that exists. Without a files folder every
 // folder is taken to be there; with one, a folder below the install
 // folder is there when it holds it.
-bool Checker::FolderThere() {
+bool CheckRun::FolderThere() {
   std::optional<std::size_t> below = Below();
   if (!options_.filesFolder || !below || path_.nameStarts.size() == *below + 1) return true;
   const LocalEntry* found =
@@ -345,7 +345,7 @@ bool Checker::FolderThere() {
   return found != nullptr && found->folder;
 }
 
-void Checker::NoteSubfolder(std::u16string_view name, std::uint64_t n,
+void CheckRun::NoteSubfolder(std::u16string_view name, std::uint64_t n,
                             std::vector<Finding>& findings) {
   std::uint64_t hash = HashPath(names::Folded(name));
   PathTable::Entry& entry = subfolders_.Insert(hash);
@@ -369,7 +369,7 @@ void Checker::NoteSubfolder(std::u16string_view name, std::uint64_t n,
 
 // A file in the install folder that the line does not remove and that may
 // well be there: it stays, unless a later line removes it.
-void Checker::NoteCandidate(PathTable::Entry& entry, std::u16string_view name, std::uint64_t n) {
+void CheckRun::NoteCandidate(PathTable::Entry& entry, std::u16string_view name, std::uint64_t n) {
   if (IsUninstallerOrLog(name)) return;
   if (entry.state() != PathTable::None) return;
   entry.Set(PassedOver(name[0]) ? PathTable::StaysSilently : PathTable::Stays, n);

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "tools/install-log/checker.h"
+#include "tools/install-log/check_run.h"
 #include "uninstall/install_log.h"
 
 namespace {
@@ -26,7 +26,7 @@ std::string ControlName(unsigned char octet) {
 
 }  // namespace
 
-Checker::Checker(const CodePage& codePage, const CodePage& oemCodePage, LogSource& source,
+CheckRun::CheckRun(const CodePage& codePage, const CodePage& oemCodePage, LogSource& source,
                  const CheckOptions& options, CheckSink& sink)
     : codePage_(codePage), oemCodePage_(oemCodePage), options_(options), sink_(sink) {
   machine_.codePage = &codePage;
@@ -38,7 +38,7 @@ Checker::Checker(const CodePage& codePage, const CodePage& oemCodePage, LogSourc
   start_.uninstaller = options.uninstaller;
 }
 
-bool Checker::Run() {
+bool CheckRun::Run() {
   // The exe reads its configuration before anything else.
   const UninstallerModel& exe = options_.uninstaller;
   if (!exe.refused.empty()) {
@@ -75,7 +75,7 @@ bool Checker::Run() {
   return true;
 }
 
-void Checker::CheckEncoding() {
+void CheckRun::CheckEncoding() {
   std::string_view head = machine_.Peek();
   bool whole = machine_.atEnd || head.size() < machine_.block.size();
   if (StartsWith(head, "\xFF\xFE") || StartsWith(head, "\xFE\xFF")) {
@@ -103,11 +103,11 @@ void Checker::CheckEncoding() {
 
 // The next line by the uninstaller's own reading, with where its bytes
 // were; false at the end of the log (or when it could not be read).
-bool Checker::NextLine(LineVerdict* verdict, std::vector<Finding>* findings) {
+bool CheckRun::NextLine(LineVerdict* verdict, std::vector<Finding>* findings) {
   findings->clear();
   machine_.capture.Reset();
   char line[kLogLineMax + 1];
-  LogLineResult result = ReadLogLine(os_, kLogHandle, line, sizeof line);
+  LogLineResult result = ReadLogLine(os_, LogHandle(), line, sizeof line);
   if (result == LogLineEnd || machine_.readFailed) return false;
   const LineCapture& capture = machine_.capture;
   verdict->removesFile = verdict->quiet = false;
@@ -130,7 +130,7 @@ bool Checker::NextLine(LineVerdict* verdict, std::vector<Finding>* findings) {
 
 // Line ends are CR and LF; any other control byte before a line most
 // likely split a path in two.
-void Checker::NoteSeparator(const LineVerdict& verdict, std::vector<Finding>* findings) {
+void CheckRun::NoteSeparator(const LineVerdict& verdict, std::vector<Finding>* findings) {
   const LineCapture& capture = machine_.capture;
   bool strange = previousEndStrange_ || capture.strangeSeparator;
   if (strange && !utf16_) {
@@ -149,7 +149,7 @@ void Checker::NoteSeparator(const LineVerdict& verdict, std::vector<Finding>* fi
   previousEndAt_ = capture.endAt;
 }
 
-void Checker::Keep(LineVerdict& line, const std::string& why) {
+void CheckRun::Keep(LineVerdict& line, const std::string& why) {
   if (line.removesFile) line.keptBecause = why;
   line.removesFile = false;
 }
@@ -170,8 +170,8 @@ unsigned PairedOemCodePage(unsigned ansi) {
 
 bool CheckInstallLog(const CodePage& codePage, const CodePage& oemCodePage, LogSource& source,
                      const CheckOptions& options, CheckSink& sink) {
-  Checker checker(codePage, oemCodePage, source, options, sink);
-  return checker.Run();
+  CheckRun run(codePage, oemCodePage, source, options, sink);
+  return run.Run();
 }
 
 CheckReport CheckInstallLog(const CodePage& codePage, const CodePage& oemCodePage,

@@ -2,8 +2,8 @@
 // install folder (check_start.cpp), the verdict on each line as the log
 // streams by (line_verdicts.cpp), and what stays at the end
 // (end_predictions.cpp); reading and the order of it all in log_check.cpp.
-#ifndef TOOLS_INSTALL_LOG_CHECKER_H
-#define TOOLS_INSTALL_LOG_CHECKER_H
+#ifndef TOOLS_INSTALL_LOG_CHECK_RUN_H
+#define TOOLS_INSTALL_LOG_CHECK_RUN_H
 
 #include <cstddef>
 #include <cstdint>
@@ -30,12 +30,12 @@ inline bool StartsWith(std::string_view text, std::string_view prefix) {
 // Leftovers and subfolders named one by one; the rest are counted.
 constexpr std::size_t kNamedMax = 100;
 
-class Checker {
+class CheckRun {
  public:
-  Checker(const CodePage& codePage, const CodePage& oemCodePage, LogSource& source,
+  CheckRun(const CodePage& codePage, const CodePage& oemCodePage, LogSource& source,
           const CheckOptions& options, CheckSink& sink);
-  Checker(const Checker&) = delete;
-  Checker& operator=(const Checker&) = delete;
+  CheckRun(const CheckRun&) = delete;
+  CheckRun& operator=(const CheckRun&) = delete;
 
   // False when the log could not be read to its end.
   bool Run();
@@ -65,7 +65,7 @@ class Checker {
   bool ReadLinePath(LineVerdict& line, std::vector<Finding>& findings);
   void JudgeForm(LineVerdict& line, std::vector<Finding>& findings);
   void JudgeOwnFiles(LineVerdict& line, std::vector<Finding>& findings);
-  void JudgeOutside(LineVerdict& line, std::vector<Finding>& findings, PathTable::Entry& entry);
+  void JudgeOutside(const LineVerdict& line, std::vector<Finding>& findings, PathTable::Entry& entry);
   void JudgeBelow(LineVerdict& line, std::vector<Finding>& findings, PathTable::Entry& entry,
                   std::size_t below);
   void JudgeAgainstFiles(LineVerdict& line, std::vector<Finding>& findings, std::uint64_t hash);
@@ -146,4 +146,4 @@ class Checker {
   FolderTree folders_;
 };
 
-#endif  // TOOLS_INSTALL_LOG_CHECKER_H
+#endif  // TOOLS_INSTALL_LOG_CHECK_RUN_H
