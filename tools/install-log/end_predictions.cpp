@@ -10,6 +10,34 @@ namespace {
 
 constexpr char kNoWarning[] = "; its name begins with a dot, so no warning comes";
 
+// Of many files that stay, those of the first kNamedMax lines and how many
+// there are, in one pass over the table: a heap of the lines so far, never
+// a list of them all.
+class FirstLines {
+ public:
+  void Offer(std::uint64_t line, std::uint64_t hash) {
+    ++count_;
+    if (firsts_.size() < kNamedMax) {
+      firsts_.push_back({line, hash});
+      std::push_heap(firsts_.begin(), firsts_.end());
+    } else if (line < firsts_.front().first) {
+      std::pop_heap(firsts_.begin(), firsts_.end());
+      firsts_.back() = {line, hash};
+      std::push_heap(firsts_.begin(), firsts_.end());
+    }
+  }
+  // The lines and their paths' hashes, in the order of the lines.
+  const std::vector<std::pair<std::uint64_t, std::uint64_t>>& Sorted() {
+    std::sort_heap(firsts_.begin(), firsts_.end());
+    return firsts_;
+  }
+  std::size_t count() const { return count_; }
+
+ private:
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> firsts_;
+  std::size_t count_ = 0;
+};
+
 }  // namespace
 
 void CheckRun::Finish() {
@@ -144,25 +172,22 @@ void CheckRun::PredictSubfoldersThatStay(const std::string& folder) {
 
 // Files named by lines that remove nothing, in the order of those lines.
 void CheckRun::PredictFilesThatStay() {
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> files[2];
+  FirstLines files[2];  // loud, silent
   paths_.ForEach([&](const PathTable::Entry& entry) {
     if (entry.state() == PathTable::Stays || entry.state() == PathTable::StaysSilently) {
-      files[entry.state() == PathTable::StaysSilently].push_back({entry.line(), entry.hash});
+      files[entry.state() == PathTable::StaysSilently].Offer(entry.line(), entry.hash);
     }
   });
   for (int silent = 0; silent < 2; ++silent) {
-    std::sort(files[silent].begin(), files[silent].end());
     std::vector<std::string>& into = silent ? end_.silentLeftovers : end_.leftovers;
-    std::size_t told = 0;
-    for (const auto& [line, hash] : files[silent]) {
-      if (told++ == kNamedMax) {
-        into.push_back(Number(files[silent].size() - kNamedMax) + " more files stay");
-        break;
-      }
+    for (const auto& [line, hash] : files[silent].Sorted()) {
       auto named = candidateNames_.find(hash);
       into.push_back("the file of line " + Number(line) + " stays" +
                      (named != candidateNames_.end() ? " (" + named->second + ")" : std::string()) +
                      (silent ? ": its name begins with a dot, so no warning comes" : ""));
+    }
+    if (files[silent].count() > kNamedMax) {
+      into.push_back(Number(files[silent].count() - kNamedMax) + " more files stay");
     }
   }
 }

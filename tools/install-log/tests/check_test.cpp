@@ -432,6 +432,23 @@ TEST(Check, ANameWithADotFirstThatKeepsTheFolderIsAWarning) {
   }
 }
 
+// Of many files that stay, the first hundred by their lines are named, in
+// the lines' order, and the rest counted.
+TEST(Check, TheFirstHundredFilesThatStayAreNamedInTheOrderOfTheLines) {
+  std::string log = kMain;
+  // A line that ends in a backslash deletes nothing, and its file stays.
+  for (int i = 0; i < 150; ++i) log += kFolder + "\\f" + std::to_string(1000 - i) + ".txt\\\r\n";
+  CheckOptions options;
+  options.installFolder = kFolder;
+  CheckReport report = CheckInstallLog(Page(1252), log, options);
+  ASSERT_EQ(report.leftovers.size(), 101u);
+  for (int i = 0; i < 100; ++i) {
+    EXPECT_EQ(report.leftovers[i], "the file of line " + std::to_string(i + 2) + " stays (" + kFolder +
+                                       "\\f" + std::to_string(1000 - i) + ".txt\\)");
+  }
+  EXPECT_EQ(report.leftovers[100], "50 more files stay");
+}
+
 TEST(Check, TheFolderOfLine1IsTheOneTheSystemNames) {
   CheckReport report = CheckInstallLog(Page(1252), kFolder + ".\\Demo.exe\r\n", {});
   EXPECT_EQ(report.installFolder, kFolder);
