@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "tools/install-log/log_check.h"
+#include "tools/install-log/uninstaller_model.h"
 #include "uninstall/install_log.h"
 
 void ReadSystemPath(std::u16string_view text, SystemPath* path) {
