@@ -2,13 +2,17 @@
 """How long install-log check takes on large logs, and how much memory: the
 logs are made once (seeded) in the work folder, each is checked with the
 text report and with --tsv, written to /dev/null, and the fastest of the
-runs and the largest resident size are kept. Prints a Markdown table.
+runs and the largest resident size are kept. Prints a Markdown table; then
+the memory of the path table: logs of 1, 2, 4 and 8 million distinct short
+paths (--paths), checked with the text report, the peak and the bytes per
+distinct path.
 
   bench_install_log.py INSTALL_LOG WORK_DIR [--repeat N] [--only NAME,...]
-                       [--uninstaller EXE]
+                       [--uninstaller EXE] [--paths 1,2,4,8]
 
-With --uninstaller, check predicts for that exe (one configured to remove
-emptied folders follows the folders below the install folder too).
+--only takes the names of LOGS and "paths". With --uninstaller, check
+predicts for that exe (one configured to remove emptied folders follows the
+folders below the install folder too).
 """
 
 import argparse
@@ -121,6 +125,25 @@ def run(tool, log, tsv, uninstaller=None):
     return wall, usage.ru_utime + usage.ru_stime, peak
 
 
+def paths_table(options):
+    """The peak memory for logs of N million distinct paths."""
+    rows = ["| distinct paths | log size (MB) | wall (s) | peak memory (MB) | bytes per path |",
+            "|---:|---:|---:|---:|---:|"]
+    for millions in [int(m) for m in options.paths.split(",") if m]:
+        path = os.path.join(options.work_dir, "paths-%dm.log" % millions)
+        if not os.path.exists(path):
+            print("bench: making %s" % path, file=sys.stderr)
+            write_lines(path + ".part", short_lines(millions * 1_000_000))
+            os.rename(path + ".part", path)
+        runs = [run(options.tool, path, False, options.uninstaller) for _ in range(options.repeat)]
+        peak = max(r[2] for r in runs)
+        rows.append("| %d,000,000 | %.0f | %.2f | %.1f | %.1f |" % (
+            millions, os.path.getsize(path) / 1e6, min(r[0] for r in runs), peak / 1e6,
+            peak / (millions * 1e6)))
+        print(rows[-1], file=sys.stderr)
+    return rows
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("tool")
@@ -129,12 +152,15 @@ def main():
     parser.add_argument("--only", default="")
     parser.add_argument("--markdown")
     parser.add_argument("--uninstaller")
+    parser.add_argument("--paths", default="1,2,4,8")
     options = parser.parse_args()
     os.makedirs(options.work_dir, exist_ok=True)
     only = set(filter(None, options.only.split(",")))
 
-    rows = ["| log | size (MB) | LF bytes | report | wall (s) | CPU (s) | s per 100 MB | peak memory (MB) |",
-            "|---|---:|---:|---|---:|---:|---:|---:|"]
+    rows = []
+    if not only or only - {"paths"}:
+        rows = ["| log | size (MB) | LF bytes | report | wall (s) | CPU (s) | s per 100 MB | peak memory (MB) |",
+                "|---|---:|---:|---|---:|---:|---:|---:|"]
     for name, file_name, what, make in LOGS:
         if only and name not in only:
             continue
@@ -157,6 +183,8 @@ def main():
                 wall, cpu,
                 wall / (size / 1e8), memory / 1e6))
             print(rows[-1], file=sys.stderr)
+    if not only or "paths" in only:
+        rows += [""] + paths_table(options)
     table = "\n".join(rows) + "\n"
     print(table)
     if options.markdown:

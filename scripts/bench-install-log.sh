@@ -4,9 +4,11 @@
 # the logs of bench/bench_install_log.py, made once in the work folder.
 # Prints a table in the form of docs/benchmarks.md.
 #
-# Usage: scripts/bench-install-log.sh [--repeat 3] [--only random,short,typical,long]
-#                                     [--uninstaller EXE]
-# Environment: BENCH_DIR  work folder: the logs (about 2 GB) and the results
+# Usage: scripts/bench-install-log.sh [--repeat 3] [--only random,short,typical,long,paths]
+#                                     [--uninstaller EXE] [--paths 1,2,4,8]
+# --paths: the logs of so many million distinct paths whose peak memory the
+# last table gives (the path table's).
+# Environment: BENCH_DIR  work folder: the logs (about 2.4 GB) and the results
 #                         (default build/bench-install-log)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -389,6 +389,19 @@ void CreateAlways(Fixture& f) {
   f.os.WriteFile(h, "q", 1, &written, nullptr);
   f.os.CloseHandle(h);
   f.report.SameText(f.Content(fresh), "q", "rewritten shorter, nothing of the old content left");
+
+  // Written again by a name in another case, as an installer copies two
+  // names that only a Linux folder tells apart: one file, the first name.
+  std::string twins = f.Path("twins");
+  f.setup.MakeFolder(twins);
+  f.setup.MakeFile(twins + "\\Read.txt", "first");
+  h = f.Open(twins + "\\READ.TXT", GENERIC_WRITE, 0, CREATE_ALWAYS, &error);
+  f.os.WriteFile(h, "second", 6, &written, nullptr);
+  f.os.CloseHandle(h);
+  DWORD listed, end;
+  f.report.SameText(Joined(List(f, twins + "\\*", &listed, &end)), "[.][..][Read.txt]",
+                    "written by another case: the first name stays");
+  f.report.SameText(f.Content(twins + "\\Read.txt"), "second", "with the second content");
 }
 
 void ReadAndWrite(Fixture& f) {

@@ -78,10 +78,18 @@ class Verdicts:
     def warnings(self):
         return [text for severity, _, text in self.findings if severity == "warning"]
 
+    def strict_passes(self):
+        """Whether check --strict would end with 0: no error box, no leftover
+        warning, no finding but notes (those left out are counted only past
+        the 50th of a kind given)."""
+        return not self.error_box and not self.leftover and all(
+            severity == "note" for severity, _, _ in self.findings)
+
 
 def check(session, log_path, install_folder, files=True, strict=False, uninstaller=None):
     """install-log check on a log inside the prefix, for the prefix's code
-    pages; files: give it the install folder's entries (--files);
+    pages; files: give it the install folder's entries (--files), or
+    another folder's, given by its Windows path;
     uninstaller: the exe that will run (in the prefix), whose configuration
     check then reads (the emptied folders it removes). install_folder:
     text, or bytes in the ANSI code page."""
@@ -90,8 +98,10 @@ def check(session, log_path, install_folder, files=True, strict=False, uninstall
     arguments = ["check", session.host_path(log_path), "--tsv", "--install-folder",
                  install_folder, "--codepage", session.codepage[2:],
                  "--oem-codepage", str(session.oem_codepage)]
-    if files:
+    if files is True:
         arguments += ["--files", session.host_path(install_folder)]
+    elif files:
+        arguments += ["--files", session.host_path(files)]
     if strict:
         arguments.append("--strict")
     if uninstaller is not None:

@@ -23,7 +23,12 @@ as Wine shows the attribute), and a few installs lie in the root of a drive
 of their own. Others get an exe with a key name of their own and the
 author's settings key, each key registered beforehand, the uninstall entry
 written as the NSIS include writes it or naming another program's
-uninstaller: check predicts which keys go. Every disagreement fails the test.
+uninstaller: check predicts which keys go. Some files are staged twice, by
+names that differ only in case, which only a Linux folder holds: check is
+given that staging folder, and the install holds one file, as an installer
+that copies in byte order leaves it. Some logs are plain, one line for each
+file, of a clean install but for a name with a dot first: whenever --strict
+would pass, nothing may stay. Every disagreement fails the test.
 
 This file runs under the C locale (1252 with OEM 437); the _fr, _ja and _zh
 files run the generated logs under fr_FR (1252, 850), ja_JP (932) and
@@ -140,6 +145,12 @@ class Text:
     def __init__(self, codepage):
         self.codepage = codepage
 
+    def swapped_name(self, path):
+        """The path with its last name's ASCII letters in the other case."""
+        folder, _, name = path.decode(self.codepage).rpartition("\\")
+        name = "".join(c.swapcase() if c.isascii() else c for c in name)
+        return ((folder + "\\" if folder else "") + name).encode(self.codepage)
+
     def upper(self, path):
         text = path.decode(self.codepage)
         return "".join(c.upper() if c.isascii() else c for c in text).encode(self.codepage)
@@ -159,6 +170,9 @@ class GeneratedCase:
         text = Text(session.codepage)
         self.index = index
         self.exe = exe     # the name of its configured exe; None: the unconfigured one
+        # A plain log: one plain line for each file, but for some whose
+        # name begins with a dot, and nothing else.
+        plain = rng.random() < 0.15
         if drive is None:
             self.root = b"C:\\G\\%03d" % index
             self.folder = self.root + b"\\" + rng.choice(FOLDERS[locale])
@@ -172,13 +186,25 @@ class GeneratedCase:
             files += rng.sample(NESTED[locale], rng.randint(1, 5))
         elif rng.random() < 0.25:
             files += rng.sample(SUBFOLDER_FILES, rng.randint(1, 2))
-        if rng.random() < 0.2:
+        if rng.random() < 0.2 and not plain:
             files += rng.sample(LINUX_ONLY, rng.randint(1, 2))
         if rng.random() < 0.15:
             files += rng.sample(DOT_FILES, rng.randint(1, 2))
         self.files = files
-        self.read_only = [f for f in files[1:] if rng.random() < 0.1]
-        unlogged = [f for f in files[1:] if rng.random() < 0.12]
+        self.read_only = [f for f in files[1:] if rng.random() < 0.1 and not plain]
+        # A file staged again by a name in another case: (the file, its twin).
+        self.twins = []
+        candidates = [f for f in files[1:] if f not in self.read_only and f not in LINUX_ONLY]
+        if candidates and rng.random() < 0.1:
+            name = rng.choice(candidates)
+            self.twins.append((name, text.swapped_name(name)))
+        # Where check finds the files as they are staged: the install folder
+        # itself, or for twins a staging folder of their own.
+        self.staging = b"C:\\S\\%03d" % index if self.twins else None
+        if plain:
+            unlogged = [f for f in files[1:] if f.startswith(b".") and rng.random() < 0.5]
+        else:
+            unlogged = [f for f in files[1:] if rng.random() < 0.12]
         logged = [f for f in files[1:] if f not in unlogged]
         rng.shuffle(logged)
 
@@ -188,7 +214,7 @@ class GeneratedCase:
         def variant(name):
             p = path(name)
             choice = rng.random()
-            if choice < 0.35:
+            if choice < 0.35 or plain:
                 return p
             return rng.choice([
                 lambda: text.upper(p),
@@ -205,7 +231,7 @@ class GeneratedCase:
 
         lines = []
         main = path(b"Demo.exe")
-        first = rng.random()
+        first = 1 if plain else rng.random()
         if first < 0.05:
             lines.append(b"Demo.exe")                      # no backslash: the error box
         elif first < 0.08:
@@ -217,10 +243,10 @@ class GeneratedCase:
         else:
             lines.append(main)
         for name in logged:
-            if rng.random() < 0.1:
+            if rng.random() < 0.1 and not plain:
                 lines.append(path(name) + b"\\")           # removes nothing, then the file
             lines.append(variant(name))
-            if rng.random() < 0.08:
+            if rng.random() < 0.08 and not plain:
                 lines.append(variant(name))                # named twice
         extras = [
             lambda: self.log_path,
@@ -240,19 +266,29 @@ class GeneratedCase:
             # whether its own file is there or not.
             extras += [lambda: path(rng.choice(NESTED[locale])),
                        lambda: path(b"sub\\missing.txt")]
-        for _ in range(rng.randint(0, 3)):
+        for _ in range(0 if plain else rng.randint(0, 3)):
             lines.insert(rng.randint(1, len(lines)), rng.choice(extras)())
         ends = rng.choice([b"\r\n"] * 7 + [b"\n"] * 2 + [b"\r"])
         self.log = b"".join(line + ends for line in lines)
 
     def install(self, session, exe):
-        for name in self.files:
-            path = session.write_file(self.folder + b"\\" + name, b"content\r\n")
+        # Twins are one file, under the name first in byte order (written
+        # again by the other name, a file keeps its first name: the
+        # conformance suite shows it).
+        installed = [n for n in self.files if n not in dict(self.twins)]
+        installed += [min(pair) for pair in self.twins]
+        self.lay(session, self.folder, installed, exe)
+        session.write_file(self.root + b"\\other\\n.txt", b"other\r\n")
+        if self.staging is not None:
+            self.lay(session, self.staging, self.files + [twin for _, twin in self.twins], exe)
+
+    def lay(self, session, folder, names, exe):
+        for name in names:
+            path = session.write_file(folder + b"\\" + name, b"content\r\n")
             if name in self.read_only:
                 os.chmod(path, 0o444)
-        session.write_file(self.root + b"\\other\\n.txt", b"other\r\n")
-        session.write_file(self.log_path, self.log)
-        session.write_file(self.uninstaller, exe)
+        session.write_file(folder + b"\\INSTALL.LOG", self.log)
+        session.write_file(folder + b"\\Uninstall.exe", exe)
 
     def entries(self, session):
         """Every file below the case's root, and every folder with a
@@ -303,6 +339,7 @@ class GeneratedLogs:
                     session, CONFIGURED_EXES["keys"] + ["--key-name", key_name(case)],
                     "Uninstall-%s.exe" % key_name(case))
         session.remove_tree("C:\\G")
+        session.remove_tree("C:\\S")
         register_keys(session, cases)
         verdicts, before = [], []
         for case in cases:
@@ -310,6 +347,7 @@ class GeneratedLogs:
             before.append(case.entries(session))
             verdicts.append(installlog.check(
                 session, case.log_path, case.folder,
+                files=case.staging if case.staging is not None else True,
                 uninstaller=case.uninstaller if case.exe is not None else None))
 
         runs = self.run_all(session, cases)
@@ -421,6 +459,8 @@ class GeneratedLogs:
         expect("files and folders deleted", sorted(predicted), sorted(before - after))
         if not verdict.error_box:
             expect("folder removed", verdict.folder_removed, not session.exists(case.folder))
+        if verdict.strict_passes():
+            expect("what --strict lets pass (the folder left)", False, session.exists(case.folder))
         return problems
 
 

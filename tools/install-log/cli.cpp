@@ -135,25 +135,24 @@ class Outcome : public CheckSink {
  public:
   explicit Outcome(CheckSink& report) : report_(report) {}
   void Start(const CheckStart& start) override {
-    errorBox = start.errorBox;
+    errorBox_ = start.errorBox;
     report_.Start(start);
   }
   void Line(const LineVerdict& line, const std::vector<Finding>& findings) override {
     report_.Line(line, findings);
   }
   void End(const CheckEnd& end) override {
-    warnings = end.warnings;
-    errors = end.errors;
-    leftover = end.leftoverWarning;
+    strictFails_ = end.warnings > 0 || end.errors > 0 || end.leftoverWarning;
     report_.End(end);
   }
-  bool errorBox = false;
-  int warnings = 0;
-  int errors = 0;
-  bool leftover = false;
+  bool errorBox() const { return errorBox_; }
+  // Any error or warning, the leftover warning included.
+  bool strictFails() const { return strictFails_; }
 
  private:
   CheckSink& report_;
+  bool errorBox_ = false;
+  bool strictFails_ = false;
 };
 
 // A whole file, for an exe to configure (a log is read as a stream instead).
@@ -228,6 +227,24 @@ bool ChooseUninstaller(const Arguments& parsed, const CodePage& codePage, Uninst
   return true;
 }
 
+// check's options beyond the code pages; false, having said why, when one
+// is wrong.
+bool ReadCheckOptions(Arguments& parsed, const CodePage& codePage, CheckOptions* options,
+                      std::ostream& err) {
+  options->strict = parsed.Has("--strict");
+  if (!ChooseUninstaller(parsed, codePage, &options->uninstaller, err)) return false;
+  if (parsed.values.count("--install-folder")) options->installFolder = parsed.values["--install-folder"];
+  if (parsed.values.count("--files")) {
+    options->filesFolder = parsed.values["--files"];
+    std::error_code error;
+    if (!fs::is_directory(fs::u8path(*options->filesFolder), error)) {
+      err << "install-log: --files: no folder " << *options->filesFolder << "\n";
+      return false;
+    }
+  }
+  return true;
+}
+
 int Check(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   Arguments parsed;
   if (!Parse(arguments, {"--install-folder", "--files", "--codepage", "--oem-codepage",
@@ -235,7 +252,6 @@ int Check(const std::vector<std::string>& arguments, std::ostream& out, std::ost
              {"--strict", "--tsv"}, &parsed, err)) {
     return kExitUsage;
   }
-  bool strict = parsed.Has("--strict");
   bool tsv = parsed.Has("--tsv");
   if (parsed.positional.size() != 1) {
     err << "install-log: check takes one install log\n" << kUsage;
@@ -243,18 +259,10 @@ int Check(const std::vector<std::string>& arguments, std::ostream& out, std::ost
   }
   std::optional<CodePage> codePage;
   std::optional<CodePage> oemCodePage;
-  if (!ChooseCodePages(parsed, &codePage, &oemCodePage, err)) return kExitUsage;
   CheckOptions options;
-  options.strict = strict;
-  if (!ChooseUninstaller(parsed, *codePage, &options.uninstaller, err)) return kExitUsage;
-  if (parsed.values.count("--install-folder")) options.installFolder = parsed.values["--install-folder"];
-  if (parsed.values.count("--files")) {
-    options.filesFolder = parsed.values["--files"];
-    std::error_code error;
-    if (!fs::is_directory(fs::u8path(*options.filesFolder), error)) {
-      err << "install-log: --files: no folder " << *options.filesFolder << "\n";
-      return kExitUsage;
-    }
+  if (!ChooseCodePages(parsed, &codePage, &oemCodePage, err) ||
+      !ReadCheckOptions(parsed, *codePage, &options, err)) {
+    return kExitUsage;
   }
   const std::string& path = parsed.positional[0];
   FileSource source;
@@ -266,15 +274,15 @@ int Check(const std::vector<std::string>& arguments, std::ostream& out, std::ost
   std::unique_ptr<CheckSink> report = tsv ? TabSeparatedReport(out) : TextReport(*codePage, out);
   if (!tsv) out << "checking: " << path << "\n";
   Outcome outcome(*report);
-  if (!CheckInstallLog(*codePage, *oemCodePage, source, options, outcome)) {
-    report.reset();  // what was found so far is written
+  bool read = CheckInstallLog(*codePage, *oemCodePage, source, options, outcome);
+  report.reset();  // what was found is written, so far as it was
+  if (!read) {
     err << "install-log: cannot read " << path << " to its end: " << source.why()
         << "; the report above stops short\n";
     return kExitUsage;
   }
-  report.reset();
-  if (outcome.errorBox) return kExitFailed;
-  if (strict && (outcome.warnings > 0 || outcome.errors > 0 || outcome.leftover)) {
+  if (outcome.errorBox()) return kExitFailed;
+  if (options.strict && outcome.strictFails()) {
     if (!tsv) out << "strict: failed on the warnings above\n";
     return kExitFailed;
   }
@@ -295,6 +303,53 @@ bool ParseVersion(const std::string& text, std::pair<unsigned, unsigned>* versio
   return true;
 }
 
+// make's options beyond the code pages; false, having said why, when one is
+// wrong.
+bool ReadMakeOptions(Arguments& parsed, const CodePage& codePage, MakeOptions* options,
+                     std::ostream& err) {
+  if (!ChooseUninstaller(parsed, codePage, &options->uninstaller, err)) return false;
+  options->installFolder = parsed.values["--install-folder"];
+  options->mainFile = parsed.values["--main"];
+  options->stagingFolder = parsed.positional[0];
+  if (parsed.values.count("--display-name")) options->displayName = parsed.values["--display-name"];
+  if (parsed.values.count("--publisher")) options->publisher = parsed.values["--publisher"];
+  if (parsed.values.count("--version")) {
+    std::pair<unsigned, unsigned> version;
+    if (!ParseVersion(parsed.values["--version"], &version)) {
+      err << "install-log: --version takes MAJOR.MINOR, e.g. 1.2\n";
+      return false;
+    }
+    options->version = version;
+  }
+  std::error_code error;
+  if (!fs::is_directory(fs::u8path(options->stagingFolder), error)) {
+    err << "install-log: no staging folder " << options->stagingFolder << "\n";
+    return false;
+  }
+  std::vector<NamedPath> outputs;
+  if (parsed.values.count("-o")) outputs.push_back({"-o", parsed.values["-o"]});
+  if (parsed.values.count("--reg")) outputs.push_back({"--reg", parsed.values["--reg"]});
+  std::vector<NamedPath> files;
+  if (parsed.values.count("--uninstaller")) {
+    files.push_back({"--uninstaller", parsed.values["--uninstaller"]});
+  }
+  return OutputsStandApart(outputs, files, {{"the staging folder", options->stagingFolder}}, err);
+}
+
+// The log made, to -o or out, and the registry file to --reg.
+int WriteMadeLog(Arguments& parsed, const MadeLog& made, std::ostream& out, std::ostream& err) {
+  for (const std::string& warning : made.warnings) err << "install-log: warning: " << warning << "\n";
+  if (parsed.values.count("--reg") && !WriteFile(parsed.values["--reg"], made.regFile, err)) {
+    return kExitUsage;
+  }
+  if (parsed.values.count("-o")) {
+    if (!WriteFile(parsed.values["-o"], made.log, err)) return kExitUsage;
+  } else {
+    out.write(made.log.data(), static_cast<std::streamsize>(made.log.size()));
+  }
+  return kExitOk;
+}
+
 int Make(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   Arguments parsed;
   if (!Parse(arguments,
@@ -310,54 +365,18 @@ int Make(const std::vector<std::string>& arguments, std::ostream& out, std::ostr
   }
   std::optional<CodePage> codePage;
   std::optional<CodePage> oemCodePage;
-  if (!ChooseCodePages(parsed, &codePage, &oemCodePage, err)) return kExitUsage;
   MakeOptions options;
-  if (!ChooseUninstaller(parsed, *codePage, &options.uninstaller, err)) return kExitUsage;
-  options.installFolder = parsed.values["--install-folder"];
-  options.mainFile = parsed.values["--main"];
-  options.stagingFolder = parsed.positional[0];
-  if (parsed.values.count("--display-name")) options.displayName = parsed.values["--display-name"];
-  if (parsed.values.count("--publisher")) options.publisher = parsed.values["--publisher"];
-  if (parsed.values.count("--version")) {
-    std::pair<unsigned, unsigned> version;
-    if (!ParseVersion(parsed.values["--version"], &version)) {
-      err << "install-log: --version takes MAJOR.MINOR, e.g. 1.2\n";
-      return kExitUsage;
-    }
-    options.version = version;
-  }
-  std::error_code error;
-  if (!fs::is_directory(fs::u8path(options.stagingFolder), error)) {
-    err << "install-log: no staging folder " << options.stagingFolder << "\n";
+  if (!ChooseCodePages(parsed, &codePage, &oemCodePage, err) ||
+      !ReadMakeOptions(parsed, *codePage, &options, err)) {
     return kExitUsage;
   }
-  std::vector<NamedPath> outputs;
-  if (parsed.values.count("-o")) outputs.push_back({"-o", parsed.values["-o"]});
-  if (parsed.values.count("--reg")) outputs.push_back({"--reg", parsed.values["--reg"]});
-  std::vector<NamedPath> files;
-  if (parsed.values.count("--uninstaller")) {
-    files.push_back({"--uninstaller", parsed.values["--uninstaller"]});
-  }
-  if (!OutputsStandApart(outputs, files, {{"the staging folder", options.stagingFolder}}, err)) {
-    return kExitUsage;
-  }
-
   MadeLog made = MakeInstallLog(*codePage, *oemCodePage, options);
   if (!made.refusals.empty()) {
     err << "install-log: no log made, for code page " << codePage->number() << ":\n";
     for (const std::string& why : made.refusals) err << "  " << why << "\n";
     return kExitFailed;
   }
-  for (const std::string& warning : made.warnings) err << "install-log: warning: " << warning << "\n";
-  if (parsed.values.count("--reg") && !WriteFile(parsed.values["--reg"], made.regFile, err)) {
-    return kExitUsage;
-  }
-  if (parsed.values.count("-o")) {
-    if (!WriteFile(parsed.values["-o"], made.log, err)) return kExitUsage;
-  } else {
-    out.write(made.log.data(), static_cast<std::streamsize>(made.log.size()));
-  }
-  return kExitOk;
+  return WriteMadeLog(parsed, made, out, err);
 }
 
 std::vector<std::string> SplitCommas(const std::string& list) {
@@ -383,6 +402,24 @@ int ShowConfigured(const Arguments& parsed, const CodePage& codePage, std::ostre
   return kExitFailed;
 }
 
+ConfigureOptions ReadConfigureOptions(Arguments& parsed) {
+  ConfigureOptions options;
+  if (parsed.values.count("--language")) options.languages = SplitCommas(parsed.values["--language"]);
+  if (parsed.values.count("--key-name")) options.keyName = parsed.values["--key-name"];
+  if (parsed.values.count("--settings-key")) options.settingsKey = parsed.values["--settings-key"];
+  if (parsed.values.count("--settings-values")) {
+    options.settingsValues = SplitCommas(parsed.values["--settings-values"]);
+  }
+  if (parsed.values.count("--description")) options.description = parsed.values["--description"];
+  if (parsed.values.count("--company")) options.company = parsed.values["--company"];
+  if (parsed.values.count("--product")) options.product = parsed.values["--product"];
+  options.noSettingsKey = parsed.Has("--no-settings-key");
+  options.removeEmptyFolders = parsed.Has("--remove-empty-folders");
+  options.quietSilent = parsed.Has("--quiet-silent");
+  options.exitCodes = parsed.Has("--exit-codes");
+  return options;
+}
+
 int Configure(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   Arguments parsed;
   const std::vector<std::string> valued = {"-o", "--codepage", "--language", "--key-name",
@@ -405,21 +442,7 @@ int Configure(const std::vector<std::string>& arguments, std::ostream& out, std:
   if (!codePage) return kExitUsage;
   if (show) return ShowConfigured(parsed, *codePage, out, err);
 
-  ConfigureOptions options;
-  if (parsed.values.count("--language")) options.languages = SplitCommas(parsed.values["--language"]);
-  if (parsed.values.count("--key-name")) options.keyName = parsed.values["--key-name"];
-  if (parsed.values.count("--settings-key")) options.settingsKey = parsed.values["--settings-key"];
-  if (parsed.values.count("--settings-values")) {
-    options.settingsValues = SplitCommas(parsed.values["--settings-values"]);
-  }
-  if (parsed.values.count("--description")) options.description = parsed.values["--description"];
-  if (parsed.values.count("--company")) options.company = parsed.values["--company"];
-  if (parsed.values.count("--product")) options.product = parsed.values["--product"];
-  options.noSettingsKey = parsed.Has("--no-settings-key");
-  options.removeEmptyFolders = parsed.Has("--remove-empty-folders");
-  options.quietSilent = parsed.Has("--quiet-silent");
-  options.exitCodes = parsed.Has("--exit-codes");
-
+  ConfigureOptions options = ReadConfigureOptions(parsed);
   if (!OutputsStandApart({{"-o", parsed.values["-o"]}}, {{"the exe", parsed.positional[0]}}, {},
                          err)) {
     return kExitUsage;
@@ -441,7 +464,7 @@ int Configure(const std::vector<std::string>& arguments, std::ostream& out, std:
 
 // The NSIS include's defines files (nsis_defines.h): the shared constants,
 // or with --names those of the configured exe it installs.
-int NsisDefines(const std::vector<std::string>& arguments, std::ostream& err) {
+int NsisDefines(const std::vector<std::string>& arguments, std::ostream&, std::ostream& err) {
   Arguments parsed;
   if (!Parse(arguments, {"-o", "--names"}, {}, &parsed, err)) return kExitUsage;
   if (!parsed.positional.empty() || !parsed.values.count("-o")) {
@@ -466,6 +489,19 @@ int NsisDefines(const std::vector<std::string>& arguments, std::ostream& err) {
   return WriteFile(output, NsisNamesFile(names), err) ? kExitOk : kExitUsage;
 }
 
+// The commands, by the name that comes first on the command line.
+struct Command {
+  const char* name;
+  int (*run)(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+};
+
+const Command kCommands[] = {
+    {"check", Check},
+    {"make", Make},
+    {"configure", Configure},
+    {"nsis-defines", NsisDefines},
+};
+
 }  // namespace
 
 bool ArgumentsFromUtf16(const std::vector<std::u16string>& wide,
@@ -489,10 +525,9 @@ int RunInstallLog(const std::vector<std::string>& arguments, std::ostream& out, 
     return kExitUsage;
   }
   if (!IsText(arguments[0], 1, err)) return kExitUsage;
-  if (arguments[0] == "check") return Check(arguments, out, err);
-  if (arguments[0] == "make") return Make(arguments, out, err);
-  if (arguments[0] == "configure") return Configure(arguments, out, err);
-  if (arguments[0] == "nsis-defines") return NsisDefines(arguments, err);
+  for (const Command& command : kCommands) {
+    if (arguments[0] == command.name) return command.run(arguments, out, err);
+  }
   if (arguments[0] == "--help" || arguments[0] == "-h") {
     out << kUsage;
     return kExitOk;

@@ -206,66 +206,71 @@ std::vector<const UninstallerLanguage*> ChooseLanguages(const ConfigureOptions& 
   return chosen;
 }
 
+// The settings key's record, when its path is one the exe takes.
+void AddSettingsKey(const std::string& given, Checker* check, Expected* expected,
+                    std::string* records) {
+  std::optional<std::string> below = BelowCurrentUser(given);
+  if (!below) {
+    check->Refuse("--settings-key " + Quoted(given) +
+                  ": the settings key is under HKEY_CURRENT_USER; give its path there");
+    return;
+  }
+  std::optional<std::u16string> path = check->Name("--settings-key", *below, true, true, "another key");
+  if (!path) return;
+  if (!check->IsVendorsKey(*path)) {
+    check->Refuse("--settings-key " + Quoted(given) +
+                  ": the settings key must lie in a vendor's own key, Software\\<vendor>"
+                  "[\\...], and not in Software\\Microsoft, Software\\Classes, "
+                  "Software\\Policies or Software\\Wow6432Node, which Windows and other "
+                  "programs share: the exe would refuse it");
+    return;
+  }
+  std::string data;
+  PutString(&data, *path);
+  PutRecord(records, kRecordSettingsKey, data);
+  expected->settingsParent = *below;
+}
+
+// A record for each value name, each once and all within the exe's limits.
+void AddSettingsValues(const std::vector<std::string>& values, Checker* check,
+                       std::string* records) {
+  if (static_cast<int>(values.size()) > kSettingsValuesMax) {
+    check->Refuse("--settings-values: " + std::to_string(values.size()) + " values, more than " +
+                  std::to_string(kSettingsValuesMax));
+  }
+  std::size_t total = 0;
+  std::vector<std::u16string> seen;
+  for (const std::string& value : values) {
+    std::optional<std::u16string> name =
+        check->Name("--settings-values", value, false, false, "another value");
+    if (!name) continue;
+    total += name->size();
+    std::u16string folded = names::Folded(*name);
+    if (std::find(seen.begin(), seen.end(), folded) != seen.end()) {
+      check->Refuse("--settings-values: " + Quoted(value) +
+                    " is given twice (value names are compared without case)");
+      continue;
+    }
+    seen.push_back(folded);
+    std::string data;
+    PutString(&data, *name);
+    PutRecord(records, kRecordSettingsValue, data);
+  }
+  if (static_cast<int>(total) > kSettingsValuesTotalMax) {
+    check->Refuse("--settings-values: " + std::to_string(total) + " UTF-16 units in all, more than " +
+                  std::to_string(kSettingsValuesTotalMax));
+  }
+}
+
 std::string SettingsRecords(const ConfigureOptions& options, Checker* check, Expected* expected) {
   std::string records;
   if (options.noSettingsKey && (options.settingsKey || options.settingsValues)) {
     check->Refuse("--no-settings-key goes with neither --settings-key nor --settings-values");
     return records;
   }
-  if (options.settingsKey) {
-    std::optional<std::string> below = BelowCurrentUser(*options.settingsKey);
-    std::optional<std::u16string> path;
-    if (!below) {
-      check->Refuse("--settings-key " + Quoted(*options.settingsKey) +
-                    ": the settings key is under HKEY_CURRENT_USER; give its path there");
-    } else {
-      path = check->Name("--settings-key", *below, true, true, "another key");
-    }
-    if (path && !check->IsVendorsKey(*path)) {
-      check->Refuse("--settings-key " + Quoted(*options.settingsKey) +
-                    ": the settings key must lie in a vendor's own key, Software\\<vendor>"
-                    "[\\...], and not in Software\\Microsoft, Software\\Classes, "
-                    "Software\\Policies or Software\\Wow6432Node, which Windows and other "
-                    "programs share: the exe would refuse it");
-      path.reset();
-    }
-    if (path) {
-      std::string data;
-      PutString(&data, *path);
-      PutRecord(&records, kRecordSettingsKey, data);
-      expected->settingsParent = *below;
-    }
-  }
+  if (options.settingsKey) AddSettingsKey(*options.settingsKey, check, expected, &records);
   expected->settingsValues = options.settingsValues;
-  if (options.settingsValues) {
-    const std::vector<std::string>& values = *options.settingsValues;
-    if (static_cast<int>(values.size()) > kSettingsValuesMax) {
-      check->Refuse("--settings-values: " + std::to_string(values.size()) + " values, more than " +
-                    std::to_string(kSettingsValuesMax));
-    }
-    std::size_t total = 0;
-    std::vector<std::u16string> seen;
-    for (const std::string& value : values) {
-      std::optional<std::u16string> name =
-          check->Name("--settings-values", value, false, false, "another value");
-      if (!name) continue;
-      total += name->size();
-      std::u16string folded = names::Folded(*name);
-      if (std::find(seen.begin(), seen.end(), folded) != seen.end()) {
-        check->Refuse("--settings-values: " + Quoted(value) +
-                      " is given twice (value names are compared without case)");
-        continue;
-      }
-      seen.push_back(folded);
-      std::string data;
-      PutString(&data, *name);
-      PutRecord(&records, kRecordSettingsValue, data);
-    }
-    if (static_cast<int>(total) > kSettingsValuesTotalMax) {
-      check->Refuse("--settings-values: " + std::to_string(total) + " UTF-16 units in all, more than " +
-                    std::to_string(kSettingsValuesTotalMax));
-    }
-  }
+  if (options.settingsValues) AddSettingsValues(*options.settingsValues, check, &records);
   return records;
 }
 

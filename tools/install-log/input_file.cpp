@@ -24,7 +24,8 @@ std::string Reason(int error) { return error != 0 ? std::strerror(error) : "read
 }  // namespace
 
 InputFile::~InputFile() {
-  if (file_ != nullptr) std::fclose(file_);
+  // Only read: nothing is lost when closing fails.
+  if (file_ != nullptr) static_cast<void>(std::fclose(file_));
 }
 
 #ifdef _WIN32

@@ -89,7 +89,7 @@ std::string RegString(const std::string& text) {
 
 std::string RegDword(unsigned value) {
   char digits[16];
-  std::snprintf(digits, sizeof digits, "%08x", value);
+  static_cast<void>(std::snprintf(digits, sizeof digits, "%08x", value));  // 8 digits fit
   return std::string("dword:") + digits;
 }
 
@@ -145,12 +145,53 @@ std::string RegFile(const CodePage& codePage, const std::string& folder, const s
   return bytes;
 }
 
+// The log's lines, one for each file below folder, in the code page.
+std::string LogLines(const CodePage& codePage, const std::string& folder,
+                     const std::vector<std::string>& files, std::vector<std::string>* refusals) {
+  std::string cp = std::to_string(codePage.number());
+  std::string log;
+  for (const std::string& file : files) {
+    std::string path = folder + "\\" + file;
+    std::optional<std::string> bytes = codePage.Encode(path);
+    if (!bytes) {
+      refusals->push_back(path + ": code page " + cp + " cannot hold this name exactly "
+                          "(the installer would write a stand-in of it)");
+    } else if (bytes->size() > static_cast<std::size_t>(kLogLineMax)) {
+      refusals->push_back(path + ": " + std::to_string(bytes->size()) + " bytes in code page " +
+                          cp + ", over the " + std::to_string(kLogLineMax) +
+                          " the uninstaller reads");
+    } else {
+      log += *bytes + "\r\n";
+    }
+  }
+  return log;
+}
+
+// What in the uninstaller's verdict on the log refuses it: every error and
+// warning, and a line that would not delete its file.
+void RefuseWhatCheckFinds(const CheckReport& report, const std::vector<std::string>& files,
+                          std::vector<std::string>* refusals) {
+  for (const Finding& finding : report.allFindings) {
+    if (finding.severity != Severity::Note) refusals->push_back(finding.text);
+  }
+  // The notes that count findings left out refuse as those findings did.
+  const CheckEnd& end = report;
+  for (const Finding& finding : end.findings) {
+    if (finding.severity == Severity::Note) refusals->push_back(finding.text);
+  }
+  for (const LineVerdict& line : report.lines) {
+    if (refusals->empty() && !line.removesFile) {
+      refusals->push_back("line " + std::to_string(line.number) + " (" +
+                          files[static_cast<std::size_t>(line.number - 1)] + ") would not be deleted");
+    }
+  }
+}
+
 }  // namespace
 
 MadeLog MakeInstallLog(const CodePage& codePage, const CodePage& oemCodePage,
                        const MakeOptions& options) {
   MadeLog made;
-  std::string cp = std::to_string(codePage.number());
   std::string folder = options.installFolder;
   while (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
 
@@ -167,55 +208,24 @@ MadeLog MakeInstallLog(const CodePage& codePage, const CodePage& oemCodePage,
     main = *found;
     std::rotate(files.begin(), found, found + 1);
   }
-
-  for (const std::string& file : files) {
-    std::string path = folder + "\\" + file;
-    std::optional<std::string> bytes = codePage.Encode(path);
-    if (!bytes) {
-      made.refusals.push_back(path + ": code page " + cp + " cannot hold this name exactly "
-                              "(the installer would write a stand-in of it)");
-    } else if (bytes->size() > static_cast<std::size_t>(kLogLineMax)) {
-      made.refusals.push_back(path + ": " + std::to_string(bytes->size()) + " bytes in code page " +
-                              cp + ", over the " + std::to_string(kLogLineMax) +
-                              " the uninstaller reads");
-    } else {
-      made.log += *bytes + "\r\n";
+  made.log = LogLines(codePage, folder, files, &made.refusals);
+  if (made.refusals.empty()) {
+    // The uninstaller's verdict on the finished log, against the files it names.
+    CheckOptions check;
+    check.installFolder = folder;
+    check.filesFolder = options.stagingFolder;
+    check.uninstaller = options.uninstaller;
+    CheckReport report = CheckInstallLog(codePage, oemCodePage, made.log, check);
+    RefuseWhatCheckFinds(report, files, &made.refusals);
+    if (made.refusals.empty()) {
+      for (const std::string& why : report.leftovers) {
+        made.warnings.push_back("the uninstall will end with the leftover warning: " + why);
+      }
+      std::optional<std::string> name = codePage.Decode(
+          options.uninstaller.keyName ? *options.uninstaller.keyName : *report.programName);
+      made.regFile = RegFile(codePage, folder, main, *name, options);
     }
   }
-  if (!made.refusals.empty()) {
-    made.log.clear();
-    return made;
-  }
-
-  // The uninstaller's verdict on the finished log, against the files it names.
-  CheckOptions check;
-  check.installFolder = folder;
-  check.filesFolder = options.stagingFolder;
-  check.uninstaller = options.uninstaller;
-  CheckReport report = CheckInstallLog(codePage, oemCodePage, made.log, check);
-  for (const Finding& finding : report.allFindings) {
-    if (finding.severity != Severity::Note) made.refusals.push_back(finding.text);
-  }
-  // The notes that count findings left out refuse as those findings did.
-  const CheckEnd& end = report;
-  for (const Finding& finding : end.findings) {
-    if (finding.severity == Severity::Note) made.refusals.push_back(finding.text);
-  }
-  for (const LineVerdict& line : report.lines) {
-    if (made.refusals.empty() && !line.removesFile) {
-      made.refusals.push_back("line " + std::to_string(line.number) + " (" + files[static_cast<std::size_t>(line.number - 1)] +
-                              ") would not be deleted");
-    }
-  }
-  if (!made.refusals.empty()) {
-    made.log.clear();
-    return made;
-  }
-  for (const std::string& why : report.leftovers) {
-    made.warnings.push_back("the uninstall will end with the leftover warning: " + why);
-  }
-  std::optional<std::string> name =
-      codePage.Decode(options.uninstaller.keyName ? *options.uninstaller.keyName : *report.programName);
-  made.regFile = RegFile(codePage, folder, main, *name, options);
+  if (!made.refusals.empty()) made.log.clear();
   return made;
 }

@@ -44,7 +44,7 @@ void Capture(LogMachine& m, unsigned char octet) {
 // The uninstaller reads its log a byte at a time: that call is the one
 // that must cost nothing but the byte.
 BOOL WINAPI ReadLog(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED) {
-  if (file != kLogHandle || read == nullptr) return FALSE;
+  if (file != LogHandle() || read == nullptr) return FALSE;
   LogMachine& m = *machine;
   unsigned char* out = static_cast<unsigned char*>(buffer);
   if (toRead == 1 && m.blockStart < m.blockEnd) {
@@ -155,7 +155,7 @@ BOOL WINAPI LeadByte(BYTE value) { return machine->codePage->IsLeadByte(value) ?
 
 }  // namespace
 
-const HANDLE kLogHandle = &logHandleTarget;
+HANDLE LogHandle() { return &logHandleTarget; }
 
 bool MemorySource::Read(char* buffer, std::size_t size, std::size_t* got) {
   *got = std::min(size, bytes_.size() - position_);
@@ -212,7 +212,7 @@ WindowsOps BindLogOperations(LogMachine* target) {
     probe.blockSize = 16;
     machine = &probe;
     char line[4];
-    target->separator[octet] = ReadLogLine(os, kLogHandle, line, sizeof line) == LogLineEnd;
+    target->separator[octet] = ReadLogLine(os, LogHandle(), line, sizeof line) == LogLineEnd;
   }
   machine = target;
   return os;

@@ -90,7 +90,7 @@ struct LogMachine {
 };
 
 // The handle that stands for the log.
-extern const HANDLE kLogHandle;
+HANDLE LogHandle();
 
 // Points the operations at machine, which must outlive their use; fills
 // machine->separator from the uninstaller's own reading of a byte alone.

@@ -2,9 +2,10 @@
 // tab-separated for scripts. Output is gathered in a block and written in
 // large pieces, so that a log of millions of lines costs little more to
 // report than to read.
+#include "tools/install-log/log_print.h"
+
 #include <algorithm>
 
-#include "tools/install-log/log_check.h"
 #include "uninstall/install_log.h"
 
 namespace {
@@ -283,25 +284,6 @@ class TabPrinter : public CheckSink {
   Output out_;
   bool errorBox_ = false;
 };
-
-// A gathered report, given to a printer again in the order it was found.
-void Replay(const CheckReport& report, CheckSink& sink) {
-  const CheckStart& start = report;
-  sink.Start(start);
-  const CheckEnd& end = report;
-  // The start's findings come first, the end's last; a finding of the end
-  // may bear the number of the last line, and is the end's all the same.
-  std::size_t next = start.findings.size();
-  std::size_t linesEnd = report.allFindings.size() - end.findings.size();
-  for (const LineVerdict& line : report.lines) {
-    std::vector<Finding> findings;
-    while (next < linesEnd && report.allFindings[next].line == line.number) {
-      findings.push_back(report.allFindings[next++]);
-    }
-    sink.Line(line, findings);
-  }
-  sink.End(end);
-}
 
 }  // namespace
 

@@ -399,6 +399,58 @@ TEST(Check, NamesBeginningWithADotStayWithoutTheWarningAndKeepTheFolder) {
   EXPECT_FALSE(report.folderRemoved);
 }
 
+// What stays without the leftover warning keeps the install folder all the
+// same: that is a warning, so that --strict fails on it.
+TEST(Check, ANameWithADotFirstThatKeepsTheFolderIsAWarning) {
+  struct DotCase {
+    const char* entry;  // in the files folder besides Demo.exe; a folder ends in "/"
+    const char* said;
+  } cases[] = {
+      {".version", "the install folder stays, and the removal script cannot remove it: the file "
+                   ".version stays (no line of the log deletes it; its name begins with a dot, so "
+                   "no warning comes)"},
+      {".cache/", "the install folder stays, and the removal script cannot remove it: the folder "
+                  ".cache stays (folders are never removed; its name begins with a dot, so no "
+                  "warning comes)"},
+  };
+  for (const DotCase& c : cases) {
+    SCOPED_TRACE(c.entry);
+    TempFolder files;
+    files.Write("Demo.exe");
+    std::string entry = c.entry;
+    if (entry.back() == '/') {
+      std::filesystem::create_directories(files.path() / entry);
+    } else {
+      files.Write(entry);
+    }
+    CheckOptions options;
+    options.installFolder = kFolder;
+    options.filesFolder = files.u8();
+    CheckReport report = CheckInstallLog(Page(1252), kMain, options);
+    EXPECT_FALSE(report.leftoverWarning);
+    EXPECT_FALSE(report.folderRemoved);
+    ASSERT_EQ(report.Count(Severity::Warning), 1) << Findings(report);
+    EXPECT_EQ(Findings(report), std::string(c.said) + "\n");
+  }
+}
+
+// Of many files that stay, the first hundred by their lines are named, in
+// the lines' order, and the rest counted.
+TEST(Check, TheFirstHundredFilesThatStayAreNamedInTheOrderOfTheLines) {
+  std::string log = kMain;
+  // A line that ends in a backslash deletes nothing, and its file stays.
+  for (int i = 0; i < 150; ++i) log += kFolder + "\\f" + std::to_string(1000 - i) + ".txt\\\r\n";
+  CheckOptions options;
+  options.installFolder = kFolder;
+  CheckReport report = CheckInstallLog(Page(1252), log, options);
+  ASSERT_EQ(report.leftovers.size(), 101u);
+  for (int i = 0; i < 100; ++i) {
+    EXPECT_EQ(report.leftovers[i], "the file of line " + std::to_string(i + 2) + " stays (" + kFolder +
+                                       "\\f" + std::to_string(1000 - i) + ".txt\\)");
+  }
+  EXPECT_EQ(report.leftovers[100], "50 more files stay");
+}
+
 TEST(Check, TheFolderOfLine1IsTheOneTheSystemNames) {
   CheckReport report = CheckInstallLog(Page(1252), kFolder + ".\\Demo.exe\r\n", {});
   EXPECT_EQ(report.installFolder, kFolder);

@@ -41,18 +41,27 @@ TEST_F(Cli, CheckFailsExactlyWhenTheErrorBoxComesOrStrictMeetsAWarning) {
       "C:\\Demo\\Demo.exe\r\nC:\\Users\\Public\\Desktop\\Demo.lnk\r\n";
   const std::string leftover = "C:\\Demo\\Demo.exe\r\nC:\\Demo\\data\\a.txt\r\n";
   const std::string broken = "C:\\Demo\\Demo\r\n";
+  // A files folder whose .version no line deletes: the folder stays, with
+  // no leftover warning.
+  TempFolder dotted;
+  dotted.Write("Demo.exe");
+  dotted.Write("a.txt");
+  dotted.Write(".version");
   struct Case {
     const std::string* log;
     bool strict;
     int code;
+    const TempFolder* files = nullptr;
   } cases[] = {
       {&clean, false, kExitOk},   {&clean, true, kExitOk},      {&warned, false, kExitOk},
       {&warned, true, kExitFailed}, {&leftover, false, kExitOk}, {&leftover, true, kExitFailed},
       {&broken, false, kExitFailed}, {&broken, true, kExitFailed},  {&shortcut, true, kExitOk},
+      {&clean, false, kExitOk, &dotted}, {&clean, true, kExitFailed, &dotted},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = {"check", Log(*c.log), "--install-folder", "C:\\Demo"};
     if (c.strict) arguments.push_back("--strict");
+    if (c.files) arguments.insert(arguments.end(), {"--files", c.files->u8()});
     Outcome outcome = RunTool(arguments);
     EXPECT_EQ(outcome.code, c.code) << *c.log << c.strict << "\n" << outcome.out;
   }

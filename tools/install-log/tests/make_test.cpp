@@ -148,6 +148,9 @@ TEST_F(Make, RefusesWhatTheUninstallWouldNotCarryOut) {
       {"a colon", {"Demo.exe", "a:b"}, 1252, "Demo.exe", kFolder, "a:b: the name holds :"},
       {"a folder beginning with a dot", {"Demo.exe", ".git/config"}, 1252, "Demo.exe", kFolder,
        "names a file in .git, whose name begins with a dot: the folder stays"},
+      {"names that differ only in case", {"Demo.exe", "Read.txt", "read.txt"}, 1252, "Demo.exe",
+       kFolder, " holds Read.txt and read.txt, names that differ only in case: Windows holds them "
+       "as one file, Read.txt"},
       {"a folder the OEM code page cannot name", {"Demo.exe"}, 1252, "Demo.exe",
        "C:\\Apps\\\u20acuro", "OEM code page 850, in which the command interpreter reads the "
        "removal script, cannot name"},

@@ -4,9 +4,12 @@
 // on the install folder, a way through "..", another case, a folder line), in
 // any order, some of the files read-only, some installs in a drive's root,
 // for the unconfigured exe and for exes that remove emptied folders, with
-// and without exit codes, and with configured keys. Any difference in the
-// exit code, the leftover warning, the files, folders and keys that go (and
-// the order the folders go in) or the removal script fails.
+// and without exit codes, and with configured keys; some files are staged
+// twice, by names that differ only in case (an installer writes both, and
+// Windows holds one). Any difference in the exit code, the leftover warning,
+// the files, folders and keys that go (and the order the folders go in) or
+// the removal script fails, and so does anything left behind when --strict
+// would pass.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,22 +48,47 @@ struct Install {
   std::vector<std::string> folders;  // below the install folder, parents first
   std::vector<std::string> files;    // below it, the main file first
   std::set<std::string> readOnly;    // of the files, those with the read-only attribute
+  // Files staged again by another case: the files folder holds both.
+  std::vector<std::string> twins;
   std::string log;
 };
 
-// An install and its log. everyFileNamed: each file is named by a line and
-// each line names a file that is there, as check assumes without a files
-// folder; else some are not logged, and some lines name nothing.
-Install Generate(std::mt19937& random, bool everyFileNamed, const std::string& installIn) {
+// The name with its ASCII letters' case swapped.
+std::string SwappedCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 'a' + 'A');
+    } else if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return text;
+}
+
+// How a generated log names the files.
+enum class Naming {
+  // Each file by one or more lines, plain or not, and each line names a
+  // file that is there, as check assumes without a files folder.
+  kEveryFile,
+  // Some files by no line, some lines name nothing.
+  kSome,
+  // Each file by one plain line, but for some in a folder whose name begins
+  // with a dot: a log --strict may let pass.
+  kPlain,
+};
+
+// An install: its folders, files, read-only files and twins.
+Install Generate(std::mt19937& random, Naming naming, const std::string& installIn) {
   auto chance = [&random](double p) { return std::uniform_real_distribution<>(0, 1)(random) < p; };
   Install install;
   install.folder = installIn;
-  const std::string& installFolder = install.folder;
   std::set<std::string> folders;
   for (const char* folder : kSubfolders) {
     std::string path = folder;
     std::size_t cut = path.rfind('\\');
-    if ((cut == std::string::npos || folders.count(path.substr(0, cut))) && chance(0.7)) {
+    // A plain log is one of a clean install: fewer folders, none read-only.
+    if ((cut == std::string::npos || folders.count(path.substr(0, cut))) &&
+        chance(naming == Naming::kPlain ? 0.4 : 0.7)) {
       folders.insert(path);
     }
   }
@@ -71,7 +99,7 @@ Install Generate(std::mt19937& random, bool everyFileNamed, const std::string& i
       if (chance(0.6)) install.files.push_back(folder + "\\" + name);
     }
   }
-  if (everyFileNamed) {
+  if (naming == Naming::kEveryFile) {
     // Only the folders on the files' paths: none that no line can name.
     folders.clear();
     for (const std::string& file : install.files) {
@@ -82,14 +110,26 @@ Install Generate(std::mt19937& random, bool everyFileNamed, const std::string& i
   }
   install.folders.assign(folders.begin(), folders.end());  // a parent sorts before its children
   for (std::size_t i = 1; i < install.files.size(); ++i) {
-    if (chance(0.15)) install.readOnly.insert(install.files[i]);
+    if (naming != Naming::kPlain && chance(0.15)) install.readOnly.insert(install.files[i]);
   }
+  for (std::size_t i = 1; i < install.files.size(); ++i) {
+    // The twin of a read-only file could not be written over it.
+    if (!install.readOnly.count(install.files[i]) && chance(0.1)) {
+      install.twins.push_back(SwappedCase(install.files[i]));
+    }
+  }
+  return install;
+}
 
+// The install's log, the main file first.
+std::string LogOf(std::mt19937& random, const Install& install, Naming naming) {
+  auto chance = [&random](double p) { return std::uniform_real_distribution<>(0, 1)(random) < p; };
+  const std::string& installFolder = install.folder;
   auto variant = [&](const std::string& file) {
     std::string plain = installFolder + "\\" + file;
     std::string slashed = file;
     std::replace(slashed.begin(), slashed.end(), '\\', '/');
-    switch (std::uniform_int_distribution<>(0, 11)(random)) {
+    switch (naming == Naming::kPlain ? 11 : std::uniform_int_distribution<>(0, 11)(random)) {
       case 0: return Lower(plain);
       case 1: return Upper(installFolder) + "\\" + file;
       case 2: return plain + ".";
@@ -104,18 +144,20 @@ Install Generate(std::mt19937& random, bool everyFileNamed, const std::string& i
   };
   std::vector<std::string> lines;
   for (std::size_t i = 1; i < install.files.size(); ++i) {
-    int times = std::uniform_int_distribution<>(everyFileNamed ? 1 : 0, 3)(random);
-    for (int t = 0; t < times; ++t) lines.push_back(variant(install.files[i]));
+    const std::string& file = install.files[i];
+    int times = naming == Naming::kPlain ? (file[0] == '.' && chance(0.5) ? 0 : 1)
+                : std::uniform_int_distribution<>(naming == Naming::kEveryFile ? 1 : 0, 3)(random);
+    for (int t = 0; t < times; ++t) lines.push_back(variant(file));
   }
-  if (!everyFileNamed) {
+  if (naming == Naming::kSome) {
     for (const std::string& folder : install.folders) {
       if (chance(0.3)) lines.push_back(installFolder + "\\" + folder + "\\missing.txt");
     }
   }
   std::shuffle(lines.begin(), lines.end(), random);
-  install.log = installFolder + "\\Demo.exe\r\n";
-  for (const std::string& line : lines) install.log += line + "\r\n";
-  return install;
+  std::string log = installFolder + "\\Demo.exe\r\n";
+  for (const std::string& line : lines) log += line + "\r\n";
+  return log;
 }
 
 struct Exe {
@@ -177,6 +219,7 @@ struct Outcome {
   std::vector<std::string> foldersRemoved;  // in the order removed, folded
   bool scriptStarted = false;
   std::vector<bool> keysGone;  // in the order of check's keys
+  std::vector<std::string> left;  // in the install folder after the run
 };
 
 Outcome RunOnTheMachine(const Install& install, const std::string& configuration,
@@ -191,6 +234,8 @@ Outcome RunOnTheMachine(const Install& install, const std::string& configuration
     machine.AddFile(installFolder + "\\" + file, "x",
                     install.readOnly.count(file) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_ARCHIVE);
   }
+  // Written again by the other name: Windows keeps the one file.
+  for (const std::string& twin : install.twins) machine.AddFile(installFolder + "\\" + twin, "y");
   machine.AddFile(installFolder + "\\INSTALL.LOG", install.log);
   if (!configuration.empty()) machine.SetResource(10, 1, configuration);
   AddKeys(machine, report, entry, installFolder);
@@ -211,6 +256,7 @@ Outcome RunOnTheMachine(const Install& install, const std::string& configuration
   }
   outcome.scriptStarted = machine.Processes().size() == 1;
   for (const KeyVerdict& key : report.keys) outcome.keysGone.push_back(!machine.KeyExists(Root(key.rule), key.path));
+  outcome.left = machine.List(installFolder);
   return outcome;
 }
 
@@ -240,6 +286,11 @@ std::string Differences(const CheckReport& report, const Outcome& run, const Exe
     for (const std::string& file : report.filesRemoved) files.insert(Lower(file));
     expect("the files deleted", files, run.filesGone);
   }
+  // --strict passes only when the run leaves Uninstall.exe alone, which the
+  // removal script deletes with the folder.
+  if (report.errors == 0 && report.warnings == 0 && !report.leftoverWarning) {
+    expect("what --strict lets pass", std::vector<std::string>{"Uninstall.exe"}, run.left);
+  }
   return said.str();
 }
 
@@ -262,6 +313,11 @@ void Lay(const Install& install, const TempFolder& files) {
                                    std::filesystem::perm_options::remove);
     }
   }
+  for (const std::string& twin : install.twins) {
+    std::string slashed = twin;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    files.Write(slashed);
+  }
   files.Write("Uninstall.exe");
   files.Write("INSTALL.LOG");
 }
@@ -271,8 +327,10 @@ TEST(CheckAgainstTheRun, SeededInstallsOfSubfoldersGoAsCheckSays) {
   std::vector<Exe> exes = Exes();
   int differences = 0;
   for (int round = 0; round < 150 && differences < 5; ++round) {
-    bool everyFileNamed = round % 2 == 0;
-    Install install = Generate(random, everyFileNamed, round % 5 == 4 ? kDriveRoot : kAppsFolder);
+    Naming naming = round % 2 == 0 ? Naming::kEveryFile : round % 3 == 1 ? Naming::kPlain : Naming::kSome;
+    bool everyFileNamed = naming == Naming::kEveryFile;
+    Install install = Generate(random, naming, round % 5 == 4 ? kDriveRoot : kAppsFolder);
+    install.log = LogOf(random, install, naming);
     TempFolder files;
     Lay(install, files);
     for (const Exe& exe : exes) {
@@ -287,8 +345,11 @@ TEST(CheckAgainstTheRun, SeededInstallsOfSubfoldersGoAsCheckSays) {
       }
       Entry entry = static_cast<Entry>(round % 3);
       for (bool withFiles : {true, false}) {
-        // Without a files folder, check assumes the folders hold what the log names.
-        if (!withFiles && !everyFileNamed) continue;
+        // Without a files folder, check assumes the folders hold what the log
+        // names, and that the unconfigured exe may delete every file.
+        if (!withFiles && (!everyFileNamed || (!exe.configured && !install.readOnly.empty()))) {
+          continue;
+        }
         options.filesFolder.reset();
         if (withFiles) options.filesFolder = files.u8();
         CheckReport report = CheckInstallLog(Page(1252), install.log, options);
@@ -298,9 +359,12 @@ TEST(CheckAgainstTheRun, SeededInstallsOfSubfoldersGoAsCheckSays) {
         ++differences;
         std::ostringstream text;
         PrintReport(Page(1252), report, text);
+        std::string left;
+        for (const std::string& name : run.left) left += " " + name;
         ADD_FAILURE() << "round " << round << ", " << exe.name << ", in " << install.folder
                       << (withFiles ? ", with the files folder" : ", without it") << ":\n"
-                      << said << "log:\n" << install.log << "check said:\n" << text.str();
+                      << said << "log:\n" << install.log << "left in the install folder:" << left
+                      << "\ncheck said:\n" << text.str();
       }
     }
   }

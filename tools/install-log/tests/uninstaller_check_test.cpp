@@ -1,8 +1,9 @@
 // check for a configured exe: the keys it names, the emptied folders it
 // removes right after each plain line that deletes a file (and those that
 // stay), the leftover warning after that (names with a dot first included),
-// read-only files, a drive's root, and the exit code; a configuration the
-// exe refuses is the error box.
+// read-only files, a drive's root, names of a files folder that differ only
+// in case, and the exit code; a configuration the exe refuses is the error
+// box.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -170,6 +171,58 @@ TEST(CheckForExe, AFilesFolderGivesWhatTheFoldersReallyHold) {
       << stays;
   EXPECT_NE(stays.find("the folder saves stays (a file in saves stays)"), std::string::npos) << stays;
   EXPECT_EQ(report.exitCode, kExitLeftovers);
+}
+
+// A Linux folder holds two names that differ only in case; Windows holds
+// one, under the name an installer writes first (first in byte order), and
+// any line that names either deletes it.
+TEST(CheckForExe, NamesThatDifferOnlyInCaseAreOneEntryOnWindows) {
+  struct TwinCase {
+    const char* name;
+    std::vector<std::string> files;
+    bool removesEmptiedFolders;
+    std::vector<std::string> below;  // the log's lines after the main file
+    const char* said;                // part of the warning
+    std::vector<std::string> gone;   // the files removed, as Windows names them
+    std::vector<std::string> foldersRemoved;
+    std::vector<std::string> leftovers;
+    int warnings = 1;  // one for each pair of names
+  };
+  const TwinCase cases[] = {
+      {"two files, a line for one", {"Read.txt", "read.txt"}, false, {"read.txt"},
+       " holds Read.txt and read.txt, names that differ only in case: Windows holds them as one "
+       "file, Read.txt, with the content of read.txt, and a line that names either deletes it",
+       {"Demo.exe", "Read.txt"}, {}, {}},
+      {"two files, no line", {"Read.txt", "read.txt"}, false, {}, "Read.txt and read.txt",
+       {"Demo.exe"}, {}, {"the file Read.txt stays (no line of the log deletes it)"}},
+      {"two folders", {"Data/a.txt", "data/b.txt"}, false, {"data\\a.txt", "DATA\\b.txt"},
+       " holds Data and data, names that differ only in case: Windows holds them as one folder, "
+       "Data, which holds the entries of both",
+       {"Demo.exe", "Data\\a.txt", "Data\\b.txt"}, {},
+       {"the folder Data stays (folders are never removed)"}},
+      {"two folders, emptied", {"Data/a.txt", "data/b.txt"}, true, {"data\\a.txt", "Data\\b.txt"},
+       "Data and data", {"Demo.exe", "Data\\a.txt", "Data\\b.txt"}, {"Data"}, {}},
+      {"a file in both folders", {"Data/x.txt", "data/X.txt"}, true, {"data\\x.txt"},
+       "Data\\x.txt and data\\X.txt", {"Demo.exe", "Data\\x.txt"}, {"Data"}, {}, 2},
+  };
+  for (const TwinCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder files;
+    files.Write("Demo.exe");
+    for (const std::string& file : c.files) files.Write(file);
+    UninstallerModel exe = c.removesEmptiedFolders ? Exe(Flags(true, false))
+                                                   : UninstallerModel::Unconfigured();
+    CheckReport report = Check(exe, Log(c.below), &files);
+    std::string warnings;
+    for (const Finding& finding : report.allFindings) {
+      if (finding.severity == Severity::Warning) warnings += finding.text + "\n";
+    }
+    EXPECT_NE(warnings.find(c.said), std::string::npos) << warnings;
+    EXPECT_EQ(report.Count(Severity::Warning), c.warnings) << warnings;
+    EXPECT_EQ(report.filesRemoved, c.gone);
+    EXPECT_EQ(report.foldersRemoved, c.foldersRemoved);
+    EXPECT_EQ(report.leftovers, c.leftovers);
+  }
 }
 
 // A staged file that no one may write to is read-only, as Wine shows it:

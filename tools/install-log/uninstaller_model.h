@@ -1,0 +1,48 @@
+// What the uninstaller is made to do, as data: the unconfigured exe's, or what
+// a configuration makes of it, read by the exe's own ParseConfiguration.
+#ifndef TOOLS_INSTALL_LOG_UNINSTALLER_MODEL_H
+#define TOOLS_INSTALL_LOG_UNINSTALLER_MODEL_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "uninstall/configuration.h"
+#include "uninstall/version_strings.h"
+
+// The name the uninstaller is installed under, beside its log: the name it
+// is released under (uninstall/version_strings.h).
+constexpr char kUninstallerName[] = UNINSTALL_ORIGINAL_FILENAME;
+
+// A registry key the uninstaller removes: root\parent\name, the name being
+// the program name or the configured key name; its listed values go one by
+// one, then the key. Parent and values are bytes of the code page.
+struct KeyRule {
+  std::string rootName;  // HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER
+  std::string parent;    // no backslash at either end
+  std::vector<std::string> values;
+  bool view32 = false;   // in the 32-bit view of a 64-bit system
+  // Removed only when it is this program's: its UninstallString names the
+  // exe or its InstallLocation the install folder (or it holds no value).
+  bool onlyWhenOurs = false;
+};
+
+struct UninstallerModel {
+  std::vector<KeyRule> keys;  // the first is the one the rights probe opens
+  // The name of both keys in place of the program name (code-page bytes).
+  std::optional<std::string> keyName;
+  bool configured = false;             // the exe carries a configuration
+  bool removesEmptiedFolders = false;  // kConfigRemoveEmptyFolders
+  bool exitCodes = false;              // kConfigExitCodes (implied by quiet /S)
+  bool quietSilent = false;            // kConfigQuietSilent
+  // Why the exe stops at once with the French error box and exit code 1603
+  // (a damaged configuration, no Uninstall.exe); empty when it runs.
+  std::string refused;
+  std::string exe;  // the file it was read from, for the report (UTF-8); empty: none
+
+  static UninstallerModel Unconfigured();
+  // The exe that config, as ParseConfiguration gave it, makes.
+  static UninstallerModel Of(const Configuration& config);
+};
+
+#endif  // TOOLS_INSTALL_LOG_UNINSTALLER_MODEL_H
