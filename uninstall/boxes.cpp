@@ -64,7 +64,7 @@ int ShowWide(const WindowsOps& os, const Configuration& config, Box box, UINT ty
 
 int ShowBox(const WindowsOps& os, const Dialogue& dialogue, Box box, const char* argument) {
   const Configuration& config = *dialogue.config;
-  if (dialogue.mode == Silent && (config.flags & kConfigQuietSilent)) return IDOK;
+  if (dialogue.mode == Silent && HasConfigFlag(config, kConfigQuietSilent)) return IDOK;
   UINT type = box == ConfirmBox ? MB_YESNO : MB_OK;
   if (config.texts[0] == nullptr) return ShowAnsi(os, box, type, argument);
   return ShowWide(os, config, box, type, argument);

@@ -114,6 +114,21 @@ struct Configuration {
   char nameStore[kConfigNameStoreSize];
 };
 
+// Whether this image reads a configuration at all. The plain Uninstall.exe
+// is built with UNINSTALL_CONFIGURABLE=0: every configured path is then
+// known false at compile time and the linker drops it.
+#ifndef UNINSTALL_CONFIGURABLE
+#define UNINSTALL_CONFIGURABLE 1
+#endif
+constexpr bool kConfigurable = UNINSTALL_CONFIGURABLE != 0;
+
+// Whether the run is configured at all, and whether a flag is set. Stage code
+// asks through these two, never config.present or config.flags directly.
+inline bool IsConfigured(const Configuration& config) { return kConfigurable && config.present; }
+inline bool HasConfigFlag(const Configuration& config, WORD flag) {
+  return kConfigurable && (config.flags & flag) != 0;
+}
+
 // The default configuration: what an exe without one does.
 void UseDefaultConfiguration(Configuration* config);
 

@@ -97,7 +97,7 @@ bool DeleteLoggedFiles(const WindowsOps& os, const char* logPath, const char* in
   LogLineResult result;
   while ((result = ReadLogLine(os, log, line, sizeof line)) != LogLineEnd) {
     if (!IsLineToDelete(os, result, line)) continue;
-    if (!config.present) {
+    if (!IsConfigured(config)) {
       os.DeleteFileA(line);
       continue;
     }
@@ -106,7 +106,7 @@ bool DeleteLoggedFiles(const WindowsOps& os, const char* logPath, const char* in
     if (kept & FILE_ATTRIBUTE_DIRECTORY) continue;
     if (kept != 0) {
       stays = true;
-    } else if (config.flags & kConfigRemoveEmptyFolders) {
+    } else if (HasConfigFlag(config, kConfigRemoveEmptyFolders)) {
       // Only the folders this run emptied: a folder that was empty already stays.
       RemoveEmptiedFolders(os, line, installFolder);
     }

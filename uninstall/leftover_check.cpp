@@ -20,7 +20,7 @@ bool CheckLeftovers(const WindowsOps& os, const char* installFolder, const Dialo
   // "." and ".." are passed over, and so, by an exe that nobody configured,
   // is any other name that begins with a dot. A configured exe counts such
   // a name: it keeps the folder as any entry does.
-  bool countDotNames = dialogue.config->present;
+  bool countDotNames = IsConfigured(*dialogue.config);
   int count = 0;
   bool found = false;
   for (;;) {

@@ -169,7 +169,7 @@ bool RemoveUninstallEntry(const WindowsOps& os, const char* keyName, bool create
 }
 
 bool RemoveSettingsKey(const WindowsOps& os, const char* keyName, const Configuration& config) {
-  if (config.flags & kConfigNoSettingsKey) return true;
+  if (HasConfigFlag(config, kConfigNoSettingsKey)) return true;
   return RemoveKey(os, HKEY_CURRENT_USER, config.settingsParent, keyName, config.settingsValues,
                    config.settingsValueCount, false);
 }

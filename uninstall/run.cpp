@@ -14,7 +14,7 @@
 // The exit code: 0 on every path, unless the configuration asks for codes
 // that tell how the run ended.
 static int ExitCode(const Configuration& config, int code) {
-  return (config.flags & kConfigExitCodes) ? code : kExitRemoved;
+  return HasConfigFlag(config, kConfigExitCodes) ? code : kExitRemoved;
 }
 
 // Stages 6 to 12, once the run may change the machine: each stage runs
