@@ -47,7 +47,10 @@ enum : WORD {
   kConfigExitCodes = 0x0004,
   // No settings key: stage 8 does nothing.
   kConfigNoSettingsKey = 0x0008,
-  kConfigKnownFlags = 0x000F,
+  // Installed for the current user alone: the uninstall entry is under
+  // HKEY_CURRENT_USER, and nothing under HKEY_LOCAL_MACHINE is changed.
+  kConfigPerUser = 0x0010,
+  kConfigKnownFlags = 0x001F,
 };
 
 enum : WORD {

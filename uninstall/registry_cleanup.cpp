@@ -139,19 +139,23 @@ bool RemoveKey(const WindowsOps& os, HKEY root, const char* parent, const char* 
 
 }  // namespace
 
+HKEY UninstallEntryRoot(const Configuration& config) {
+  return HasConfigFlag(config, kConfigPerUser) ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+}
+
 bool ProbeMachineRights(const WindowsOps& os, const char* keyName, const Dialogue& dialogue,
                         bool* created) {
   *created = false;
+  HKEY root = UninstallEntryRoot(*dialogue.config);
   char path[kKeyPathSize];
   // A name that makes no key path of its own, or a path through a link, is
   // not opened: the registry would refuse the one, the other is no key of ours.
-  if (!BuildKeyPath(path, kUninstallParent, keyName) ||
-      PassesThroughLink(os, HKEY_LOCAL_MACHINE, path)) {
+  if (!BuildKeyPath(path, kUninstallParent, keyName) || PassesThroughLink(os, root, path)) {
     return true;
   }
   HKEY key;
   DWORD disposition = 0;
-  LONG result = OpenKey(os, HKEY_LOCAL_MACHINE, path, &key, &disposition);
+  LONG result = OpenKey(os, root, path, &key, &disposition);
   if (result == ERROR_ACCESS_DENIED) {
     ShowBox(os, dialogue, RightsBox, nullptr);
     return false;
@@ -163,8 +167,9 @@ bool ProbeMachineRights(const WindowsOps& os, const char* keyName, const Dialogu
   return true;
 }
 
-bool RemoveUninstallEntry(const WindowsOps& os, const char* keyName, bool createdByProbe) {
-  return RemoveKey(os, HKEY_LOCAL_MACHINE, kUninstallParent, keyName, kUninstallValues,
+bool RemoveUninstallEntry(const WindowsOps& os, const char* keyName, bool createdByProbe,
+                          const Configuration& config) {
+  return RemoveKey(os, UninstallEntryRoot(config), kUninstallParent, keyName, kUninstallValues,
                    kUninstallValueCount, !createdByProbe);
 }
 

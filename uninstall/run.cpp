@@ -28,7 +28,7 @@ static int RemoveProgram(const WindowsOps& os, const Dialogue& dialogue, const I
 
   // Stage 7: the uninstall entry; stage 8: the settings key. Each runs
   // whatever the other achieved.
-  if (!RemoveUninstallEntry(os, keyName, entryCreated)) stays = true;
+  if (!RemoveUninstallEntry(os, keyName, entryCreated, config)) stays = true;
   if (!RemoveSettingsKey(os, keyName, config)) stays = true;
 
   // Stage 9: a warning, naming the folder, when anything besides our own

@@ -167,9 +167,9 @@ TEST_P(LoneLeadTest, APathThatEndsInItIsNoFullPath) {
 TEST_P(LoneLeadTest, AKeyPathThatEndsInItIsNeverOpened) {
   std::string name = "Demo" + lead;
   machine.AddKey(HKEY_LOCAL_MACHINE, std::string(kUninstallParent) + "\\" + name);
-  EXPECT_TRUE(RemoveUninstallEntry(os, name.c_str(), true));
   Configuration config;
   UseDefaultConfiguration(&config);
+  EXPECT_TRUE(RemoveUninstallEntry(os, name.c_str(), true, config));
   EXPECT_TRUE(RemoveSettingsKey(os, name.c_str(), config));
   EXPECT_TRUE(machine.CallsNamed("RegCreateKeyExA").empty());
   EXPECT_TRUE(machine.CallsNamed("RegDeleteKeyA").empty());

@@ -186,7 +186,7 @@ std::vector<Damage> Damages() {
   return {
       {"another magic", patch(0, "UNCG")},
       {"version 2", patch(4, ConfigBuilder::Word(2))},
-      {"an unknown flag", patch(6, ConfigBuilder::Word(0x0010))},
+      {"an unknown flag", patch(6, ConfigBuilder::Word(0x8000))},
       {"a size one short", patch(8, ConfigBuilder::Word(sound.size() - 2))},
       {"a size one long", patch(8, ConfigBuilder::Word(sound.size() + 2))},
       {"cut inside a record", sound.substr(0, sound.size() - 6).replace(8, 2, ConfigBuilder::Word(sound.size() - 6))},

@@ -18,6 +18,13 @@ namespace {
 
 using french::kRightsText;
 
+// The configuration of an exe that nobody configured.
+Configuration Unconfigured() {
+  Configuration config;
+  UseDefaultConfiguration(&config);
+  return config;
+}
+
 
 // The registry calls of the journal that open, change and close keys, each
 // as its name and its key or value argument: "RegCreateKeyExA HKLM path",
@@ -123,7 +130,7 @@ TEST_F(RegistryTest, ProbeOnAMissingEntryCreatesItAndStageSevenRemovesIt) {
   EXPECT_TRUE(machine.KeyExists(HKEY_LOCAL_MACHINE, entry));
   EXPECT_TRUE(machine.ValueNames(HKEY_LOCAL_MACHINE, entry).empty());
 
-  RemoveUninstallEntry(os(), name, created);
+  RemoveUninstallEntry(os(), name, created, config);
   EXPECT_FALSE(machine.KeyExists(HKEY_LOCAL_MACHINE, entry));
   EXPECT_TRUE(machine.KeyExists(HKEY_LOCAL_MACHINE, kEntry));
   ExpectOthersIntact();
@@ -170,7 +177,7 @@ TEST(RegistryProbe, ErrorsOtherThanAccessDeniedLetTheRunGoOnSilently) {
 
 TEST_F(RegistryTest, UninstallEntryGoesValueByValueThenByItsFullPath) {
   machine.SetValue(HKEY_LOCAL_MACHINE, kEntry, "EstimatedSize", "42", REG_DWORD);
-  EXPECT_TRUE(RemoveUninstallEntry(os(), "Demo", false));
+  EXPECT_TRUE(RemoveUninstallEntry(os(), "Demo", false, config));
 
   EXPECT_EQ(RegistryTrace(machine), RemovalTrace("HKLM", kEntry, kEntryValues));
   // The key is deleted through the root, while its handle is still open.
@@ -214,7 +221,7 @@ TEST(RegistryMissingKeys, AnEntryLackingSomeValuesIsStillDeleted) {
   sparse.SetOwnPath(kExe);
   sparse.SetValue(HKEY_LOCAL_MACHINE, kEntry, "InstallLocation", kFolder);
   sparse.SetValue(HKEY_LOCAL_MACHINE, kEntry, "VersionMinor", "2");
-  RemoveUninstallEntry(sim::Machine::Ops(), "Demo", false);
+  RemoveUninstallEntry(sim::Machine::Ops(), "Demo", false, Unconfigured());
   // Every value is tried, present or not.
   EXPECT_EQ(RegistryTrace(sparse), RemovalTrace("HKLM", kEntry, kEntryValues));
   EXPECT_FALSE(sparse.KeyExists(HKEY_LOCAL_MACHINE, kEntry));
@@ -274,7 +281,7 @@ TEST(RegistryOwnership, OnlyAnEntryThatNamesThisExeOrFolderGoes) {
     machine.SetOwnPath(c.ownPath);
     machine.SetWideValue(HKEY_LOCAL_MACHINE, kEntry, c.name, c.value, c.type);
     machine.SetValue(HKEY_LOCAL_MACHINE, kEntry, "Publisher", "Quevarin");
-    RemoveUninstallEntry(sim::Machine::Ops(), "Demo", false);
+    RemoveUninstallEntry(sim::Machine::Ops(), "Demo", false, Unconfigured());
     EXPECT_EQ(machine.KeyExists(HKEY_LOCAL_MACHINE, kEntry), !c.ours) << c.what;
     if (!c.ours) {
       // Another program's entry stays exactly as it is: not a value goes.
@@ -300,7 +307,7 @@ TEST(RegistryOwnership, OnlyTheEntryTheProbeMadeGoesWithoutNamingUs) {
     bool created = false;
     EXPECT_TRUE(ProbeMachineRights(sim::Machine::Ops(), "Demo", dialogue, &created));
     EXPECT_EQ(created, !existed);
-    RemoveUninstallEntry(sim::Machine::Ops(), "Demo", created);
+    RemoveUninstallEntry(sim::Machine::Ops(), "Demo", created, config);
     EXPECT_EQ(machine.KeyExists(HKEY_LOCAL_MACHINE, kEntry), existed);
     EXPECT_EQ(machine.OpenHandleCount(), 0);
   }
@@ -313,7 +320,7 @@ TEST(RegistryOwnership, AValueSetInAnsiIsReadInUtf16) {
   kanji.SetCodePages(932, 932);
   kanji.SetOwnPath("C:\\Apps\\\x95\x5C\\Uninstall.exe");
   kanji.SetValue(HKEY_LOCAL_MACHINE, kEntry, "InstallLocation", "C:\\Apps\\\x95\x5C");
-  RemoveUninstallEntry(sim::Machine::Ops(), "Demo", false);
+  RemoveUninstallEntry(sim::Machine::Ops(), "Demo", false, Unconfigured());
   EXPECT_FALSE(kanji.KeyExists(HKEY_LOCAL_MACHINE, kEntry));
   std::vector<sim::Call> reads = kanji.CallsNamed("RegQueryValueExW");
   ASSERT_EQ(reads.size(), 2u);
@@ -327,7 +334,7 @@ TEST_F(RegistryTest, AKeyWithSubkeysLosesItsValuesAndStaysSilently) {
   machine.AddKey(HKEY_CURRENT_USER, std::string(kSettings) + "\\Window");
 
   // Each stays: the stages say so, for a configured exe's exit code alone.
-  EXPECT_FALSE(RemoveUninstallEntry(os(), "Demo", false));
+  EXPECT_FALSE(RemoveUninstallEntry(os(), "Demo", false, config));
   EXPECT_FALSE(RemoveSettingsKey(os(), "Demo", config));
 
   // Subkeys are neither listed nor deleted; the system refuses to delete the key.
@@ -347,7 +354,7 @@ TEST_F(RegistryTest, AKeyWithSubkeysLosesItsValuesAndStaysSilently) {
 TEST_F(RegistryTest, ACleanupWhoseOpenFailsDeletesNothing) {
   machine.DenyKeyAccess(HKEY_LOCAL_MACHINE, kEntry);
   machine.FailCall("RegCreateKeyExA", 2, ERROR_NOT_ENOUGH_MEMORY);
-  EXPECT_FALSE(RemoveUninstallEntry(os(), "Demo", false));
+  EXPECT_FALSE(RemoveUninstallEntry(os(), "Demo", false, config));
   EXPECT_FALSE(RemoveSettingsKey(os(), "Demo", config));
 
   EXPECT_EQ(machine.CallsNamed("RegCreateKeyExA").size(), 2u);
@@ -362,7 +369,7 @@ TEST_F(RegistryTest, ACleanupWhoseOpenFailsDeletesNothing) {
 TEST_F(RegistryTest, FailedDeletionsAreIgnoredAndTheKeyIsStillClosed) {
   machine.FailCall("RegDeleteValueA", 1, ERROR_ACCESS_DENIED);
   machine.FailCall("RegDeleteKeyA", 0, ERROR_ACCESS_DENIED);
-  EXPECT_FALSE(RemoveUninstallEntry(os(), "Demo", false));
+  EXPECT_FALSE(RemoveUninstallEntry(os(), "Demo", false, config));
   EXPECT_EQ(RegistryTrace(machine), RemovalTrace("HKLM", kEntry, kEntryValues));
   EXPECT_EQ(machine.ValueNames(HKEY_LOCAL_MACHINE, kEntry),
             std::vector<std::string>{"DisplayName"});
@@ -374,7 +381,7 @@ TEST_F(RegistryTest, FailedDeletionsAreIgnoredAndTheKeyIsStillClosed) {
 TEST_F(RegistryTest, ANameTheRegistryRefusesLetsTheRunGoOnAndTouchesNothing) {
   std::string name(257, 'n');
   EXPECT_TRUE(ProbeMachineRights(os(), name.c_str(), dialogue, &created));
-  RemoveUninstallEntry(os(), name.c_str(), created);
+  RemoveUninstallEntry(os(), name.c_str(), created, config);
   RemoveSettingsKey(os(), name.c_str(), config);
 
   std::vector<sim::Call> opens = machine.CallsNamed("RegCreateKeyExA");
@@ -393,7 +400,7 @@ TEST_F(RegistryTest, ANameTheRegistryRefusesLetsTheRunGoOnAndTouchesNothing) {
 
 TEST_F(RegistryTest, AnEmptyNameNeverReachesTheParentKeys) {
   EXPECT_TRUE(ProbeMachineRights(os(), "", dialogue, &created));
-  RemoveUninstallEntry(os(), "", created);
+  RemoveUninstallEntry(os(), "", created, config);
   RemoveSettingsKey(os(), "", config);
   EXPECT_TRUE(RegistryTrace(machine).empty());
   ExpectOthersIntact();
@@ -433,7 +440,7 @@ TEST(RegistryLinks, NoStageFollowsALinkAndTheLinkStaysAsItIs) {
     bool created = false;
     EXPECT_TRUE(ProbeMachineRights(os, "Demo", dialogue, &created)) << c.what;
     // A link left alone is no key of ours that stays.
-    EXPECT_TRUE(RemoveUninstallEntry(os, "Demo", created)) << c.what;
+    EXPECT_TRUE(RemoveUninstallEntry(os, "Demo", created, config)) << c.what;
     EXPECT_TRUE(RemoveSettingsKey(os, "Demo", config)) << c.what;
 
     EXPECT_TRUE(machine.ValueExists(c.root, c.reached, "DisplayName")) << c.what;
@@ -466,7 +473,7 @@ TEST(RegistryLinks, EveryNameOfThePathIsOpenedAsTheLinkItWouldBe) {
 TEST(RegistryLinks, ANamesSecondByteIsNoSeparator) {
   sim::Machine machine;
   machine.SetCodePages(932, 932);
-  RemoveUninstallEntry(sim::Machine::Ops(), "\x95\x5C", false);
+  RemoveUninstallEntry(sim::Machine::Ops(), "\x95\x5C", false, Unconfigured());
   std::vector<sim::Call> opens = machine.CallsNamed("RegOpenKeyExA");
   ASSERT_FALSE(opens.empty());
   EXPECT_EQ(opens.back().args[1], std::string(kUninstallParent) + "\\\x95\x5C");

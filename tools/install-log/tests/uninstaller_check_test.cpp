@@ -403,7 +403,7 @@ TEST(CheckForExe, AConfigurationTheExeRefusesIsTheErrorBox) {
   // A settings key in a key that Windows and other programs share, written
   // by hand: the exe refuses it, so check tells the error box, and no key
   // of it is claimed to go.
-  std::string unknownFlag = ConfigBuilder().Flags(0x0010).Bytes();
+  std::string unknownFlag = ConfigBuilder().Flags(0x8000).Bytes();
   std::string sharedKey = ConfigBuilder()
                               .Name(ConfigBuilder::KeyName, u"Run")
                               .Name(ConfigBuilder::SettingsKey, u"Software\\Microsoft\\Windows\\CurrentVersion")
