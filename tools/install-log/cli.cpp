@@ -29,7 +29,7 @@ constexpr char kUsage[] =
     "                   [--display-name TEXT] [--publisher TEXT] [--version MAJOR.MINOR]\n"
     "  install-log configure IN.exe -o OUT.exe [--language L[,L...]] [--key-name NAME]\n"
     "                        [--settings-key PATH --settings-values A[,B...] | --no-settings-key]\n"
-    "                        [--remove-empty-folders] [--quiet-silent] [--exit-codes]\n"
+    "                        [--remove-empty-folders] [--quiet-silent] [--exit-codes] [--per-user]\n"
     "                        [--description TEXT] [--company TEXT] [--product TEXT] [--codepage N]\n"
     "  install-log configure --show EXE [--codepage N]\n"
     "  install-log nsis-defines [--names CONFIGURED.exe] -o FILE\n";
@@ -417,6 +417,7 @@ ConfigureOptions ReadConfigureOptions(Arguments& parsed) {
   options.removeEmptyFolders = parsed.Has("--remove-empty-folders");
   options.quietSilent = parsed.Has("--quiet-silent");
   options.exitCodes = parsed.Has("--exit-codes");
+  options.perUser = parsed.Has("--per-user");
   return options;
 }
 
@@ -427,7 +428,7 @@ int Configure(const std::vector<std::string>& arguments, std::ostream& out, std:
                                            "--company", "--product"};
   if (!Parse(arguments, valued,
              {"--show", "--no-settings-key", "--remove-empty-folders", "--quiet-silent",
-              "--exit-codes"},
+              "--exit-codes", "--per-user"},
              &parsed, err)) {
     return kExitUsage;
   }

@@ -10,6 +10,7 @@
 #include "platform/names.h"
 #include "tools/install-log/languages.h"
 #include "tools/install-log/log_ops.h"
+#include "tools/install-log/manifest.h"
 #include "tools/install-log/pe_image.h"
 #include "tools/install-log/resource_section.h"
 #include "tools/install-log/version_resource.h"
@@ -308,6 +309,44 @@ bool IsVersion(const Resource& resource) {
          resource.name == ResourceKey::Number(kVersionId);
 }
 
+// The application manifest: the one resource RT_MANIFEST 1, language neutral,
+// as Windows looks it up at start.
+Resource* FindManifest(ResourceTree* tree) {
+  Resource* found = nullptr;
+  for (Resource& resource : tree->resources) {
+    if (resource.type == ResourceKey::Number(kManifestType) &&
+        resource.name == ResourceKey::Number(kManifestId) && resource.language == 0) {
+      if (found) return nullptr;
+      found = &resource;
+    }
+  }
+  return found;
+}
+
+// The execution level the manifest of tree asks for; nothing without one.
+std::optional<std::string> ManifestLevel(ResourceTree* tree) {
+  Resource* manifest = FindManifest(tree);
+  return manifest ? ExecutionLevel(manifest->data) : std::nullopt;
+}
+
+const char* LevelFor(const ConfigureOptions& options) {
+  return options.perUser ? kPerUserExecutionLevel : kDefaultExecutionLevel;
+}
+
+// The manifest of tree set to level; false, with why, when it has no
+// manifest or none that gives its level once.
+bool SetManifestLevel(ResourceTree* tree, const std::string& level, std::string* why) {
+  Resource* manifest = FindManifest(tree);
+  std::optional<std::string> edited =
+      manifest ? WithExecutionLevel(manifest->data, level) : std::nullopt;
+  if (!edited) {
+    *why = "its application manifest (RT_MANIFEST 1) does not give one requestedExecutionLevel";
+    return false;
+  }
+  manifest->data = *edited;
+  return true;
+}
+
 // The resources of an Uninstall.exe: its tree, and in it the one version
 // resource, which names the file Uninstall.exe.
 bool ReadUninstallerResources(const PeImage& image, ResourceTree* tree, Resource** version,
@@ -338,7 +377,8 @@ bool ReadUninstallerResources(const PeImage& image, ResourceTree* tree, Resource
 
 // The configured image read back as the next configure or --show will read
 // it: the configuration and version resource as written, the checksum right.
-bool ReadBack(const ConfiguredImage& configured, const VersionEdit& edit, std::string* why) {
+bool ReadBack(const ConfiguredImage& configured, const VersionEdit& edit, const std::string& level,
+              std::string* why) {
   PeImage image;
   ResourceTree tree;
   Resource* version = nullptr;
@@ -359,7 +399,7 @@ bool ReadBack(const ConfiguredImage& configured, const VersionEdit& edit, std::s
       FindConfigurationResource(mapped.base(), &data, &size) != kResourceFound ||
       std::string(reinterpret_cast<const char*>(data), size) != configured.configuration ||
       version->language != edit.language || strings.language != edit.language ||
-      strings.codePage != edit.codePage) {
+      strings.codePage != edit.codePage || ManifestLevel(&tree) != level) {
     *why = "its resources do not read back as written";
     return false;
   }
@@ -522,6 +562,7 @@ bool PrintConfiguration(const CodePage& codePage, const std::string& stored, std
   if (config.flags & kConfigQuietSilent) flags += " --quiet-silent";
   if (config.flags & kConfigExitCodes) flags += " --exit-codes";
   if (config.flags & kConfigNoSettingsKey) flags += " --no-settings-key";
+  if (config.flags & kConfigPerUser) flags += " --per-user";
   out << "  flags:" << (flags.empty() ? " none" : flags) << "\n";
   std::string name = config.keyName ? FromAnsi(codePage, config.keyName) : "<program name>";
   out << "  key name: " << (config.keyName ? Quoted(name) : "the program name") << "\n";
@@ -537,6 +578,7 @@ bool PrintConfiguration(const CodePage& codePage, const std::string& stored, std
     }
     out << "\n";
   }
+  out << "  entry: " << EntryText(UninstallerModel::Of(config).keys.front(), name) << "\n";
   if (languages.empty()) out << "  languages: none (the French ANSI texts)\n";
   for (std::size_t i = 0; i < languages.size(); ++i) {
     const UninstallerLanguage* language = FindLanguage(languages[i]);
@@ -582,6 +624,7 @@ std::string BuildConfiguration(const CodePage& codePage, const ConfigureOptions&
   if (options.quietSilent) flags |= kConfigQuietSilent | kConfigExitCodes;
   if (options.exitCodes) flags |= kConfigExitCodes;
   if (options.noSettingsKey) flags |= kConfigNoSettingsKey;
+  if (options.perUser) flags |= kConfigPerUser;
   expected.flags = flags;
 
   std::string configuration(kConfigMagic, sizeof kConfigMagic);
@@ -616,7 +659,8 @@ ConfiguredImage ConfigureUninstaller(const CodePage& codePage, const std::string
   std::string why;
   if (!ReadPeImage(exe, &image, &why) || !CheckEditable(image, &why) ||
       !ReadUninstallerResources(image, &tree, &version, &strings, &why) ||
-      !EditVersionResource(version->data, edit, &version->data, &why)) {
+      !EditVersionResource(version->data, edit, &version->data, &why) ||
+      !SetManifestLevel(&tree, LevelFor(options), &why)) {
     result.refusals.push_back("the exe cannot be configured: " + why);
   }
   if (!result.refusals.empty()) return result;
@@ -634,7 +678,7 @@ ConfiguredImage ConfigureUninstaller(const CodePage& codePage, const std::string
   std::uint32_t rva = image.sections[image.resourceSection].virtualAddress;
   result.image = ReplaceResourceSection(image, WriteResourceSection(tree, rva));
 
-  if (!ReadBack(result, edit, &why)) {
+  if (!ReadBack(result, edit, LevelFor(options), &why)) {
     result.refusals.push_back("the configured exe does not read back (" + why +
                               "); nothing is written");
     result.image.clear();
@@ -650,7 +694,8 @@ namespace {
 // damaged configuration is told as such, whatever else its resources hold.
 // False, with why, for any other file.
 bool FindConfiguration(const std::string& exe, ResourceSearch* search, std::string* stored,
-                       VersionStrings* strings, bool* isSigned, std::string* why) {
+                       VersionStrings* strings, bool* isSigned, std::string* why,
+                       std::optional<std::string>* level = nullptr) {
   PeImage image;
   MappedImage mapped;
   if (!ReadPeImage(exe, &image, why) || !MapImage(image, &mapped, why)) return false;
@@ -662,7 +707,9 @@ bool FindConfiguration(const std::string& exe, ResourceSearch* search, std::stri
   ResourceTree tree;
   Resource* version = nullptr;
   *isSigned = image.isSigned;
-  return ReadUninstallerResources(image, &tree, &version, strings, why);
+  if (!ReadUninstallerResources(image, &tree, &version, strings, why)) return false;
+  if (level) *level = ManifestLevel(&tree);
+  return true;
 }
 
 // Why the exe refuses a configuration that FindConfigurationResource finds damaged.
@@ -679,7 +726,8 @@ ShowOutcome ShowConfiguration(const CodePage& codePage, const std::string& exe, 
   std::string stored;
   VersionStrings strings;
   bool isSigned = false;
-  if (!FindConfiguration(exe, &search, &stored, &strings, &isSigned, why)) {
+  std::optional<std::string> level;
+  if (!FindConfiguration(exe, &search, &stored, &strings, &isSigned, why, &level)) {
     return ShowOutcome::kNotReadable;
   }
   if (search == kResourceDamaged) {
@@ -688,10 +736,13 @@ ShowOutcome ShowConfiguration(const CodePage& codePage, const std::string& exe, 
   }
   if (search == kResourceNone) {
     out << "configuration: none, the defaults\n";
+    out << "  entry: " << EntryText(UninstallerModel::Unconfigured().keys.front(), "<program name>")
+        << "\n";
   } else if (!PrintConfiguration(codePage, stored, out, why)) {
     return ShowOutcome::kDamaged;
   }
   PrintVersion(strings, out);
+  out << "manifest: requestedExecutionLevel " << (level ? *level : "none that reads") << "\n";
   if (isSigned) out << "signed: yes\n";
   return ShowOutcome::kShown;
 }

@@ -24,6 +24,9 @@ struct ConfigureOptions {
   bool removeEmptyFolders = false;
   bool quietSilent = false;
   bool exitCodes = false;
+  // Installed for the current user alone: the uninstall entry under
+  // HKEY_CURRENT_USER, and the manifest asks for no elevation (asInvoker).
+  bool perUser = false;
   std::optional<std::string> description;
   std::optional<std::string> company;
   std::optional<std::string> product;
@@ -41,7 +44,8 @@ std::string BuildConfiguration(const CodePage& codePage, const ConfigureOptions&
                                std::vector<std::string>* refusals);
 
 // A configured copy of exe (the bytes of Uninstall.exe, configured already or
-// not: a configuration it carries is replaced). The same bytes and options
+// not: a configuration it carries is replaced; its manifest's execution level
+// is the per-user one or the default, as the options say). The same bytes and options
 // always give the same image.
 ConfiguredImage ConfigureUninstaller(const CodePage& codePage, const std::string& exe,
                                      const ConfigureOptions& options);

@@ -111,7 +111,7 @@ std::string RegFile(const CodePage& codePage, const std::string& folder, const s
       ";   reg import FILE.reg /reg:32\r\n"
       "\r\n";
   const std::vector<KeyRule>& keys = options.uninstaller.keys;
-  text += "[HKEY_LOCAL_MACHINE\\" + decoded(keys[0].parent) + "\\" + name + "]\r\n";
+  text += "[" + keys[0].rootName + "\\" + decoded(keys[0].parent) + "\\" + name + "]\r\n";
   for (int i = 0; i < kUninstallValueCount; ++i) {
     std::string value = kUninstallValues[i];
     std::string data;

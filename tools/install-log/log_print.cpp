@@ -50,6 +50,7 @@ std::string Described(const UninstallerModel& exe) {
   if (exe.removesEmptiedFolders) add("removes emptied folders");
   if (exe.exitCodes) add("exit codes");
   if (exe.quietSilent) add("no box at all with /S");
+  if (exe.perUser) add("per user: nothing under HKEY_LOCAL_MACHINE is changed");
   if (exe.keys.size() < 2) add("no settings key");
   return "configured" + (traits.empty() ? std::string() : ": " + traits);
 }
@@ -127,6 +128,11 @@ class TextPrinter : public CheckSink {
          << std::uint64_t{start.oemCodePage} << "\n";
     if (!uninstaller_.exe.empty()) {
       out_ << "exe: " << uninstaller_.exe << ": " << Described(uninstaller_) << "\n";
+      std::string name = start.programName ? *start.programName : "<program name>";
+      if (uninstaller_.keyName) name = *uninstaller_.keyName;
+      if (uninstaller_.refused.empty()) {
+        out_ << "entry: " << Show(EntryText(uninstaller_.keys.front(), name)) << "\n";
+      }
     }
     if (!start.installFolder.empty()) {
       out_ << "install folder: " << Show(start.installFolder)

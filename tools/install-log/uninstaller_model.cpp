@@ -3,11 +3,16 @@
 
 #include "uninstall/registry_keys.h"
 
+std::string EntryText(const KeyRule& rule, const std::string& name) {
+  return rule.rootName + "\\" + rule.parent + "\\" + name + (rule.view32 ? " (32-bit view)" : "");
+}
+
 UninstallerModel UninstallerModel::Of(const Configuration& config) {
   UninstallerModel model;
-  model.keys.push_back({"HKEY_LOCAL_MACHINE", kUninstallParent,
+  model.perUser = (config.flags & kConfigPerUser) != 0;
+  model.keys.push_back({model.perUser ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE", kUninstallParent,
                         std::vector<std::string>(kUninstallValues, kUninstallValues + kUninstallValueCount),
-                        true, true});
+                        !model.perUser, true});
   if (!(config.flags & kConfigNoSettingsKey)) {
     model.keys.push_back({"HKEY_CURRENT_USER", config.settingsParent,
                           std::vector<std::string>(config.settingsValues,

@@ -27,14 +27,21 @@ struct KeyRule {
   bool onlyWhenOurs = false;
 };
 
+// The key of rule named name, as the reports show it: root\parent\name, and
+// the registry view where it matters.
+std::string EntryText(const KeyRule& rule, const std::string& name);
+
 struct UninstallerModel {
-  std::vector<KeyRule> keys;  // the first is the one the rights probe opens
+  // The first is the uninstall entry, the one the rights probe opens: under
+  // HKEY_CURRENT_USER for a per-user exe (the user's keys have one view).
+  std::vector<KeyRule> keys;
   // The name of both keys in place of the program name (code-page bytes).
   std::optional<std::string> keyName;
   bool configured = false;             // the exe carries a configuration
   bool removesEmptiedFolders = false;  // kConfigRemoveEmptyFolders
   bool exitCodes = false;              // kConfigExitCodes (implied by quiet /S)
   bool quietSilent = false;            // kConfigQuietSilent
+  bool perUser = false;                // kConfigPerUser
   // Why the exe stops at once with the French error box and exit code 1603
   // (a damaged configuration, no Uninstall.exe); empty when it runs.
   std::string refused;

@@ -362,6 +362,60 @@ TEST_F(Configure, AddsTheConfigurationAndEditsOnlyTheVersionResource) {
             exe.size() + configured.configuration.size() + versionGrowth + 3 * 24 + 16 + 511);
 }
 
+// A per-user exe asks Windows for no elevation, so that it runs with the
+// user's own token: its manifest says asInvoker, and nothing else of it
+// changes. Configured again without the option, it asks as the released exe
+// does. The image stays one Windows loads: its checksum is right.
+TEST_F(Configure, PerUserAsksForNoElevationAndTheDefaultComesBack) {
+  auto manifestOf = [](const std::string& image) {
+    for (const Resource& r : ResourcesOf(image).resources) {
+      if (r.type == ResourceKey::Number(24) && r.name == ResourceKey::Number(1)) return r.data;
+    }
+    return std::string();
+  };
+  const std::string released = manifestOf(exe);
+  const std::string asked = "<requestedExecutionLevel level=\"highestAvailable\"";
+  ASSERT_NE(released.find(asked), std::string::npos) << released;
+
+  ConfigureOptions perUser = Everything();
+  perUser.perUser = true;
+  ConfiguredImage configured = Configured(exe, perUser);
+  std::string manifest = manifestOf(configured.image);
+  std::string expected = released;
+  expected.replace(expected.find(asked), asked.size(), "<requestedExecutionLevel level=\"asInvoker\"");
+  EXPECT_EQ(manifest, expected);
+  PeImage image;
+  std::string why;
+  ASSERT_TRUE(ReadPeImage(configured.image, &image, &why)) << why;
+  EXPECT_TRUE(CheckEditable(image, &why)) << why;
+  EXPECT_EQ(ReadLe(image.bytes, image.ChecksumOffset(), 4),
+            PeChecksum(image.bytes, image.ChecksumOffset()));
+
+  std::string shown = Shown(configured.image);
+  for (const char* line : {
+           "  flags: --remove-empty-folders --quiet-silent --exit-codes --per-user\n",
+           "  entry: HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+           "{6B29FC40-CA47-1067-B31D-00DD010662DA}\n",
+           "manifest: requestedExecutionLevel asInvoker\n",
+       }) {
+    EXPECT_NE(shown.find(line), std::string::npos) << line << "\n" << shown;
+  }
+
+  std::string again = Configured(configured.image, Everything()).image;
+  EXPECT_EQ(again, Configured(exe, Everything()).image);
+  EXPECT_EQ(manifestOf(again), released);
+
+  // A manifest that gives no level the tool can set is refused, not passed on.
+  std::string unreadable = exe;
+  std::size_t at = unreadable.find("requestedExecutionLevel level=");
+  ASSERT_NE(at, std::string::npos);
+  unreadable[at + 24] = 'L';
+  ConfiguredImage refused = ConfigureUninstaller(Page(1252), unreadable, perUser);
+  EXPECT_TRUE(refused.image.empty());
+  EXPECT_NE(Joined(refused.refusals).find("requestedExecutionLevel"), std::string::npos)
+      << Joined(refused.refusals);
+}
+
 TEST_F(Configure, TheSameInputAndOptionsGiveTheSameBytes) {
   ConfiguredImage first = Configured(exe, Everything());
   ConfiguredImage second = Configured(std::string(exe), Everything());
@@ -388,9 +442,12 @@ TEST_F(Configure, ReconfiguringReplacesTheConfiguration) {
 TEST_F(Configure, ShowTellsTheDefaultsOrTheConfiguration) {
   EXPECT_EQ(Shown(exe),
             "configuration: none, the defaults\n"
+            "  entry: HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+            "<program name> (32-bit view)\n"
             "version resource: language 0x040C (fr), code page 1252\n"
             "  FileDescription: D\xC3\xA9sinstallation du programme\n"
-            "  ProductName: D\xC3\xA9sinstallation\n");
+            "  ProductName: D\xC3\xA9sinstallation\n"
+            "manifest: requestedExecutionLevel highestAvailable\n");
   std::string shown = Shown(Configured(exe, Everything()).image);
   for (const char* line : {
            "  flags: --remove-empty-folders --quiet-silent --exit-codes\n",
