@@ -180,7 +180,11 @@ std::vector<Exe> Exes() {
   keys.settingsKey = "Software\\Acme\\Demo";
   keys.settingsValues = std::vector<std::string>{"Volume", "Theme"};
   keys.exitCodes = true;
+  ConfigureOptions perUser;
+  perUser.perUser = true;
+  perUser.exitCodes = true;
   return {{"unconfigured", {}, false},
+          {"per user", perUser, true},
           {"emptied folders and exit codes", folders, true},
           {"emptied folders, quiet /S", quiet, true},
           {"exit codes", codes, true},

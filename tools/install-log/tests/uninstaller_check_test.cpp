@@ -315,6 +315,10 @@ TEST(CheckForExe, TheKeysAreNamedAsTheConfigurationSays) {
   ConfigureOptions none;
   none.noSettingsKey = true;
   none.keyName = "Caf\xC3\xA9";
+  ConfigureOptions perUser;
+  perUser.perUser = true;
+  const std::string userEntry =
+      "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
   struct {
     const char* name;
     UninstallerModel exe;
@@ -330,6 +334,9 @@ TEST(CheckForExe, TheKeysAreNamedAsTheConfigurationSays) {
       {"a settings key without values", Exe(withoutValues),
        {entry + "Demo", "HKEY_CURRENT_USER\\Software\\Acme\\Demo"}, {entryValues, {}}},
       {"no settings key", Exe(none), {entry + "Caf\xE9"}, {entryValues}},
+      {"per user: the user's entry", Exe(perUser),
+       {userEntry + "Demo", "HKEY_CURRENT_USER\\Software\\Quevarin\\Brumalis\\Demo"},
+       {entryValues, {"Son", "Minutage", "Redimensionner"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -339,6 +346,8 @@ TEST(CheckForExe, TheKeysAreNamedAsTheConfigurationSays) {
       EXPECT_EQ(report.keys[i].rule.rootName + "\\" + report.keys[i].path, c.keys[i]);
       EXPECT_EQ(report.keys[i].rule.values, c.values[i]);
       EXPECT_TRUE(report.keys[i].removed);
+      // Only the machine's keys have a 32-bit view of their own.
+      EXPECT_EQ(report.keys[i].rule.view32, c.keys[i].rfind("HKEY_LOCAL_MACHINE", 0) == 0);
     }
   }
 }
@@ -445,6 +454,19 @@ TEST(CheckForExe, ReportsTellTheFoldersAndTheExitCode) {
            "entry)\n"}) {
     EXPECT_NE(text.str().find(said), std::string::npos) << said << "\n" << text.str();
   }
+  // Where the entry is, before anything else of the run.
+  ConfigureOptions perUser;
+  perUser.perUser = true;
+  UninstallerModel user = Exe(perUser);
+  user.exe = "dist/Uninstall.exe";
+  std::ostringstream userText;
+  PrintReport(Page(1252), Check(user, Log({"a.dat"})), userText);
+  EXPECT_NE(userText.str().find(
+                "exe: dist/Uninstall.exe: configured: per user: nothing under HKEY_LOCAL_MACHINE "
+                "is changed\nentry: HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\"
+                "CurrentVersion\\Uninstall\\Demo\n"),
+            std::string::npos)
+      << userText.str();
   std::ostringstream tsv;
   PrintVerdicts(report, tsv);
   EXPECT_NE(tsv.str().find("emptied\t646174615c6d617073\nemptied\t64617461\nexit\t0\nresult\truns\n"),
