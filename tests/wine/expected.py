@@ -30,3 +30,10 @@ EXIT_LEFTOVERS = 145
 EXIT_ANSWERED_NO = 1602
 EXIT_CANNOT_RUN = 1603
 EXIT_RIGHTS_REFUSED = 1730
+
+# install-log configure's English texts (--language en), as a configured
+# exe's MessageBoxW shows them (text).
+ENGLISH_CONFIRM_TITLE = "Confirm Uninstall"
+ENGLISH_RIGHTS_TITLE = "Error"
+ENGLISH_RIGHTS_TEXT = ("This program was installed from an administrator account. To uninstall "
+                       "it, sign in with an account that has the same rights.")
