@@ -1,7 +1,7 @@
 ; Installs a program together with Uninstall.exe: every file is installed and
 ; logged in INSTALL.LOG as the uninstaller reads it, and the uninstall entry
 ; that the installed-programs list shows is written, in the 32-bit registry
-; view.
+; view (for the current user alone with UNINSTALLER_PER_USER).
 ;
 ;   !define UNINSTALLER_KEY_NAME "Demo"          ; every UNINSTALLER_ define
 ;   !define UNINSTALLER_VERSION "1.1"            ; comes before the include
@@ -50,6 +50,25 @@
 !include "FileFunc.nsh"
 !include "${__FILEDIR__}/uninstaller/configure.nsh"
 
+; Where the uninstall entry is: for every user under HKLM, or with
+; UNINSTALLER_PER_USER the current user's own under HKCU. A per-user
+; installer runs with the user's rights (no elevation is asked for: an
+; elevation by another account would install into that account's profile)
+; and installs into the user's own programs folder by default, the folder
+; that Windows gives per-user programs (%LOCALAPPDATA%\Programs); a later
+; InstallDir of the script chooses another.
+!ifdef UNINSTALLER_PER_USER
+  !define UNINSTALLER_ENTRY_ROOT HKCU
+  RequestExecutionLevel user
+  !ifdef UNINSTALLER_DISPLAY_NAME
+    InstallDir "$LOCALAPPDATA\Programs\${UNINSTALLER_DISPLAY_NAME}"
+  !else ifdef UNINSTALLER_KEY_NAME
+    InstallDir "$LOCALAPPDATA\Programs\${UNINSTALLER_KEY_NAME}"
+  !endif
+!else
+  !define UNINSTALLER_ENTRY_ROOT HKLM
+!endif
+
 ; The defines read here must come before the include; one that comes later
 ; would be missing from Uninstall.exe's configuration or the installer. Those
 ; the include defines itself when they are missing (UNINSTALLER_LANGUAGES,
@@ -77,6 +96,7 @@
   !insertmacro ${DO} UNINSTALLER_CONFIGURE_OPTIONS
   !insertmacro ${DO} UNINSTALLER_SIGN
   !insertmacro ${DO} UNINSTALLER_KEEP_FOLDER_ACCESS
+  !insertmacro ${DO} UNINSTALLER_PER_USER
 !macroend
 !macro _UninstallerSeen NAME
   !ifdef ${NAME}

@@ -148,6 +148,11 @@
 !ifdef UNINSTALLER_CODEPAGE
   !insertmacro _UninstallerOption --codepage "${UNINSTALLER_CODEPAGE}"
 !endif
+; A program installed for the current user alone: the exe's entry is the
+; user's, and it asks for no elevation.
+!ifdef UNINSTALLER_PER_USER
+  !define /redef UNINSTALLER_CONFIGURE `${UNINSTALLER_CONFIGURE} --per-user`
+!endif
 !ifdef UNINSTALLER_CONFIGURE_OPTIONS
   !define /redef UNINSTALLER_CONFIGURE `${UNINSTALLER_CONFIGURE} ${UNINSTALLER_CONFIGURE_OPTIONS}`
 !endif

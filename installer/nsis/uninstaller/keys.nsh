@@ -1,4 +1,5 @@
-; The keys: the uninstall entry (HKLM, 32-bit view) as the installed-programs
+; The keys: the uninstall entry (HKLM, 32-bit view, or the user's HKCU with
+; UNINSTALLER_PER_USER: UNINSTALLER_ENTRY_ROOT) as the installed-programs
 ; list and package managers read it, the settings key when the program has
 ; one, and the names the uninstaller converts to the machine's ANSI code
 ; page, which ${UninstallerBegin} checks there.
@@ -82,8 +83,8 @@ Function UninstallerEntryNamesFolder
   Push $0
   Push $1
   SetRegView 32
-  ReadRegStr $0 HKLM "${UNINSTALLER_ENTRY_PARENT}\$UninstallerKey" "InstallLocation"
-  ReadRegStr $1 HKLM "${UNINSTALLER_ENTRY_PARENT}\$UninstallerKey" "UninstallString"
+  ReadRegStr $0 ${UNINSTALLER_ENTRY_ROOT} "${UNINSTALLER_ENTRY_PARENT}\$UninstallerKey" "InstallLocation"
+  ReadRegStr $1 ${UNINSTALLER_ENTRY_ROOT} "${UNINSTALLER_ENTRY_PARENT}\$UninstallerKey" "UninstallString"
   SetRegView lastused
   UninstallerRules::SameName "$0" "$INSTDIR"
   Pop $0
@@ -130,47 +131,47 @@ Function UninstallerWriteKeys
   SetRegView 32
   StrCpy $3 "${UNINSTALLER_ENTRY_PARENT}\$UninstallerKey"
   ; An earlier version's values that this one does not write go.
-  DeleteRegKey /ifnosubkeys HKLM $3
+  DeleteRegKey /ifnosubkeys ${UNINSTALLER_ENTRY_ROOT} $3
   !ifdef UNINSTALLER_DISPLAY_NAME
-    WriteRegStr HKLM $3 "DisplayName" "${UNINSTALLER_DISPLAY_NAME}"
+    WriteRegStr ${UNINSTALLER_ENTRY_ROOT} $3 "DisplayName" "${UNINSTALLER_DISPLAY_NAME}"
   !else
-    WriteRegStr HKLM $3 "DisplayName" "$UninstallerName"
+    WriteRegStr ${UNINSTALLER_ENTRY_ROOT} $3 "DisplayName" "$UninstallerName"
   !endif
-  WriteRegStr HKLM $3 "UninstallString" '"$INSTDIR\${UNINSTALLER_EXE_NAME}"'
-  WriteRegStr HKLM $3 "QuietUninstallString" '"$INSTDIR\${UNINSTALLER_EXE_NAME}" /S'
-  WriteRegStr HKLM $3 "InstallLocation" "$INSTDIR"
+  WriteRegStr ${UNINSTALLER_ENTRY_ROOT} $3 "UninstallString" '"$INSTDIR\${UNINSTALLER_EXE_NAME}"'
+  WriteRegStr ${UNINSTALLER_ENTRY_ROOT} $3 "QuietUninstallString" '"$INSTDIR\${UNINSTALLER_EXE_NAME}" /S'
+  WriteRegStr ${UNINSTALLER_ENTRY_ROOT} $3 "InstallLocation" "$INSTDIR"
   !ifdef UNINSTALLER_DISPLAY_ICON
-    WriteRegStr HKLM $3 "DisplayIcon" "${UNINSTALLER_DISPLAY_ICON}"
+    WriteRegStr ${UNINSTALLER_ENTRY_ROOT} $3 "DisplayIcon" "${UNINSTALLER_DISPLAY_ICON}"
   !else
-    WriteRegStr HKLM $3 "DisplayIcon" "$UninstallerMainFile"
+    WriteRegStr ${UNINSTALLER_ENTRY_ROOT} $3 "DisplayIcon" "$UninstallerMainFile"
   !endif
   !ifdef UNINSTALLER_PUBLISHER
-    WriteRegStr HKLM $3 "Publisher" "${UNINSTALLER_PUBLISHER}"
+    WriteRegStr ${UNINSTALLER_ENTRY_ROOT} $3 "Publisher" "${UNINSTALLER_PUBLISHER}"
   !endif
   !ifdef UNINSTALLER_VERSION
-    WriteRegStr HKLM $3 "DisplayVersion" "${UNINSTALLER_VERSION}"
+    WriteRegStr ${UNINSTALLER_ENTRY_ROOT} $3 "DisplayVersion" "${UNINSTALLER_VERSION}"
   !endif
   !ifdef UNINSTALLER_VERSION_MAJOR
-    WriteRegDWORD HKLM $3 "VersionMajor" ${UNINSTALLER_VERSION_MAJOR}
+    WriteRegDWORD ${UNINSTALLER_ENTRY_ROOT} $3 "VersionMajor" ${UNINSTALLER_VERSION_MAJOR}
   !endif
   !ifdef UNINSTALLER_VERSION_MINOR
-    WriteRegDWORD HKLM $3 "VersionMinor" ${UNINSTALLER_VERSION_MINOR}
+    WriteRegDWORD ${UNINSTALLER_ENTRY_ROOT} $3 "VersionMinor" ${UNINSTALLER_VERSION_MINOR}
   !endif
   !ifdef UNINSTALLER_URL_INFO_ABOUT
-    WriteRegStr HKLM $3 "URLInfoAbout" "${UNINSTALLER_URL_INFO_ABOUT}"
+    WriteRegStr ${UNINSTALLER_ENTRY_ROOT} $3 "URLInfoAbout" "${UNINSTALLER_URL_INFO_ABOUT}"
   !endif
   !ifdef UNINSTALLER_HELP_LINK
-    WriteRegStr HKLM $3 "HelpLink" "${UNINSTALLER_HELP_LINK}"
+    WriteRegStr ${UNINSTALLER_ENTRY_ROOT} $3 "HelpLink" "${UNINSTALLER_HELP_LINK}"
   !endif
-  WriteRegDWORD HKLM $3 "NoModify" 1
-  WriteRegDWORD HKLM $3 "NoRepair" 1
+  WriteRegDWORD ${UNINSTALLER_ENTRY_ROOT} $3 "NoModify" 1
+  WriteRegDWORD ${UNINSTALLER_ENTRY_ROOT} $3 "NoRepair" 1
   ; KiB of the files the log names, Uninstall.exe and the log, each rounded up.
   UninstallerRules::EstimatedSize "$INSTDIR\${UNINSTALLER_LOG_NAME}" "$INSTDIR\${UNINSTALLER_EXE_NAME}"
   Pop $0
-  WriteRegDWORD HKLM $3 "EstimatedSize" $0
+  WriteRegDWORD ${UNINSTALLER_ENTRY_ROOT} $3 "EstimatedSize" $0
   ; Local time: day, month, year (the rest unused).
   ${GetTime} "" "L" $0 $1 $2 $4 $4 $4 $4
-  WriteRegStr HKLM $3 "InstallDate" "$2$1$0"
+  WriteRegStr ${UNINSTALLER_ENTRY_ROOT} $3 "InstallDate" "$2$1$0"
   SetRegView lastused
   Call UninstallerWriteSettingsKey
   Pop $4

@@ -53,6 +53,11 @@ Function UninstallerBegin
     Push "UninstallerBegin came twice"
     Call UninstallerFail
   ${EndIf}
+  !ifdef UNINSTALLER_PER_USER
+    ; The user's own Start menu, desktop and folders: a per-user install
+    ; may not write the all-users ones.
+    SetShellVarContext current
+  !endif
   StrCpy $UninstallerState ""
   StrCpy $UninstallerMainFile ""
   StrCpy $UninstallerPrevious ""

@@ -213,22 +213,22 @@ Function UninstallerRemovePrevious
   Call UninstallerLeaveOutDir
   StrCpy $3 "${UNINSTALLER_ENTRY_PARENT}\${UNINSTALLER_KEY_NAME}"
   SetRegView 32
-  ReadRegStr $0 HKLM $3 "UninstallString"
-  ReadRegStr $1 HKLM $3 "InstallLocation"
+  ReadRegStr $0 ${UNINSTALLER_ENTRY_ROOT} $3 "UninstallString"
+  ReadRegStr $1 ${UNINSTALLER_ENTRY_ROOT} $3 "InstallLocation"
   SetRegView lastused
   Push $0
   Call UninstallerEntryExe
   Pop $2
   ${If} $2 != ""
   ${AndIfNot} ${FileExists} $2
-    DetailPrint "The uninstall entry HKLM\$3 names $2, which is gone: there is no earlier uninstaller to run"
+    DetailPrint "The uninstall entry ${UNINSTALLER_ENTRY_ROOT}\$3 names $2, which is gone: there is no earlier uninstaller to run"
   ${ElseIf} $2 != ""
     Push $1
     Push $2
     Call UninstallerNotPrevious
     Pop $0
     ${If} $0 != ""
-      Push "The uninstall entry HKLM\$3 names $2, which is not the uninstaller of an earlier version of this program: $0. It has been neither run nor replaced, and the entry stays as it is.$\r$\n$\r$\nUninstall the program that entry belongs to from the list of installed programs, then install again."
+      Push "The uninstall entry ${UNINSTALLER_ENTRY_ROOT}\$3 names $2, which is not the uninstaller of an earlier version of this program: $0. It has been neither run nor replaced, and the entry stays as it is.$\r$\n$\r$\nUninstall the program that entry belongs to from the list of installed programs, then install again."
       Call UninstallerFail
     ${EndIf}
     UninstallerRules::OurUninstaller "$2"

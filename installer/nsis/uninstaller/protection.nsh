@@ -8,6 +8,13 @@
 ; are written, every path the new log names below the folder (the plugin
 ; lists them in order, uninstall/installer_logs.h), Uninstall.exe and the
 ; log get the Administrators group as owner.
+;
+; A per-user install (UNINSTALLER_PER_USER) keeps the access list its folder
+; inherits from the user's profile, which only the user, SYSTEM and
+; administrators may change: its uninstaller runs with the user's own rights,
+; never elevated, so a log in it chooses nothing that the user could not
+; delete themselves, and an access list for administrators alone would stop
+; the user's own installer from updating the program without elevation.
 
 ; SE_FILE_OBJECT, and the SetNamedSecurityInfoW flags: OWNER_, and DACL_
 ; with PROTECTED_ (nothing inherited) or UNPROTECTED_ (what the parent
@@ -21,8 +28,14 @@ Var UninstallerDescriptor  ; the security descriptor that UninstallerSecure give
 Var UninstallerOwnerSid    ; its owner
 Var UninstallerAcl         ; its access list
 
+!ifndef UNINSTALLER_KEEP_FOLDER_ACCESS
+  !ifndef UNINSTALLER_PER_USER
+    !define _UninstallerProtects
+  !endif
+!endif
+
 Function UninstallerProtectFolder
-  !ifndef UNINSTALLER_KEEP_FOLDER_ACCESS
+  !ifdef _UninstallerProtects
   Push $0
   Push $1
   ${Do}
@@ -61,6 +74,7 @@ Function UninstallerProtectFolder
   !endif
 FunctionEnd
 
+!ifdef _UninstallerProtects
 ; Enables SeTakeOwnershipPrivilege, which an administrator's token holds
 ; disabled: it lets UninstallerSecure make a file that denies administrators
 ; WRITE_OWNER theirs. Nothing happens for a token without it.
@@ -86,6 +100,7 @@ Function UninstallerMayTakeOwnership
   Pop $1
   Pop $0
 FunctionEnd
+!endif
 
 ; Makes the security descriptor of the SDDL text on the stack the one that
 ; UninstallerSecure gives, freeing the one before ("" frees it only).
