@@ -19,6 +19,18 @@ def resources(session, path):
     return found
 
 
+def run_level(session, path):
+    """The requestedExecutionLevel the system reads in an exe's manifest, as
+    resource_info prints it ("1 ui_access=0" for asInvoker), whatever else
+    of its resources is missing (an installer has no version resource)."""
+    session.wine([session.helper("resource_info"), path, "C:\\tools\\resources.txt"],
+                 check=False)
+    for line in session.read_file("C:\\tools\\resources.txt").split(b"\n"):
+        if line.startswith(b"run_level="):
+            return line[len(b"run_level="):]
+    raise winetest.WineError("resource_info read no manifest in %s" % path)
+
+
 def deny_key(session, root, path):
     """Takes write access to a registry key (32-bit view; root "HKLM" or
     "HKCU", path below it) away from everyone with deny_key, so that an open
