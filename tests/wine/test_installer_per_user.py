@@ -6,7 +6,8 @@ per-user installer asks for no elevation, installs silently into the user's
 %LOCALAPPDATA%\\Programs\\Démo with its shortcut in the user's Start menu,
 writes its entry under HKEY_CURRENT_USER and nothing under
 HKEY_LOCAL_MACHINE, sets no access list, and ships an Uninstall.exe that
-asks for no elevation either. A package manager then reads the entry's
+asks for no elevation either; installed again, it finds and removes its
+earlier version by the user's entry, not the other copy. A package manager then reads the entry's
 QuietUninstallString, runs it and reads the exit code: 0, everything of the
 per-user copy gone, the machine-wide copy whole."""
 
@@ -69,6 +70,16 @@ class PerUserExample(winetest.WineTestCase):
         self.assertEqual(helper_exes.run_level(session, demo.uninstaller),
                          AS_INVOKER)
         self.assertEqual(machine_keys(session), machine)
+
+        # Installed again over itself: the earlier version is found by the
+        # user's entry and removed first, never by the other copy's.
+        again = session.run(b'"%s" /S' % self.setup.encode(), application=self.setup,
+                            timeout=e2e.INSTALL_TIMEOUT, label="setup-per-user-again")
+        self.assertEqual(again.exit_code, 0)
+        self.assertEqual(session.read_file(demo.log_path), demo.log)
+        self.assertEqual(machine_keys(session), machine)
+        for name in EXAMPLE_FILES:
+            self.assertTrue(session.exists(EXAMPLE_FOLDER + "\\" + name), name)
 
         values = user_entry(session, "Demo")
         quoted = '"%s\\Uninstall.exe"' % folder
