@@ -280,6 +280,17 @@ TEST_F(Make, ForAConfiguredExe) {
             std::string::npos)
       << reg;
 
+  // A per-user exe's entry is the user's, and nothing goes to the machine.
+  configuration.perUser = true;
+  stored = BuildConfiguration(*CodePage::Open(1252), configuration, &refusals);
+  ASSERT_TRUE(ReadConfigurationModel(*CodePage::Open(1252), stored, &options.uninstaller));
+  reg = Utf8(MakeInstallLog(*CodePage::Open(1252), *CodePage::Open(850), options).regFile);
+  EXPECT_NE(reg.find("[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+                     "Demo 2]\r\n\"DisplayName\"=\"Demo 2\"\r\n"),
+            std::string::npos)
+      << reg;
+  EXPECT_EQ(reg.find("HKEY_LOCAL_MACHINE"), std::string::npos) << reg;
+
   // An exe that refuses its configuration makes no log at all.
   options.uninstaller.refused = "carries a configuration that is damaged";
   MadeLog refused = MakeInstallLog(*CodePage::Open(1252), *CodePage::Open(850), options);
