@@ -80,13 +80,14 @@ contents=(
   "scripts/sign.sh|sign.sh|Authenticode signing on Linux (needs osslsigncode)"
 )
 # The NSIS include (the file scripts include, and its parts) and the example
-# installer with its payload: makensis example/example.nsi builds it in the
+# installers with their payload: makensis example/example.nsi (or
+# example/per_user.nsi, for one user) builds it in the
 # release folder as it stands.
 while IFS= read -r file; do
   case $file in
     */uninstaller.nsh) what="the NSIS include for installer scripts" ;;
     installer/nsis/*) what="a part of the NSIS include" ;;
-    */example.nsi) what="an example NSIS installer script" ;;
+    installer/example/*.nsi) what="an example NSIS installer script" ;;
     *) what="the example's payload" ;;
   esac
   contents+=("$file|${file#installer/}|$what")
