@@ -48,7 +48,7 @@ EntryFinding JudgeEntry(const WindowsOps& os, HKEY root, const WCHAR* keyName, c
   return ours ? kEntryNamesThis : kEntryNamesOther;
 }
 
-EntryUninstaller FindEntryUninstaller(const WindowsOps& os, HKEY root, const WCHAR* keyName,
+NamedUninstaller FindEntryUninstaller(const WindowsOps& os, HKEY root, const WCHAR* keyName,
                                       WCHAR* exe, int size) {
   exe[0] = 0;
   HKEY key;
@@ -58,7 +58,7 @@ EntryUninstaller FindEntryUninstaller(const WindowsOps& os, HKEY root, const WCH
   WCHAR text[kEntryValueUnits];
   const WCHAR* path = nullptr;
   int count = 0;
-  EntryUninstaller found = kUninstallerUnreadable;
+  NamedUninstaller found = kUninstallerUnreadable;
   if (EntryValuePath(os, key, kUninstallStringValue, text, &path, &count) && count > 0 &&
       count < size) {
     for (int i = 0; i < count; ++i) exe[i] = path[i];

@@ -20,7 +20,7 @@ enum EntryFinding {
 // for reading, counts as another's.
 EntryFinding JudgeEntry(const WindowsOps& os, HKEY root, const WCHAR* keyName, const WCHAR* exe);
 
-enum EntryUninstaller {
+enum NamedUninstaller {
   kUninstallerNone,        // no entry of that key name
   kUninstallerNamed,       // its UninstallString names *exe, in InstallLocation if it has one
   kUninstallerUnreadable,  // no UninstallString the rule reads (missing, REG_EXPAND_SZ, ...)
@@ -29,7 +29,7 @@ enum EntryUninstaller {
 
 // The uninstaller that the entry keyName names, into exe[size] (UTF-16;
 // empty but for kUninstallerNamed and kUninstallerElsewhere).
-EntryUninstaller FindEntryUninstaller(const WindowsOps& os, HKEY root, const WCHAR* keyName,
+NamedUninstaller FindEntryUninstaller(const WindowsOps& os, HKEY root, const WCHAR* keyName,
                                       WCHAR* exe, int size);
 
 #endif  // UNINSTALL_INSTALLER_ENTRY_H

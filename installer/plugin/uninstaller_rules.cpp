@@ -324,7 +324,7 @@ NSIS_PLUGIN_FUNCTION(EntryUninstaller) {
   PluginCall call;
   StartCall(&call, stackTop, stringSize, extra, 2);
   WCHAR exe[MAX_PATH];
-  EntryUninstaller found =
+  NamedUninstaller found =
       call.whole ? FindEntryUninstaller(call.os, Root(g_arguments[0]), g_arguments[1], exe,
                                         MAX_PATH)
                  : kUninstallerUnreadable;

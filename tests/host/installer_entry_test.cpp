@@ -35,7 +35,7 @@ struct EntryCase {
   const char16_t* installLocation;
   DWORD type;
   EntryFinding finding;
-  EntryUninstaller uninstaller;
+  NamedUninstaller uninstaller;
   std::u16string named;
 };
 
