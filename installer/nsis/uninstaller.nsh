@@ -27,6 +27,7 @@
 ;   previous.nsh    ${UninstallerRemovePrevious}: the earlier version's uninstall
 ;   keys.nsh        the uninstall entry, the settings key, the names they use
 ;   protection.nsh  the install folder's access list and owners
+;   texts.nsh       the include's messages, in the installer's language
 ; The rules the uninstaller reads the log by (the program name, full paths,
 ; the line limit, exact ANSI forms, the plain paths below the install
 ; folder, reading a log, telling our Uninstall.exe) are the uninstaller's own
@@ -175,5 +176,6 @@
 !include "${__FILEDIR__}/uninstaller/previous.nsh"
 !include "${__FILEDIR__}/uninstaller/keys.nsh"
 !include "${__FILEDIR__}/uninstaller/protection.nsh"
+!include "${__FILEDIR__}/uninstaller/texts.nsh"
 
 !endif ; UNINSTALLER_NSH

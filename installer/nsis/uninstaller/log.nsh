@@ -166,16 +166,20 @@ Function UninstallerLogPath
   Pop $0
 FunctionEnd
 
-; Before the first line is written: what $INSTDIR holds is checked, and this
+; Before the first line is written: what $INSTDIR holds is checked, the
+; uninstall entry of the key name, the folders on the way, and this
 ; program's earlier log kept, to carry its lines into the new log. Then the
 ; folder is made, protected and the log opened.
 Function UninstallerStartLog
   Call UninstallerCheckEarlier
+  Call UninstallerCheckEntry
+  Call UninstallerCheckNoLink
   ${If} ${FileExists} "$INSTDIR\${UNINSTALLER_LOG_NAME}"
     InitPluginsDir
     StrCpy $UninstallerPrevious "$PLUGINSDIR\previous.log"
     CopyFiles /SILENT "$INSTDIR\${UNINSTALLER_LOG_NAME}" "$UninstallerPrevious"
   ${EndIf}
+  Call UninstallerCheckFolderHolds
   CreateDirectory "$INSTDIR"
   Call UninstallerProtectFolder
   ClearErrors
@@ -196,6 +200,8 @@ Function UninstallerEnd
   ${EndIf}
   FileClose $UninstallerLog
   StrCpy $UninstallerLog ""
+  ; A folder on the way may have become a link while the files were written.
+  Call UninstallerCheckNoLink
   Call UninstallerCarryPrevious
   StrCpy $UninstallerTarget "$INSTDIR\${UNINSTALLER_EXE_NAME}"
   ${IfNot} ${FileExists} $UninstallerTarget

@@ -14,6 +14,7 @@
 Var UninstallerJob         ; the job object the earlier uninstaller runs in
 Var UninstallerProcess     ; that uninstaller's process, 0 when it did not start
 Var UninstallerInJob       ; 1 when the job holds it (and what it starts)
+Var UninstallerRemovedExe  ; the earlier uninstaller of ours that ran to its end, or ""
 
 ; Starts the command line on the stack suspended, puts the process into a
 ; new job object and lets it run; the job then holds every process it
@@ -141,37 +142,33 @@ Function UninstallerPreviousFailure
   Exch $0
 FunctionEnd
 
-; Why the uninstaller on the stack, which an uninstall entry with the
-; InstallLocation below names ("" for none), is not this program's earlier
-; one; "" when it is: ours, in that folder, with its INSTALL.LOG beside it.
+; Why the uninstaller on the stack, which an uninstall entry names (below
+; it, the plugin's word: named, or elsewhere when it lies outside the
+; folder the entry's InstallLocation gives, $1 here), is not this program's
+; earlier one; "" when it is: ours, in that folder, with its INSTALL.LOG
+; beside it.
 Function UninstallerNotPrevious
   Exch $0      ; the exe
   Exch
-  Exch $1      ; InstallLocation
-  Push $2
+  Exch $2      ; the plugin's word
   Push $3
-  Push $0
-  Call UninstallerParent
-  Pop $2
   UninstallerRules::OurUninstaller "$0"
   Pop $3
   ${If} $3 = ${UNINSTALLER_NOT_OURS}
     StrCpy $0 "it is not this uninstaller"
+  ${ElseIf} $2 == "elsewhere"
+    StrCpy $0 "it does not lie in the folder the entry names, $1"
   ${Else}
+    Push $0
+    Call UninstallerParent
+    Pop $2
     StrCpy $0 ""
-    ${If} $1 != ""
-      UninstallerRules::SameName "$2" "$1"
-      Pop $3
-      ${IfThen} $3 = 0 ${|} StrCpy $0 "it does not lie in the folder the entry names, $1" ${|}
-    ${EndIf}
-    ${If} $0 == ""
-    ${AndIfNot} ${FileExists} "$2\${UNINSTALLER_LOG_NAME}"
+    ${IfNot} ${FileExists} "$2\${UNINSTALLER_LOG_NAME}"
       StrCpy $0 "no install log (${UNINSTALLER_LOG_NAME}) lies beside it"
     ${EndIf}
   ${EndIf}
   Pop $3
   Pop $2
-  Pop $1
   Exch $0
 FunctionEnd
 
@@ -213,17 +210,20 @@ Function UninstallerRemovePrevious
   Call UninstallerLeaveOutDir
   StrCpy $3 "${UNINSTALLER_ENTRY_PARENT}\${UNINSTALLER_KEY_NAME}"
   SetRegView 32
-  ReadRegStr $0 HKLM $3 "UninstallString"
   ReadRegStr $1 HKLM $3 "InstallLocation"
   SetRegView lastused
-  Push $0
-  Call UninstallerEntryExe
-  Pop $2
-  ${If} $2 != ""
+  ; The uninstaller the entry names, read by the exe's own rule.
+  UninstallerRules::EntryUninstaller "${_UninstallerEntryRoot}" "${UNINSTALLER_KEY_NAME}"
+  Pop $0       ; none, named, elsewhere or unreadable
+  Pop $2       ; the exe
+  ${If} $0 == "unreadable"
+    Push "$(UninstallerTextPreviousUnreadable)"
+    Call UninstallerFail
+  ${ElseIf} $0 != "none"
   ${AndIfNot} ${FileExists} $2
     DetailPrint "The uninstall entry HKLM\$3 names $2, which is gone: there is no earlier uninstaller to run"
-  ${ElseIf} $2 != ""
-    Push $1
+  ${ElseIf} $0 != "none"
+    Push $0
     Push $2
     Call UninstallerNotPrevious
     Pop $0
@@ -248,6 +248,7 @@ Function UninstallerRemovePrevious
       Push "The uninstaller of the earlier version, $2, $1. The earlier version stays installed, and its uninstall entry still names it.$\r$\n$\r$\nUninstall the earlier version from the list of installed programs, then install again."
       Call UninstallerFail
     ${EndIf}
+    StrCpy $UninstallerRemovedExe $2
     ${If} $4 = ${UNINSTALLER_OURS_UNCONFIGURED}
       ; An uninstaller from before the configuration removed this key.
       DeleteRegKey /ifnosubkeys HKCU "${UNINSTALLER_DEFAULT_SETTINGS_PARENT}\${UNINSTALLER_KEY_NAME}"

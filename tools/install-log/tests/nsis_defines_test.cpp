@@ -71,7 +71,9 @@ TEST(NsisDefines, TheConfiguredNamesReachTheIncludeAsNsisReadsThem) {
             "  !insertmacro ${DO} \"key name\" \"De$$mo $\\\"1$\\\"\"\n"
             "  !insertmacro ${DO} \"settings key\" \"Software\\Quevarin\"\n"
             "  !insertmacro ${DO} \"settings value name\" \"Volum\xC3\xA9\"\n"
-            "!macroend\n");
+            "!macroend\n"
+            // The key the include creates: the one the exe removes.
+            "!define UNINSTALLER_STORED_SETTINGS_PARENT \"Software\\Quevarin\"\n");
   EXPECT_EQ(NsisQuoted("a\tb\x01" "c"), "a$\\tbc");
 }
 
