@@ -170,6 +170,9 @@
 !macroend
 !define UninstallerRollback "!insertmacro UninstallerRollback"
 
+; The root of the uninstall entry, as the plugin names it.
+!define _UninstallerEntryRoot "HKLM"
+
 !include "${__FILEDIR__}/uninstaller/log.nsh"
 !include "${__FILEDIR__}/uninstaller/rollback.nsh"
 !include "${__FILEDIR__}/uninstaller/earlier.nsh"

@@ -9,7 +9,8 @@ exit codes; installs that stop (a refused install folder, a refused path
 half way, a wildcard, a folder named otherwise than Windows makes it) and
 leave nothing; scripts that do not compile (a
 wildcard, a define after the include); the access list of a folder outside
-Program Files; a log and .reg file made by install-log make; the tool's
+Program Files, and such a folder that holds other files, which stops the
+install; a settings key given with its HKCU\\ prefix; a log and .reg file made by install-log make; the tool's
 Windows build, which must agree with the Linux one."""
 
 import datetime
@@ -259,8 +260,9 @@ class IncludeBehaviour(winetest.WineTestCase):
             ("C:\\Apps\\Demo", None, [], True),
             ("C:\\Apps\\Empty", [], [], True),
             ("C:\\Apps\\Upgraded", "an earlier install", [], True),
-            ("C:\\Apps\\Shared", ["someone else's.txt"], [], False),
             ("C:\\Apps\\Open", None, ["UNINSTALLER_KEEP_FOLDER_ACCESS"], False),
+            ("C:\\Apps\\Shared", ["someone else's.txt"], ["UNINSTALLER_KEEP_FOLDER_ACCESS"],
+             False),
             ("C:\\Program Files\\Demo Protected", None, [], False),
         ]
         functions = ["advapi32.ConvertStringSecurityDescriptorToSecurityDescriptorW",
@@ -306,6 +308,38 @@ class IncludeBehaviour(winetest.WineTestCase):
                     self, "Protected", demo,
                     exit_code=e2e.EXIT_LEFTOVERS if isinstance(present, list) and present
                     else e2e.EXIT_REMOVED)
+
+    def test_a_folder_outside_program_files_that_holds_other_files_stops_the_install(self):
+        setup = e2e.build_installer(self.wine, [("Holder.exe", b"main")], "Holder")
+        cases = [
+            # folder, what it holds
+            ("C:\\Apps\\Holder", ["someone else's.txt"]),
+            ("C:\\Apps\\Holder sub", ["data\\level.dat"]),
+        ]
+        for folder, present in cases:
+            with self.subTest(folder):
+                for name in present:
+                    self.wine.write_file(folder + "\\" + name, b"x")
+                before = e2e.snapshot(self.wine)
+                message = e2e.stop_message(self, setup, folder)
+                self.assertIn(folder + " already holds other files, and lies outside ", message)
+                e2e.assert_as_before(self, before, e2e.snapshot(self.wine))
+
+    def test_a_settings_key_given_with_its_hkcu_prefix_is_the_one_the_uninstall_removes(self):
+        for number, given in enumerate(("HKCU\\Software\\Acme", "HKEY_CURRENT_USER\\Software\\Acme")):
+            with self.subTest(given):
+                name = "Prefixed%d" % number
+                folder = "C:\\Program Files\\" + name
+                setup = e2e.build_installer(self.wine, [(name + ".exe", b"main")], name,
+                                            defines=['UNINSTALLER_SETTINGS_KEY "%s"' % given])
+                before = e2e.snapshot(self.wine)
+                self.assertEqual(e2e.run_installer(self.wine, setup, folder), 0)
+                keys = {item[1] for item in e2e.reg_tree(self.wine, "HKCU", "Software", "64")}
+                self.assertIn("HKCU\\Software\\Acme\\" + name, keys)
+                self.assertEqual([k for k in keys if k.startswith("HKCU\\Software\\HK")], [])
+                demo = e2e.installed(self.wine, folder, [name + ".exe"])
+                e2e.assert_quiet_uninstall(self, name, demo, before,
+                                           kept_keys=("HKCU\\Software\\Acme",))
 
     def test_log_and_keys_made_by_install_log_make_uninstall_cleanly(self):
         folder = "C:\\Program Files\\Demo Made"

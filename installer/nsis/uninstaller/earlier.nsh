@@ -15,7 +15,7 @@ Function UninstallerCheckEarlier
     UninstallerRules::OurUninstaller "$INSTDIR\${UNINSTALLER_EXE_NAME}"
     Pop $0
     ${If} $0 = ${UNINSTALLER_NOT_OURS}
-      Push "$INSTDIR holds an ${UNINSTALLER_EXE_NAME} that is not this uninstaller: another program's, perhaps. Installing $UninstallerName here would replace it.$\r$\n$\r$\nChoose another folder."
+      Push "$(UninstallerTextNotOurExe)"
       Call UninstallerFail
     ${EndIf}
   ${EndIf}
@@ -25,19 +25,19 @@ Function UninstallerCheckEarlier
     UninstallerRules::SameName "$1" "$UninstallerName"
     Pop $0
     ${If} $1 == ""
-      StrCpy $1 "its first line names no program"
+      StrCpy $1 "$(UninstallerTextLogNamesNoProgram)"
     ${ElseIf} $0 = 0
-      StrCpy $1 "it is the log of $1"
+      StrCpy $1 "$(UninstallerTextLogOfOther)"
     ${ElseIfNot} ${FileExists} "$INSTDIR\${UNINSTALLER_EXE_NAME}"
-      StrCpy $1 "no ${UNINSTALLER_EXE_NAME} lies beside it"
+      StrCpy $1 "$(UninstallerTextLogNoExe)"
     ${Else}
       UninstallerRules::EntryOwner "${_UninstallerEntryRoot}" "$UninstallerKey" "$INSTDIR\${UNINSTALLER_EXE_NAME}"
       Pop $0
       StrCpy $1 ""
-      ${IfThen} $0 != "this" ${|} StrCpy $1 "the uninstall entry $UninstallerKey does not name this folder" ${|}
+      ${IfThen} $0 != "this" ${|} StrCpy $1 "$(UninstallerTextLogEntryElsewhere)" ${|}
     ${EndIf}
     ${If} $1 != ""
-      Push "$INSTDIR holds an install log (${UNINSTALLER_LOG_NAME}) that is not an earlier install of $UninstallerName: $1. Installing here would make the uninstall of $UninstallerName delete the files that log names.$\r$\n$\r$\nChoose another folder."
+      Push "$(UninstallerTextNotEarlierLog)"
       Call UninstallerFail
     ${EndIf}
   ${EndIf}
@@ -108,7 +108,7 @@ Function UninstallerCarryPrevious
     Call UninstallerLeftOut
   ${Next}
   ${If} $0 != "done"
-    Push "The lines of the earlier install's log (${UNINSTALLER_LOG_NAME}) could not be carried into the new one ($0)."
+    Push "$(UninstallerTextCarryFailed)"
     Call UninstallerFail
   ${EndIf}
   Pop $4

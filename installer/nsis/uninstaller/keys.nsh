@@ -16,7 +16,15 @@ Function UninstallerCheckName
   Pop $2       ; the verdict
   Pop $3       ; its detail: the code page
   ${If} $2 != "logged"
-    Push "The ANSI code page of this system (code page $3) cannot write the $1 $\"$0$\" exactly, so the uninstaller could not remove it, and every uninstall would stop with an error.$\r$\n$\r$\nThis installer is made for systems whose code page has the letters of that name."
+    ; What it names, in the installer's language.
+    ${If} $1 == "key name"
+      StrCpy $1 "$(UninstallerTextWhatKeyName)"
+    ${ElseIf} $1 == "settings key"
+      StrCpy $1 "$(UninstallerTextWhatSettingsKey)"
+    ${Else}
+      StrCpy $1 "$(UninstallerTextWhatValueName)"
+    ${EndIf}
+    Push "$(UninstallerTextNameCodePage)"
     Call UninstallerFail
   ${EndIf}
   Pop $3
@@ -35,9 +43,6 @@ FunctionEnd
 Function UninstallerCheckNames
   !insertmacro _UninstallerConvertedNames _UninstallerCheckConvertedName
 FunctionEnd
-
-; The root of the uninstall entry, as the plugin names it.
-!define /ifndef _UninstallerEntryRoot "HKLM"
 
 ; Stops the install when the uninstall entry $UninstallerKey is there and
 ; names neither $INSTDIR (its Uninstall.exe, or the folder) nor the earlier

@@ -89,7 +89,7 @@ Function UninstallerWaitForJob
         System::Call "kernel32::TerminateProcess(p $UninstallerProcess, i 1)"
       ${EndIf}
       System::Free $1
-      Push "The uninstaller of the earlier version did not end within ${UNINSTALLER_PREVIOUS_TIMEOUT} seconds: $0$\r$\n$\r$\nUninstall the earlier version from the list of installed programs, then install again."
+      Push "$(UninstallerTextPreviousTimeout)"
       Call UninstallerFail
     ${EndIf}
     Sleep 100
@@ -126,18 +126,18 @@ FunctionEnd
 Function UninstallerPreviousFailure
   Exch $0
   ${If} $0 == ""
-    StrCpy $0 "could not be started"
+    StrCpy $0 "$(UninstallerTextPreviousNotStarted)"
   ${ElseIf} $0 = ${UNINSTALLER_EXIT_REMOVED}
   ${OrIf} $0 = ${UNINSTALLER_EXIT_LEFTOVERS}
     StrCpy $0 ""
   ${ElseIf} $0 = ${UNINSTALLER_EXIT_ANSWERED_NO}
-    StrCpy $0 "ended with exit code $0: the uninstall was cancelled"
+    StrCpy $0 "$(UninstallerTextPreviousCancelled)"
   ${ElseIf} $0 = ${UNINSTALLER_EXIT_CANNOT_RUN}
-    StrCpy $0 "ended with exit code $0: its install log is damaged, or it could not run"
+    StrCpy $0 "$(UninstallerTextPreviousCannotRun)"
   ${ElseIf} $0 = ${UNINSTALLER_EXIT_RIGHTS_REFUSED}
-    StrCpy $0 "ended with exit code $0: it may not change the uninstall entry, which takes an administrator"
+    StrCpy $0 "$(UninstallerTextPreviousRights)"
   ${Else}
-    StrCpy $0 "ended with exit code $0, which no finished uninstall gives"
+    StrCpy $0 "$(UninstallerTextPreviousOtherCode)"
   ${EndIf}
   Exch $0
 FunctionEnd
@@ -155,16 +155,16 @@ Function UninstallerNotPrevious
   UninstallerRules::OurUninstaller "$0"
   Pop $3
   ${If} $3 = ${UNINSTALLER_NOT_OURS}
-    StrCpy $0 "it is not this uninstaller"
+    StrCpy $0 "$(UninstallerTextNotThisUninstaller)"
   ${ElseIf} $2 == "elsewhere"
-    StrCpy $0 "it does not lie in the folder the entry names, $1"
+    StrCpy $0 "$(UninstallerTextNotInEntryFolder)"
   ${Else}
     Push $0
     Call UninstallerParent
     Pop $2
     StrCpy $0 ""
     ${IfNot} ${FileExists} "$2\${UNINSTALLER_LOG_NAME}"
-      StrCpy $0 "no install log (${UNINSTALLER_LOG_NAME}) lies beside it"
+      StrCpy $0 "$(UninstallerTextNoLogBeside)"
     ${EndIf}
   ${EndIf}
   Pop $3
@@ -228,7 +228,7 @@ Function UninstallerRemovePrevious
     Call UninstallerNotPrevious
     Pop $0
     ${If} $0 != ""
-      Push "The uninstall entry HKLM\$3 names $2, which is not the uninstaller of an earlier version of this program: $0. It has been neither run nor replaced, and the entry stays as it is.$\r$\n$\r$\nUninstall the program that entry belongs to from the list of installed programs, then install again."
+      Push "$(UninstallerTextNotPrevious)"
       Call UninstallerFail
     ${EndIf}
     UninstallerRules::OurUninstaller "$2"
@@ -245,7 +245,7 @@ Function UninstallerRemovePrevious
     Call UninstallerPreviousFailure
     Pop $1
     ${If} $1 != ""
-      Push "The uninstaller of the earlier version, $2, $1. The earlier version stays installed, and its uninstall entry still names it.$\r$\n$\r$\nUninstall the earlier version from the list of installed programs, then install again."
+      Push "$(UninstallerTextPreviousFailed)"
       Call UninstallerFail
     ${EndIf}
     StrCpy $UninstallerRemovedExe $2

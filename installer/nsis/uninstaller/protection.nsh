@@ -202,14 +202,14 @@ Function UninstallerOwnWrittenPath
     ; FILE_ATTRIBUTE_REPARSE_POINT
     IntOp $1 $1 & 0x400
     ${If} $1 <> 0
-      StrCpy $0 "$0 is a link (a reparse point), which this install did not make: someone may have put it there to redirect the install.$\r$\n$\r$\nChoose another folder."
+      StrCpy $0 "$(UninstallerTextWrittenLink)"
     ${Else}
       Push $0
       Push ${_UninstallerInheritedDacl}
       Call UninstallerSecure
       Pop $1
       ${If} $1 <> 0
-        StrCpy $0 "Could not make the Administrators group the owner of $0 (error $1): whoever owns it could still change it.$\r$\n$\r$\nChoose another folder."
+        StrCpy $0 "$(UninstallerTextWrittenOwner)"
       ${Else}
         StrCpy $0 ""
       ${EndIf}
