@@ -78,6 +78,7 @@
   !insertmacro ${DO} UNINSTALLER_CONFIGURE_OPTIONS
   !insertmacro ${DO} UNINSTALLER_SIGN
   !insertmacro ${DO} UNINSTALLER_KEEP_FOLDER_ACCESS
+  !insertmacro ${DO} UNINSTALLER_KEEP_FOR_CHECK
 !macroend
 !macro _UninstallerSeen NAME
   !ifdef ${NAME}
