@@ -124,6 +124,10 @@ def run_installer(session, installer, folder, label="setup"):
     return result.exit_code
 
 
+# The title's end of the page that shows the copying, in NSIS's English,
+# French and German.
+INSTALLING_CAPTIONS = (": Installing", ": Installation des fichiers", ": Wird installiert")
+
 # A page's Return that seems lost (the page still showing this long after
 # it) is pressed again.
 PAGE_KEY_RETRY = 5.0
@@ -161,7 +165,7 @@ def run_installer_interactive(test, installer, folder, label="setup-pages"):
                 # Return to a page still showing could reach the next one
                 # (Completed) and close it unseen. No key while it copies,
                 # for the same reason. Again only if the key seems lost.
-                elif title.endswith(": Installing"):
+                elif title.endswith(INSTALLING_CAPTIONS):
                     continue
                 if title in pressed and now - pressed[title] < PAGE_KEY_RETRY:
                     continue

@@ -233,7 +233,7 @@ class IncludeBehaviour(winetest.WineTestCase):
         kept = os.path.join(work, "for check")
         folder = "C:\\Program Files\\Demo Signed"
         setup = e2e.build_installer(self.wine, [("Signed.exe", b"main")], "Signed", defines=[
-            """UNINSTALLER_SIGN 'sh "${UNINSTALLER_SIGN_SH}" --cert %s --key %s %%1 %%2'""" % (
+            """UNINSTALLER_SIGN '"${UNINSTALLER_SIGN_SH}" --cert %s --key %s %%1 %%2'""" % (
                 cert, key), 'UNINSTALLER_KEEP_FOR_CHECK "%s"' % kept])
         self.assertEqual(e2e.run_installer(self.wine, setup, folder), 0)
         installed = self.wine.host_path(folder + "\\Uninstall.exe")

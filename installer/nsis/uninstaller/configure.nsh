@@ -173,7 +173,7 @@
 !delfile "${_UninstallerNamesFile}"
 
 ; Signing: UNINSTALLER_SIGN is a command that signs the exe %1 into %2, e.g.
-;   sh "${UNINSTALLER_SIGN_SH}" --pkcs12 me.p12 --password-file pw %1 %2
+;   "${UNINSTALLER_SIGN_SH}" --pkcs12 me.p12 --password-file pw %1 %2
 ; (the paths are put in quotes). It runs on the configured exe, whose
 ; resources the configuration changed. UNINSTALLER_SIGN_SH is the release's
 ; sign.sh beside nsis/ (the sources' scripts/sign.sh), so that no command
