@@ -54,11 +54,13 @@ Function UninstallerCheckEntry
   Push $0
   UninstallerRules::EntryOwner "${_UninstallerEntryRoot}" "$UninstallerKey" "$INSTDIR\${UNINSTALLER_EXE_NAME}"
   Pop $0
+  !ifdef UNINSTALLER_KEY_NAME
   ${If} $0 == "other"
   ${AndIf} $UninstallerRemovedExe != ""
     UninstallerRules::EntryOwner "${_UninstallerEntryRoot}" "$UninstallerKey" "$UninstallerRemovedExe"
     Pop $0
   ${EndIf}
+  !endif
   ${If} $0 == "other"
     Push "$(UninstallerTextEntryNotOurs)"
     Call UninstallerFail
