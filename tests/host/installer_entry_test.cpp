@@ -9,23 +9,12 @@
 #include <vector>
 
 #include "platform/sim/sim_windows.h"
+#include "tests/support/wide_text.h"
 
 namespace {
 
 constexpr char kEntry[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo";
 const std::u16string kExe = u"C:\\Apps\\Demo\\Uninstall.exe";
-
-std::vector<WCHAR> Wide(const std::u16string& text) {
-  std::vector<WCHAR> units(text.begin(), text.end());
-  units.push_back(0);
-  return units;
-}
-
-std::u16string Text(const WCHAR* units) {
-  std::u16string text;
-  for (; *units != 0; ++units) text.push_back(static_cast<char16_t>(*units));
-  return text;
-}
 
 // An entry's two values (nullptr: missing), their type, and what the
 // include learns of it for kExe.

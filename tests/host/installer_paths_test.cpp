@@ -9,22 +9,11 @@
 #include <vector>
 
 #include "platform/sim/sim_windows.h"
+#include "tests/support/wide_text.h"
 
 namespace {
 
 constexpr char kFolder[] = "C:\\Apps\\Demo";
-
-std::vector<WCHAR> Wide(const std::u16string& text) {
-  std::vector<WCHAR> units(text.begin(), text.end());
-  units.push_back(0);
-  return units;
-}
-
-std::u16string Text(const WCHAR* units) {
-  std::u16string text;
-  for (; *units != 0; ++units) text.push_back(static_cast<char16_t>(*units));
-  return text;
-}
 
 // A path or folder in UTF-16, the verdict on it and the bytes it gives.
 struct WideCase {
