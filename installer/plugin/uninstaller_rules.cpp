@@ -341,11 +341,12 @@ NSIS_PLUGIN_FUNCTION(EntryUninstaller) {
 NSIS_PLUGIN_FUNCTION(ReparseFolder) {
   PluginCall call;
   StartCall(&call, stackTop, stringSize, extra, 1);
-  WCHAR found[2 * MAX_PATH];
+  // A path that did not fit is refused whole.
   if (!call.whole) {
     PushText(&call.stack, g_arguments[0]);
-  } else {
-    FindReparseFolder(call.os, g_arguments[0], found, 2 * MAX_PATH);
-    PushText(&call.stack, found);
+    return;
   }
+  WCHAR found[2 * MAX_PATH];
+  FindReparseFolder(call.os, g_arguments[0], found, 2 * MAX_PATH);
+  PushText(&call.stack, found);
 }
