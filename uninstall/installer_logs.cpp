@@ -38,6 +38,22 @@ DWORD SizeKiB(const WindowsOps& os, const char* path) {
          ((entry.nFileSizeLow & 1023) != 0 ? 1 : 0);
 }
 
+// Whether the line ends in ".lnk" or ".url" (ASCII case ignored): what the
+// include puts directly in a shortcut folder. No byte of ".lnk" or ".url"
+// can be the second byte of a double-byte character (those start at 0x40
+// and the dot is 0x2E), so the four bytes are these characters.
+bool NamesShortcut(const char* line) {
+  int length = TextLength(line);
+  if (length < 4 || line[length - 4] != '.') return false;
+  char extension[4];
+  for (int i = 0; i < 3; ++i) {
+    char c = line[length - 3 + i];
+    extension[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  extension[3] = '\0';
+  return SameText(extension, "lnk") || SameText(extension, "url");
+}
+
 }  // namespace
 
 bool LogProgramName(const WindowsOps& os, const char* logPath, WCHAR* name, int size) {
@@ -59,7 +75,9 @@ PathVerdict JudgeEarlierLine(const WindowsOps& os, const EarlierPlaces& places, 
   int ends[kFoldersMax];
   if (FoldersBelow(os, line, places.installFolder, ends) >= 0) return kPathLogged;
   for (int i = 0; i < places.shortcutFolderCount; ++i) {
-    if (FoldersBelow(os, line, places.shortcutFolders[i], ends) == 0) return kPathLogged;
+    if (FoldersBelow(os, line, places.shortcutFolders[i], ends) == 0) {
+      return NamesShortcut(line) ? kPathLogged : kPathNotShortcut;
+    }
   }
   return kPathNotBelow;
 }

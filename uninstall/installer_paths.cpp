@@ -117,6 +117,37 @@ PathVerdict JudgeInstallFolder(const WindowsOps& os, const WCHAR* folder, int* b
   return IsFullPath(os, ansi) ? kPathLogged : kPathNotFull;
 }
 
+bool FindReparseFolder(const WindowsOps& os, const WCHAR* folder, WCHAR* found, int size) {
+  char ansi[kAnsiPathSize];
+  found[0] = 0;
+  if (ExactAnsiForm(os, folder, ansi, sizeof ansi) < 0) {
+    int i = 0;
+    for (; i < size - 1 && folder[i] != 0; ++i) found[i] = folder[i];
+    found[i] = 0;
+    return true;
+  }
+  // The root's backslashes: one in C:\, four in \\server\share\.
+  int rootSeparators = ansi[0] == '\\' && ansi[1] == '\\' ? 4 : 1;
+  int separators = 0;
+  for (int end = 0, start = 0;; start = ++end) {
+    // By characters: in a double-byte code page a second byte may be 0x5C.
+    end = static_cast<int>(FindCharacter(os, ansi + end, '\\') - ansi);
+    char kept = ansi[end];
+    // Each folder below the root ends at a backslash or at the path's end.
+    if (++separators > rootSeparators && end > start) {
+      ansi[end] = '\0';
+      DWORD attributes = os.GetFileAttributesA(ansi);
+      if (attributes != INVALID_FILE_ATTRIBUTES &&
+          (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        os.MultiByteToWideChar(CP_ACP, 0, ansi, -1, found, size);
+        return true;
+      }
+      ansi[end] = kept;
+    }
+    if (kept == '\0') return false;
+  }
+}
+
 bool ProgramNameOf(const WindowsOps& os, const WCHAR* path, WCHAR* name, int size) {
   char ansi[kAnsiPathSize];
   if (size <= 0) return false;

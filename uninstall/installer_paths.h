@@ -19,6 +19,7 @@ enum PathVerdict {
   kPathInDriveRoot,    // an install folder that is a drive's root
   kPathNotWhole,       // an earlier log's line that shares its text line with more
   kPathNotAsWritten,   // an earlier log's line whose bytes read back as another text
+  kPathNotShortcut,    // an earlier log's line directly in a shortcut folder, no .lnk or .url
 };
 
 // Where a path to log lies.
@@ -60,6 +61,14 @@ PathVerdict JudgeWidePath(const WindowsOps& os, const WCHAR* installFolder, cons
 // it a path that may be logged. *bytes as for JudgeWidePath, of the
 // uninstaller's path.
 PathVerdict JudgeInstallFolder(const WindowsOps& os, const WCHAR* folder, int* bytes);
+
+// Whether the install folder (UTF-16, as $INSTDIR) or an existing folder
+// above it, below its root (C:\ or \\server\share), is a reparse point (a
+// junction or a symbolic link): whoever made it could later point it
+// elsewhere, at a folder with a planted log. The first one, outermost
+// first, goes into found[size] (UTF-16). A folder without an exact ANSI
+// form counts as one, into found whole.
+bool FindReparseFolder(const WindowsOps& os, const WCHAR* folder, WCHAR* found, int size);
 
 // The program name that the main file's path (UTF-16) gives the
 // uninstaller: DeriveProgramName on its exact ANSI form, back in UTF-16,

@@ -9,6 +9,7 @@
 #include "uninstall/characters.h"
 #include "uninstall/registry_keys.h"
 #include "uninstall/text.h"
+#include "uninstall/uninstall_entry.h"
 
 namespace {
 
@@ -68,51 +69,13 @@ LONG OpenKey(const WindowsOps& os, HKEY root, const char* path, HKEY* key, DWORD
                             nullptr, key, disposition);
 }
 
-// A value that names a path: room for a quoted path of MAX_PATH units and
-// what may follow it, and a zero added after the data.
-constexpr DWORD kValueUnits = 2 * MAX_PATH;
-
-// Whether the REG_SZ value name of key names own[length]: the whole value,
-// or the text between its first pair of quotation marks when it begins with
-// one, or the value less one trailing backslash (asFolder), compared as the
-// system compares names. An unexpanded REG_EXPAND_SZ names nothing here.
-bool ValueNames(const WindowsOps& os, HKEY key, const char* name, const WCHAR* own, int length,
-                bool asFolder) {
-  WCHAR wideName[sizeof kUninstallStringValue];  // the longer name
-  WidenAscii(wideName, name);
-  WCHAR text[kValueUnits + 1];
-  DWORD type = 0;
-  DWORD size = kValueUnits * sizeof(WCHAR);
-  if (os.RegQueryValueExW(key, wideName, nullptr, &type, reinterpret_cast<LPBYTE>(text), &size) !=
-          ERROR_SUCCESS ||
-      type != REG_SZ) {
-    return false;
-  }
-  text[size / sizeof(WCHAR)] = 0;
-  // A path holds no quotation mark: it ends at the one that closes it, or
-  // at the end of an unquoted value.
-  bool quoted = text[0] == '"';
-  const WCHAR* path = text + quoted;
-  int count = 0;
-  while (path[count] != 0 && path[count] != '"') ++count;
-  if (path[count] != (quoted ? '"' : 0)) return false;
-  if (asFolder && count > 0 && path[count - 1] == '\\') --count;
-  return os.CompareStringOrdinal(path, count, own, length, TRUE) == CSTR_EQUAL;
-}
-
-// Whether the open uninstall entry is this program's: its UninstallString
-// names our executable, or its InstallLocation our install folder, by our
-// true path (GetModuleFileNameW), which is what the ANSI one was checked
-// against in stage 2.
+// Whether the open uninstall entry is this program's: it names our
+// executable by our true path (GetModuleFileNameW), which is what the ANSI
+// one was checked against in stage 2.
 bool IsOurEntry(const WindowsOps& os, HKEY key) {
   WCHAR own[MAX_PATH];
   int length = static_cast<int>(os.GetModuleFileNameW(nullptr, own, MAX_PATH));
-  if (length <= 0 || length >= MAX_PATH) return false;
-  if (ValueNames(os, key, kUninstallStringValue, own, length, false)) return true;
-  // A backslash is one UTF-16 unit, never part of another character.
-  int folder = length;
-  while (folder > 0 && own[folder - 1] != '\\') --folder;
-  return folder > 0 && ValueNames(os, key, kInstallLocationValue, own, folder - 1, true);
+  return length > 0 && length < MAX_PATH && EntryNamesUninstaller(os, key, own, length);
 }
 
 // Deletes the named values one by one, then the key by its full path while it

@@ -27,6 +27,7 @@
 ;   previous.nsh    ${UninstallerRemovePrevious}: the earlier version's uninstall
 ;   keys.nsh        the uninstall entry, the settings key, the names they use
 ;   protection.nsh  the install folder's access list and owners
+;   texts.nsh       the include's messages, in the installer's language
 ; The rules the uninstaller reads the log by (the program name, full paths,
 ; the line limit, exact ANSI forms, the plain paths below the install
 ; folder, reading a log, telling our Uninstall.exe) are the uninstaller's own
@@ -97,6 +98,7 @@
   !insertmacro ${DO} UNINSTALLER_SIGN
   !insertmacro ${DO} UNINSTALLER_KEEP_FOLDER_ACCESS
   !insertmacro ${DO} UNINSTALLER_PER_USER
+  !insertmacro ${DO} UNINSTALLER_KEEP_FOR_CHECK
 !macroend
 !macro _UninstallerSeen NAME
   !ifdef ${NAME}
@@ -189,11 +191,15 @@
 !macroend
 !define UninstallerRollback "!insertmacro UninstallerRollback"
 
+; The root of the uninstall entry, as the plugin names it.
+!define _UninstallerEntryRoot "${UNINSTALLER_ENTRY_ROOT}"
+
 !include "${__FILEDIR__}/uninstaller/log.nsh"
 !include "${__FILEDIR__}/uninstaller/rollback.nsh"
 !include "${__FILEDIR__}/uninstaller/earlier.nsh"
 !include "${__FILEDIR__}/uninstaller/previous.nsh"
 !include "${__FILEDIR__}/uninstaller/keys.nsh"
 !include "${__FILEDIR__}/uninstaller/protection.nsh"
+!include "${__FILEDIR__}/uninstaller/texts.nsh"
 
 !endif ; UNINSTALLER_NSH

@@ -8,9 +8,10 @@
 // A verdict is pushed as a word (below it, its detail: the bytes of a path
 // too long, the ANSI code page of a path without an exact form):
 //   logged codepage long wildcard notfull notbelow uninstaller root
-//   notwhole notaswritten
+//   notwhole notaswritten notshortcut
 #include "installer/plugin/nsis_stack.h"
 #include "platform/win32_ops.h"
+#include "uninstall/installer_entry.h"
 #include "uninstall/installer_logs.h"
 #include "uninstall/installer_ours.h"
 #include "uninstall/installer_paths.h"
@@ -30,9 +31,9 @@ WCHAR g_lineRoom[kLineRoomUnits];
 // In the order of PathVerdict.
 const char* const kVerdictWords[] = {
     "logged",   "codepage",    "long", "wildcard", "notfull",
-    "notbelow", "uninstaller", "root", "notwhole", "notaswritten",
+    "notbelow", "uninstaller", "root", "notwhole", "notaswritten", "notshortcut",
 };
-static_assert(sizeof kVerdictWords / sizeof kVerdictWords[0] == kPathNotAsWritten + 1,
+static_assert(sizeof kVerdictWords / sizeof kVerdictWords[0] == kPathNotShortcut + 1,
               "a word for every verdict");
 
 // One call of a plugin function: the operations, its stack, its arguments.
@@ -122,6 +123,13 @@ void ReportLeftOut(void* context, PathVerdict why, const char* line) {
   ListText(&reports->call->stack, Word(kVerdictWords[why]).units);
   ListAnsi(reports->call, line);
   ++reports->count;
+}
+
+// The registry root that the include names: HKCU, else HKLM.
+HKEY Root(const WCHAR* name) {
+  return name[0] == 'H' && name[1] == 'K' && name[2] == 'C' && name[3] == 'U' && name[4] == 0
+             ? HKEY_CURRENT_USER
+             : HKEY_LOCAL_MACHINE;
 }
 
 bool ListWrittenPath(void* context, const char* path) {
@@ -294,4 +302,51 @@ NSIS_PLUGIN_FUNCTION(WrittenPaths) {
     }
   }
   PushNumber(&call.stack, reports.count);
+}
+
+// EntryOwner ROOT KEYNAME EXE: none, this (the entry names EXE or its
+// folder) or other (JudgeEntry), ROOT HKLM or HKCU.
+NSIS_PLUGIN_FUNCTION(EntryOwner) {
+  PluginCall call;
+  StartCall(&call, stackTop, stringSize, extra, 3);
+  EntryFinding finding = call.whole ? JudgeEntry(call.os, Root(g_arguments[0]), g_arguments[1],
+                                                 g_arguments[2])
+                                    : kEntryNamesOther;
+  PushAscii(&call.stack, finding == kEntryMissing     ? "none"
+                         : finding == kEntryNamesThis ? "this"
+                                                      : "other");
+}
+
+// EntryUninstaller ROOT KEYNAME: the uninstaller the entry names (""
+// for none), and on top none, named, unreadable or elsewhere
+// (FindEntryUninstaller).
+NSIS_PLUGIN_FUNCTION(EntryUninstaller) {
+  PluginCall call;
+  StartCall(&call, stackTop, stringSize, extra, 2);
+  WCHAR exe[MAX_PATH];
+  NamedUninstaller found =
+      call.whole ? FindEntryUninstaller(call.os, Root(g_arguments[0]), g_arguments[1], exe,
+                                        MAX_PATH)
+                 : kUninstallerUnreadable;
+  if (!call.whole) exe[0] = 0;
+  PushText(&call.stack, exe);
+  PushAscii(&call.stack, found == kUninstallerNone        ? "none"
+                         : found == kUninstallerNamed     ? "named"
+                         : found == kUninstallerElsewhere ? "elsewhere"
+                                                          : "unreadable");
+}
+
+// ReparseFolder FOLDER: the outermost of FOLDER and its existing folders
+// below the root that is a reparse point, "" for none (FindReparseFolder).
+NSIS_PLUGIN_FUNCTION(ReparseFolder) {
+  PluginCall call;
+  StartCall(&call, stackTop, stringSize, extra, 1);
+  // A path that did not fit is refused whole.
+  if (!call.whole) {
+    PushText(&call.stack, g_arguments[0]);
+    return;
+  }
+  WCHAR found[2 * MAX_PATH];
+  FindReparseFolder(call.os, g_arguments[0], found, 2 * MAX_PATH);
+  PushText(&call.stack, found);
 }

@@ -130,6 +130,9 @@ TEST_F(Carry, TheEarlierLinesGoOnAsTheUninstallerWillReadThem) {
       In(std::string(300, 'z')) + "\r\n" +                  // over 259 bytes
       "C:\\Other\\x.txt\r\n" +                              // outside
       link + "\r\n" + std::string(kDesktop) + "\\Sub\\Other.lnk\r\n" +
+      std::string(kDesktop) + "\\Site.URL\r\n" +            // a shortcut, in capitals
+      std::string(kDesktop) + "\\notes.txt\r\n" +           // no shortcut
+      std::string(kDesktop) + "\\Demo.lnk.exe\r\n" +
       In("data.\\x.txt") + "\r\n" +                          // no plain path
       In("Uninstall.exe") + "\r\n" + In("a*.txt") + "\r\n" +
       In("after") + "\r\n" +                                 // carried once only
@@ -137,13 +140,15 @@ TEST_F(Carry, TheEarlierLinesGoOnAsTheUninstallerWillReadThem) {
   ASSERT_EQ(CarryInto(earlier, written), kCarryDone);
   EXPECT_EQ(machine.Content(kNewLog),
             written + In("a\x81" "b.txt") + "\r\n" + In("nul") + "\r\n" + In("after") + "\r\n" +
-                link + "\r\n" + In("last") + "\r\n");
+                link + "\r\n" + kDesktop + "\\Site.URL\r\n" + In("last") + "\r\n");
   const std::vector<std::pair<PathVerdict, std::string>> expected = {
       {kPathNotWhole, "relative.txt"},
       {kPathNotWhole, In("tab.txt")},
       {kPathTooLong, In(std::string(300, 'z')).substr(0, 259)},
       {kPathNotBelow, "C:\\Other\\x.txt"},
       {kPathNotBelow, std::string(kDesktop) + "\\Sub\\Other.lnk"},
+      {kPathNotShortcut, std::string(kDesktop) + "\\notes.txt"},
+      {kPathNotShortcut, std::string(kDesktop) + "\\Demo.lnk.exe"},
       {kPathNotBelow, In("data.\\x.txt")},
       {kPathIsUninstaller, In("Uninstall.exe")},
       {kPathHoldsWildcard, In("a*.txt")},

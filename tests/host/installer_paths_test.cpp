@@ -9,22 +9,11 @@
 #include <vector>
 
 #include "platform/sim/sim_windows.h"
+#include "tests/support/wide_text.h"
 
 namespace {
 
 constexpr char kFolder[] = "C:\\Apps\\Demo";
-
-std::vector<WCHAR> Wide(const std::u16string& text) {
-  std::vector<WCHAR> units(text.begin(), text.end());
-  units.push_back(0);
-  return units;
-}
-
-std::u16string Text(const WCHAR* units) {
-  std::u16string text;
-  for (; *units != 0; ++units) text.push_back(static_cast<char16_t>(*units));
-  return text;
-}
 
 // A path or folder in UTF-16, the verdict on it and the bytes it gives.
 struct WideCase {
@@ -163,6 +152,53 @@ TEST(InstallerPaths, TheMainFileNamesTheProgramAsTheUninstallerReadsIt) {
         << c.what;
     EXPECT_EQ(Text(name), c.name) << c.what;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A folder tree with a junction (or none), the install folder, and the
+// folder the include must refuse for it ("" for none).
+struct ReparseCase {
+  const char* what;
+  const char* junction;
+  std::u16string folder;
+  std::u16string found;
+};
+
+TEST(InstallerPaths, AJunctionOnTheWayToTheInstallFolderIsFoundOutermostFirst) {
+  const ReparseCase cases[] = {
+      {"none", nullptr, u"C:\\Apps\\Demo", u""},
+      {"none, the folder still to be made", nullptr, u"C:\\Apps\\New\\Demo", u""},
+      {"the install folder", "C:\\Apps\\Demo", u"C:\\Apps\\Demo", u"C:\\Apps\\Demo"},
+      {"with a trailing backslash", "C:\\Apps\\Demo", u"C:\\Apps\\Demo\\", u"C:\\Apps\\Demo"},
+      {"a folder above it", "C:\\Apps", u"C:\\Apps\\Demo\\Sub", u"C:\\Apps"},
+      {"above a folder still to be made", "C:\\Apps", u"C:\\Apps\\New\\Demo", u"C:\\Apps"},
+      {"a neighbour whose name begins the same", "C:\\Apps\\Dem", u"C:\\Apps\\Demo", u""},
+      {"no exact ANSI form", nullptr, u"C:\\Apps\\\u0141ukasz", u"C:\\Apps\\\u0141ukasz"},
+  };
+  for (const ReparseCase& c : cases) {
+    sim::Machine machine;
+    machine.AddFolder("C:\\Apps\\Demo");
+    machine.AddFolder("C:\\Apps\\Dem");
+    if (c.junction != nullptr) machine.AddJunction(c.junction);
+    WCHAR found[MAX_PATH];
+    bool any = FindReparseFolder(sim::Machine::Ops(), Wide(c.folder).data(), found, MAX_PATH);
+    EXPECT_EQ(any, !c.found.empty()) << c.what;
+    EXPECT_EQ(Text(found), c.found) << c.what;
+  }
+}
+
+TEST(InstallerPaths, AJunctionBehindADoubleByteCharacterIsFoundByCharacters) {
+  sim::Machine machine;
+  machine.SetCodePages(932, 932);
+  // U+8868 is 0x95 0x5C in code page 932: its second byte is no separator.
+  machine.AddJunction("C:\\\x95\x5C");
+  WCHAR found[MAX_PATH];
+  EXPECT_TRUE(FindReparseFolder(sim::Machine::Ops(), Wide(u"C:\\\u8868\\Demo").data(), found,
+                                MAX_PATH));
+  EXPECT_EQ(Text(found), u"C:\\\u8868");
 }
 
 }  // namespace

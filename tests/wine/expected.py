@@ -37,3 +37,25 @@ ENGLISH_CONFIRM_TITLE = "Confirm Uninstall"
 ENGLISH_RIGHTS_TITLE = "Error"
 ENGLISH_RIGHTS_TEXT = ("This program was installed from an administrator account. To uninstall "
                        "it, sign in with an account that has the same rights.")
+
+# The NSIS include's message for an install folder outside Program Files
+# that holds other files, then the end every stopped install's message has,
+# in the installer's language ({folder} and {program_files} filled in).
+INCLUDE_FOLDER_NOT_EMPTY = {
+    "French": (
+        "{folder} contient d\u00e9j\u00e0 d'autres fichiers et se trouve hors de {program_files}, "
+        "o\u00f9 tout utilisateur peut modifier les fichiers d'un dossier : un utilisateur "
+        "pourrait plus tard y r\u00e9\u00e9crire le journal d'installation, et le "
+        "d\u00e9sinstalleur, lanc\u00e9 par un administrateur, supprimerait ce que cet "
+        "utilisateur y a nomm\u00e9.\r\n\r\nChoisissez un dossier vide, ou un dossier qui "
+        "n'existe pas encore.\r\n\r\nL'installation s'est arr\u00eat\u00e9e avant "
+        "d'installer quoi que ce soit."),
+    "German": (
+        "{folder} enth\u00e4lt bereits andere Dateien und liegt au\u00dferhalb von "
+        "{program_files}, wo jeder Benutzer die Dateien eines Ordners \u00e4ndern darf: Ein "
+        "Benutzer k\u00f6nnte dort sp\u00e4ter das Installationsprotokoll umschreiben, und die "
+        "Deinstallation durch einen Administrator w\u00fcrde l\u00f6schen, was dieser Benutzer "
+        "hineingeschrieben hat.\r\n\r\nW\u00e4hlen Sie einen leeren Ordner oder einen, den es "
+        "noch nicht gibt.\r\n\r\nDie Installation wurde abgebrochen, bevor etwas installiert "
+        "wurde."),
+}

@@ -51,16 +51,19 @@ def makensis(script, outfile, session, defines=()):
 
 
 def write_script(folder, files, name, defines=(), settings=(), before=(), after=(),
-                 begin_first=True):
+                 begin_first=True, languages=()):
     """An installer script for files, a list of (source path here, folder
     below $INSTDIR or ""), the main file first. defines: !define lines'
-    "NAME VALUE" before the include; settings: more lines after it; before,
+    "NAME VALUE" before the include; languages: NSIS's language files
+    ("French") loaded before it; settings: more lines after it; before,
     after: lines of the section before ${UninstallerBegin} and before
     ${UninstallerEnd}; begin_first: ${UninstallerBegin} before the first
     SetOutPath, as the README has it. UTF-8 with its mark, which makensis
     reads as such."""
     # The boxes in French, whose titles the tests know.
     lines = ["Unicode true"] + ["!define " + d for d in defines] + [
+             'LoadLanguageFile "${NSISDIR}\\Contrib\\Language files\\%s.nlf"' % language
+             for language in languages] + [
              '!define /ifndef UNINSTALLER_LANGUAGES "fr"',
              '!include "%s"' % INCLUDE] + list(settings) + [
              'Name "%s"' % name,
@@ -121,6 +124,10 @@ def run_installer(session, installer, folder, label="setup"):
     return result.exit_code
 
 
+# The title's end of the page that shows the copying, in NSIS's English,
+# French and German.
+INSTALLING_CAPTIONS = (": Installing", ": Installation des fichiers", ": Wird installiert")
+
 # A page's Return that seems lost (the page still showing this long after
 # it) is pressed again.
 PAGE_KEY_RETRY = 5.0
@@ -158,7 +165,7 @@ def run_installer_interactive(test, installer, folder, label="setup-pages"):
                 # Return to a page still showing could reach the next one
                 # (Completed) and close it unseen. No key while it copies,
                 # for the same reason. Again only if the key seems lost.
-                elif title.endswith(": Installing"):
+                elif title.endswith(INSTALLING_CAPTIONS):
                     continue
                 if title in pressed and now - pressed[title] < PAGE_KEY_RETRY:
                     continue

@@ -9,7 +9,8 @@ exit codes; installs that stop (a refused install folder, a refused path
 half way, a wildcard, a folder named otherwise than Windows makes it) and
 leave nothing; scripts that do not compile (a
 wildcard, a define after the include); the access list of a folder outside
-Program Files; a log and .reg file made by install-log make; the tool's
+Program Files, and such a folder that holds other files, which stops the
+install; a settings key given with its HKCU\\ prefix; a log and .reg file made by install-log make; the tool's
 Windows build, which must agree with the Linux one."""
 
 import datetime
@@ -22,6 +23,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import winetest  # noqa: E402
 import installer_e2e as e2e  # noqa: E402
 import installlog  # noqa: E402
+import expected  # noqa: E402
 from expected import PRODUCT, VENDOR  # noqa: E402
 
 EXAMPLE_FOLDER = "C:\\Program Files\\D\u00e9mo Quevarin"
@@ -226,17 +228,27 @@ class IncludeBehaviour(winetest.WineTestCase):
                         "-addext", "extendedKeyUsage=codeSigning",
                         "-keyout", key, "-out", cert], check=True, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=120)
-        sign = os.path.join(winetest.SOURCE_DIR, "scripts", "sign.sh")
+        # sign.sh by the path the include gives, and the signed exe kept
+        # for install-log check beside the installer.
+        kept = os.path.join(work, "for check")
         folder = "C:\\Program Files\\Demo Signed"
         setup = e2e.build_installer(self.wine, [("Signed.exe", b"main")], "Signed", defines=[
-            'UNINSTALLER_SIGN "%s --cert %s --key %s %%1 %%2"' % (sign, cert, key)])
+            """UNINSTALLER_SIGN '"${UNINSTALLER_SIGN_SH}" --cert %s --key %s %%1 %%2'""" % (
+                cert, key), 'UNINSTALLER_KEEP_FOR_CHECK "%s"' % kept])
         self.assertEqual(e2e.run_installer(self.wine, setup, folder), 0)
         installed = self.wine.host_path(folder + "\\Uninstall.exe")
+        with open(installed, "rb") as f, open(os.path.join(kept, "Uninstall.exe"), "rb") as k:
+            self.assertEqual(f.read(), k.read())
         verified = subprocess.run(["osslsigncode", "verify", "-in", installed, "-CAfile", cert],
                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
         self.assertEqual(verified.returncode, 0, verified.stdout.decode(errors="replace"))
         self.assertIn(b"Throwaway installer signer", verified.stdout)
         demo = e2e.installed(self.wine, folder, ["Signed.exe"])
+        checked = subprocess.run([installlog.tool(), "check", self.wine.host_path(demo.log_path),
+                                  "--install-folder", folder, "--uninstaller",
+                                  os.path.join(kept, "Uninstall.exe"), "--strict"],
+                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+        self.assertEqual(checked.returncode, 0, checked.stdout.decode(errors="replace"))
         e2e.assert_quiet_uninstall(self, "Signed", demo)
 
     def test_the_include_refuses_the_root_of_a_drive(self):
@@ -259,8 +271,9 @@ class IncludeBehaviour(winetest.WineTestCase):
             ("C:\\Apps\\Demo", None, [], True),
             ("C:\\Apps\\Empty", [], [], True),
             ("C:\\Apps\\Upgraded", "an earlier install", [], True),
-            ("C:\\Apps\\Shared", ["someone else's.txt"], [], False),
             ("C:\\Apps\\Open", None, ["UNINSTALLER_KEEP_FOLDER_ACCESS"], False),
+            ("C:\\Apps\\Shared", ["someone else's.txt"], ["UNINSTALLER_KEEP_FOLDER_ACCESS"],
+             False),
             ("C:\\Program Files\\Demo Protected", None, [], False),
         ]
         functions = ["advapi32.ConvertStringSecurityDescriptorToSecurityDescriptorW",
@@ -306,6 +319,49 @@ class IncludeBehaviour(winetest.WineTestCase):
                     self, "Protected", demo,
                     exit_code=e2e.EXIT_LEFTOVERS if isinstance(present, list) and present
                     else e2e.EXIT_REMOVED)
+
+    def test_a_folder_outside_program_files_that_holds_other_files_stops_the_install(self):
+        setup = e2e.build_installer(self.wine, [("Holder.exe", b"main")], "Holder")
+        cases = [
+            # folder, what it holds
+            ("C:\\Apps\\Holder", ["someone else's.txt"]),
+            ("C:\\Apps\\Holder sub", ["data\\level.dat"]),
+        ]
+        for folder, present in cases:
+            with self.subTest(folder):
+                for name in present:
+                    self.wine.write_file(folder + "\\" + name, b"x")
+                before = e2e.snapshot(self.wine)
+                message = e2e.stop_message(self, setup, folder)
+                self.assertIn(folder + " already holds other files, and lies outside ", message)
+                e2e.assert_as_before(self, before, e2e.snapshot(self.wine))
+
+    def test_the_include_s_message_is_in_the_installer_s_language(self):
+        for language, text in expected.INCLUDE_FOLDER_NOT_EMPTY.items():
+            with self.subTest(language):
+                setup = e2e.build_installer(self.wine, [("Holder.exe", b"main")], "Holder",
+                                            languages=[language])
+                folder = "C:\\Apps\\Holder " + language
+                self.wine.write_file(folder + "\\someone else's.txt", b"x")
+                self.assertEqual(e2e.stop_message(self, setup, folder, "setup-" + language),
+                                 text.format(folder=folder,
+                                             program_files="C:\\Program Files (x86)"))
+
+    def test_a_settings_key_given_with_its_hkcu_prefix_is_the_one_the_uninstall_removes(self):
+        for number, given in enumerate(("HKCU\\Software\\Acme", "HKEY_CURRENT_USER\\Software\\Acme")):
+            with self.subTest(given):
+                name = "Prefixed%d" % number
+                folder = "C:\\Program Files\\" + name
+                setup = e2e.build_installer(self.wine, [(name + ".exe", b"main")], name,
+                                            defines=['UNINSTALLER_SETTINGS_KEY "%s"' % given])
+                before = e2e.snapshot(self.wine)
+                self.assertEqual(e2e.run_installer(self.wine, setup, folder), 0)
+                keys = {item[1] for item in e2e.reg_tree(self.wine, "HKCU", "Software", "64")}
+                self.assertIn("HKCU\\Software\\Acme\\" + name, keys)
+                self.assertEqual([k for k in keys if k.startswith("HKCU\\Software\\HK")], [])
+                demo = e2e.installed(self.wine, folder, [name + ".exe"])
+                e2e.assert_quiet_uninstall(self, name, demo, before,
+                                           kept_keys=("HKCU\\Software\\Acme",))
 
     def test_log_and_keys_made_by_install_log_make_uninstall_cleanly(self):
         folder = "C:\\Program Files\\Demo Made"

@@ -18,6 +18,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import winetest  # noqa: E402
 import installer_e2e as e2e  # noqa: E402
 import programs  # noqa: E402
+from test_configured import configure_on_linux  # noqa: E402
+from test_configured_copies_fr import configuration, with_two_copies  # noqa: E402
 
 # Another program's and the system's files, which a planted log names: the
 # System32 line reaches SysWOW64 for a 32-bit uninstaller, so both hold one.
@@ -32,6 +34,7 @@ PLANTED_LINES = ("C:\\windows\\system32\\victim-sys.dll", "C:\\windows\\victim.i
 OTHER_FOLDER = "C:\\OtherVendor"
 OTHER_UNINSTALLER = OTHER_FOLDER + "\\Uninstall.exe"
 ALL_USERS_DESKTOP = "C:\\users\\Public\\Desktop"
+START_MENU = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs"
 
 
 def other_vendor_uninstaller(session):
@@ -59,13 +62,18 @@ def other_vendor_uninstaller(session):
         return f.read()
 
 
-def register_entry(session, key, uninstall_string, location=None):
+def register_entry(session, key, uninstall_string, location=None, expandable=False):
     """The uninstall entry key (32-bit view), made anew: DisplayName,
-    UninstallString and, when given, InstallLocation."""
+    UninstallString (REG_EXPAND_SZ when expandable, none when None) and,
+    when given, InstallLocation."""
     session.reg("delete", "HKLM\\%s\\%s" % (e2e.UNINSTALL_KEY, key), "/f", "/reg:32", check=False)
     quote = lambda text: text.replace("\\", "\\\\").replace('"', '\\"')
-    lines = ["[%s\\%s]" % (programs.UNINSTALL_32, key), '"DisplayName"="%s"' % key,
-             '"UninstallString"="%s"' % quote(uninstall_string)]
+    lines = ["[%s\\%s]" % (programs.UNINSTALL_32, key), '"DisplayName"="%s"' % key]
+    if expandable:
+        data = (uninstall_string + "\0").encode("utf-16-le")
+        lines.append('"UninstallString"=hex(2):' + ",".join("%02x" % b for b in data))
+    elif uninstall_string is not None:
+        lines.append('"UninstallString"="%s"' % quote(uninstall_string))
     if location is not None:
         lines.append('"InstallLocation"="%s"' % quote(location))
     programs.import_reg(session, lines)
@@ -136,11 +144,18 @@ class PlantedLogs(ForeignTestCase):
                 self.wine.write_file(folder + "\\INSTALL.LOG", planted(folder))
                 prepare(folder)
                 self.assertStopped(setup, folder, folder, reason, "Choose another folder.")
-        with self.subTest("another vendor's Uninstall.exe alone"):
-            folder = "C:\\Target uninstaller"
-            self.wine.write_file(folder + "\\Uninstall.exe", self.other_exe)
-            self.assertStopped(setup, folder, folder + " holds an Uninstall.exe that is not "
-                               "this uninstaller")
+        # Ours, but with a second copy of its configuration: the exe would
+        # refuse to run, so it is not ours either.
+        base = configure_on_linux(self.wine, ["--language", "en"], "Uninstall-base.exe")
+        copy = configuration(configure_on_linux(self.wine, ["--exit-codes"], "Uninstall-copy.exe"))
+        two_copies = with_two_copies(base, copy, copy)
+        for what, exe in (("another vendor's Uninstall.exe alone", self.other_exe),
+                          ("ours with two copies of its configuration", two_copies)):
+            with self.subTest(what):
+                folder = "C:\\Target uninstaller %d" % len(exe)
+                self.wine.write_file(folder + "\\Uninstall.exe", exe)
+                self.assertStopped(setup, folder, folder + " holds an Uninstall.exe that is not "
+                                   "this uninstaller")
 
     def test_an_earlier_install_s_log_carries_only_what_that_install_put_in_place(self):
         folder = "C:\\Apps\\Carried"
@@ -152,8 +167,10 @@ class PlantedLogs(ForeignTestCase):
                                   "Demo", defines=version("1.0"), after=shortcut)
         new = e2e.build_installer(self.wine, [("Demo.exe", b"1.1"), ("readme.txt", b"r")],
                                   "Demo", defines=version("1.1"), after=shortcut)
-        # A sibling whose name begins with the install folder's.
+        # A sibling whose name begins with the install folder's, and a file
+        # directly in the Start-menu folder that is no shortcut of ours.
         self.wine.write_file("C:\\Apps\\Carried2\\f.txt", b"another program's")
+        self.wine.write_file(START_MENU + "\\notes.txt", b"another program's")
         before = e2e.snapshot(self.wine)
         self.assertEqual(e2e.run_installer(self.wine, old, folder, "setup-1.0"), 0)
         link = ALL_USERS_DESKTOP + "\\Carried.lnk"
@@ -165,7 +182,7 @@ class PlantedLogs(ForeignTestCase):
         left_out = list(PLANTED_LINES) + [
             "C:\\Apps\\Carried2\\f.txt", folder + "\\..\\Carried2\\f.txt",
             folder + "\\data.\\x.txt", ALL_USERS_DESKTOP + "\\OtherApp\\other.lnk",
-            "relative.txt", folder + "\\Uninstall.exe"]
+            "relative.txt", folder + "\\Uninstall.exe", START_MENU + "\\notes.txt"]
         log = self.wine.read_file(folder + "\\INSTALL.LOG")
         self.wine.write_file(folder + "\\INSTALL.LOG", log + e2e.log_of(
             self.wine, left_out[:2] + kept[:1] + left_out[2:] + kept[1:]))
@@ -175,6 +192,44 @@ class PlantedLogs(ForeignTestCase):
         self.assertEqual(demo.log, e2e.log_of(self.wine, list(demo.files) + [
             link, folder + "\\data\\old.dat"] + kept))
         e2e.assert_quiet_uninstall(self, "Carried", demo, before)
+
+
+class EntryOfTheKeyName(ForeignTestCase):
+    def test_an_entry_of_the_key_name_that_names_no_install_of_ours_here_stays(self):
+        files = [("Demo.exe", b"2.0")]
+        fresh = e2e.build_installer(self.wine, files, "Demo",
+                                    defines=['UNINSTALLER_KEY_NAME "Shared"'])
+        previous = e2e.build_installer(self.wine, files, "Demo",
+                                       defines=['UNINSTALLER_KEY_NAME "Shared"'],
+                                       before=["${UninstallerRemovePrevious}"])
+        expanded = "%SystemDrive%\\OtherVendor\\Uninstall.exe"
+        taken = "belongs to another program, or to this program installed in another folder"
+        unreadable = "names no uninstaller that this installer can read"
+        cases = [
+            # what the entry Shared is, the installer, what the message says
+            ("another vendor's", lambda: self.install_other_program("Shared"), fresh, taken),
+            ("another vendor's, REG_EXPAND_SZ",
+             lambda: register_entry(self.wine, "Shared", expanded, expandable=True), fresh, taken),
+            ("another vendor's, REG_EXPAND_SZ, the earlier version removed first",
+             lambda: register_entry(self.wine, "Shared", expanded, expandable=True), previous,
+             unreadable),
+            ("no UninstallString", lambda: register_entry(self.wine, "Shared", None), fresh, taken),
+            ("no UninstallString, the earlier version removed first",
+             lambda: register_entry(self.wine, "Shared", None), previous, unreadable),
+            ("this program, installed in another folder",
+             lambda: self.assertEqual(e2e.run_installer(self.wine, fresh, "C:\\Apps\\First"), 0),
+             fresh, taken),
+        ]
+        for number, (what, prepare, setup, reason) in enumerate(cases):
+            with self.subTest(what):
+                self.wine.reg("delete", "HKLM\\%s\\Shared" % e2e.UNINSTALL_KEY, "/f", "/reg:32",
+                              check=False)
+                prepare()
+                self.assertStopped(setup, "C:\\Program Files\\Shared %d" % number, reason,
+                                   "HKLM\\%s\\Shared" % e2e.UNINSTALL_KEY)
+        # The first install is still whole and uninstalls as its entry says.
+        demo = e2e.installed(self.wine, "C:\\Apps\\First", ["Demo.exe"])
+        e2e.assert_quiet_uninstall(self, "Shared", demo)
 
 
 class RemovePrevious(ForeignTestCase):
@@ -263,6 +318,8 @@ class RemovePrevious(ForeignTestCase):
 
     def test_an_earlier_uninstall_that_leaves_the_user_s_files_lets_the_install_go_on(self):
         previous, folder = "C:\\Apps\\Prev Kept", "C:\\Apps\\Prev Then"
+        # Another test's earlier install may have left its entry Prev.
+        self.wine.reg("delete", "HKLM\\%s\\Prev" % e2e.UNINSTALL_KEY, "/f", "/reg:32", check=False)
         old = e2e.build_installer(self.wine, [("Demo.exe", b"1.0"), ("data\\a.dat", b"a")],
                                   "Demo", defines=['UNINSTALLER_KEY_NAME "Prev"'])
         self.assertEqual(e2e.run_installer(self.wine, old, previous, "setup-1.0"), 0)

@@ -78,5 +78,13 @@ std::string NsisNamesFile(const std::vector<ConfiguredName>& names) {
            NsisQuoted(Utf8(name.text)) + "\"\n";
   }
   out += "!macroend\n";
+  // The settings key's parent as configure stored it (an HKCU\ prefix
+  // taken off): the key the include creates is the one the exe removes.
+  for (const ConfiguredName& name : names) {
+    if (name.tag == kRecordSettingsKey) {
+      out += "!define UNINSTALLER_STORED_SETTINGS_PARENT \"" + NsisQuoted(Utf8(name.text)) +
+             "\"\n";
+    }
+  }
   return out;
 }

@@ -178,9 +178,17 @@
 !delfile "${_UninstallerNamesFile}"
 
 ; Signing: UNINSTALLER_SIGN is a command that signs the exe %1 into %2, e.g.
-;   sign.sh --pkcs12 me.p12 --password-file pw %1 %2
+;   "${UNINSTALLER_SIGN_SH}" --pkcs12 me.p12 --password-file pw %1 %2
 ; (the paths are put in quotes). It runs on the configured exe, whose
-; resources the configuration changed.
+; resources the configuration changed. UNINSTALLER_SIGN_SH is the release's
+; sign.sh beside nsis/ (the sources' scripts/sign.sh), so that no command
+; is looked for on PATH; a define in UNINSTALLER_SIGN is read when it is
+; used, here.
+!if /FileExists "${_UninstallerUp}/sign.sh"
+  !define UNINSTALLER_SIGN_SH "${_UninstallerUp}/sign.sh"
+!else
+  !define UNINSTALLER_SIGN_SH "${_UninstallerHere}/../../scripts/sign.sh"
+!endif
 !ifdef UNINSTALLER_SIGN
   !tempfile UNINSTALLER_SIGNED
   !delfile "${UNINSTALLER_SIGNED}"
@@ -192,6 +200,23 @@
     !error "UNINSTALLER_SIGN wrote no signed exe (%2)"
   !endif
   !define /redef UNINSTALLER_SHIPPED "${UNINSTALLER_SIGNED}"
+!endif
+
+; UNINSTALLER_KEEP_FOR_CHECK FOLDER: the exe the installer carries (the
+; configured one, signed when it is) is kept as FOLDER/Uninstall.exe, for
+; install-log check --uninstaller and make --uninstaller before shipping.
+!ifdef UNINSTALLER_KEEP_FOR_CHECK
+  !insertmacro _UninstallerArgument _UninstallerShippedArgument "${UNINSTALLER_SHIPPED}"
+  !ifdef NSIS_WIN32_MAKENSIS
+    !insertmacro _UninstallerArgument _UninstallerKeptFolder "${UNINSTALLER_KEEP_FOR_CHECK}"
+    !insertmacro _UninstallerArgument _UninstallerKept "${UNINSTALLER_KEEP_FOR_CHECK}\${UNINSTALLER_EXE_NAME}"
+    !insertmacro _UninstallerRun `(if not exist ${_UninstallerKeptFolder} mkdir ${_UninstallerKeptFolder}) && copy /b /y ${_UninstallerShippedArgument} ${_UninstallerKept} >nul`
+  !else
+    !insertmacro _UninstallerArgument _UninstallerKeptFolder "${UNINSTALLER_KEEP_FOR_CHECK}"
+    !insertmacro _UninstallerArgument _UninstallerKept "${UNINSTALLER_KEEP_FOR_CHECK}/${UNINSTALLER_EXE_NAME}"
+    !insertmacro _UninstallerRun `mkdir -p ${_UninstallerKeptFolder} && cp ${_UninstallerShippedArgument} ${_UninstallerKept}`
+  !endif
+  !echo "uninstaller.nsh: ${UNINSTALLER_EXE_NAME} kept for install-log check in ${UNINSTALLER_KEEP_FOR_CHECK}"
 !endif
 
 ; The exe goes into the installer here, once: UninstallerPlaceExe writes it

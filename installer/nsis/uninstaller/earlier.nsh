@@ -15,7 +15,7 @@ Function UninstallerCheckEarlier
     UninstallerRules::OurUninstaller "$INSTDIR\${UNINSTALLER_EXE_NAME}"
     Pop $0
     ${If} $0 = ${UNINSTALLER_NOT_OURS}
-      Push "$INSTDIR holds an ${UNINSTALLER_EXE_NAME} that is not this uninstaller: another program's, perhaps. Installing $UninstallerName here would replace it.$\r$\n$\r$\nChoose another folder."
+      Push "$(UninstallerTextNotOurExe)"
       Call UninstallerFail
     ${EndIf}
   ${EndIf}
@@ -25,19 +25,19 @@ Function UninstallerCheckEarlier
     UninstallerRules::SameName "$1" "$UninstallerName"
     Pop $0
     ${If} $1 == ""
-      StrCpy $1 "its first line names no program"
+      StrCpy $1 "$(UninstallerTextLogNamesNoProgram)"
     ${ElseIf} $0 = 0
-      StrCpy $1 "it is the log of $1"
+      StrCpy $1 "$(UninstallerTextLogOfOther)"
     ${ElseIfNot} ${FileExists} "$INSTDIR\${UNINSTALLER_EXE_NAME}"
-      StrCpy $1 "no ${UNINSTALLER_EXE_NAME} lies beside it"
+      StrCpy $1 "$(UninstallerTextLogNoExe)"
     ${Else}
-      Call UninstallerEntryNamesFolder
+      UninstallerRules::EntryOwner "${_UninstallerEntryRoot}" "$UninstallerKey" "$INSTDIR\${UNINSTALLER_EXE_NAME}"
       Pop $0
       StrCpy $1 ""
-      ${IfThen} $0 = 0 ${|} StrCpy $1 "the uninstall entry $UninstallerKey does not name this folder" ${|}
+      ${IfThen} $0 != "this" ${|} StrCpy $1 "$(UninstallerTextLogEntryElsewhere)" ${|}
     ${EndIf}
     ${If} $1 != ""
-      Push "$INSTDIR holds an install log (${UNINSTALLER_LOG_NAME}) that is not an earlier install of $UninstallerName: $1. Installing here would make the uninstall of $UninstallerName delete the files that log names.$\r$\n$\r$\nChoose another folder."
+      Push "$(UninstallerTextNotEarlierLog)"
       Call UninstallerFail
     ${EndIf}
   ${EndIf}
@@ -61,6 +61,8 @@ Function UninstallerLeftOut
     StrCpy $0 "it holds a character that no file name has"
   ${ElseIf} $0 == "uninstaller"
     StrCpy $0 "the uninstaller and its log are not logged"
+  ${ElseIf} $0 == "notshortcut"
+    StrCpy $0 "it lies directly in a shortcut folder and is no shortcut (.lnk or .url)"
   ${Else}
     StrCpy $0 "it lies outside $INSTDIR and the shortcut folders"
   ${EndIf}
@@ -71,8 +73,8 @@ FunctionEnd
 
 ; The earlier log's lines that this install did not write go into the new
 ; log, so that the uninstall removes the files of every version, but only
-; those that name what that install put in place, below $INSTDIR or
-; directly in a shortcut folder ($SMPROGRAMS, $DESKTOP: all users' and the
+; those that name what that install put in place, below $INSTDIR or a
+; shortcut (.lnk, .url) directly in a shortcut folder ($SMPROGRAMS, $DESKTOP: all users' and the
 ; current user's), each judged as the uninstaller will read it (the plugin:
 ; uninstall/installer_logs.h). The install's details say which lines were
 ; left out and why.
@@ -106,7 +108,7 @@ Function UninstallerCarryPrevious
     Call UninstallerLeftOut
   ${Next}
   ${If} $0 != "done"
-    Push "The lines of the earlier install's log (${UNINSTALLER_LOG_NAME}) could not be carried into the new one ($0)."
+    Push "$(UninstallerTextCarryFailed)"
     Call UninstallerFail
   ${EndIf}
   Pop $4

@@ -17,7 +17,15 @@ Function UninstallerCheckName
   Pop $2       ; the verdict
   Pop $3       ; its detail: the code page
   ${If} $2 != "logged"
-    Push "The ANSI code page of this system (code page $3) cannot write the $1 $\"$0$\" exactly, so the uninstaller could not remove it, and every uninstall would stop with an error.$\r$\n$\r$\nThis installer is made for systems whose code page has the letters of that name."
+    ; What it names, in the installer's language.
+    ${If} $1 == "key name"
+      StrCpy $1 "$(UninstallerTextWhatKeyName)"
+    ${ElseIf} $1 == "settings key"
+      StrCpy $1 "$(UninstallerTextWhatSettingsKey)"
+    ${Else}
+      StrCpy $1 "$(UninstallerTextWhatValueName)"
+    ${EndIf}
+    Push "$(UninstallerTextNameCodePage)"
     Call UninstallerFail
   ${EndIf}
   Pop $3
@@ -37,67 +45,28 @@ Function UninstallerCheckNames
   !insertmacro _UninstallerConvertedNames _UninstallerCheckConvertedName
 FunctionEnd
 
-; The exe that the uninstall command line on the stack starts: what its
-; leading quotes hold, else what comes up to its first ".exe"; "" for none.
-Function UninstallerEntryExe
-  Exch $0
-  Push $1
-  Push $2
-  Push $3
-  StrCpy $1 $0 1
-  ${If} $1 == "$\""
-    StrCpy $1 $0 "" 1
-    StrCpy $2 0
-    ${Do}
-      StrCpy $3 $1 1 $2
-      ${IfThen} $3 == "$\"" ${|} ${Break} ${|}
-      ${IfThen} $3 == "" ${|} ${Break} ${|}
-      IntOp $2 $2 + 1
-    ${Loop}
-    StrCpy $0 $1 $2
-  ${Else}
-    StrCpy $1 ""
-    StrCpy $2 0
-    ${Do}
-      StrCpy $3 $0 4 $2
-      ${IfThen} $3 == "" ${|} ${Break} ${|}
-      ${If} $3 == ".exe"
-        IntOp $2 $2 + 4
-        StrCpy $1 $0 $2
-        ${Break}
-      ${EndIf}
-      IntOp $2 $2 + 1
-    ${Loop}
-    StrCpy $0 $1
-  ${EndIf}
-  Pop $3
-  Pop $2
-  Pop $1
-  Exch $0
-FunctionEnd
-
-; 1 when the uninstall entry $UninstallerKey names $INSTDIR: its
-; InstallLocation is $INSTDIR, or its UninstallString starts
-; $INSTDIR\Uninstall.exe, as Windows compares names. Else 0, no entry too.
-Function UninstallerEntryNamesFolder
+; Stops the install when the uninstall entry $UninstallerKey is there and
+; names neither $INSTDIR (its Uninstall.exe, or the folder) nor the earlier
+; uninstaller of ours that ${UninstallerRemovePrevious} ran: it is another
+; program's, or this program's in another folder, and writing it would take
+; it over. The plugin reads it by the uninstaller's own rule (REG_SZ only:
+; an unexpanded REG_EXPAND_SZ names no path).
+Function UninstallerCheckEntry
   Push $0
-  Push $1
-  SetRegView 32
-  ReadRegStr $0 ${UNINSTALLER_ENTRY_ROOT} "${UNINSTALLER_ENTRY_PARENT}\$UninstallerKey" "InstallLocation"
-  ReadRegStr $1 ${UNINSTALLER_ENTRY_ROOT} "${UNINSTALLER_ENTRY_PARENT}\$UninstallerKey" "UninstallString"
-  SetRegView lastused
-  UninstallerRules::SameName "$0" "$INSTDIR"
+  UninstallerRules::EntryOwner "${_UninstallerEntryRoot}" "$UninstallerKey" "$INSTDIR\${UNINSTALLER_EXE_NAME}"
   Pop $0
-  Push $1
-  Call UninstallerEntryExe
-  Pop $1
-  ${If} $0 = 0
-  ${AndIf} $1 != ""
-    UninstallerRules::SameName "$1" "$INSTDIR\${UNINSTALLER_EXE_NAME}"
+  !ifdef UNINSTALLER_KEY_NAME
+  ${If} $0 == "other"
+  ${AndIf} $UninstallerRemovedExe != ""
+    UninstallerRules::EntryOwner "${_UninstallerEntryRoot}" "$UninstallerKey" "$UninstallerRemovedExe"
     Pop $0
   ${EndIf}
-  Pop $1
-  Exch $0
+  !endif
+  ${If} $0 == "other"
+    Push "$(UninstallerTextEntryNotOurs)"
+    Call UninstallerFail
+  ${EndIf}
+  Pop $0
 FunctionEnd
 
 ; The settings key, when the program has one: created empty (HKCU, the
@@ -108,7 +77,9 @@ Function UninstallerWriteSettingsKey
   Push $0
   Push $1
   Push $2
-  StrCpy $0 "${UNINSTALLER_SETTINGS_KEY}\$UninstallerKey"
+  ; The path as configure stored it (an HKCU\ prefix taken off), which is
+  ; the key the uninstaller removes.
+  StrCpy $0 "${UNINSTALLER_STORED_SETTINGS_PARENT}\$UninstallerKey"
   System::Call "advapi32::RegCreateKeyExW(p 0x80000001, w r0, i 0, p 0, i 0, i 0x20206, p 0, *p .r1, p 0) i .r2"
   ${If} $2 = 0
     System::Call "advapi32::RegCloseKey(p r1)"

@@ -25,19 +25,19 @@ Function UninstallerRefusePath
   Pop $1       ; the verdict
   Pop $2       ; its detail
   ${If} $1 == "codepage"
-    StrCpy $0 "The ANSI code page of this system (code page $2) cannot write this name exactly, so the uninstaller could not use it: $0$\r$\n$\r$\nInstall into a folder, and give the files names, made of letters that code page has."
+    StrCpy $0 "$(UninstallerTextPathCodePage)"
   ${ElseIf} $1 == "long"
-    StrCpy $0 "This path is $2 bytes long in the ANSI code page, more than the ${UNINSTALLER_LINE_MAX} that the uninstaller reads: $0$\r$\n$\r$\nChoose a shorter install folder, or give the file a shorter name."
+    StrCpy $0 "$(UninstallerTextPathLong)"
   ${ElseIf} $1 == "wildcard"
-    StrCpy $0 "A logged path names one file, and no file name holds * ? < > | $\" or a control character: $0$\r$\n$\r$\nA wildcard would make a stopped install delete every file it matches, and the uninstall would leave it; log each file by its own name."
+    StrCpy $0 "$(UninstallerTextPathWildcard)"
   ${ElseIf} $1 == "notfull"
-    StrCpy $0 "Not a full path (C:\... or \\server\share\...), which the uninstaller would never delete (\\.\ and \\?\ name devices and raw paths): $0"
+    StrCpy $0 "$(UninstallerTextPathNotFull)"
   ${ElseIf} $1 == "notbelow"
-    StrCpy $0 "UninstallerFile installs into $$OUTDIR, which must lie inside the install folder and be named plainly there (no . or .., no name that ends in a dot or a space); for a file elsewhere, use UninstallerLogPath: $0"
+    StrCpy $0 "$(UninstallerTextPathNotBelow)"
   ${ElseIf} $1 == "uninstaller"
-    StrCpy $0 "The uninstaller and its log are not logged: $0"
+    StrCpy $0 "$(UninstallerTextPathUninstaller)"
   ${Else}
-    StrCpy $0 "The uninstaller cannot remove a program installed in the root of a drive: $0$\r$\n$\r$\nChoose a folder."
+    StrCpy $0 "$(UninstallerTextPathRoot)"
   ${EndIf}
   Push $0
   Call UninstallerFail
@@ -171,22 +171,26 @@ Function UninstallerLogPath
   Pop $0
 FunctionEnd
 
-; Before the first line is written: what $INSTDIR holds is checked, and this
+; Before the first line is written: what $INSTDIR holds is checked, the
+; uninstall entry of the key name, the folders on the way, and this
 ; program's earlier log kept, to carry its lines into the new log. Then the
 ; folder is made, protected and the log opened.
 Function UninstallerStartLog
   Call UninstallerCheckEarlier
+  Call UninstallerCheckEntry
+  Call UninstallerCheckNoLink
   ${If} ${FileExists} "$INSTDIR\${UNINSTALLER_LOG_NAME}"
     InitPluginsDir
     StrCpy $UninstallerPrevious "$PLUGINSDIR\previous.log"
     CopyFiles /SILENT "$INSTDIR\${UNINSTALLER_LOG_NAME}" "$UninstallerPrevious"
   ${EndIf}
+  Call UninstallerCheckFolderHolds
   CreateDirectory "$INSTDIR"
   Call UninstallerProtectFolder
   ClearErrors
   FileOpen $UninstallerLog "$INSTDIR\${UNINSTALLER_LOG_NAME}" w
   ${If} ${Errors}
-    Push "Cannot write $INSTDIR\${UNINSTALLER_LOG_NAME}"
+    Push "$(UninstallerTextCannotWriteLog)"
     Call UninstallerFail
   ${EndIf}
   StrCpy $UninstallerState "logging"
@@ -201,6 +205,8 @@ Function UninstallerEnd
   ${EndIf}
   FileClose $UninstallerLog
   StrCpy $UninstallerLog ""
+  ; A folder on the way may have become a link while the files were written.
+  Call UninstallerCheckNoLink
   Call UninstallerCarryPrevious
   StrCpy $UninstallerTarget "$INSTDIR\${UNINSTALLER_EXE_NAME}"
   ${IfNot} ${FileExists} $UninstallerTarget

@@ -14,6 +14,9 @@
 Var UninstallerJob         ; the job object the earlier uninstaller runs in
 Var UninstallerProcess     ; that uninstaller's process, 0 when it did not start
 Var UninstallerInJob       ; 1 when the job holds it (and what it starts)
+!ifdef UNINSTALLER_KEY_NAME
+  Var UninstallerRemovedExe  ; the earlier uninstaller of ours that ran to its end, or ""
+!endif
 
 ; Starts the command line on the stack suspended, puts the process into a
 ; new job object and lets it run; the job then holds every process it
@@ -88,7 +91,7 @@ Function UninstallerWaitForJob
         System::Call "kernel32::TerminateProcess(p $UninstallerProcess, i 1)"
       ${EndIf}
       System::Free $1
-      Push "The uninstaller of the earlier version did not end within ${UNINSTALLER_PREVIOUS_TIMEOUT} seconds: $0$\r$\n$\r$\nUninstall the earlier version from the list of installed programs, then install again."
+      Push "$(UninstallerTextPreviousTimeout)"
       Call UninstallerFail
     ${EndIf}
     Sleep 100
@@ -125,53 +128,49 @@ FunctionEnd
 Function UninstallerPreviousFailure
   Exch $0
   ${If} $0 == ""
-    StrCpy $0 "could not be started"
+    StrCpy $0 "$(UninstallerTextPreviousNotStarted)"
   ${ElseIf} $0 = ${UNINSTALLER_EXIT_REMOVED}
   ${OrIf} $0 = ${UNINSTALLER_EXIT_LEFTOVERS}
     StrCpy $0 ""
   ${ElseIf} $0 = ${UNINSTALLER_EXIT_ANSWERED_NO}
-    StrCpy $0 "ended with exit code $0: the uninstall was cancelled"
+    StrCpy $0 "$(UninstallerTextPreviousCancelled)"
   ${ElseIf} $0 = ${UNINSTALLER_EXIT_CANNOT_RUN}
-    StrCpy $0 "ended with exit code $0: its install log is damaged, or it could not run"
+    StrCpy $0 "$(UninstallerTextPreviousCannotRun)"
   ${ElseIf} $0 = ${UNINSTALLER_EXIT_RIGHTS_REFUSED}
-    StrCpy $0 "ended with exit code $0: it may not change the uninstall entry, which takes an administrator"
+    StrCpy $0 "$(UninstallerTextPreviousRights)"
   ${Else}
-    StrCpy $0 "ended with exit code $0, which no finished uninstall gives"
+    StrCpy $0 "$(UninstallerTextPreviousOtherCode)"
   ${EndIf}
   Exch $0
 FunctionEnd
 
-; Why the uninstaller on the stack, which an uninstall entry with the
-; InstallLocation below names ("" for none), is not this program's earlier
-; one; "" when it is: ours, in that folder, with its INSTALL.LOG beside it.
+; Why the uninstaller on the stack, which an uninstall entry names (below
+; it, the plugin's word: named, or elsewhere when it lies outside the
+; folder the entry's InstallLocation gives, $1 here), is not this program's
+; earlier one; "" when it is: ours, in that folder, with its INSTALL.LOG
+; beside it.
 Function UninstallerNotPrevious
   Exch $0      ; the exe
   Exch
-  Exch $1      ; InstallLocation
-  Push $2
+  Exch $2      ; the plugin's word
   Push $3
-  Push $0
-  Call UninstallerParent
-  Pop $2
   UninstallerRules::OurUninstaller "$0"
   Pop $3
   ${If} $3 = ${UNINSTALLER_NOT_OURS}
-    StrCpy $0 "it is not this uninstaller"
+    StrCpy $0 "$(UninstallerTextNotThisUninstaller)"
+  ${ElseIf} $2 == "elsewhere"
+    StrCpy $0 "$(UninstallerTextNotInEntryFolder)"
   ${Else}
+    Push $0
+    Call UninstallerParent
+    Pop $2
     StrCpy $0 ""
-    ${If} $1 != ""
-      UninstallerRules::SameName "$2" "$1"
-      Pop $3
-      ${IfThen} $3 = 0 ${|} StrCpy $0 "it does not lie in the folder the entry names, $1" ${|}
-    ${EndIf}
-    ${If} $0 == ""
-    ${AndIfNot} ${FileExists} "$2\${UNINSTALLER_LOG_NAME}"
-      StrCpy $0 "no install log (${UNINSTALLER_LOG_NAME}) lies beside it"
+    ${IfNot} ${FileExists} "$2\${UNINSTALLER_LOG_NAME}"
+      StrCpy $0 "$(UninstallerTextNoLogBeside)"
     ${EndIf}
   ${EndIf}
   Pop $3
   Pop $2
-  Pop $1
   Exch $0
 FunctionEnd
 
@@ -213,22 +212,25 @@ Function UninstallerRemovePrevious
   Call UninstallerLeaveOutDir
   StrCpy $3 "${UNINSTALLER_ENTRY_PARENT}\${UNINSTALLER_KEY_NAME}"
   SetRegView 32
-  ReadRegStr $0 ${UNINSTALLER_ENTRY_ROOT} $3 "UninstallString"
   ReadRegStr $1 ${UNINSTALLER_ENTRY_ROOT} $3 "InstallLocation"
   SetRegView lastused
-  Push $0
-  Call UninstallerEntryExe
-  Pop $2
-  ${If} $2 != ""
+  ; The uninstaller the entry names, read by the exe's own rule.
+  UninstallerRules::EntryUninstaller "${_UninstallerEntryRoot}" "${UNINSTALLER_KEY_NAME}"
+  Pop $0       ; none, named, elsewhere or unreadable
+  Pop $2       ; the exe
+  ${If} $0 == "unreadable"
+    Push "$(UninstallerTextPreviousUnreadable)"
+    Call UninstallerFail
+  ${ElseIf} $0 != "none"
   ${AndIfNot} ${FileExists} $2
     DetailPrint "The uninstall entry ${UNINSTALLER_ENTRY_ROOT}\$3 names $2, which is gone: there is no earlier uninstaller to run"
-  ${ElseIf} $2 != ""
-    Push $1
+  ${ElseIf} $0 != "none"
+    Push $0
     Push $2
     Call UninstallerNotPrevious
     Pop $0
     ${If} $0 != ""
-      Push "The uninstall entry ${UNINSTALLER_ENTRY_ROOT}\$3 names $2, which is not the uninstaller of an earlier version of this program: $0. It has been neither run nor replaced, and the entry stays as it is.$\r$\n$\r$\nUninstall the program that entry belongs to from the list of installed programs, then install again."
+      Push "$(UninstallerTextNotPrevious)"
       Call UninstallerFail
     ${EndIf}
     UninstallerRules::OurUninstaller "$2"
@@ -245,9 +247,10 @@ Function UninstallerRemovePrevious
     Call UninstallerPreviousFailure
     Pop $1
     ${If} $1 != ""
-      Push "The uninstaller of the earlier version, $2, $1. The earlier version stays installed, and its uninstall entry still names it.$\r$\n$\r$\nUninstall the earlier version from the list of installed programs, then install again."
+      Push "$(UninstallerTextPreviousFailed)"
       Call UninstallerFail
     ${EndIf}
+    StrCpy $UninstallerRemovedExe $2
     ${If} $4 = ${UNINSTALLER_OURS_UNCONFIGURED}
       ; An uninstaller from before the configuration removed this key.
       DeleteRegKey /ifnosubkeys HKCU "${UNINSTALLER_DEFAULT_SETTINGS_PARENT}\${UNINSTALLER_KEY_NAME}"

@@ -4,7 +4,7 @@
 ; Files (which is protected already) the install folder gets an access list
 ; of its own, when this install made it or finds it empty or holding this
 ; program: only administrators and SYSTEM may change it, users read and run.
-; A folder that holds anything else keeps its access list. Once the files
+; A folder there that holds anything else stops the install. Once the files
 ; are written, every path the new log names below the folder (the plugin
 ; lists them in order, uninstall/installer_logs.h), Uninstall.exe and the
 ; log get the Administrators group as owner.
@@ -34,24 +34,73 @@ Var UninstallerAcl         ; its access list
   !endif
 !endif
 
+; 1 when $INSTDIR lies in $PROGRAMFILES or $PROGRAMFILES64, else 0.
+Function UninstallerInProgramFiles
+  Push $0
+  Push $1
+  StrCpy $1 "$INSTDIR\"
+  StrLen $0 "$PROGRAMFILES\"
+  StrCpy $0 $1 $0
+  ${If} $0 == "$PROGRAMFILES\"
+    StrCpy $1 1
+  ${Else}
+    StrLen $0 "$PROGRAMFILES64\"
+    StrCpy $0 $1 $0
+    StrCpy $1 0
+    ${IfThen} $0 == "$PROGRAMFILES64\" ${|} StrCpy $1 1 ${|}
+  ${EndIf}
+  Pop $0
+  Exch $1
+FunctionEnd
+
+; Stops the install when $INSTDIR, outside Program Files, holds anything
+; but this program's earlier install: its access list would stay as it is
+; (any user may change a folder made under C:\), so a user could later
+; rewrite INSTALL.LOG, and an administrator's uninstall would delete what
+; that user named. UNINSTALLER_KEEP_FOLDER_ACCESS lets it be, and a per-user
+; install has no administrator's uninstall to fear.
+Function UninstallerCheckFolderHolds
+  !ifdef _UninstallerProtects
+  Push $0
+  ${If} $UninstallerMadeFolder == ""
+  ${AndIf} $UninstallerWasEmpty <> 1
+  ${AndIf} $UninstallerPrevious == ""
+    Call UninstallerInProgramFiles
+    Pop $0
+    ${If} $0 <> 1
+      Push "$(UninstallerTextFolderNotEmpty)"
+      Call UninstallerFail
+    ${EndIf}
+  ${EndIf}
+  Pop $0
+  !endif
+FunctionEnd
+
+; Stops the install when $INSTDIR or a folder above it (below the drive's
+; root) is a link or a junction (a reparse point): whoever made it could
+; later point it at another folder, with a log and an Uninstall.exe of
+; their own, and the uninstall would trust what it finds there.
+Function UninstallerCheckNoLink
+  Push $0
+  UninstallerRules::ReparseFolder "$INSTDIR"
+  Pop $0
+  ${If} $0 != ""
+    Push "$(UninstallerTextFolderLink)"
+    Call UninstallerFail
+  ${EndIf}
+  Pop $0
+FunctionEnd
+
+; Outside Program Files (which is protected already), $INSTDIR gets an
+; access list of its own when this install made it or finds it empty or
+; holding this program (UninstallerCheckFolderHolds stopped the install
+; for anything else).
 Function UninstallerProtectFolder
   !ifdef _UninstallerProtects
   Push $0
-  Push $1
-  ${Do}
-    ${If} $UninstallerMadeFolder == ""
-    ${AndIf} $UninstallerWasEmpty <> 1
-    ${AndIf} $UninstallerPrevious == ""
-      DetailPrint "The access list of $INSTDIR, which holds other files, stays as it is"
-      ${Break}
-    ${EndIf}
-    StrCpy $1 "$INSTDIR\"
-    StrLen $0 "$PROGRAMFILES\"
-    StrCpy $0 $1 $0
-    ${IfThen} $0 == "$PROGRAMFILES\" ${|} ${Break} ${|}
-    StrLen $0 "$PROGRAMFILES64\"
-    StrCpy $0 $1 $0
-    ${IfThen} $0 == "$PROGRAMFILES64\" ${|} ${Break} ${|}
+  Call UninstallerInProgramFiles
+  Pop $0
+  ${If} $0 <> 1
     Call UninstallerMayTakeOwnership
     ; Owner Administrators; protected: nothing inherited from the parent;
     ; inherited by every file and folder inside.
@@ -68,8 +117,7 @@ Function UninstallerProtectFolder
     ${Else}
       DetailPrint "Could not restrict the access list of $INSTDIR (error $0)"
     ${EndIf}
-  ${LoopUntil} 1 = 1
-  Pop $1
+  ${EndIf}
   Pop $0
   !endif
 FunctionEnd
@@ -170,14 +218,14 @@ Function UninstallerOwnWrittenPath
     ; FILE_ATTRIBUTE_REPARSE_POINT
     IntOp $1 $1 & 0x400
     ${If} $1 <> 0
-      StrCpy $0 "$0 is a link (a reparse point), which this install did not make: someone may have put it there to redirect the install.$\r$\n$\r$\nChoose another folder."
+      StrCpy $0 "$(UninstallerTextWrittenLink)"
     ${Else}
       Push $0
       Push ${_UninstallerInheritedDacl}
       Call UninstallerSecure
       Pop $1
       ${If} $1 <> 0
-        StrCpy $0 "Could not make the Administrators group the owner of $0 (error $1): whoever owns it could still change it.$\r$\n$\r$\nChoose another folder."
+        StrCpy $0 "$(UninstallerTextWrittenOwner)"
       ${Else}
         StrCpy $0 ""
       ${EndIf}

@@ -110,9 +110,9 @@ FunctionEnd
 Function UninstallerFail
   Exch $0
   ${If} $UninstallerState == "logging"
-    StrCpy $0 "$0$\r$\n$\r$\nThe install has stopped, and the files it had installed have been removed again."
+    StrCpy $0 "$0$\r$\n$\r$\n$(UninstallerTextStoppedAfter)"
   ${Else}
-    StrCpy $0 "$0$\r$\n$\r$\nThe install has stopped before installing anything."
+    StrCpy $0 "$0$\r$\n$\r$\n$(UninstallerTextStoppedBefore)"
   ${EndIf}
   Call UninstallerRollback
   StrCpy $UninstallerState ""

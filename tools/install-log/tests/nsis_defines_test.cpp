@@ -9,8 +9,11 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 
+#include "tools/install-log/languages.h"
 #include "uninstall/configuration.h"
 #include "uninstall/install_log.h"
 #include "uninstall/installer_ours.h"
@@ -71,7 +74,9 @@ TEST(NsisDefines, TheConfiguredNamesReachTheIncludeAsNsisReadsThem) {
             "  !insertmacro ${DO} \"key name\" \"De$$mo $\\\"1$\\\"\"\n"
             "  !insertmacro ${DO} \"settings key\" \"Software\\Quevarin\"\n"
             "  !insertmacro ${DO} \"settings value name\" \"Volum\xC3\xA9\"\n"
-            "!macroend\n");
+            "!macroend\n"
+            // The key the include creates: the one the exe removes.
+            "!define UNINSTALLER_STORED_SETTINGS_PARENT \"Software\\Quevarin\"\n");
   EXPECT_EQ(NsisQuoted("a\tb\x01" "c"), "a$\\tbc");
 }
 
@@ -142,6 +147,53 @@ TEST(NsisDefines, NoFileOfTheIncludeSpellsASharedConstant) {
     }
   }
   EXPECT_GT(files, 0) << "no include file found";
+}
+
+// The include's messages of one language file: name -> the registers,
+// variables and defines its text names ($0, $INSTDIR, ${UNINSTALLER_...}).
+std::map<std::string, std::set<std::string>> Messages(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::map<std::string, std::set<std::string>> messages;
+  const std::regex row(R"re(^LangString (\w+) \$\{_UninstallerLanguage\} "(.*)"\r?$)re");
+  const std::regex names(R"(\$\{\w+\}|\$\$OUTDIR|\$[0-9]|\$[A-Z]\w*)");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::smatch match;
+    if (!std::regex_match(line, match, row)) continue;
+    std::string text = match[2];
+    EXPECT_EQ(messages.count(match[1]), 0u) << file << " sets " << match[1] << " twice";
+    std::set<std::string>& named = messages[match[1]];
+    for (std::sregex_iterator it(text.begin(), text.end(), names), end; it != end; ++it) {
+      named.insert(it->str());
+    }
+  }
+  return messages;
+}
+
+TEST(NsisDefines, EachLanguageOfTheUninstallerHasEveryMessageOfTheIncludeWithItsNames) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(INSTALL_LOG_TEST_SOURCE_DIR) / "installer" / "nsis" / "uninstaller";
+  const auto english = Messages(folder / "texts-en.nsh");
+  ASSERT_FALSE(english.empty());
+  std::ifstream list(folder / "texts.nsh", std::ios::binary);
+  const std::string texts(std::istreambuf_iterator<char>(list), {});
+  for (std::size_t i = 0; i < kUninstallerLanguageCount; ++i) {
+    const std::string tag = kUninstallerLanguages[i].tag;
+    if (tag == "en") continue;
+    // texts.nsh loads the file for the language's NSIS name.
+    EXPECT_TRUE(std::regex_search(texts, std::regex("\\$\\{DO\\} [A-Z]+ " + tag + "\r?\n")))
+        << "texts.nsh names no NSIS language for " << tag;
+    const auto translated = Messages(folder / ("texts-" + tag + ".nsh"));
+    for (const auto& [name, named] : english) {
+      auto found = translated.find(name);
+      if (found == translated.end()) {
+        ADD_FAILURE() << "texts-" << tag << ".nsh has no " << name;
+      } else {
+        EXPECT_EQ(found->second, named) << "texts-" << tag << ".nsh, " << name;
+      }
+    }
+    EXPECT_EQ(translated.size(), english.size()) << "texts-" << tag << ".nsh";
+  }
 }
 
 }  // namespace
