@@ -12,8 +12,8 @@ set -eu
 
 dll=${1:?usage: check-plugin.sh DLL [OBJDUMP]}
 objdump=${2:-i686-w64-mingw32-objdump}
-exports="CarryEarlierLog EstimatedSize JudgeInstallFolder JudgeName JudgePath LogProgramName
-OurUninstaller ProgramName RollBack SameName WrittenPaths"
+exports="CarryEarlierLog EarlierOnly EstimatedSize JudgeInstallFolder JudgeName JudgePath
+LogProgramName LoggedFileLeft OurUninstaller ProgramName RollBack SameName WrittenPaths"
 
 dump=$("$objdump" -p "$dll")
 status=0
