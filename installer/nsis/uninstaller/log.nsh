@@ -16,6 +16,8 @@ Var UninstallerPrevious    ; the earlier install's log, saved in $PLUGINSDIR, or
 Var UninstallerMadeFolder  ; the outermost folder of $INSTDIR that this install made, or ""
 Var UninstallerWasEmpty    ; 1 when $INSTDIR was missing or empty at the start
 Var UninstallerProtected   ; 1 once $INSTDIR has the access list of its own
+Var UninstallerEarlierExe  ; ${UninstallerRemovePrevious}'s earlier Uninstall.exe, ours; "" for none
+Var UninstallerEarlierFlags ; what OurUninstaller said of it
 
 ; Stops the install (UninstallerFail) because the path on top of the stack
 ; may not be logged: below it the plugin's verdict, then its detail (the
@@ -188,7 +190,10 @@ Function UninstallerStartLog
 FunctionEnd
 
 ; The log closed with the earlier install's lines carried, Uninstall.exe in
-; place, what the install wrote made the Administrators group's, the keys.
+; place, what the install wrote made the Administrators group's, the keys;
+; then, for ${UninstallerRemovePrevious}, the earlier version's files that
+; this one did not install again go in place of being carried. From the
+; keys on, the new version is installed: nothing after them undoes it.
 Function UninstallerEnd
   ${If} $UninstallerState != "logging"
     Push "No file was logged: the uninstaller needs the main file first"
@@ -196,7 +201,9 @@ Function UninstallerEnd
   ${EndIf}
   FileClose $UninstallerLog
   StrCpy $UninstallerLog ""
-  Call UninstallerCarryPrevious
+  ${If} $UninstallerEarlierExe == ""
+    Call UninstallerCarryPrevious
+  ${EndIf}
   StrCpy $UninstallerTarget "$INSTDIR\${UNINSTALLER_EXE_NAME}"
   ${IfNot} ${FileExists} $UninstallerTarget
     StrCpy $UninstallerPlacedExe 1
@@ -205,6 +212,7 @@ Function UninstallerEnd
   Call UninstallerOwnWritten
   Call UninstallerWriteKeys
   StrCpy $UninstallerState "done"
+  Call UninstallerRemoveEarlier
   Return
   ; Never reached: the functions that only some installers call are
   ; referenced here, so that makensis warns of none of them unused.
