@@ -4,7 +4,8 @@ folder and into another one: the settings' values stay as they were; a file
 2.1 installed that 2.2 does not is gone, one both install is 2.2's; an
 upgrade stopped midway (by the include, or by the user's Abort on a file
 that cannot be written) leaves 2.1 whole, its entry and log as they were,
-and 2.1 then uninstalls as before."""
+and 2.1 then uninstalls as before; a file of 2.1 that stays after the
+upgrade is told in a message of its own."""
 
 import os
 import sys
@@ -145,6 +146,25 @@ class RemovePreviousUpgrades(winetest.WineTestCase):
                     self.assertEqual(self.wine.listing(later), [])
                     self.wine.remove_tree(later)
                 self.assert_earlier_whole(key, earlier, settings, log, entry, before)
+
+    def test_an_earlier_file_that_stays_is_told_in_a_message_of_its_own(self):
+        for where, key, earlier, later in places("Held"):
+            with self.subTest(where):
+                settings = self.install_earlier(key, earlier)
+                setup = self.later(key)
+                held = earlier + "\\old.dll"
+                with self.wine.held_open(held):
+                    exit_code, titles, boxes = e2e.run_installer_interactive(self, setup, later)
+                # 2.2 is installed; only the message says that 2.1 is not gone whole.
+                self.assertEqual((exit_code, len(boxes)), (0, 1), titles)
+                message = boxes[0].text.decode("utf-8")
+                self.assertIn("could not be removed whole", message)
+                self.assertIn(held, message)
+                self.assertTrue(self.wine.exists(held))
+                self.assertEqual(self.wine.read_file(later + "\\Demo.exe"), b"2.2")
+                self.assertEqual(e2e.text(e2e.entry_values(self.wine, key)["InstallLocation"]),
+                                 later)
+                self.assertEqual(self.settings(key), settings)
 
 
 if __name__ == "__main__":
