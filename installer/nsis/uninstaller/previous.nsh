@@ -288,9 +288,20 @@ Function UninstallerDeleteEarlierOnly
     RMDir "$2"
     StrCpy $3 ""
   ${Else}
+    ; Run over its whole log, the earlier uninstaller would delete what the
+    ; new version installed again: nothing runs unless the log is replaced.
+    ClearErrors
     CopyFiles /SILENT "$0" "$2\${UNINSTALLER_LOG_NAME}"
+    ${If} ${Errors}
+      StrCpy $3 "its install log ($2\${UNINSTALLER_LOG_NAME}) could not be rewritten"
+      Goto done
+    ${EndIf}
     StrCpy $UninstallerTarget $UninstallerEarlierExe
     Call UninstallerPlaceExe
+    ${If} ${Errors}
+      StrCpy $3 "its uninstaller ($UninstallerEarlierExe) could not be replaced by one that keeps the settings"
+      Goto done
+    ${EndIf}
     DetailPrint "Removing the earlier version: $\"$UninstallerEarlierExe$\" /S /UPGRADE"
     Push '"$UninstallerEarlierExe" /S /UPGRADE'
     Call UninstallerRunToTheEnd
@@ -301,6 +312,7 @@ Function UninstallerDeleteEarlierOnly
     Pop $3
     ${IfThen} $3 != "" ${|} StrCpy $3 "its uninstaller, $UninstallerEarlierExe, $3" ${|}
   ${EndIf}
+  done:
   Pop $4
   Exch $3
 FunctionEnd
