@@ -8,8 +8,9 @@ folder are carried; a planted log, or another vendor's Uninstall.exe, stops
 the install before it writes anything. ${UninstallerRemovePrevious} runs
 only our uninstaller, in the folder its entry names, beside its log, once
 the new version is in place; an earlier version it cannot remove stays
-whole, told in a message of its own. In every case the other program's files, uninstaller and entry stay as they
-were, and the stopped installer ends with exit code 2."""
+whole, told in a message of its own. In every case the other program's
+files, uninstaller and entry stay as they were, and the stopped installer
+ends with exit code 2."""
 
 import os
 import sys
@@ -247,13 +248,17 @@ class RemovePrevious(ForeignTestCase):
                                        e2e.UNINSTALL_KEY, exe), reason,
                                    "neither run nor replaced, and the entry stays as it is")
 
+    def install_earlier(self, previous):
+        """Version 1.0 of the entry Prev's program, in previous."""
+        old = e2e.build_installer(self.wine, [("Demo.exe", b"1.0"), ("readme.txt", b"1.0")],
+                                  "Demo", defines=['UNINSTALLER_KEY_NAME "Prev"'])
+        self.assertEqual(e2e.run_installer(self.wine, old, previous, "setup-1.0"), 0)
+
     def test_an_earlier_version_that_cannot_be_removed_stays_whole_and_is_told(self):
         # The earlier version goes only once the new one is in place, so it
         # can no longer stop the install: what keeps it is told instead.
         previous, folder = "C:\\Apps\\Prev Damaged", "C:\\Apps\\Prev Next"
-        old = e2e.build_installer(self.wine, [("Demo.exe", b"1.0"), ("readme.txt", b"1.0")],
-                                  "Demo", defines=['UNINSTALLER_KEY_NAME "Prev"'])
-        self.assertEqual(e2e.run_installer(self.wine, old, previous, "setup-1.0"), 0)
+        self.install_earlier(previous)
         before = e2e.files_snapshot(self.wine)
         earlier = {p: v for p, v in before.items() if p.startswith("Apps\\Prev Damaged")}
         # Its log held open by another program: it cannot be read.
@@ -273,9 +278,7 @@ class RemovePrevious(ForeignTestCase):
         # The earlier uninstaller refuses such a log whole; the lines of it
         # that the upgrade hands it are its own files alone.
         previous, folder = "C:\\Apps\\Prev Unnamed", "C:\\Apps\\Prev Named"
-        old = e2e.build_installer(self.wine, [("Demo.exe", b"1.0"), ("readme.txt", b"1.0")],
-                                  "Demo", defines=['UNINSTALLER_KEY_NAME "Prev"'])
-        self.assertEqual(e2e.run_installer(self.wine, old, previous, "setup-1.0"), 0)
+        self.install_earlier(previous)
         log = self.wine.read_file(previous + "\\INSTALL.LOG")
         self.wine.write_file(previous + "\\INSTALL.LOG", b"no program\r\n" + log)
         self.assertEqual(e2e.run_installer(self.wine, self.setup, folder), 0)

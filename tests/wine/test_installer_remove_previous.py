@@ -109,43 +109,40 @@ class RemovePreviousUpgrades(winetest.WineTestCase):
         e2e.assert_quiet_uninstall(self, key, demo, before,
                                    kept_keys=["HKCU\\" + SETTINGS_PARENT])
 
-    def test_an_upgrade_stopped_by_the_include_leaves_the_earlier_version_whole(self):
-        for where, key, earlier, later in places("Halted"):
-            with self.subTest(where):
-                before = e2e.snapshot(self.wine)
-                settings = self.install_earlier(key, earlier)
-                log = self.wine.read_file(earlier + "\\INSTALL.LOG")
-                entry = e2e.entry_values(self.wine, key)
-                # The last file's path is longer than the uninstaller reads.
-                too_long = "z" * (260 - len(later + "\\")) + ".txt"
-                setup = self.later(key, LATER + [(too_long, b"refused")])
-                self.assertEqual(e2e.run_installer(self.wine, setup, later, "setup-2.2"),
-                                 e2e.INSTALL_STOPPED)
-                if earlier != later:
-                    self.assertFalse(self.wine.exists(later))
-                self.assert_earlier_whole(key, earlier, settings, log, entry, before)
+    def stop_by_the_include(self, key, later):
+        """2.2, whose last file's path is longer than the uninstaller reads."""
+        too_long = "z" * (260 - len(later + "\\")) + ".txt"
+        setup = self.later(key, LATER + [(too_long, b"refused")])
+        self.assertEqual(e2e.run_installer(self.wine, setup, later, "setup-2.2"),
+                         e2e.INSTALL_STOPPED)
 
-    def test_an_upgrade_the_user_aborts_leaves_the_earlier_version_whole(self):
-        for where, key, earlier, later in places("Aborted"):
-            with self.subTest(where):
-                before = e2e.snapshot(self.wine)
-                settings = self.install_earlier(key, earlier)
-                log = self.wine.read_file(earlier + "\\INSTALL.LOG")
-                entry = e2e.entry_values(self.wine, key)
-                # A folder where 2.2 writes new.txt: the file cannot be
-                # written, and Return on NSIS's box presses Abort.
-                blocked = later + "\\new.txt"
-                os.makedirs(self.wine.host_path(blocked))
-                setup = self.later(key, settings=ROLLBACK_ON_FAILURE)
-                exit_code, titles, boxes = e2e.run_installer_interactive(self, setup, later)
-                self.assertNotEqual(exit_code, 0, titles)
-                self.assertEqual(len(boxes), 1, titles)
-                self.assertIn("new.txt", boxes[0].text.decode("utf-8"))
-                self.wine.remove_tree(blocked)
-                if earlier != later:
-                    self.assertEqual(self.wine.listing(later), [])
-                    self.wine.remove_tree(later)
-                self.assert_earlier_whole(key, earlier, settings, log, entry, before)
+    def stop_by_the_user(self, key, later):
+        """2.2 interactively, a folder where it writes new.txt: the file
+        cannot be written, and Return on NSIS's box presses Abort."""
+        blocked = later + "\\new.txt"
+        os.makedirs(self.wine.host_path(blocked))
+        setup = self.later(key, settings=ROLLBACK_ON_FAILURE)
+        exit_code, titles, boxes = e2e.run_installer_interactive(self, setup, later)
+        self.assertNotEqual(exit_code, 0, titles)
+        self.assertEqual(len(boxes), 1, titles)
+        self.assertIn("new.txt", boxes[0].text.decode("utf-8"))
+        # The test's own folders: nothing of 2.2 is left in them.
+        self.wine.remove_tree(blocked)
+        if self.wine.listing(later) == [] and "2.2" in later:
+            self.wine.remove_tree(later)
+
+    def test_an_upgrade_stopped_midway_leaves_the_earlier_version_whole(self):
+        for how, stop in [("Halted", self.stop_by_the_include), ("Aborted", self.stop_by_the_user)]:
+            for where, key, earlier, later in places(how):
+                with self.subTest(how=how, where=where):
+                    before = e2e.snapshot(self.wine)
+                    settings = self.install_earlier(key, earlier)
+                    log = self.wine.read_file(earlier + "\\INSTALL.LOG")
+                    entry = e2e.entry_values(self.wine, key)
+                    stop(key, later)
+                    if earlier != later:
+                        self.assertFalse(self.wine.exists(later))
+                    self.assert_earlier_whole(key, earlier, settings, log, entry, before)
 
     def test_an_earlier_file_that_stays_is_told_in_a_message_of_its_own(self):
         for where, key, earlier, later in places("Held"):
