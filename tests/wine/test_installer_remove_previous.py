@@ -162,6 +162,13 @@ class RemovePreviousUpgrades(winetest.WineTestCase):
                 self.assertEqual(e2e.text(e2e.entry_values(self.wine, key)["InstallLocation"]),
                                  later)
                 self.assertEqual(self.settings(key), settings)
+                # In 2.1's folder, which is 2.2's, the file's line is in the
+                # new log, and the uninstall removes it; elsewhere it stays.
+                log = self.wine.read_file(later + "\\INSTALL.LOG")
+                self.assertEqual(held.encode() + b"\r\n" in log, earlier == later)
+                demo = e2e.installed(self.wine, later, [f for f, _ in LATER])
+                e2e.assert_quiet_uninstall(self, key, demo)
+                self.assertEqual(self.wine.exists(held), earlier != later)
 
 
 if __name__ == "__main__":

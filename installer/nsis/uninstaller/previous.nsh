@@ -321,8 +321,10 @@ FunctionEnd
 ; files that the new one did not install again go, then its uninstaller
 ; and log when they lie in another folder. Every one of those files must be
 ; gone afterwards, or a message names the first that stays (an exit code of
-; 145 alone cannot tell a logged file that stays from the user's own). The
-; earlier entry has the same name as the new one, which replaced it.
+; 145 alone cannot tell a logged file that stays from the user's own); in
+; $INSTDIR their lines are carried into the new log then, for the
+; uninstall. The earlier entry has the same name as the new one, which
+; replaced it.
 Function UninstallerRemoveEarlier
   ${If} $UninstallerEarlierExe == ""
     Return
@@ -349,7 +351,17 @@ Function UninstallerRemoveEarlier
   ${If} $1 == ""
     UninstallerRules::LoggedFileLeft "$0"
     Pop $1
-    ${IfThen} $1 != "" ${|} StrCpy $1 "$1 stays, in use perhaps" ${|}
+    ${If} $1 != ""
+      StrCpy $1 "$1 stays, in use perhaps"
+      ${If} $2 == "$INSTDIR"
+        ; The lines go into the new log, so that the uninstall removes them.
+        Push $0
+        Call UninstallerCarryLog
+        Pop $2
+        ${IfThen} $2 == "done" ${|} StrCpy $1 "$1; the uninstall of $UninstallerName removes it" ${|}
+        StrCpy $2 "$INSTDIR"
+      ${EndIf}
+    ${EndIf}
   ${EndIf}
   ${If} $1 != ""
     Push $1
