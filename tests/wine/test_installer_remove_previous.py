@@ -96,12 +96,15 @@ class RemovePreviousUpgrades(winetest.WineTestCase):
                                            kept_keys=["HKCU\\" + SETTINGS_PARENT])
 
     def assert_earlier_whole(self, key, earlier, settings, log, entry, before):
-        """2.1 as it was: its files, log, entry and settings; then its
-        uninstall removes it."""
+        """2.1 as it was: its files and their bytes, log, entry and
+        settings; then its uninstall removes it."""
         self.assertEqual(self.wine.listing(earlier),
                          sorted(["Demo.exe", "INSTALL.LOG", "Uninstall.exe", "data",
                                  "data\\kept.dat", "data\\maps", "data\\maps\\old.map",
                                  "old.dll", "readme.txt"]))
+        # The files 2.2 had overwritten have 2.1's bytes back.
+        for name, content in EARLIER:
+            self.assertEqual(self.wine.read_file(earlier + "\\" + name), content, name)
         self.assertEqual(self.wine.read_file(earlier + "\\INSTALL.LOG"), log)
         self.assertEqual(e2e.entry_values(self.wine, key), entry)
         self.assertEqual(self.settings(key), settings)

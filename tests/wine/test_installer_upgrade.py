@@ -119,9 +119,10 @@ class Upgrades(winetest.WineTestCase):
         self.assertEqual(e2e.run_installer(self.wine, setup_new, folder, "setup-1.1"),
                          e2e.INSTALL_STOPPED)
         # The file it added goes; the one it overwrote stays, listed in the
-        # earlier log, which is back.
+        # earlier log, which is back, and has its earlier bytes back.
         self.assertEqual(self.wine.listing(folder),
                          ["Demo.exe", "INSTALL.LOG", "Uninstall.exe", "readme.txt"])
+        self.assertEqual(self.wine.read_file(folder + "\\Demo.exe"), b"1.0")
         self.assertEqual(self.wine.read_file(folder + "\\INSTALL.LOG"), log)
         self.assertEqual(e2e.entry_values(self.wine, "Halted"), entry)
 

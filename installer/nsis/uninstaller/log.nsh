@@ -16,6 +16,7 @@ Var UninstallerPrevious    ; the earlier install's log, saved in $PLUGINSDIR, or
 Var UninstallerMadeFolder  ; the outermost folder of $INSTDIR that this install made, or ""
 Var UninstallerWasEmpty    ; 1 when $INSTDIR was missing or empty at the start
 Var UninstallerProtected   ; 1 once $INSTDIR has the access list of its own
+Var UninstallerKeptCount   ; how many files an install over an earlier one saved before overwriting
 Var UninstallerEarlierExe  ; ${UninstallerRemovePrevious}'s earlier Uninstall.exe, ours; "" for none
 Var UninstallerEarlierFlags ; what OurUninstaller said of it
 
@@ -58,6 +59,7 @@ Function UninstallerBegin
   StrCpy $UninstallerState ""
   StrCpy $UninstallerMainFile ""
   StrCpy $UninstallerPrevious ""
+  StrCpy $UninstallerKeptCount 0
   StrCpy $UninstallerProtected 0
   StrCpy $UninstallerPlacedExe 0
   UninstallerRules::JudgeInstallFolder "$INSTDIR"
@@ -121,6 +123,23 @@ Function UninstallerLogChecked
   Pop $0
 FunctionEnd
 
+; Over an earlier install, the file on the stack, which File is about to
+; overwrite, is copied into $PLUGINSDIR first, so that a stopped upgrade
+; puts the earlier version's bytes back (UninstallerRestoreKept). Its path
+; has an exact ANSI form (JudgePath), so the ANSI list of them holds it.
+Function UninstallerKeepEarlierFile
+  Exch $0
+  ${If} $UninstallerPrevious != ""
+  ${AndIf} ${FileExists} "$0"
+  ${AndIfNot} ${FileExists} "$0\*"
+    IntOp $UninstallerKeptCount $UninstallerKeptCount + 1
+    CreateDirectory "$PLUGINSDIR\kept"
+    CopyFiles /SILENT "$0" "$PLUGINSDIR\kept\$UninstallerKeptCount"
+    WriteINIStr "$PLUGINSDIR\kept.ini" "kept" "$UninstallerKeptCount" "$0"
+  ${EndIf}
+  Pop $0
+FunctionEnd
+
 ; The source on the stack names the file that File puts into $OUTDIR: logs
 ; $OUTDIR\name, which must be a plain path below $INSTDIR.
 Function UninstallerLogSource
@@ -149,6 +168,8 @@ Function UninstallerLogSource
   Push "below"
   Push "$OUTDIR\$0"
   Call UninstallerLogChecked
+  Push "$OUTDIR\$0"
+  Call UninstallerKeepEarlierFile
   Pop $2
   Pop $1
   Pop $0
