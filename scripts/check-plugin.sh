@@ -12,8 +12,9 @@ set -eu
 
 dll=${1:?usage: check-plugin.sh DLL [OBJDUMP]}
 objdump=${2:-i686-w64-mingw32-objdump}
-exports="CarryEarlierLog EntryOwner EntryUninstaller EstimatedSize JudgeInstallFolder JudgeName
-JudgePath LogProgramName OurUninstaller ProgramName ReparseFolder RollBack SameName WrittenPaths"
+exports="CarryEarlierLog EarlierOnly EntryOwner EntryUninstaller EstimatedSize JudgeInstallFolder
+JudgeName JudgePath LogProgramName LoggedFileLeft OurUninstaller ProgramName ReparseFolder RollBack
+SameName WrittenPaths"
 
 dump=$("$objdump" -p "$dll")
 status=0

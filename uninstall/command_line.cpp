@@ -28,9 +28,34 @@ static const char* FindByte(const char* text, char value) {
   return nullptr;
 }
 
-RunMode ParseRunMode(const char* argumentText) {
+// The mark that decides the mode: the first "/", or the first "-" when the
+// text holds no "/"; null when it holds neither.
+static const char* FindModeMark(const char* argumentText) {
   const char* mark = FindByte(argumentText, '/');
-  if (mark == nullptr) mark = FindByte(argumentText, '-');
-  if (mark != nullptr && (mark[1] == 'S' || mark[1] == 's')) return Silent;
-  return Interactive;
+  return mark != nullptr ? mark : FindByte(argumentText, '-');
+}
+
+static bool IsSilentMark(const char* mark) {
+  return mark != nullptr && (mark[1] == 'S' || mark[1] == 's');
+}
+
+RunMode ParseRunMode(const char* argumentText) {
+  return IsSilentMark(FindModeMark(argumentText)) ? Silent : Interactive;
+}
+
+bool ParseUpgrade(const char* argumentText) {
+  const char* mark = FindModeMark(argumentText);
+  if (!IsSilentMark(mark)) return false;
+  static const char kLetters[] = "upgrade";
+  // A word begins after a blank or control byte, which no double-byte
+  // character holds, so its bytes are the characters they look like.
+  for (const char* p = mark + 2; *p != '\0'; ++p) {
+    if (*p != '/' || !IsBlankOrControl(p[-1])) continue;
+    int i = 0;
+    // ASCII case ignored: bit 0x20 set turns a capital letter into its small one.
+    while (kLetters[i] != '\0' && (p[i + 1] | 0x20) == kLetters[i]) ++i;
+    char after = p[i + 1];
+    if (kLetters[i] == '\0' && (after == '\0' || IsBlankOrControl(after))) return true;
+  }
+  return false;
 }

@@ -14,4 +14,10 @@ const char* SkipProgramName(const WindowsOps& os, const char* commandLine);
 // followed by S or s; Interactive otherwise.
 RunMode ParseRunMode(const char* argumentText);
 
+// Whether a silent run is an earlier version's removal for an upgrade, which
+// keeps the settings key: a word "/UPGRADE" (ASCII case ignored; blanks,
+// control bytes or the text's ends around it) after the mark that made the
+// run Silent. Only the installer passes it, as "/S /UPGRADE".
+bool ParseUpgrade(const char* argumentText);
+
 #endif  // UNINSTALL_COMMAND_LINE_H

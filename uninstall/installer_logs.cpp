@@ -121,6 +121,31 @@ bool RollBackLoggedFiles(const WindowsOps& os, HANDLE newLog, HANDLE earlier,
   return true;
 }
 
+int WriteEarlierOnlyLines(const WindowsOps& os, HANDLE earlier, HANDLE newLog, HANDLE out,
+                          LineSet* set) {
+  if (!AddLogToLineSet(os, newLog, set)) return -1;
+  char line[MAX_PATH];
+  LogLineResult result;
+  int written = 0;
+  while ((result = ReadLogLine(os, earlier, line, sizeof line)) != LogLineEnd) {
+    if (!IsLineToDelete(os, result, line) || LineSetHolds(os, *set, line)) continue;
+    if (!WriteBytes(os, out, line, TextLength(line)) || !WriteBytes(os, out, "\r\n", 2)) return -1;
+    ++written;
+  }
+  return written;
+}
+
+bool FindLoggedFileLeft(const WindowsOps& os, HANDLE log, char* path, int size) {
+  LogLineResult result;
+  while ((result = ReadLogLine(os, log, path, size)) != LogLineEnd) {
+    if (IsLineToDelete(os, result, path) &&
+        os.GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) {
+      return true;
+    }
+  }
+  return false;
+}
+
 DWORD EstimatedSizeKiB(const WindowsOps& os, HANDLE log, const char* logPath,
                        const char* uninstallerPath) {
   DWORD total = SizeKiB(os, uninstallerPath);

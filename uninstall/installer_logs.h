@@ -62,6 +62,18 @@ CarryOutcome CarryEarlierLines(const WindowsOps& os, HANDLE earlier, HANDLE newL
 bool RollBackLoggedFiles(const WindowsOps& os, HANDLE newLog, HANDLE earlier,
                          const char* installFolder, LineSet* set);
 
+// For an upgrade: writes to out the lines of the earlier log that the
+// uninstaller uses (IsLineToDelete) and that the new log does not name (in
+// any case), each as its bytes and CR LF, in their order: what of the
+// earlier version the new one does not install again. Returns how many;
+// -1 when the new log's lines do not fit the set's room or a write failed.
+int WriteEarlierOnlyLines(const WindowsOps& os, HANDLE earlier, HANDLE newLog, HANDLE out,
+                          LineSet* set);
+
+// The first file the log names (IsLineToDelete) that is still there (its
+// attributes can be read), into path[size]; false when none is.
+bool FindLoggedFileLeft(const WindowsOps& os, HANDLE log, char* path, int size);
+
 // The size in KiB of the files the log names, of the uninstaller and of the
 // log file itself (each rounded up to a whole KiB; one not there counts
 // nothing), for the uninstall entry's EstimatedSize.

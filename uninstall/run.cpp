@@ -20,16 +20,17 @@ static int ExitCode(const Configuration& config, int code) {
 // Stages 6 to 12, once the run may change the machine: each stage runs
 // whatever the others achieved. Returns the exit code.
 static int RemoveProgram(const WindowsOps& os, const Dialogue& dialogue, const InstallPaths& paths,
-                         const char* keyName, bool entryCreated) {
+                         const char* keyName, bool entryCreated, bool upgrade) {
   const Configuration& config = *dialogue.config;
 
   // Stage 6: every file the log names in full, then the log.
   bool stays = DeleteLoggedFiles(os, paths.logPath, paths.installFolder, config);
 
-  // Stage 7: the uninstall entry; stage 8: the settings key. Each runs
-  // whatever the other achieved.
+  // Stage 7: the uninstall entry; stage 8: the settings key, which an
+  // upgrade keeps for the version that replaces this one. Each runs whatever
+  // the other achieved.
   if (!RemoveUninstallEntry(os, keyName, entryCreated, config)) stays = true;
-  if (!RemoveSettingsKey(os, keyName, config)) stays = true;
+  if (!upgrade && !RemoveSettingsKey(os, keyName, config)) stays = true;
 
   // Stage 9: a warning, naming the folder, when anything besides our own
   // executable is left in it.
@@ -94,5 +95,8 @@ int RunUninstall(const WindowsOps& os, const char* argumentText) {
     return ExitCode(config, kExitRightsRefused);
   }
 
-  return RemoveProgram(os, dialogue, paths, keyName, entryCreated);
+  // Only a configured exe knows the installer's upgrade switch; the
+  // unconfigured one reads nothing but the mode from the argument text.
+  bool upgrade = IsConfigured(config) && ParseUpgrade(argumentText);
+  return RemoveProgram(os, dialogue, paths, keyName, entryCreated, upgrade);
 }

@@ -43,7 +43,8 @@ Page directory
 Page instfiles
 
 Section "Demo"
-  ; An earlier version, wherever it was installed, goes first.
+  ; An earlier version, wherever it was installed, goes once this one is in
+  ; place (at ${UninstallerEnd}); its settings stay.
   ${UninstallerRemovePrevious}
   ${UninstallerBegin}
   SetOutPath "$INSTDIR"

@@ -7,7 +7,7 @@
 ;   !define UNINSTALLER_VERSION "1.1"            ; comes before the include
 ;   !include "path\to\nsis\uninstaller.nsh"
 ;   Section
-;     ${UninstallerRemovePrevious}               ; optional: the earlier version, silently
+;     ${UninstallerRemovePrevious}               ; optional: the earlier version goes at the end
 ;     ${UninstallerBegin}                        ; checks $INSTDIR; writes nothing yet
 ;     SetOutPath "$INSTDIR"
 ;     ${UninstallerFile} "payload\Demo.exe"      ; the first file is the main file
@@ -24,7 +24,8 @@
 ;   log.nsh         INSTALL.LOG, from ${UninstallerBegin} to ${UninstallerEnd}
 ;   rollback.nsh    a stopped install, and what it had put in place
 ;   earlier.nsh     an earlier install in $INSTDIR: whose it is, its lines
-;   previous.nsh    ${UninstallerRemovePrevious}: the earlier version's uninstall
+;   previous.nsh    ${UninstallerRemovePrevious}: the earlier version removed
+;                   once the new one is in place
 ;   keys.nsh        the uninstall entry, the settings key, the names they use
 ;   protection.nsh  the install folder's access list and owners
 ;   texts.nsh       the include's messages, in the installer's language
@@ -173,10 +174,10 @@
 !macroend
 !define UninstallerEnd "!insertmacro UninstallerEnd"
 
-; Runs the uninstaller of an earlier version of this program (found by its
-; uninstall entry, UNINSTALLER_KEY_NAME) silently and returns once it and
-; its removal script have ended. Anything else the entry names, or an
-; uninstall that fails, stops the install before it writes anything.
+; Finds the uninstaller of an earlier version of this program (by its
+; uninstall entry, UNINSTALLER_KEY_NAME); ${UninstallerEnd} removes that
+; version once the new one is in place. Anything else the entry names stops
+; the install before it writes anything.
 !macro UninstallerRemovePrevious
   !ifndef UNINSTALLER_KEY_NAME
     !error "${UninstallerRemovePrevious} finds the earlier version by the name of its uninstall entry: define UNINSTALLER_KEY_NAME before the include"

@@ -93,12 +93,18 @@ bool Ansi(const PluginCall& call, const WCHAR* path, char* ansi) {
   return ExactAnsiForm(call.os, path, ansi, 2 * MAX_PATH) >= 0;
 }
 
-// ANSI text as the file functions read it, listed below the entries before.
-void ListAnsi(PluginCall* call, const char* text) {
+// ANSI text as the file functions read it, pushed on top, or listed below
+// the entries before.
+void PushAnsi(PluginCall* call, const char* text, bool list) {
   WCHAR wide[2 * MAX_PATH];
   if (call->os.MultiByteToWideChar(CP_ACP, 0, text, -1, wide, 2 * MAX_PATH) <= 0) wide[0] = 0;
-  ListText(&call->stack, wide);
+  if (list) {
+    ListText(&call->stack, wide);
+  } else {
+    PushText(&call->stack, wide);
+  }
 }
+void ListAnsi(PluginCall* call, const char* text) { PushAnsi(call, text, true); }
 
 // A log to read (and with write, to append to), shared with nobody while it
 // is open, as the uninstaller opens its log. Its path may be one the ANSI
@@ -268,6 +274,47 @@ NSIS_PLUGIN_FUNCTION(RollBack) {
   CloseLog(earlier);
   CloseLog(log);
   PushAscii(&call.stack, outcome);
+}
+
+// EarlierOnly EARLIER LOG OUT: writes OUT anew with the earlier log's lines
+// that the new log does not name; pushes their number, and on top done,
+// failed (the set's room, a write) or unreadable (a log that would not open).
+NSIS_PLUGIN_FUNCTION(EarlierOnly) {
+  PluginCall call;
+  StartCall(&call, stackTop, stringSize, extra, 3);
+  HANDLE earlier = call.whole ? OpenLog(g_arguments[0], false) : INVALID_HANDLE_VALUE;
+  HANDLE log = call.whole ? OpenLog(g_arguments[1], false) : INVALID_HANDLE_VALUE;
+  HANDLE out = call.whole ? CreateFileW(g_arguments[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr)
+                          : INVALID_HANDLE_VALUE;
+  const char* outcome = "unreadable";
+  int count = 0;
+  if (earlier != INVALID_HANDLE_VALUE && log != INVALID_HANDLE_VALUE &&
+      out != INVALID_HANDLE_VALUE) {
+    LineSet set;
+    StartLineSet(&set, g_lineRoom, kLineRoomUnits);
+    count = WriteEarlierOnlyLines(call.os, earlier, log, out, &set);
+    outcome = count >= 0 ? "done" : "failed";
+  }
+  CloseLog(earlier);
+  CloseLog(log);
+  CloseLog(out);
+  PushNumber(&call.stack, count);
+  PushAscii(&call.stack, outcome);
+}
+
+// LoggedFileLeft LOG: the first file the log names that is still there, ""
+// for none (or a log that would not open).
+NSIS_PLUGIN_FUNCTION(LoggedFileLeft) {
+  PluginCall call;
+  StartCall(&call, stackTop, stringSize, extra, 1);
+  char path[MAX_PATH] = "";
+  HANDLE log = call.whole ? OpenLog(g_arguments[0], false) : INVALID_HANDLE_VALUE;
+  if (log == INVALID_HANDLE_VALUE || !FindLoggedFileLeft(call.os, log, path, sizeof path)) {
+    path[0] = '\0';
+  }
+  CloseLog(log);
+  PushAnsi(&call, path, false);
 }
 
 // EstimatedSize LOG EXE: KiB of the logged files, the exe and the log.

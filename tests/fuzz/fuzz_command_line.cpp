@@ -1,4 +1,4 @@
-// Fuzz target: SkipProgramName and ParseRunMode on arbitrary command lines,
+// Fuzz target: SkipProgramName, ParseRunMode and ParseUpgrade on arbitrary command lines,
 // in code pages 1252 and 932. Input: a byte choosing the code page (odd: 932),
 // then the command line, which ends at its first zero byte as a C string does.
 // The command line sits in a buffer of its exact size, so a scan past its
@@ -51,5 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (mode != Silent && mode != Interactive) Fail("not a run mode");
   RunMode whole = ParseRunMode(buffer.data());
   if ((whole == Silent) != oracle::IsSilentSwitch(commandLine)) Fail("wrong run mode (whole)");
+
+  // ParseUpgrade reads no byte past the text, and only a silent run upgrades.
+  if (ParseUpgrade(argumentText) && mode != Silent) Fail("an upgrade that is not silent");
+  if (ParseUpgrade(buffer.data()) && whole != Silent) Fail("an upgrade that is not silent (whole)");
   return 0;
 }

@@ -85,4 +85,46 @@ TEST(ParseRunMode, ReadsTheFirstMark) {
   }
 }
 
+struct UpgradeCase {
+  const char* argumentText;
+  bool upgrade;
+};
+
+// The word after the mark that made the run silent, and nothing that merely
+// looks like it.
+const UpgradeCase kUpgradeCases[] = {
+    {"/S /UPGRADE", true},
+    {"/s /upgrade", true},
+    {"/S /UpGrAdE", true},
+    {"-S /UPGRADE", false},     // the "/" of the word decides the mode: interactive
+    {"/S\t/UPGRADE ", true},   // a tab before, a blank after
+    {"/S \x01/UPGRADE\x1F", true},
+    {"/Silent x /UPGRADE", true},
+    {"/S /X /UPGRADE", true},   // any word between
+    {"/UPGRADE /S", false},     // the mark that decides is "/U": interactive
+    {"/UPGRADE", false},
+    {"/X /S /UPGRADE", false},  // "/X" decides: interactive
+    {"/S", false},
+    {"", false},
+    {"/S/UPGRADE", false},      // not a word of its own
+    {"/S x/UPGRADE", false},
+    {"/S /UPGRADES", false},
+    {"/S /UPGRAD", false},
+    {"/S UPGRADE", false},
+    {"/S -UPGRADE", false},
+    {"/S \x0FUPGRADE", false},  // 0x0F | 0x20 is "/", but 0x0F is no slash
+    {"/S /\xD5PGRADE", false},  // only the bytes of ASCII letters count
+    {"/S /UPGRADE\x95", false},
+};
+
+TEST(ParseUpgrade, ReadsTheWordAfterTheSilentMark) {
+  for (const UpgradeCase& c : kUpgradeCases) {
+    // An exact-size heap copy, so that any read past the zero is caught.
+    std::string text(c.argumentText);
+    std::vector<char> bytes(text.begin(), text.end());
+    bytes.push_back('\0');
+    EXPECT_EQ(ParseUpgrade(bytes.data()), c.upgrade) << '"' << c.argumentText << '"';
+  }
+}
+
 }  // namespace

@@ -226,6 +226,58 @@ TEST(RollBack, AnEarlierLogTooLargeForTheRoomKeepsEveryFile) {
   EXPECT_FALSE(machine.Exists(In("Demo.exe")));
 }
 
+// An upgrade's earlier version: what its log names and the new log does not
+// (case ignored), the lines the uninstaller would never use left out; then
+// which of those files stay.
+TEST(EarlierOnly, TheEarlierLinesTheNewLogDoesNotNameInTheirOrder) {
+  sim::Machine machine;
+  const WindowsOps& os = sim::Machine::Ops();
+  constexpr char kOnly[] = "C:\\Temp\\earlier-only.log";
+  machine.AddFile(kNewLog, In("Demo.exe") + "\r\n" + In("readme.txt") + "\r\n" + kDesktop +
+                               "\\Demo.lnk\r\n");
+  machine.AddFile(kEarlierLog, In("Demo.exe") + "\r\n" + In("old.dll") + "\r\nrelative.txt\r\n" +
+                                   In("README.TXT") + "\r\n" + kDesktop + "\\Demo.lnk\r\n" +
+                                   In("data\\old.map") + "\r\n" + In(std::string(300, 'x')) +
+                                   "\r\n");
+  machine.AddFile(kOnly, "stale");
+  HANDLE earlier = Open(kEarlierLog);
+  HANDLE log = Open(kNewLog);
+  HANDLE out = Open(kOnly, true);
+  SetRoom room;
+  EXPECT_EQ(WriteEarlierOnlyLines(os, earlier, log, out, &room.set), 2);
+  for (HANDLE h : {earlier, log, out}) os.CloseHandle(h);
+  EXPECT_EQ(machine.Content(kOnly), In("old.dll") + "\r\n" + In("data\\old.map") + "\r\n");
+
+  // None of them there, then the second one held by the user.
+  char left[MAX_PATH] = "unchanged";
+  HANDLE only = Open(kOnly);
+  EXPECT_FALSE(FindLoggedFileLeft(os, only, left, sizeof left));
+  os.CloseHandle(only);
+  machine.AddFile(In("data\\old.map"), "m");
+  only = Open(kOnly);
+  EXPECT_TRUE(FindLoggedFileLeft(os, only, left, sizeof left));
+  os.CloseHandle(only);
+  EXPECT_EQ(std::string(left), In("data\\old.map"));
+  EXPECT_EQ(machine.OpenHandleCount(), 0);
+}
+
+TEST(EarlierOnly, ARoomTooSmallOrAWriteThatFailsIsAFailure) {
+  sim::Machine machine;
+  const WindowsOps& os = sim::Machine::Ops();
+  machine.AddFile(kNewLog, In("Demo.exe") + "\r\n" + In("readme.txt") + "\r\n");
+  machine.AddFile(kEarlierLog, In("old.txt") + "\r\n");
+  machine.AddFile("C:\\Temp\\out.log");
+  for (DWORD units : {DWORD{20}, DWORD{1 << 16}}) {
+    if (units > 20) machine.FailCall("WriteFile", 1, ERROR_DISK_FULL);
+    HANDLE earlier = Open(kEarlierLog);
+    HANDLE log = Open(kNewLog);
+    HANDLE out = Open("C:\\Temp\\out.log", true);
+    SetRoom room(units);
+    EXPECT_EQ(WriteEarlierOnlyLines(os, earlier, log, out, &room.set), -1) << units;
+    for (HANDLE h : {earlier, log, out}) os.CloseHandle(h);
+  }
+}
+
 TEST(EstimatedSize, EachFileCountsItsKibibytesRoundedUp) {
   sim::Machine machine;
   machine.AddFile(In("Uninstall.exe"), std::string(15360, 'u'));

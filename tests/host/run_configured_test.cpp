@@ -25,7 +25,8 @@ std::string English(int id) { return Utf8(kEnglishTexts[static_cast<size_t>(id)]
 
 // Demo with two levels of subfolders, its keys, and another program's.
 struct Configured {
-  explicit Configured(const ConfigBuilder& config) {
+  // Without the resource (carried false) the same install is an unconfigured exe's.
+  explicit Configured(const ConfigBuilder& config, bool carried = true) {
     machine.SetOwnPath(kExe);
     machine.AddRunningImage(kExe);
     for (const char* file : {kMain, kMap, kSave, kHelp}) machine.AddFile(file, "x");
@@ -33,7 +34,7 @@ struct Configured {
     AddProgramKeys(machine, "Demo", "x");
     AddNeighbourKeys(machine);
     machine.SetUiLanguage(0x0409);
-    machine.SetResource(10, 1, config.Bytes());
+    if (carried) machine.SetResource(10, 1, config.Bytes());
   }
 
   int Run(const char* argumentText) { return RunUninstall(sim::Machine::Ops(), argumentText); }
@@ -268,6 +269,39 @@ TEST(RunConfigured, WithoutASettingsKeyOnlyTheEntryGoes) {
   EXPECT_TRUE(demo.machine.KeyExists(HKEY_CURRENT_USER, kSettings));
   for (const sim::Call& c : demo.machine.CallsNamed("RegCreateKeyExA")) {
     EXPECT_EQ(Number(c.args[0]), 0x80000002u);
+  }
+}
+
+// The earlier version's removal for an upgrade keeps the settings key, with
+// its values, for the version that replaces it; everything else goes as in
+// an uninstall. Only a configured exe knows the switch.
+TEST(RunConfigured, AnUpgradeKeepsTheSettingsKeyAndNothingElse) {
+  struct {
+    const char* what;
+    bool configured;
+    const char* argumentText;
+    bool settingsStay;
+  } cases[] = {
+      {"configured, upgrade", true, "/S /UPGRADE", true},
+      {"configured, upgrade in small letters", true, "/s /upgrade", true},
+      {"configured, a plain silent run", true, "/S", false},
+      {"configured, the word decides the mode: interactive", true, "/UPGRADE", false},
+      {"unconfigured, upgrade", false, "/S /UPGRADE", false},
+  };
+  for (const auto& c : cases) {
+    Configured demo(Deployment(), c.configured);
+    int code = demo.Run(c.argumentText);
+    EXPECT_EQ(code, kExitRemoved) << c.what;
+    for (const std::string& v : kSettingsValues) {
+      EXPECT_EQ(demo.machine.ValueExists(HKEY_CURRENT_USER, kSettings, v), c.settingsStay)
+          << c.what << ": " << v;
+    }
+    for (const char* gone : {kMain, kMap, kSave, kHelp, kLog}) {
+      EXPECT_FALSE(demo.machine.Exists(gone)) << c.what << ": " << gone;
+    }
+    EXPECT_FALSE(demo.machine.KeyExists(HKEY_LOCAL_MACHINE, kEntry)) << c.what;
+    EXPECT_TRUE(NeighbourKeysIntact(demo.machine)) << c.what;
+    EXPECT_EQ(demo.machine.Processes().size(), 1u) << c.what;
   }
 }
 

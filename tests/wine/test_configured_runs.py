@@ -113,6 +113,32 @@ class ConfiguredRun(scriptcheck.ScriptTestCase):
         for key in programs.keys("Other"):
             self.assertTrue(self.key_exists(key), key)
 
+    def test_an_upgrade_keeps_the_settings_key_and_removes_everything_else(self):
+        # (case, configured, argument text, whether the settings stay)
+        cases = [("configured, /S /UPGRADE", True, b"/S /UPGRADE", True),
+                 ("configured, small letters", True, b"/s /upgrade", True),
+                 ("unconfigured: only the mode counts", False, b"/S /UPGRADE", False)]
+        for number, (what, configured, arguments, kept) in enumerate(cases):
+            with self.subTest(what):
+                name = "Upgraded%d" % number
+                folder = "C:\\Program Files\\" + name
+                entry, default_settings = programs.keys(name)
+                if configured:
+                    demo = self.install_configured(self.configured(), folder, name)
+                    settings = AUTHORS_SETTINGS + "\\" + name
+                else:
+                    demo = programs.install(self.wine, folder, name)
+                    settings = default_settings
+                    self.wine.reg("add", settings, "/v", "Volume", "/t", "REG_SZ", "/d", "7",
+                                  "/f")
+                result = demo.run(arguments, label="upgrade-%d" % number)
+                self.assertEqual((result.exit_code, result.boxes), (expected.EXIT_REMOVED, []))
+                self.assertEqual(scriptcheck.wait_gone(self.wine, [demo.uninstaller, demo.folder,
+                                                                   scriptcheck.SCRIPT]), [])
+                self.assertFalse(self.key_exists(entry))
+                self.assertEqual(self.wine.reg("query", settings, "/v", "Volume",
+                                               check=False).returncode == 0, kept)
+
     def test_each_end_of_a_run_has_its_exit_code(self):
         configured = self.configured()
 

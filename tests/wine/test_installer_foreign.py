@@ -6,10 +6,11 @@ Uninstall.exe lies beside the log, whose first line names the program), and
 of its lines only those below the install folder or directly in a shortcut
 folder are carried; a planted log, or another vendor's Uninstall.exe, stops
 the install before it writes anything. ${UninstallerRemovePrevious} runs
-only our uninstaller, in the folder its entry names, beside its log, and an
-earlier uninstall that fails stops the install before the entry moves. In
-every case the other program's files, uninstaller and entry stay as they
-were, and the stopped installer ends with exit code 2."""
+only our uninstaller, in the folder its entry names, beside its log, once
+the new version is in place; an earlier version it cannot remove stays
+whole, told in a message of its own. In every case the other program's
+files, uninstaller and entry stay as they were, and the stopped installer
+ends with exit code 2."""
 
 import os
 import sys
@@ -302,19 +303,43 @@ class RemovePrevious(ForeignTestCase):
                                        e2e.UNINSTALL_KEY, exe), reason,
                                    "neither run nor replaced, and the entry stays as it is")
 
-    def test_an_earlier_uninstall_that_fails_stops_the_install_before_the_entry_moves(self):
-        previous, folder = "C:\\Apps\\Prev Damaged", "C:\\Apps\\Prev Next"
+    def install_earlier(self, previous):
+        """Version 1.0 of the entry Prev's program, in previous."""
         old = e2e.build_installer(self.wine, [("Demo.exe", b"1.0"), ("readme.txt", b"1.0")],
                                   "Demo", defines=['UNINSTALLER_KEY_NAME "Prev"'])
         self.assertEqual(e2e.run_installer(self.wine, old, previous, "setup-1.0"), 0)
-        # A first line that names no program: the uninstaller refuses the log.
+
+    def test_an_earlier_version_that_cannot_be_removed_stays_whole_and_is_told(self):
+        # The earlier version goes only once the new one is in place, so it
+        # can no longer stop the install: what keeps it is told instead.
+        previous, folder = "C:\\Apps\\Prev Damaged", "C:\\Apps\\Prev Next"
+        self.install_earlier(previous)
+        before = e2e.files_snapshot(self.wine)
+        earlier = {p: v for p, v in before.items() if p.startswith("Apps\\Prev Damaged")}
+        # Its log held open by another program: it cannot be read.
+        with self.wine.held_open(previous + "\\INSTALL.LOG"):
+            exit_code, titles, boxes = e2e.run_installer_interactive(self, self.setup, folder)
+        self.assertEqual((exit_code, len(boxes)), (0, 1), titles)
+        message = boxes[0].text.decode("utf-8")
+        self.assertIn("the earlier version in %s could not be removed whole: its install log "
+                      "(%s\\INSTALL.LOG) could not be read whole" % (previous, previous), message)
+        after = e2e.files_snapshot(self.wine)
+        self.assertEqual({p: v for p, v in after.items() if p.startswith("Apps\\Prev Damaged")},
+                         earlier)
+        self.assertEqual(e2e.text(e2e.entry_values(self.wine, "Prev")["InstallLocation"]),
+                         folder)
+
+    def test_an_earlier_log_whose_first_line_names_no_program_goes_all_the_same(self):
+        # The earlier uninstaller refuses such a log whole; the lines of it
+        # that the upgrade hands it are its own files alone.
+        previous, folder = "C:\\Apps\\Prev Unnamed", "C:\\Apps\\Prev Named"
+        self.install_earlier(previous)
         log = self.wine.read_file(previous + "\\INSTALL.LOG")
         self.wine.write_file(previous + "\\INSTALL.LOG", b"no program\r\n" + log)
-        self.assertStopped(self.setup, folder, "The uninstaller of the earlier version, "
-                           "%s\\Uninstall.exe, ended with exit code 1603" % previous,
-                           "its uninstall entry still names it")
+        self.assertEqual(e2e.run_installer(self.wine, self.setup, folder), 0)
+        self.assertFalse(self.wine.exists(previous))
         self.assertEqual(e2e.text(e2e.entry_values(self.wine, "Prev")["InstallLocation"]),
-                         previous)
+                         folder)
 
     def test_an_earlier_uninstall_that_leaves_the_user_s_files_lets_the_install_go_on(self):
         previous, folder = "C:\\Apps\\Prev Kept", "C:\\Apps\\Prev Then"

@@ -4,10 +4,12 @@ version that installs fewer files carries the earlier log's other lines
 into its own, each as the uninstaller will read it, so that one uninstall
 removes every version; another program's folder is refused before anything
 is written; a stopped upgrade leaves the earlier install as it was;
-${UninstallerRemovePrevious} runs the earlier version's uninstaller (ours
-configured, or ours from before the configuration) and returns only once
-its removal has ended, so the new Uninstall.exe is there every time. What
-is not this program's: test_installer_foreign.py."""
+${UninstallerRemovePrevious} removes the earlier version once the new one
+is in place (in another folder by its uninstaller, replaced by this
+installer's when it is ours from before the configuration, to the end of
+its removal script), so the new Uninstall.exe is there every time. More of
+that flow: test_installer_remove_previous.py; what is not this program's:
+test_installer_foreign.py."""
 
 import os
 import sys
@@ -117,9 +119,10 @@ class Upgrades(winetest.WineTestCase):
         self.assertEqual(e2e.run_installer(self.wine, setup_new, folder, "setup-1.1"),
                          e2e.INSTALL_STOPPED)
         # The file it added goes; the one it overwrote stays, listed in the
-        # earlier log, which is back.
+        # earlier log, which is back, and has its earlier bytes back.
         self.assertEqual(self.wine.listing(folder),
                          ["Demo.exe", "INSTALL.LOG", "Uninstall.exe", "readme.txt"])
+        self.assertEqual(self.wine.read_file(folder + "\\Demo.exe"), b"1.0")
         self.assertEqual(self.wine.read_file(folder + "\\INSTALL.LOG"), log)
         self.assertEqual(e2e.entry_values(self.wine, "Halted"), entry)
 
@@ -143,8 +146,8 @@ class RemovePrevious(winetest.WineTestCase):
             with self.subTest(run=run):
                 self.assertEqual(e2e.run_installer(self.wine, setup, folder, "setup-%d" % run), 0)
                 self.assertNoScriptLeft()
-                # The earlier removal script, had it still been running, would
-                # have deleted Uninstall.exe within this time.
+                # A removal script, had one still been running, would have
+                # deleted Uninstall.exe within this time.
                 time.sleep(2)
                 self.assertTrue(self.wine.exists(folder + "\\Uninstall.exe"))
                 self.assertEqual(self.wine.read_file(folder + "\\INSTALL.LOG"), expected_log)

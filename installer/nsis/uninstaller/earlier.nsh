@@ -71,17 +71,16 @@ Function UninstallerLeftOut
   Pop $0
 FunctionEnd
 
-; The earlier log's lines that this install did not write go into the new
-; log, so that the uninstall removes the files of every version, but only
-; those that name what that install put in place, below $INSTDIR or a
-; shortcut (.lnk, .url) directly in a shortcut folder ($SMPROGRAMS, $DESKTOP: all users' and the
-; current user's), each judged as the uninstaller will read it (the plugin:
-; uninstall/installer_logs.h). The install's details say which lines were
-; left out and why.
-Function UninstallerCarryPrevious
-  ${If} $UninstallerPrevious == ""
-    Return
-  ${EndIf}
+; The lines of the log on the stack (an earlier install's) that this install
+; did not write go into the new log, so that the uninstall removes the files
+; of every version, but only those that name what that install put in
+; place, below $INSTDIR or a shortcut (.lnk, .url) directly in a shortcut
+; folder ($SMPROGRAMS, $DESKTOP: all users' and the current user's), each judged as the
+; uninstaller will read it (the plugin: uninstall/installer_logs.h). The
+; install's details say which lines were left out and why. Returns done,
+; full, failed or unreadable.
+Function UninstallerCarryLog
+  Exch $5      ; the earlier log
   Push $0
   Push $1
   Push $2
@@ -101,19 +100,32 @@ Function UninstallerCarryPrevious
   ${If} $0 == current
     SetShellVarContext current
   ${EndIf}
-  UninstallerRules::CarryEarlierLog "$UninstallerPrevious" "$INSTDIR\${UNINSTALLER_LOG_NAME}" "$INSTDIR" "$1" "$2" "$3" "$4"
-  Pop $0       ; done, full, failed or unreadable
+  UninstallerRules::CarryEarlierLog "$5" "$INSTDIR\${UNINSTALLER_LOG_NAME}" "$INSTDIR" "$1" "$2" "$3" "$4"
+  Pop $5       ; done, full, failed or unreadable
   Pop $1       ; how many were left out
   ${For} $2 1 $1
     Call UninstallerLeftOut
   ${Next}
-  ${If} $0 != "done"
-    Push "$(UninstallerTextCarryFailed)"
-    Call UninstallerFail
-  ${EndIf}
   Pop $4
   Pop $3
   Pop $2
   Pop $1
+  Pop $0
+  Exch $5
+FunctionEnd
+
+; The earlier install's lines carried into the new log (above), or the
+; install stops.
+Function UninstallerCarryPrevious
+  ${If} $UninstallerPrevious == ""
+    Return
+  ${EndIf}
+  Push $UninstallerPrevious
+  Call UninstallerCarryLog
+  Exch $0
+  ${If} $0 != "done"
+    Push "$(UninstallerTextCarryFailed)"
+    Call UninstallerFail
+  ${EndIf}
   Pop $0
 FunctionEnd

@@ -16,6 +16,9 @@ Var UninstallerPrevious    ; the earlier install's log, saved in $PLUGINSDIR, or
 Var UninstallerMadeFolder  ; the outermost folder of $INSTDIR that this install made, or ""
 Var UninstallerWasEmpty    ; 1 when $INSTDIR was missing or empty at the start
 Var UninstallerProtected   ; 1 once $INSTDIR has the access list of its own
+Var UninstallerKeptCount   ; how many files an install over an earlier one saved before overwriting
+Var UninstallerEarlierExe  ; ${UninstallerRemovePrevious}'s earlier Uninstall.exe, ours; "" for none
+Var UninstallerEarlierFlags ; what OurUninstaller said of it
 
 ; Stops the install (UninstallerFail) because the path on top of the stack
 ; may not be logged: below it the plugin's verdict, then its detail (the
@@ -61,6 +64,7 @@ Function UninstallerBegin
   StrCpy $UninstallerState ""
   StrCpy $UninstallerMainFile ""
   StrCpy $UninstallerPrevious ""
+  StrCpy $UninstallerKeptCount 0
   StrCpy $UninstallerProtected 0
   StrCpy $UninstallerPlacedExe 0
   UninstallerRules::JudgeInstallFolder "$INSTDIR"
@@ -124,6 +128,23 @@ Function UninstallerLogChecked
   Pop $0
 FunctionEnd
 
+; Over an earlier install, the file on the stack, which File is about to
+; overwrite, is copied into $PLUGINSDIR first, so that a stopped upgrade
+; puts the earlier version's bytes back (UninstallerRestoreKept). Its path
+; has an exact ANSI form (JudgePath), so the ANSI list of them holds it.
+Function UninstallerKeepEarlierFile
+  Exch $0
+  ${If} $UninstallerPrevious != ""
+  ${AndIf} ${FileExists} "$0"
+  ${AndIfNot} ${FileExists} "$0\*"
+    IntOp $UninstallerKeptCount $UninstallerKeptCount + 1
+    CreateDirectory "$PLUGINSDIR\kept"
+    CopyFiles /SILENT "$0" "$PLUGINSDIR\kept\$UninstallerKeptCount"
+    WriteINIStr "$PLUGINSDIR\kept.ini" "kept" "$UninstallerKeptCount" "$0"
+  ${EndIf}
+  Pop $0
+FunctionEnd
+
 ; The source on the stack names the file that File puts into $OUTDIR: logs
 ; $OUTDIR\name, which must be a plain path below $INSTDIR.
 Function UninstallerLogSource
@@ -152,6 +173,8 @@ Function UninstallerLogSource
   Push "below"
   Push "$OUTDIR\$0"
   Call UninstallerLogChecked
+  Push "$OUTDIR\$0"
+  Call UninstallerKeepEarlierFile
   Pop $2
   Pop $1
   Pop $0
@@ -197,7 +220,10 @@ Function UninstallerStartLog
 FunctionEnd
 
 ; The log closed with the earlier install's lines carried, Uninstall.exe in
-; place, what the install wrote made the Administrators group's, the keys.
+; place, what the install wrote made the Administrators group's, the keys;
+; then, for ${UninstallerRemovePrevious}, the earlier version's files that
+; this one did not install again go in place of being carried. From the
+; keys on, the new version is installed: nothing after them undoes it.
 Function UninstallerEnd
   ${If} $UninstallerState != "logging"
     Push "No file was logged: the uninstaller needs the main file first"
@@ -207,7 +233,9 @@ Function UninstallerEnd
   StrCpy $UninstallerLog ""
   ; A folder on the way may have become a link while the files were written.
   Call UninstallerCheckNoLink
-  Call UninstallerCarryPrevious
+  ${If} $UninstallerEarlierExe == ""
+    Call UninstallerCarryPrevious
+  ${EndIf}
   StrCpy $UninstallerTarget "$INSTDIR\${UNINSTALLER_EXE_NAME}"
   ${IfNot} ${FileExists} $UninstallerTarget
     StrCpy $UninstallerPlacedExe 1
@@ -216,6 +244,7 @@ Function UninstallerEnd
   Call UninstallerOwnWritten
   Call UninstallerWriteKeys
   StrCpy $UninstallerState "done"
+  Call UninstallerRemoveEarlier
   Return
   ; Never reached: the functions that only some installers call are
   ; referenced here, so that makensis warns of none of them unused.

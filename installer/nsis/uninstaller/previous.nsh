@@ -1,15 +1,17 @@
-; ${UninstallerRemovePrevious}: the earlier version's uninstaller, from its
-; uninstall entry, run silently to its end, when it is this program's (ours,
+; ${UninstallerRemovePrevious}: an upgrade that removes the earlier version
+; only once the new one is in place. Before anything is written, the macro
+; finds the earlier version by its uninstall entry and checks that the exe
+; the entry names is this program's earlier uninstaller (ours,
 ; UninstallerRules::OurUninstaller; in the folder the entry's
-; InstallLocation names; beside its INSTALL.LOG): anything else that the
-; entry names (another vendor's exe, an NSIS uninstaller) is neither run nor
-; replaced, and the install stops before it writes anything, the entry as
-; it was. One of ours that would show a box in /S or leave emptied folders,
-; as those from before the configuration do, is first replaced by this
-; installer's Uninstall.exe, which reads the same log. An uninstall that does
-; not end with 0 or 145 stops the install too, before the new entry is
-; written: the earlier one still names its folder. An entry whose
-; uninstaller is gone has nothing left to run.
+; InstallLocation names; beside its INSTALL.LOG): anything else (another
+; vendor's exe, an NSIS uninstaller) is neither run nor replaced, and the
+; install stops before it writes anything, the entry as it was. Nothing of
+; the earlier version changes then. ${UninstallerEnd}, once the new files,
+; log, Uninstall.exe and entry are in place, removes what of the earlier
+; version the new one did not install again (UninstallerRemoveEarlier): so
+; a stopped or cancelled upgrade leaves the earlier install whole, and its
+; entry still names it. An entry whose uninstaller is gone has nothing left
+; to remove.
 
 Var UninstallerJob         ; the job object the earlier uninstaller runs in
 Var UninstallerProcess     ; that uninstaller's process, 0 when it did not start
@@ -60,11 +62,11 @@ Function UninstallerStartInJob
 FunctionEnd
 
 ; Waits until every process of the job has ended (or the uninstaller
-; itself, when Windows would not put it into the job). One still running
-; after UNINSTALLER_PREVIOUS_TIMEOUT seconds is ended, with the processes
-; of its job, and the install stops (the command line on the stack names it).
+; itself, when Windows would not put it into the job), and pushes 1. One
+; still running after UNINSTALLER_PREVIOUS_TIMEOUT seconds is ended, with
+; the processes of its job, and 0 is pushed.
 Function UninstallerWaitForJob
-  Exch $0
+  Push $0
   Push $1
   Push $2
   Push $3
@@ -73,6 +75,7 @@ Function UninstallerWaitForJob
   System::Alloc 48
   Pop $1
   IntOp $2 ${UNINSTALLER_PREVIOUS_TIMEOUT} * 10
+  StrCpy $0 1
   ${Do}
     ${If} $UninstallerInJob = 1
       System::Call "kernel32::QueryInformationJobObject(p $UninstallerJob, i 1, p r1, i 48, p 0) i .r3"
@@ -90,9 +93,8 @@ Function UninstallerWaitForJob
       ${Else}
         System::Call "kernel32::TerminateProcess(p $UninstallerProcess, i 1)"
       ${EndIf}
-      System::Free $1
-      Push "$(UninstallerTextPreviousTimeout)"
-      Call UninstallerFail
+      StrCpy $0 0
+      ${Break}
     ${EndIf}
     Sleep 100
   ${Loop}
@@ -100,20 +102,25 @@ Function UninstallerWaitForJob
   Pop $3
   Pop $2
   Pop $1
-  Pop $0
+  Exch $0
 FunctionEnd
 
 ; Runs the command line on the stack in a job object and waits until every
 ; process of the job has ended: the uninstaller and the removal script it
-; starts. Returns the first process's exit code, "" when it could not start.
+; starts. Returns the first process's exit code, "" when it could not
+; start, "timeout" when it was ended.
 Function UninstallerRunToTheEnd
   Exch $0
   Push $0
   Call UninstallerStartInJob
   ${If} $UninstallerProcess P<> 0
-    Push $0
     Call UninstallerWaitForJob
-    System::Call "kernel32::GetExitCodeProcess(p $UninstallerProcess, *i .r0)"
+    Pop $0
+    ${If} $0 = 1
+      System::Call "kernel32::GetExitCodeProcess(p $UninstallerProcess, *i .r0)"
+    ${Else}
+      StrCpy $0 "timeout"
+    ${EndIf}
     System::Call "kernel32::CloseHandle(p $UninstallerProcess)"
   ${Else}
     StrCpy $0 ""
@@ -129,6 +136,8 @@ Function UninstallerPreviousFailure
   Exch $0
   ${If} $0 == ""
     StrCpy $0 "$(UninstallerTextPreviousNotStarted)"
+  ${ElseIf} $0 == "timeout"
+    StrCpy $0 "did not end within ${UNINSTALLER_PREVIOUS_TIMEOUT} seconds and was ended"
   ${ElseIf} $0 = ${UNINSTALLER_EXIT_REMOVED}
   ${OrIf} $0 = ${UNINSTALLER_EXIT_LEFTOVERS}
     StrCpy $0 ""
@@ -174,30 +183,8 @@ Function UninstallerNotPrevious
   Exch $0
 FunctionEnd
 
-; Replaces the earlier version's uninstaller on top of the stack, ours,
-; whose flags are below it, by this installer's when it would show a box in
-; /S or leave emptied folders, as one from before the configuration does.
-Function UninstallerReplaceBoxedPrevious
-  Exch $0      ; the exe
-  Exch
-  Exch $1      ; its flags
-  Push $2
-  Push $3
-  IntOp $2 ${UNINSTALLER_CONFIG_QUIET_SILENT} | ${UNINSTALLER_CONFIG_REMOVES_FOLDERS}
-  IntOp $3 $1 & $2
-  ${If} $1 = ${UNINSTALLER_OURS_UNCONFIGURED}
-  ${OrIf} $3 <> $2
-    DetailPrint "Replacing the earlier version's $0 by this one's, which removes it without a box"
-    StrCpy $UninstallerTarget $0
-    Call UninstallerPlaceExe
-  ${EndIf}
-  Pop $3
-  Pop $2
-  Pop $1
-  Pop $0
-FunctionEnd
-
-; Runs the earlier version's uninstaller (above), or stops the install.
+; Finds the earlier version's uninstaller (above), or stops the install;
+; changes nothing.
 Function UninstallerRemovePrevious
   !ifdef UNINSTALLER_KEY_NAME
   ${If} $UninstallerState != ""
@@ -208,8 +195,7 @@ Function UninstallerRemovePrevious
   Push $1
   Push $2
   Push $3
-  Push $4
-  Call UninstallerLeaveOutDir
+  StrCpy $UninstallerEarlierExe ""
   StrCpy $3 "${UNINSTALLER_ENTRY_PARENT}\${UNINSTALLER_KEY_NAME}"
   SetRegView 32
   ReadRegStr $1 ${UNINSTALLER_ENTRY_ROOT} $3 "InstallLocation"
@@ -233,33 +219,163 @@ Function UninstallerRemovePrevious
       Push "$(UninstallerTextNotPrevious)"
       Call UninstallerFail
     ${EndIf}
+    StrCpy $UninstallerEarlierExe $2
     UninstallerRules::OurUninstaller "$2"
-    Pop $4
-    Push $4
-    Push $2
-    Call UninstallerReplaceBoxedPrevious
-    DetailPrint "Removing the earlier version: $\"$2$\" /S"
-    Push '"$2" /S'
-    Call UninstallerRunToTheEnd
-    Pop $0
-    DetailPrint "The earlier version's uninstaller ended with exit code $0"
-    Push $0
-    Call UninstallerPreviousFailure
-    Pop $1
-    ${If} $1 != ""
-      Push "$(UninstallerTextPreviousFailed)"
-      Call UninstallerFail
-    ${EndIf}
+    Pop $UninstallerEarlierFlags
+    DetailPrint "The earlier version ($2) goes once this one is in place"
+    ; The entry may name it until the new entry is written.
     StrCpy $UninstallerRemovedExe $2
-    ${If} $4 = ${UNINSTALLER_OURS_UNCONFIGURED}
-      ; An uninstaller from before the configuration removed this key.
-      DeleteRegKey /ifnosubkeys HKCU "${UNINSTALLER_DEFAULT_SETTINGS_PARENT}\${UNINSTALLER_KEY_NAME}"
-    ${EndIf}
   ${EndIf}
-  Pop $4
   Pop $3
   Pop $2
   Pop $1
   Pop $0
   !endif
+FunctionEnd
+
+; Tells that the earlier version in the folder on the stack was not removed
+; whole, and why (below it). The new version stays installed: the earlier
+; one's entry is already the new one's, so only this message says it.
+Function UninstallerEarlierStays
+  Exch $0      ; the earlier folder
+  Exch
+  Exch $1      ; why
+  StrCpy $0 "$UninstallerName is installed in $INSTDIR, but the earlier version in $0 could not be removed whole: $1.$\r$\n$\r$\nClose any program that uses it, then delete what stays of it."
+  DetailPrint "$0"
+  MessageBox MB_OK|MB_ICONEXCLAMATION "$0" /SD IDOK
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; The earlier version's settings key of an uninstaller from before the
+; configuration, when the new version keeps its settings elsewhere: nobody
+; reads it any more.
+Function UninstallerDropUnconfiguredSettings
+  Push $0
+  Push $1
+  StrCpy $0 "${UNINSTALLER_DEFAULT_SETTINGS_PARENT}\${UNINSTALLER_KEY_NAME}"
+  StrCpy $1 0
+  !ifdef UNINSTALLER_SETTINGS_KEY
+    UninstallerRules::SameName "$0" "${UNINSTALLER_SETTINGS_KEY}\$UninstallerKey"
+    Pop $1
+  !endif
+  ${If} $1 = 0
+    DeleteRegKey /ifnosubkeys HKCU $0
+  ${EndIf}
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; The earlier version's files that the new version does not install again:
+; their lines ($0) from the earlier log ($1), deleted by the uninstaller's
+; rules. In $INSTDIR the plugin deletes them (the earlier Uninstall.exe is
+; the new one now); in another folder ($2) the earlier uninstaller runs over
+; a log of those lines alone, with /S /UPGRADE, which keeps the settings
+; key: this installer's exe, which knows the switch, in its place. Pushes
+; why the earlier version was not removed whole, "" when it was.
+Function UninstallerDeleteEarlierOnly
+  Push $3
+  Push $4
+  UninstallerRules::EarlierOnly "$1" "$INSTDIR\${UNINSTALLER_LOG_NAME}" "$0"
+  Pop $3       ; done, failed or unreadable
+  Pop $4       ; how many lines
+  ${If} $3 != "done"
+    StrCpy $3 "its install log ($1) could not be read whole ($3)"
+  ${ElseIf} $2 == "$INSTDIR"
+    UninstallerRules::RollBack "$0" "" "$INSTDIR"
+    Pop $3
+    StrCpy $3 ""
+  ${ElseIf} $4 = 0
+    ; Nothing of it is left to delete but its uninstaller and log.
+    Delete "$UninstallerEarlierExe"
+    Delete "$2\${UNINSTALLER_LOG_NAME}"
+    RMDir "$2"
+    StrCpy $3 ""
+  ${Else}
+    ; Run over its whole log, the earlier uninstaller would delete what the
+    ; new version installed again: nothing runs unless the log is replaced.
+    ClearErrors
+    CopyFiles /SILENT "$0" "$2\${UNINSTALLER_LOG_NAME}"
+    ${If} ${Errors}
+      StrCpy $3 "its install log ($2\${UNINSTALLER_LOG_NAME}) could not be rewritten"
+      Goto done
+    ${EndIf}
+    StrCpy $UninstallerTarget $UninstallerEarlierExe
+    Call UninstallerPlaceExe
+    ${If} ${Errors}
+      StrCpy $3 "its uninstaller ($UninstallerEarlierExe) could not be replaced by one that keeps the settings"
+      Goto done
+    ${EndIf}
+    DetailPrint "Removing the earlier version: $\"$UninstallerEarlierExe$\" /S /UPGRADE"
+    Push '"$UninstallerEarlierExe" /S /UPGRADE'
+    Call UninstallerRunToTheEnd
+    Pop $3
+    DetailPrint "The earlier version's uninstaller ended with exit code $3"
+    Push $3
+    Call UninstallerPreviousFailure
+    Pop $3
+    ${IfThen} $3 != "" ${|} StrCpy $3 "its uninstaller, $UninstallerEarlierExe, $3" ${|}
+  ${EndIf}
+  done:
+  Pop $4
+  Exch $3
+FunctionEnd
+
+; After the new version is in place (UninstallerEnd): the earlier version's
+; files that the new one did not install again go, then its uninstaller
+; and log when they lie in another folder. Every one of those files must be
+; gone afterwards, or a message names the first that stays (an exit code of
+; 145 alone cannot tell a logged file that stays from the user's own); in
+; $INSTDIR their lines are carried into the new log then, for the
+; uninstall. The earlier entry has the same name as the new one, which
+; replaced it.
+Function UninstallerRemoveEarlier
+  ${If} $UninstallerEarlierExe == ""
+    Return
+  ${EndIf}
+  Push $0
+  Push $1
+  Push $2
+  Call UninstallerLeaveOutDir
+  Push $UninstallerEarlierExe
+  Call UninstallerParent
+  Pop $2
+  StrCpy $1 "$2\${UNINSTALLER_LOG_NAME}"
+  UninstallerRules::SameName "$2" "$INSTDIR"
+  Pop $0
+  ${If} $0 = 1
+    ; The log as it was before this install began.
+    StrCpy $2 "$INSTDIR"
+    StrCpy $1 $UninstallerPrevious
+  ${EndIf}
+  InitPluginsDir
+  StrCpy $0 "$PLUGINSDIR\earlier-only.log"
+  Call UninstallerDeleteEarlierOnly
+  Pop $1
+  ${If} $1 == ""
+    UninstallerRules::LoggedFileLeft "$0"
+    Pop $1
+    ${If} $1 != ""
+      StrCpy $1 "$1 stays, in use perhaps"
+      ${If} $2 == "$INSTDIR"
+        ; The lines go into the new log, so that the uninstall removes them.
+        Push $0
+        Call UninstallerCarryLog
+        Pop $2
+        ${IfThen} $2 == "done" ${|} StrCpy $1 "$1; the uninstall of $UninstallerName removes it" ${|}
+        StrCpy $2 "$INSTDIR"
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+  ${If} $1 != ""
+    Push $1
+    Push $2
+    Call UninstallerEarlierStays
+  ${EndIf}
+  ${If} $UninstallerEarlierFlags = ${UNINSTALLER_OURS_UNCONFIGURED}
+    Call UninstallerDropUnconfiguredSettings
+  ${EndIf}
+  Pop $2
+  Pop $1
+  Pop $0
 FunctionEnd

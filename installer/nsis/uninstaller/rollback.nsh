@@ -186,10 +186,30 @@ Function UninstallerRemoveMadeFolders
   Pop $0
 FunctionEnd
 
+; The files an install over an earlier one overwrote get their earlier
+; bytes back (UninstallerKeepEarlierFile saved them), each in its folder.
+Function UninstallerRestoreKept
+  Push $0
+  Push $1
+  ${For} $0 1 $UninstallerKeptCount
+    ReadINIStr $1 "$PLUGINSDIR\kept.ini" "kept" "$0"
+    Push $1
+    Call UninstallerParent
+    Exch $1
+    CreateDirectory $1
+    Pop $1
+    CopyFiles /SILENT "$PLUGINSDIR\kept\$0" "$1"
+  ${Next}
+  StrCpy $UninstallerKeptCount 0
+  Pop $1
+  Pop $0
+FunctionEnd
+
 ; Deletes the files this install logged (those of an earlier install of the
-; same program stay: they are the files it overwrote), the folders that
-; leaves empty, and the log; an earlier install's log comes back; the
-; install folder goes when this install made it.
+; same program stay: they are the files it overwrote, which get their
+; earlier bytes back), the folders that leaves empty, and the log; an
+; earlier install's log comes back; the install folder goes when this
+; install made it.
 Function UninstallerRollback
   ${If} $UninstallerState != "logging"
   ${AndIf} $UninstallerState != "begun"
@@ -214,6 +234,7 @@ Function UninstallerRollback
     Delete "$INSTDIR\${UNINSTALLER_EXE_NAME}"
   ${EndIf}
   ${If} $UninstallerPrevious != ""
+    Call UninstallerRestoreKept
     CopyFiles /SILENT "$UninstallerPrevious" "$INSTDIR\${UNINSTALLER_LOG_NAME}"
   ${Else}
     ${IfThen} $UninstallerState == "logging" ${|} Delete "$INSTDIR\${UNINSTALLER_LOG_NAME}" ${|}
