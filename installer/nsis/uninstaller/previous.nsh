@@ -17,7 +17,7 @@ Var UninstallerJob         ; the job object the earlier uninstaller runs in
 Var UninstallerProcess     ; that uninstaller's process, 0 when it did not start
 Var UninstallerInJob       ; 1 when the job holds it (and what it starts)
 !ifdef UNINSTALLER_KEY_NAME
-  Var UninstallerRemovedExe  ; the earlier uninstaller of ours that ran to its end, or ""
+  Var UninstallerRemovedExe  ; the earlier uninstaller of ours this upgrade removes, or ""
 !endif
 
 ; Starts the command line on the stack suspended, puts the process into a
