@@ -75,6 +75,29 @@ TEST(Configuration, WithoutOneTheRunIsTheUnconfiguredOne) {
   EXPECT_EQ(machine.CallsNamed("GetModuleHandleA")[0].args, std::vector<std::string>{"(null)"});
 }
 
+// The configurable exe carries from its link a configuration that sets
+// nothing: it counts as none, and anything it sets makes the run configured.
+TEST(Configuration, OnlyAConfigurationThatSetsSomethingMakesTheRunConfigured) {
+  const struct {
+    const char* what;
+    ConfigBuilder bytes;
+    bool configured;
+  } cases[] = {
+      {"the header alone, flags 0", ConfigBuilder(), false},
+      {"a flag", ConfigBuilder().Flags(kConfigExitCodes), true},
+      {"no flag, a key name", ConfigBuilder().Name(ConfigBuilder::KeyName, u"Demo"), true},
+      {"no flag, a language", ConfigBuilder().Texts(0x0409, kEnglishTexts), true},
+  };
+  for (const auto& c : cases) {
+    sim::Machine machine;
+    machine.SetResource(10, 1, c.bytes.Bytes());
+    Configuration config;
+    ASSERT_TRUE(LoadConfiguration(sim::Machine::Ops(), &config)) << c.what;
+    EXPECT_EQ(config.present, c.configured) << c.what;
+    EXPECT_EQ(IsConfigured(config), c.configured) << c.what;
+  }
+}
+
 TEST(Configuration, EveryPartIsReadAndNamesAreExactInTheAnsiCodePage) {
   sim::Machine machine;
   machine.SetResource(10, 1, Full().Bytes());
