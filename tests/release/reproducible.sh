@@ -20,7 +20,7 @@ for copy in "${copies[@]}"; do
   (cd "$root" && git ls-files -z --cached --others --exclude-standard |
      xargs -0 cp --parents -t "$copy")
   (cd "$copy" && cmake --preset "$preset" >/dev/null &&
-     cmake --build --preset "$preset" --target Uninstall UninstallerConfigurable UninstallerRules >/dev/null)
+     cmake --build --preset "$preset" --target Uninstall UninstallConfigurable UninstallerRules >/dev/null)
   sleep 1
 done
 
