@@ -107,9 +107,10 @@ PathVerdict JudgeInstallFolder(const WindowsOps& os, const WCHAR* folder, int* b
   *bytes = length + 1 + TextLength(kUninstallerFileName);
   if (*bytes > kLogLineMax + 1) return kPathTooLong;
   ExactAnsiForm(os, folder, ansi, sizeof ansi);
-  // NSIS gives a drive's root as "C:" or "C:\".
+  // NSIS gives a drive's root as "C:" or "C:\", a share's with or without
+  // its backslash.
   if (length > 0 && ansi[length - 1] == '\\') ansi[--length] = '\0';
-  if (FindLastCharacter(os, ansi, '\\') < 0) return kPathInDriveRoot;
+  if (IsRootFolder(os, ansi)) return kPathInRoot;
   AppendText(ansi, sizeof ansi, "\\");
   AppendText(ansi, sizeof ansi, kUninstallerFileName);
   *bytes = TextLength(ansi);

@@ -32,6 +32,14 @@ bool IsFullPath(const WindowsOps& os, const char* path) {
   return separator[0] == '\\' && separator[1] != '\0' && separator[1] != '\\';
 }
 
+bool IsRootFolder(const WindowsOps& os, const char* folder) {
+  int last = FindLastCharacter(os, folder, '\\');
+  if (last < 0) return true;
+  // \\server\share: the one backslash after the server's name is the last.
+  return folder[0] == '\\' && folder[1] == '\\' && last > 2 &&
+         FindCharacter(os, folder + 2, '\\') == folder + last && folder[last + 1] != '\0';
+}
+
 bool NamesOwnPath(const WindowsOps& os, UINT codePage, const char* text, OwnPathPart part) {
   WCHAR truePath[MAX_PATH];
   DWORD length = os.GetModuleFileNameW(nullptr, truePath, MAX_PATH);

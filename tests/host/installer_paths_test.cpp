@@ -121,8 +121,11 @@ TEST(InstallerPaths, TheInstallFolderIsNoRootAndHoldsTheUninstallerWithinTheLimi
   const WideCase cases[] = {
       {"a folder", u"C:\\Apps\\Demo", kPathLogged, 26},
       {"with a trailing backslash", u"C:\\Apps\\Demo\\", kPathLogged, 26},
-      {"a drive's root", u"C:", kPathInDriveRoot, 0},
-      {"a drive's root, with its backslash", u"D:\\", kPathInDriveRoot, 0},
+      {"a drive's root", u"C:", kPathInRoot, 0},
+      {"a drive's root, with its backslash", u"D:\\", kPathInRoot, 0},
+      {"a share's root", u"\\\\srv\\apps", kPathInRoot, 0},
+      {"a share's root, with its backslash", u"\\\\srv\\apps\\", kPathInRoot, 0},
+      {"a folder on a share", u"\\\\srv\\apps\\Demo", kPathLogged, 29},
       {"the longest", stem + std::u16string(static_cast<size_t>(room), u'B'), kPathLogged, 259},
       {"one more", stem + std::u16string(static_cast<size_t>(room + 1), u'A'), kPathTooLong, 260},
       {"a letter 1252 lacks", u"C:\\Apps\\\u03a9", kPathNoExactForm, 0},
@@ -132,7 +135,7 @@ TEST(InstallerPaths, TheInstallFolderIsNoRootAndHoldsTheUninstallerWithinTheLimi
     int bytes = -1;
     PathVerdict verdict = JudgeInstallFolder(sim::Machine::Ops(), Wide(c.text).data(), &bytes);
     EXPECT_EQ(verdict, c.verdict) << c.what;
-    if (verdict != kPathInDriveRoot) {
+    if (verdict != kPathInRoot) {
       EXPECT_EQ(bytes, c.bytes) << c.what;
     }
   }

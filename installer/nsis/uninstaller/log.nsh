@@ -37,13 +37,13 @@ Function UninstallerRefusePath
   ${ElseIf} $1 == "uninstaller"
     StrCpy $0 "The uninstaller and its log are not logged: $0"
   ${Else}
-    StrCpy $0 "The uninstaller cannot remove a program installed in the root of a drive: $0$\r$\n$\r$\nChoose a folder."
+    StrCpy $0 "The uninstaller cannot remove a program installed in the root of a drive or a network share: $0$\r$\n$\r$\nChoose a folder."
   ${EndIf}
   Push $0
   Call UninstallerFail
 FunctionEnd
 
-; Checks $INSTDIR (no drive root, an exact ANSI form, Uninstall.exe within
+; Checks $INSTDIR (no drive's or share's root, an exact ANSI form, Uninstall.exe within
 ; the line limit) and the names the configured exe converts, and notes what
 ; of $INSTDIR this install is about to make.
 Function UninstallerBegin
@@ -61,7 +61,7 @@ Function UninstallerBegin
   UninstallerRules::JudgeInstallFolder "$INSTDIR"
   Pop $0
   Pop $1
-  ; A drive's root stops the install before anything is noted.
+  ; A drive's or a share's root stops the install before anything is noted.
   ${If} $0 == "root"
     Push $1
     Push $0
