@@ -33,11 +33,14 @@ bool IsFullPath(const WindowsOps& os, const char* path) {
 }
 
 bool IsRootFolder(const WindowsOps& os, const char* folder) {
-  int last = FindLastCharacter(os, folder, '\\');
-  if (last < 0) return true;
-  // \\server\share: the one backslash after the server's name is the last.
-  return folder[0] == '\\' && folder[1] == '\\' && last > 2 &&
-         FindCharacter(os, folder + 2, '\\') == folder + last && folder[last + 1] != '\0';
+  // "C:" holds no backslash; "\\server\share" none after the share's name.
+  const char* last = folder;
+  if (folder[0] == '\\' && folder[1] == '\\') {
+    const char* separator = FindCharacter(os, folder + 2, '\\');
+    if (separator == folder + 2 || *separator == '\0' || separator[1] == '\0') return false;
+    last = separator + 1;
+  }
+  return *FindCharacter(os, last, '\\') == '\0';
 }
 
 bool NamesOwnPath(const WindowsOps& os, UINT codePage, const char* text, OwnPathPart part) {
