@@ -46,17 +46,12 @@ bool IsUninstallerOrLog(const WindowsOps& os, const char* installFolder, const c
 }  // namespace
 
 int ExactAnsiLength(const WindowsOps& os, const WCHAR* text) {
-  BOOL usedDefault = FALSE;
-  int needed = os.WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, -1, nullptr, 0, nullptr,
-                                      &usedDefault);
-  return needed <= 0 || usedDefault ? -1 : needed - 1;
+  return ExactAnsi(os, text, nullptr, 0) - 1;
 }
 
 int ExactAnsiForm(const WindowsOps& os, const WCHAR* text, char* ansi, int size) {
-  BOOL usedDefault = FALSE;
-  int written = os.WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, -1, ansi, size,
-                                       nullptr, &usedDefault);
-  if (written <= 0 || usedDefault) {
+  int written = ExactAnsi(os, text, ansi, size);
+  if (written <= 0) {
     if (size > 0) ansi[0] = '\0';
     return -1;
   }

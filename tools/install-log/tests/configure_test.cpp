@@ -305,6 +305,44 @@ TEST(Binding, WideCharToMultiByteIsExactOrSaysItUsedTheDefault) {
   }
 }
 
+// Under Windows' UTF-8 option the binding refuses what Windows refuses there
+// (the best-fit flag, a used-default report) and converts with
+// WC_ERR_INVALID_CHARS, which fails on a lone surrogate alone; configure then
+// writes the names the exe reads.
+TEST(Binding, Utf8TakesOnlyTheFlagWindowsTakesThere) {
+  LogMachine machine;
+  machine.codePage = &Page(65001);
+  WindowsOps os = BindLogOperations(&machine);
+  EXPECT_EQ(os.GetACP(), 65001u);
+  struct Case {
+    DWORD flags;
+    bool report;
+    std::u16string text;
+    std::string bytes;  // empty: the call fails
+  } cases[] = {
+      {WC_NO_BEST_FIT_CHARS, true, u"Caf\u00E9", ""},
+      {WC_NO_BEST_FIT_CHARS, false, u"Caf\u00E9", ""},
+      {WC_ERR_INVALID_CHARS, true, u"Caf\u00E9", ""},
+      {WC_ERR_INVALID_CHARS, false, u"Caf\u00E9 \u03A9", "Caf\xC3\xA9 \xCE\xA9"},
+      {WC_ERR_INVALID_CHARS, false, u"Half\xD800", ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<WCHAR> wide(c.text.begin(), c.text.end());
+    wide.push_back(0);
+    BOOL used = FALSE;
+    char buffer[16] = {};
+    int written = os.WideCharToMultiByte(CP_ACP, c.flags, wide.data(), -1, buffer, sizeof buffer,
+                                         nullptr, c.report ? &used : nullptr);
+    EXPECT_EQ(written, c.bytes.empty() ? 0 : static_cast<int>(c.bytes.size()) + 1) << c.flags;
+    if (written > 0) {
+      EXPECT_EQ(std::string(buffer), c.bytes);
+    }
+  }
+  ConfigureOptions named;
+  named.keyName = "\xCE\xA9mega";
+  EXPECT_EQ(Joined(Refusals(named, 65001)), "");
+}
+
 class Configure : public BuiltImage {
  protected:
   ConfiguredImage Configured(const std::string& in, const ConfigureOptions& options) {
