@@ -212,9 +212,8 @@ bool Parse(const WindowsOps& os, const BYTE* data, DWORD size, WORD uiLanguage,
   if ((flags & kConfigNoSettingsKey) && ownSettings) return false;
   if (!ConvertNames(os, found, ownSettings, config)) return false;
   config->flags = flags;
-  // A configuration that sets nothing counts as none: the run is the
-  // unconfigured one, by the same code.
-  config->present = flags != 0 || size > kConfigHeaderSize;
+  // One that sets nothing: the unconfigured run, by the same code.
+  config->present = SetsSomething(flags, size);
   return true;
 }
 

@@ -130,6 +130,11 @@ inline bool HasConfigFlag(const Configuration& config, WORD flag) {
   return kConfigurable && (config.flags & flag) != 0;
 }
 
+// Whether a configuration of these header flags and size (in bytes) sets
+// anything: one that sets nothing (flags 0, no record), as the configurable
+// image carries from its link, counts as none.
+inline bool SetsSomething(WORD flags, DWORD size) { return flags != 0 || size > kConfigHeaderSize; }
+
 // The default configuration: what an exe without one does.
 void UseDefaultConfiguration(Configuration* config);
 

@@ -160,8 +160,7 @@ int ImageIsOurs(const WindowsOps& os, const BYTE* image) {
   // The header's flags follow the magic and the version. A configuration
   // that sets nothing (the configurable exe's as released, or one that
   // changed the version strings alone) counts as none.
-  bool setsSomething = configured && (Word(data, 6) != 0 || size > kConfigHeaderSize);
-  return setsSomething ? Word(data, 6) : kOursUnconfigured;
+  return configured && SetsSomething(Word(data, 6), size) ? Word(data, 6) : kOursUnconfigured;
 }
 
 }  // namespace

@@ -493,7 +493,7 @@ bool ReadsAsBuilt(const CodePage& codePage, const std::string& stored, const Exp
                             : parsed.Text(t) == expected.languages[u]->texts[t]);
     }
     // A configuration that sets nothing reads as none, and only that one.
-    bool setsSomething = expected.flags != 0 || stored.size() > kConfigHeaderSize;
+    bool setsSomething = SetsSomething(expected.flags, static_cast<DWORD>(stored.size()));
     if (config.present != setsSomething || config.flags != expected.flags || !names || !texts) {
       *why = "ParseConfiguration reads other flags, names or texts than were given";
       return false;
