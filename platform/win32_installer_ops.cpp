@@ -2,7 +2,6 @@
 #include "platform/win32_ops.h"
 
 void BindWin32InstallerOperations(WindowsOps* os) {
-  os->GetACP = ::GetACP;
   os->LoadLibraryExA = ::LoadLibraryExA;
   os->FreeLibrary = ::FreeLibrary;
 }

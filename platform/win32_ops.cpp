@@ -47,6 +47,7 @@ void BindWin32Operations(WindowsOps* os) {
   os->SetSecurityDescriptorDacl = ::SetSecurityDescriptorDacl;
   os->SetSecurityDescriptorControl = ::SetSecurityDescriptorControl;
   os->IsDBCSLeadByte = ::IsDBCSLeadByte;
+  os->GetACP = ::GetACP;
   os->GetCurrentProcessId = ::GetCurrentProcessId;
   os->QueryPerformanceCounter = ::QueryPerformanceCounter;
 }

@@ -29,7 +29,11 @@ struct WindowsOps {
 
   // Converts UTF-16 to a code page. With WC_NO_BEST_FIT_CHARS a character the
   // code page lacks becomes its default character and *usedDefault is set, so
-  // a text that converts with *usedDefault FALSE is exact. size -1: text is
+  // a text that converts with *usedDefault FALSE is exact. UTF-8 (65001,
+  // given or as the ANSI code page) refuses that flag (ERROR_INVALID_FLAGS)
+  // and a defaultChar or usedDefault (ERROR_INVALID_PARAMETER): it takes
+  // WC_ERR_INVALID_CHARS, with which a lone surrogate, the one unit it cannot
+  // hold, fails the call (ERROR_NO_UNICODE_TRANSLATION). size -1: text is
   // zero-terminated, and so is the result. Returns the bytes written, the
   // zero included; 0 on failure (ERROR_INSUFFICIENT_BUFFER when it does not fit).
   int(WINAPI* WideCharToMultiByte)(UINT codePage, DWORD flags, LPCWSTR text, int size,
@@ -234,12 +238,12 @@ struct WindowsOps {
   // changes during a run.
   BOOL(WINAPI* IsDBCSLeadByte)(BYTE value);
 
+  // The ANSI code page's number (1252, 932, 65001, ...), fixed for the process.
+  UINT(WINAPI* GetACP)(void);
+
   // The members below serve the NSIS include's plugin (installer/plugin),
   // which applies the uninstaller's rules at install time; the exe binds
   // none of them (BindWin32InstallerOperations).
-
-  // The ANSI code page's number (1252, 932, ...), fixed for the process.
-  UINT(WINAPI* GetACP)(void);
   // With LOAD_LIBRARY_AS_IMAGE_RESOURCE | LOAD_LIBRARY_AS_DATAFILE (file
   // null), maps an exe or DLL as the loader maps an image, read-only, its
   // code never run: the headers at the base, each section at its virtual

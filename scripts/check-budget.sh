@@ -1,7 +1,7 @@
 #!/bin/sh
-# Checks the finished 32-bit Uninstall.exe against its budget:
-#   - a 32-bit image (PE32) of at most 16 KiB on disk, manifest and version
-#     resource included;
+# Checks a finished 32-bit Uninstall.exe against its budget:
+#   - a 32-bit image (PE32) of at most BUDGET bytes on disk, manifest and
+#     version resource included (each image's budget: cmake/budgets.cmake);
 #   - the rules of every build (scripts/check-image.sh): imports from
 #     KERNEL32.dll, USER32.dll and ADVAPI32.dll only and no heap function,
 #     header flags, no time stamp, a correct checksum, the manifest and the
@@ -14,19 +14,23 @@
 #   - the version resource (which check-image.sh requires, with the
 #     manifest) with the given version, French language and code page 1252:
 #     the unconfigured exe's.
-# Usage: check-budget.sh IMAGE [OBJDUMP [VERSION [OBJECT...]]]
+# Usage: check-budget.sh IMAGE BUDGET [OBJDUMP [VERSION [OBJECT...]]]
 set -eu
 
-image=${1:?usage: check-budget.sh IMAGE [OBJDUMP [VERSION [OBJECT...]]]}
-objdump=${2:-i686-w64-mingw32-objdump}
-version=${3:-}
-[ $# -ge 3 ] && shift 3 || shift $#
+usage="usage: check-budget.sh IMAGE BUDGET [OBJDUMP [VERSION [OBJECT...]]]"
+image=${1:?$usage}
+budget=${2:?$usage}
+objdump=${3:-i686-w64-mingw32-objdump}
+version=${4:-}
+[ $# -ge 4 ] && shift 4 || shift $#
+case $budget in
+  *[!0-9]* | '') echo "check-budget: the budget $budget is no number of bytes" >&2; exit 2 ;;
+esac
 
 # windres reads the resources of a PE image; it belongs to the same binutils.
 windres=$(printf '%s' "$objdump" | sed 's/objdump$/windres/')
 command -v "$windres" >/dev/null 2>&1 || windres=i686-w64-mingw32-windres
 
-budget=16384
 status=0
 fail() {
   echo "check-budget: $image: $*" >&2

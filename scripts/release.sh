@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The release for authors of installers, built from the commit checked out:
-#   dist/uninstaller-VERSION/         Uninstall.exe, the installer-side files
+#   dist/uninstaller-VERSION/         Uninstall.exe (plain) and
+#                                     configurable/Uninstall.exe, the installer-side files
 #                                     that this commit has (the NSIS include and
 #                                     its plugin, install-log), sign.sh,
 #                                     README.txt, SHA256SUMS
@@ -44,7 +45,7 @@ configure() { # PRESET
   cmake --preset "$1" -DCMAKE_C_FLAGS="$prefix_map" -DCMAKE_CXX_FLAGS="$prefix_map" >/dev/null
 }
 configure windows-i686
-targets=(Uninstall)
+targets=(Uninstall UninstallConfigurable)
 for target in install-log UninstallerRules; do
   if cmake --build --preset windows-i686 --target help | grep "^$target:" >/dev/null; then
     targets+=("$target")
@@ -65,15 +66,18 @@ fi
 
 quad=$version
 while [ "$(printf '%s' "$quad" | tr -cd . | wc -c)" -lt 3 ]; do quad=$quad.0; done
-if ! i686-w64-mingw32-windres -i build/windows-i686/Uninstall.exe -O rc |
-     grep -F "VALUE \"ProductVersion\", \"$quad\"" >/dev/null; then
-  echo "release: the version resource of Uninstall.exe does not say $quad" >&2
-  exit 1
-fi
+for image in Uninstall.exe configurable/Uninstall.exe; do
+  if ! i686-w64-mingw32-windres -i "build/windows-i686/$image" -O rc |
+       grep -F "VALUE \"ProductVersion\", \"$quad\"" >/dev/null; then
+    echo "release: the version resource of $image does not say $quad" >&2
+    exit 1
+  fi
+done
 
 # What goes in: path in the build, path in the release, what it is.
 contents=(
-  "build/windows-i686/Uninstall.exe|Uninstall.exe|the uninstaller (unsigned)"
+  "build/windows-i686/Uninstall.exe|Uninstall.exe|the plain uninstaller (unsigned): no options"
+  "build/windows-i686/configurable/Uninstall.exe|configurable/Uninstall.exe|the uninstaller to configure (unsigned)"
   "build/windows-i686/UninstallerRules.dll|UninstallerRules.dll|the NSIS include's plugin (32-bit, Unicode)"
   "build/tools/install-log|install-log|install-log, Linux x86-64"
   "build/windows-i686/tools/install-log.exe|install-log.exe|install-log, Windows console"

@@ -33,4 +33,13 @@ inline bool IsWholeText(const WindowsOps& os, const char* text) {
   return *FindCharacter(os, text, '\0') == '\0';
 }
 
+// UTF-16 text in the ANSI code page exactly, zero-terminated, into
+// ansi[size] (size 0: the size it needs alone): WideCharToMultiByte without
+// best fit, refusing a character the code page lacks; in UTF-8 (65001),
+// which holds every character but a lone surrogate and takes neither that
+// flag nor the used-default report, with WC_ERR_INVALID_CHARS. Returns the
+// bytes, the zero included; 0 when the text has no exact form or does not
+// fit.
+int ExactAnsi(const WindowsOps& os, const WCHAR* text, char* ansi, int size);
+
 #endif  // UNINSTALL_CHARACTERS_H

@@ -5,6 +5,7 @@
 // resources are aligned for, in the byte order of every Windows machine.
 #include "uninstall/configuration.h"
 
+#include "uninstall/characters.h"
 #include "uninstall/registry_keys.h"
 #include "uninstall/resource_directory.h"
 #include "uninstall/text.h"
@@ -175,11 +176,9 @@ bool ConvertNames(const WindowsOps& os, const Records& found, bool ownSettings,
   int used = 0;
   for (int slot = 0; slot < kNameSlots; ++slot) {
     if (found.names[slot] == nullptr) continue;
-    BOOL defaulted = FALSE;
-    int written = os.WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, found.names[slot], -1,
-                                         config->nameStore + used, kConfigNameStoreSize - used,
-                                         nullptr, &defaulted);
-    if (written <= 0 || defaulted) return false;
+    int written = ExactAnsi(os, found.names[slot], config->nameStore + used,
+                            kConfigNameStoreSize - used);
+    if (written <= 0) return false;
     converted[slot] = config->nameStore + used;
     used += written;
   }
@@ -213,7 +212,8 @@ bool Parse(const WindowsOps& os, const BYTE* data, DWORD size, WORD uiLanguage,
   if ((flags & kConfigNoSettingsKey) && ownSettings) return false;
   if (!ConvertNames(os, found, ownSettings, config)) return false;
   config->flags = flags;
-  config->present = true;
+  // One that sets nothing: the unconfigured run, by the same code.
+  config->present = SetsSomething(flags, size);
   return true;
 }
 

@@ -3,7 +3,8 @@
 // language neutral (0) and no other, that install-log configure writes and
 // the exe reads at start (uninstall/resource_directory.h finds it). An
 // exe without it is the unconfigured one: French ANSI boxes, the default
-// keys and values, exit code 0.
+// keys and values, exit code 0; so is one whose configuration sets nothing
+// (flags 0, no record), as the configurable image carries from its link.
 //
 // The resource's bytes, all numbers little-endian:
 //   header, 12 bytes: "UNCF", WORD version (1), WORD flags, DWORD size (of
@@ -105,7 +106,7 @@ constexpr int kConfigNameStoreSize =
 // holds what the unconfigured exe does: no flags, no texts (the French ANSI
 // ones), the program name for the keys, the default settings key and values.
 struct Configuration {
-  bool present;     // the exe carries a configuration
+  bool present;     // the exe carries a configuration that sets something
   WORD flags;
   // The chosen language's texts, pointing into the resource; null without
   // languages.
@@ -131,6 +132,11 @@ inline bool IsConfigured(const Configuration& config) { return kConfigurable && 
 inline bool HasConfigFlag(const Configuration& config, WORD flag) {
   return kConfigurable && (config.flags & flag) != 0;
 }
+
+// Whether a configuration of these header flags and size (in bytes) sets
+// anything: one that sets nothing (flags 0, no record), as the configurable
+// image carries from its link, counts as none.
+inline bool SetsSomething(WORD flags, DWORD size) { return flags != 0 || size > kConfigHeaderSize; }
 
 // The default configuration: what an exe without one does.
 void UseDefaultConfiguration(Configuration* config);

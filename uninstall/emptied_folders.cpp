@@ -15,8 +15,8 @@ int FoldersBelow(const WindowsOps& os, const char* line, const char* installFold
   for (; installFolder[i] != '\0'; ++i) {
     if (line[i] != installFolder[i]) return -1;
   }
-  // A drive's root ("C:", no backslash) holds every program's folders.
-  if (line[i] != '\\' || FindLastCharacter(os, installFolder, '\\') < 0) return -1;
+  // A drive's or a share's root holds every program's folders.
+  if (line[i] != '\\' || IsRootFolder(os, installFolder)) return -1;
 
   // No "/" or ":" after it, and whole: each search then ends at the zero.
   const char* names = line + i + 1;

@@ -1,8 +1,8 @@
 // The folders that the deletions of the install log's files leave empty, for
 // an exe configured to remove them: only those on a logged path, strictly
 // below the install folder named exactly as the system names our own
-// executable, never below a drive's root, and never through a junction or
-// link.
+// executable, never below a drive's or a share's root, and never through a
+// junction or link.
 #ifndef UNINSTALL_EMPTIED_FOLDERS_H
 #define UNINSTALL_EMPTIED_FOLDERS_H
 
@@ -20,8 +20,9 @@ constexpr int kFoldersMax = MAX_PATH / 2;
 // C:\Apps\Demo), a backslash, then one or more folder names and a file name,
 // separated by single backslashes (found by characters), none of them empty,
 // "." or "..", none ending in a dot or a space (Win32 would drop it and name
-// another folder), and no "/" or ":" anywhere after installFolder. A drive's
-// root ("C:") holds every program's folders: nothing is below it, -1.
+// another folder), and no "/" or ":" anywhere after installFolder. A root
+// (IsRootFolder: "C:", "\\server\share") holds every program's folders:
+// nothing is below it, -1.
 int FoldersBelow(const WindowsOps& os, const char* line, const char* installFolder, int* ends);
 
 // For a plain path below installFolder whose file this run has just deleted:

@@ -157,8 +157,10 @@ int ImageIsOurs(const WindowsOps& os, const BYTE* image) {
       !VersionIsOurs(os, version, versionSize, configured)) {
     return kNotOurs;
   }
-  // The header's flags follow the magic and the version.
-  return configured ? Word(data, 6) : kOursUnconfigured;
+  // The header's flags follow the magic and the version. A configuration
+  // that sets nothing (the configurable exe's as released, or one that
+  // changed the version strings alone) counts as none.
+  return configured && SetsSomething(Word(data, 6), size) ? Word(data, 6) : kOursUnconfigured;
 }
 
 }  // namespace

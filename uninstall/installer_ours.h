@@ -16,7 +16,8 @@ constexpr int kOursUnconfigured = -1;   // ours, as released: no configuration
 // ours, configured (its configuration resource, found as the exe finds it,
 // begins with kConfigMagic; its version resource's InternalName and
 // OriginalFilename are ours, which configure never changes);
-// kOursUnconfigured when it carries no configuration and its version
+// kOursUnconfigured when its configuration sets nothing (flags 0, no
+// record), and when it carries no configuration and its version
 // resource's string table is the released one whole (the table
 // UNINSTALL_RELEASED_TABLE, named by its first translation, with both names,
 // the released FileDescription and ProductName); else kNotOurs, a damaged

@@ -46,17 +46,12 @@ bool IsUninstallerOrLog(const WindowsOps& os, const char* installFolder, const c
 }  // namespace
 
 int ExactAnsiLength(const WindowsOps& os, const WCHAR* text) {
-  BOOL usedDefault = FALSE;
-  int needed = os.WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, -1, nullptr, 0, nullptr,
-                                      &usedDefault);
-  return needed <= 0 || usedDefault ? -1 : needed - 1;
+  return ExactAnsi(os, text, nullptr, 0) - 1;
 }
 
 int ExactAnsiForm(const WindowsOps& os, const WCHAR* text, char* ansi, int size) {
-  BOOL usedDefault = FALSE;
-  int written = os.WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, -1, ansi, size,
-                                       nullptr, &usedDefault);
-  if (written <= 0 || usedDefault) {
+  int written = ExactAnsi(os, text, ansi, size);
+  if (written <= 0) {
     if (size > 0) ansi[0] = '\0';
     return -1;
   }
@@ -107,9 +102,10 @@ PathVerdict JudgeInstallFolder(const WindowsOps& os, const WCHAR* folder, int* b
   *bytes = length + 1 + TextLength(kUninstallerFileName);
   if (*bytes > kLogLineMax + 1) return kPathTooLong;
   ExactAnsiForm(os, folder, ansi, sizeof ansi);
-  // NSIS gives a drive's root as "C:" or "C:\".
+  // NSIS gives a drive's root as "C:" or "C:\", a share's with or without
+  // its backslash.
   if (length > 0 && ansi[length - 1] == '\\') ansi[--length] = '\0';
-  if (FindLastCharacter(os, ansi, '\\') < 0) return kPathInDriveRoot;
+  if (IsRootFolder(os, ansi)) return kPathInRoot;
   AppendText(ansi, sizeof ansi, "\\");
   AppendText(ansi, sizeof ansi, kUninstallerFileName);
   *bytes = TextLength(ansi);

@@ -16,7 +16,7 @@ enum PathVerdict {
   kPathNotFull,        // no full path (IsFullPath): the uninstaller never deletes it
   kPathNotBelow,       // no plain path below the install folder (FoldersBelow)
   kPathIsUninstaller,  // the uninstaller or its log, which no log lists
-  kPathInDriveRoot,    // an install folder that is a drive's root
+  kPathInRoot,         // an install folder that is a drive's or a share's root
   kPathNotWhole,       // an earlier log's line that shares its text line with more
   kPathNotAsWritten,   // an earlier log's line whose bytes read back as another text
   kPathNotShortcut,    // an earlier log's line directly in a shortcut folder, no .lnk or .url

@@ -32,6 +32,17 @@ bool IsFullPath(const WindowsOps& os, const char* path) {
   return separator[0] == '\\' && separator[1] != '\0' && separator[1] != '\\';
 }
 
+bool IsRootFolder(const WindowsOps& os, const char* folder) {
+  // "C:" holds no backslash; "\\server\share" none after the share's name.
+  const char* last = folder;
+  if (folder[0] == '\\' && folder[1] == '\\') {
+    const char* separator = FindCharacter(os, folder + 2, '\\');
+    if (separator == folder + 2 || *separator == '\0' || separator[1] == '\0') return false;
+    last = separator + 1;
+  }
+  return *FindCharacter(os, last, '\\') == '\0';
+}
+
 bool NamesOwnPath(const WindowsOps& os, UINT codePage, const char* text, OwnPathPart part) {
   WCHAR truePath[MAX_PATH];
   DWORD length = os.GetModuleFileNameW(nullptr, truePath, MAX_PATH);

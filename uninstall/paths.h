@@ -23,6 +23,11 @@ bool BeginsWithDriveRoot(const char* text);
 // lead byte right before its end) names no file of its own: false.
 bool IsFullPath(const WindowsOps& os, const char* path);
 
+// Whether a folder (no trailing backslash) is a root, which holds every
+// program's folders: a drive's ("C:", no backslash) or a network share's
+// ("\\server\share", the server and the share's name, nothing below).
+bool IsRootFolder(const WindowsOps& os, const char* folder);
+
 enum OwnPathPart { OwnExecutable, OwnFolder };
 
 // Whether text, read in codePage (CP_ACP, CP_OEMCP), is exactly our

@@ -54,9 +54,13 @@ int RunUninstall(const WindowsOps& os, const char* argumentText) {
 
   // What an installer author configured, read before anything else; a
   // configuration that cannot be trusted is told in the exe's own words.
+  // The plain image reads none: neither the reader nor the resource walk is
+  // linked into it.
   Configuration config;
   Dialogue dialogue = {&config, mode};
-  if (!LoadConfiguration(os, &config)) {
+  if (!kConfigurable) {
+    UseDefaultConfiguration(&config);
+  } else if (!LoadConfiguration(os, &config)) {
     ShowBox(os, dialogue, ErrorBox, nullptr);
     return kExitCannotRun;
   }

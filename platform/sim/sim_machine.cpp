@@ -426,10 +426,12 @@ void Machine::ScriptAnswer(int answer) { state_->scriptedAnswers.push_back(answe
 const std::vector<MessageBox>& Machine::Boxes() const { return state_->boxes; }
 
 void Machine::SetCodePages(UINT ansi, UINT oem) {
+  // 65001/65001: Windows' UTF-8 option for programs that are not Unicode.
   bool valid = (ansi == 1252 && (oem == 850 || oem == 437)) || (ansi == 932 && oem == 932) ||
-               (ansi == 936 && oem == 936);
+               (ansi == 936 && oem == 936) || (ansi == CP_UTF8 && oem == CP_UTF8);
   if (!valid) {
-    throw std::invalid_argument("sim: code pages must be 1252/850, 1252/437, 932/932 or 936/936");
+    throw std::invalid_argument(
+        "sim: code pages must be 1252/850, 1252/437, 932/932, 936/936 or 65001/65001");
   }
   state_->ansiCodePage = ansi;
   state_->oemCodePage = oem;

@@ -187,7 +187,7 @@ const CodePage& Converter(UINT codePage) {
 
 bool KnownCodePage(UINT codePage) {
   return codePage == 1252 || codePage == 850 || codePage == 437 || codePage == 932 ||
-         codePage == 936;
+         codePage == 936 || codePage == CP_UTF8;
 }
 
 UINT ActualCodePage(const Machine::State& state, UINT codePage) {

@@ -44,13 +44,25 @@ int WINAPI SimWideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, int 
     return call.Return(0);
   }
   // Only the exact conversion is modelled: the product asks for no other.
-  if (flags != WC_NO_BEST_FIT_CHARS) {
+  // UTF-8 refuses the default character and its report, and the flag of the
+  // other code pages; it takes WC_ERR_INVALID_CHARS, which they refuse.
+  bool utf8 = number == CP_UTF8;
+  if (utf8 && (defaultChar != nullptr || usedDefault != nullptr)) {
+    state.lastError = ERROR_INVALID_PARAMETER;
+    return call.Return(0);
+  }
+  if (flags != (utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS)) {
     state.lastError = ERROR_INVALID_FLAGS;
     return call.Return(0);
   }
   const CodePage& page = Converter(number);
   bool defaulted = false;
   std::string converted = names::Narrow(page, wide, defaultChar ? *defaultChar : '?', &defaulted);
+  // In UTF-8 only a lone surrogate has no form.
+  if (utf8 && defaulted) {
+    state.lastError = ERROR_NO_UNICODE_TRANSLATION;
+    return call.Return(0);
+  }
   // With size -1 the terminating zero is converted too.
   if (size < 0) converted.push_back('\0');
   if (usedDefault != nullptr) *usedDefault = defaulted ? TRUE : FALSE;

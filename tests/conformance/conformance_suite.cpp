@@ -685,6 +685,58 @@ void WideText(Fixture& f) {
   f.report.Equal(f.os.GetLastError(), kCanary, "GetLastError");
 }
 
+// UTF-16 to a code page exactly: the ANSI one with WC_NO_BEST_FIT_CHARS and
+// the used-default report; UTF-8 with WC_ERR_INVALID_CHARS and no report,
+// failing on a lone surrogate alone. Windows refuses the report and that
+// flag for UTF-8 (ERROR_INVALID_PARAMETER, ERROR_INVALID_FLAGS, as its
+// documentation states and the simulation does); Wine accepts both, so no
+// case here holds either against Wine.
+struct NarrowCase {
+  UINT ansi;  // the case runs under this ANSI code page only (0: any)
+  UINT codePage;
+  DWORD flags;
+  bool report;  // a usedDefault pointer is given
+  std::vector<WCHAR> wide;
+  const char* bytes;  // null: the call fails, with error
+  DWORD error;
+  BOOL usedDefault;
+};
+
+void NarrowText(Fixture& f) {
+  f.report.Case("WideCharToMultiByte");
+  UINT ansi = f.setup.AnsiCodePage();
+  const NarrowCase cases[] = {
+      {1252, CP_ACP, WC_NO_BEST_FIT_CHARS, true, {'C', 0x00E9, 0}, "C\xE9", 0, FALSE},
+      {1252, CP_ACP, WC_NO_BEST_FIT_CHARS, true, {0x03A9, 0}, "?", 0, TRUE},
+      {1252, CP_ACP, WC_NO_BEST_FIT_CHARS, true, {0xFF24, 0}, "?", 0, TRUE},
+      {0, CP_UTF8, WC_ERR_INVALID_CHARS, false, {'C', 0x00E9, 0x03A9, 0}, "C\xC3\xA9\xCE\xA9", 0,
+       FALSE},
+      {0, CP_UTF8, WC_ERR_INVALID_CHARS, false, {'C', 0xD800, 0}, nullptr,
+       ERROR_NO_UNICODE_TRANSLATION, FALSE},
+  };
+  for (const NarrowCase& c : cases) {
+    if (c.ansi != 0 && c.ansi != ansi) continue;
+    char out[16];
+    std::memset(out, kCanaryByte, sizeof out);
+    BOOL used = 2;
+    f.setup.SetLastError(kCanary);
+    int n = f.os.WideCharToMultiByte(c.codePage, c.flags, c.wide.data(), -1, out, sizeof out,
+                                     nullptr, c.report ? &used : nullptr);
+    DWORD error = f.setup.LastError();
+    char what[48];
+    std::snprintf(what, sizeof(what), "case %d, flags 0x%lX", static_cast<int>(&c - cases),
+                  static_cast<unsigned long>(c.flags));
+    if (c.bytes == nullptr) {
+      f.report.Equal(n, 0, std::string(what) + ": refused");
+      f.report.Equal(error, c.error, std::string(what) + ": its error");
+    } else {
+      f.report.Equal(n, static_cast<long long>(std::strlen(c.bytes)) + 1, std::string(what) + ": size");
+      f.report.SameText(n > 0 ? std::string(out) : "", c.bytes, what);
+      if (c.report) f.report.Equal(used, c.usedDefault, std::string(what) + ": used the default");
+    }
+  }
+}
+
 // --- Strings and formatting.
 
 void Strings(Fixture& f) {
@@ -1202,7 +1254,8 @@ Outcome RunConformanceSuite(const WindowsOps& os, Setup& setup) {
   void (*const cases[])(Fixture&) = {
       CaseInsensitiveNames, PathForms, NamesByCharacters, TrailingDotsAndSpaces, DeviceNames,
       RefusedNames, OpenErrors, ShareModes, CreateAlways, ReadAndWrite,
-      DeleteErrors, RunningImage, Listing, CodePages, WideText, Strings, Registry, NamesAndStrings,
+      DeleteErrors, RunningImage, Listing, CodePages, WideText, NarrowText, Strings, Registry,
+      NamesAndStrings,
       ModulePath, OwnImage, ResourceImage, Processes, Security,
   };
   int number = 0;

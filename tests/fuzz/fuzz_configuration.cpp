@@ -48,7 +48,10 @@ int Placeholders(const WCHAR* text) {
 }
 
 void CheckAccepted(const Configuration& config, const BYTE* data, size_t size) {
-  if (!config.present) Fail("accepted, but not present");
+  // Only a configuration that sets nothing (flags 0, the header alone) reads as none.
+  if (config.present != (config.flags != 0 || size > kConfigHeaderSize)) {
+    Fail("accepted, present when it sets nothing or not when it sets something");
+  }
   if ((config.flags & ~kConfigKnownFlags) != 0) Fail("an unknown flag accepted");
   if ((config.flags & kConfigQuietSilent) && !(config.flags & kConfigExitCodes)) {
     Fail("quiet /S without exit codes");

@@ -75,6 +75,29 @@ TEST(Configuration, WithoutOneTheRunIsTheUnconfiguredOne) {
   EXPECT_EQ(machine.CallsNamed("GetModuleHandleA")[0].args, std::vector<std::string>{"(null)"});
 }
 
+// The configurable exe carries from its link a configuration that sets
+// nothing: it counts as none, and anything it sets makes the run configured.
+TEST(Configuration, OnlyAConfigurationThatSetsSomethingMakesTheRunConfigured) {
+  const struct {
+    const char* what;
+    ConfigBuilder bytes;
+    bool configured;
+  } cases[] = {
+      {"the header alone, flags 0", ConfigBuilder(), false},
+      {"a flag", ConfigBuilder().Flags(kConfigExitCodes), true},
+      {"no flag, a key name", ConfigBuilder().Name(ConfigBuilder::KeyName, u"Demo"), true},
+      {"no flag, a language", ConfigBuilder().Texts(0x0409, kEnglishTexts), true},
+  };
+  for (const auto& c : cases) {
+    sim::Machine machine;
+    machine.SetResource(10, 1, c.bytes.Bytes());
+    Configuration config;
+    ASSERT_TRUE(LoadConfiguration(sim::Machine::Ops(), &config)) << c.what;
+    EXPECT_EQ(config.present, c.configured) << c.what;
+    EXPECT_EQ(IsConfigured(config), c.configured) << c.what;
+  }
+}
+
 TEST(Configuration, EveryPartIsReadAndNamesAreExactInTheAnsiCodePage) {
   sim::Machine machine;
   machine.SetResource(10, 1, Full().Bytes());
@@ -128,6 +151,22 @@ TEST(Configuration, AnAuthorsValuesAloneKeepTheDefaultKey) {
 }
 
 // A name without an exact form in the ANSI code page would name another key.
+// Under Windows' UTF-8 option the names are UTF-8, byte for byte.
+TEST(Configuration, UnderTheUtf8CodePageNamesAreUtf8) {
+  sim::Machine machine;
+  machine.SetCodePages(65001, 65001);
+  machine.SetResource(10, 1, Full().Bytes());
+  Configuration config;
+  ASSERT_TRUE(LoadConfiguration(sim::Machine::Ops(), &config));
+  EXPECT_STREQ(config.keyName, "{8F2A-Caf\xC3\xA9}");
+  EXPECT_STREQ(config.settingsParent, "Software\\Author\\Tool");
+  EXPECT_EQ(machine.CallsNamed("WideCharToMultiByte").size(), 4u);
+  for (const sim::Call& c : machine.CallsNamed("WideCharToMultiByte")) {
+    EXPECT_EQ(c.args[1], "0x80");  // WC_ERR_INVALID_CHARS
+    EXPECT_EQ(c.args[7], "(null)");
+  }
+}
+
 TEST(Configuration, ANameTheCodePageLacksIsRefused) {
   struct {
     UINT ansi, oem;
@@ -140,6 +179,10 @@ TEST(Configuration, ANameTheCodePageLacksIsRefused) {
       {1252, 850, u"\u8868", false},
       {932, 932, u"Yen\u00A5", false},  // a best fit would make it a backslash
       {1252, 850, u"\u0152uvre", true},  // Œ is 0x8C in 1252
+      // Windows' UTF-8 option: every character has its form, but a lone
+      // surrogate; the conversion takes other flags there.
+      {65001, 65001, u"\u03A9mega \u8868 Caf\u00E9", true},
+      {65001, 65001, u"Half\xD800", false},
   };
   for (const auto& c : cases) {
     sim::Machine machine;

@@ -63,14 +63,24 @@ TEST(EmptiedFolders, DoubleByteNamesAreCutByCharacters) {
             kNotPlain);
 }
 
-// A drive's root holds every program's folders, a desktop or another
-// vendor's data among them: an exe installed there removes none.
-TEST(EmptiedFolders, NoFolderIsBelowADrivesRoot) {
+// A drive's or a share's root holds every program's folders, a desktop or
+// another vendor's data among them: an exe installed there removes none.
+TEST(EmptiedFolders, NoFolderIsBelowADrivesOrASharesRoot) {
+  const struct {
+    const char* root;
+    const char* lines[2];
+  } roots[] = {
+      {"C:", {"C:\\users\\Public\\Desktop\\RootDemo.lnk",
+              "C:\\ProgramData\\OtherVendor\\Cache\\stale.tmp"}},
+      {"\\\\srv\\apps", {"\\\\srv\\apps\\Public\\Desktop\\RootDemo.lnk",
+                          "\\\\srv\\apps\\OtherVendor\\Cache\\stale.tmp"}},
+  };
   sim::Machine machine;
   int ends[kFoldersMax];
-  for (const char* line : {"C:\\users\\Public\\Desktop\\RootDemo.lnk",
-                           "C:\\ProgramData\\OtherVendor\\Cache\\stale.tmp"}) {
-    EXPECT_EQ(FoldersBelow(sim::Machine::Ops(), line, "C:", ends), kNotPlain) << line;
+  for (const auto& root : roots) {
+    for (const char* line : root.lines) {
+      EXPECT_EQ(FoldersBelow(sim::Machine::Ops(), line, root.root, ends), kNotPlain) << line;
+    }
   }
   machine.AddFolder("C:\\users\\Public\\Desktop");
   RemoveEmptiedFolders(sim::Machine::Ops(), "C:\\users\\Public\\Desktop\\RootDemo.lnk", "C:");

@@ -92,16 +92,25 @@ TEST(InstallerPaths, APathInUtf16MustHaveAnExactAnsiForm) {
       {"a best-fit stand-in", u"C:\\Apps\\Demo\\\uff24emo.txt", kPathNoExactForm, 0},
       {"over the limit", u"C:\\Apps\\Demo\\" + std::u16string(300, u'\u00e9'), kPathTooLong, 313},
   };
-  sim::Machine machine;
+  // Windows' UTF-8 option: every character has its form but a lone
+  // surrogate, and the conversion takes other flags there.
+  const WideCase utf8[] = {
+      {"a letter 1252 lacks, in UTF-8", u"C:\\Apps\\Demo\\\u03a9mega.txt", kPathLogged, 23},
+      {"a lone surrogate", u"C:\\Apps\\Demo\\\xD800.txt", kPathNoExactForm, 0},
+  };
   std::vector<WCHAR> folder = Wide(u"C:\\Apps\\Demo");
-  for (const auto& c : cases) {
+  auto judge = [&](UINT codePage, const WideCase& c) {
+    sim::Machine machine;
+    if (codePage != 1252) machine.SetCodePages(codePage, codePage);
     int bytes = -1;
     EXPECT_EQ(JudgeWidePath(sim::Machine::Ops(), folder.data(), Wide(c.text).data(),
                             kBelowInstallFolder, &bytes),
               c.verdict)
         << c.what;
     EXPECT_EQ(bytes, c.bytes) << c.what;
-  }
+  };
+  for (const auto& c : cases) judge(1252, c);
+  for (const auto& c : utf8) judge(CP_UTF8, c);
 }
 
 TEST(InstallerPaths, TheInstallFolderIsNoRootAndHoldsTheUninstallerWithinTheLimit) {
@@ -110,8 +119,11 @@ TEST(InstallerPaths, TheInstallFolderIsNoRootAndHoldsTheUninstallerWithinTheLimi
   const WideCase cases[] = {
       {"a folder", u"C:\\Apps\\Demo", kPathLogged, 26},
       {"with a trailing backslash", u"C:\\Apps\\Demo\\", kPathLogged, 26},
-      {"a drive's root", u"C:", kPathInDriveRoot, 0},
-      {"a drive's root, with its backslash", u"D:\\", kPathInDriveRoot, 0},
+      {"a drive's root", u"C:", kPathInRoot, 0},
+      {"a drive's root, with its backslash", u"D:\\", kPathInRoot, 0},
+      {"a share's root", u"\\\\srv\\apps", kPathInRoot, 0},
+      {"a share's root, with its backslash", u"\\\\srv\\apps\\", kPathInRoot, 0},
+      {"a folder on a share", u"\\\\srv\\apps\\Demo", kPathLogged, 29},
       {"the longest", stem + std::u16string(static_cast<size_t>(room), u'B'), kPathLogged, 259},
       {"one more", stem + std::u16string(static_cast<size_t>(room + 1), u'A'), kPathTooLong, 260},
       {"a letter 1252 lacks", u"C:\\Apps\\\u03a9", kPathNoExactForm, 0},
@@ -121,7 +133,7 @@ TEST(InstallerPaths, TheInstallFolderIsNoRootAndHoldsTheUninstallerWithinTheLimi
     int bytes = -1;
     PathVerdict verdict = JudgeInstallFolder(sim::Machine::Ops(), Wide(c.text).data(), &bytes);
     EXPECT_EQ(verdict, c.verdict) << c.what;
-    if (verdict != kPathInDriveRoot) {
+    if (verdict != kPathInRoot) {
       EXPECT_EQ(bytes, c.bytes) << c.what;
     }
   }

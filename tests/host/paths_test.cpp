@@ -104,6 +104,30 @@ TEST(IsFullPath, AcceptsADriveRootedOrUncPathOnly) {
   }
 }
 
+// The roots that hold every program's folders, found by characters: in 932
+// a share's name may end in a character whose second byte is 0x5C.
+TEST(IsRootFolder, IsADrivesOrAShareRootOnly) {
+  const struct {
+    UINT codePage;
+    const char* folder;
+    bool root;
+  } cases[] = {
+      {1252, "C:", true},
+      {1252, "C:\\Apps", false},
+      {1252, "\\\\srv\\apps", true},
+      {1252, "\\\\srv\\apps\\Demo", false},
+      {1252, "\\\\srv\\apps\\Demo\\bin", false},
+      {932, "\\\\srv\\\x95\\", true},
+      {932, "\\\\srv\\\x95\\\\Demo", false},
+      {1252, "\\\\srv\\\x95\\", false},
+  };
+  for (const auto& c : cases) {
+    sim::Machine machine;
+    UseCodePage(machine, c.codePage);
+    EXPECT_EQ(IsRootFolder(sim::Machine::Ops(), c.folder), c.root) << c.codePage << " " << c.folder;
+  }
+}
+
 // What GetModuleFileNameA reports against the true path GetModuleFileNameW
 // holds, as Windows and Wine report them.
 struct OwnCase {

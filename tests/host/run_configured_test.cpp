@@ -4,6 +4,7 @@
 // configuration stops the run before anything changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ std::string English(int id) { return Utf8(kEnglishTexts[static_cast<size_t>(id)]
 struct Configured {
   // Without the resource (carried false) the same install is an unconfigured exe's.
   explicit Configured(const ConfigBuilder& config, bool carried = true) {
+  // The same install, its exe carrying no configuration.
+  Configured() : Configured(ConfigBuilder(), false) {}
     machine.SetOwnPath(kExe);
     machine.AddRunningImage(kExe);
     for (const char* file : {kMain, kMap, kSave, kHelp}) machine.AddFile(file, "x");
@@ -307,6 +310,40 @@ TEST(RunConfigured, AnUpgradeKeepsTheSettingsKeyAndNothingElse) {
 
 // A configuration that cannot be trusted: the exe says so in its own words,
 // in every mode, and changes nothing.
+// The configurable exe as built carries a configuration that sets nothing:
+// its run is the unconfigured exe's, call for call, box for box, code for
+// code, but for the language it asks for while reading the configuration.
+TEST(RunConfigured, AConfigurationThatSetsNothingRunsAsNone) {
+  struct Seen {
+    int code;
+    std::vector<std::string> calls;
+    std::vector<sim::MessageBox> boxes;
+  };
+  // One machine at a time: the operations act on the latest.
+  auto run = [](const char* args, bool withEmptyConfiguration) {
+    Configured demo;
+    if (withEmptyConfiguration) demo.machine.SetResource(10, 1, ConfigBuilder().Bytes());
+    // A user's file keeps the folder: the leftover box, exit code 0.
+    demo.machine.AddFile("C:\\Apps\\Demo\\mine.txt", "x");
+    Seen seen{demo.Run(args), demo.machine.CallNames(), demo.machine.Boxes()};
+    seen.calls.erase(std::remove(seen.calls.begin(), seen.calls.end(), "GetUserDefaultUILanguage"),
+                     seen.calls.end());
+    return seen;
+  };
+  for (const char* args : {"", "/S"}) {
+    Seen none = run(args, false);
+    Seen empty = run(args, true);
+    EXPECT_EQ(empty.code, none.code) << args;
+    EXPECT_EQ(empty.calls, none.calls) << args;
+    ASSERT_EQ(empty.boxes.size(), none.boxes.size()) << args;
+    for (size_t i = 0; i < none.boxes.size(); ++i) {
+      EXPECT_FALSE(empty.boxes[i].unicode) << args;
+      EXPECT_EQ(empty.boxes[i].title, none.boxes[i].title) << args;
+      EXPECT_EQ(empty.boxes[i].text, none.boxes[i].text) << args;
+    }
+  }
+}
+
 TEST(RunConfigured, ADamagedConfigurationStopsWithTheFrenchErrorBox) {
   std::string damaged = Deployment().Bytes();
   damaged[6] = '\x40';  // an unknown flag

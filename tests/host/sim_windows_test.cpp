@@ -329,4 +329,42 @@ TEST(SimHandles, AreUniqueSmallValuesCountedUntilReleased) {
   os.CloseHandle(again);
 }
 
+// UTF-8, given or as the ANSI code page (Windows' UTF-8 option), refuses
+// the used-default report and WC_NO_BEST_FIT_CHARS as Windows documents it
+// (Wine takes both); the other code pages refuse WC_ERR_INVALID_CHARS.
+TEST(SimText, Utf8RefusesTheFlagsAndTheReportThatWindowsRefusesThere) {
+  const struct {
+    UINT ansi;
+    UINT codePage;
+    DWORD flags;
+    bool report;
+    DWORD error;  // 0: converted
+  } cases[] = {
+      {1252, CP_UTF8, WC_NO_BEST_FIT_CHARS, true, ERROR_INVALID_PARAMETER},
+      {1252, CP_UTF8, WC_ERR_INVALID_CHARS, true, ERROR_INVALID_PARAMETER},
+      {1252, CP_UTF8, WC_NO_BEST_FIT_CHARS, false, ERROR_INVALID_FLAGS},
+      {1252, CP_UTF8, WC_ERR_INVALID_CHARS, false, 0},
+      {65001, CP_ACP, WC_NO_BEST_FIT_CHARS, true, ERROR_INVALID_PARAMETER},
+      {65001, CP_ACP, WC_ERR_INVALID_CHARS, false, 0},
+      {1252, CP_ACP, WC_ERR_INVALID_CHARS, false, ERROR_INVALID_FLAGS},
+      {1252, CP_ACP, WC_NO_BEST_FIT_CHARS, true, 0},
+  };
+  const WCHAR text[] = {'C', 0x00E9, 0};
+  for (const auto& c : cases) {
+    sim::Machine machine;
+    if (c.ansi != 1252) machine.SetCodePages(c.ansi, c.ansi);
+    char out[8] = {};
+    BOOL used = FALSE;
+    machine.SetLastError(0);
+    int n = os.WideCharToMultiByte(c.codePage, c.flags, text, -1, out, sizeof out, nullptr,
+                                   c.report ? &used : nullptr);
+    std::string what = std::to_string(c.ansi) + " " + std::to_string(c.codePage) + " " +
+                       std::to_string(c.flags) + (c.report ? " report" : "");
+    EXPECT_EQ(n == 0, c.error != 0) << what;
+    if (c.error != 0) {
+      EXPECT_EQ(os.GetLastError(), c.error) << what;
+    }
+  }
+}
+
 }  // namespace

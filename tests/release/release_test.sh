@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # scripts/release.sh in a repository made from the current sources: the
-# folder holds the exe and the NSIS plugin of the tree's own build and the
+# folder holds both images of the exe and the NSIS plugin of the tree's own build and the
 # installer-side files
 # that the sources have, sums that check and a README; the archive holds that
 # folder under fixed owners and times, and a second run gives its very bytes;
@@ -40,6 +40,8 @@ release "$work/first.log"
 name=uninstaller-$version
 out=dist/$name
 cmp -s "$earlier" "$out/Uninstall.exe" || fail "the released exe is not the tree's build"
+cmp -s "$(dirname "$earlier")/configurable/Uninstall.exe" "$out/configurable/Uninstall.exe" ||
+  fail "the released configurable/Uninstall.exe is not the tree's build"
 # The plugin the include runs, as the tree builds it, beside the exe.
 plugin=$(dirname "$earlier")/UninstallerRules.dll
 cmp -s "$plugin" "$out/UninstallerRules.dll" || fail "the release's UninstallerRules.dll is not the tree's build"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds Uninstall.exe twice more from copies of the sources, in two folders
-# whose paths differ in length, a second apart, and compares their bytes with
-# each other and with an exe built earlier from the same sources; and the
-# NSIS include's plugin, UninstallerRules.dll, beside it, the same way.
+# Builds both images of Uninstall.exe (the plain one and
+# configurable/Uninstall.exe) twice more from copies of the sources, in two
+# folders whose paths differ in length, a second apart, and compares their
+# bytes with each other and with those built earlier from the same sources;
+# and the NSIS include's plugin, UninstallerRules.dll, beside them, the same
+# way. EARLIER_EXE is the earlier plain image.
 #   reproducible.sh PRESET EARLIER_EXE WORK_DIR
 set -euo pipefail
 preset=${1:?usage: reproducible.sh PRESET EARLIER_EXE WORK_DIR}
@@ -18,12 +20,12 @@ for copy in "${copies[@]}"; do
   (cd "$root" && git ls-files -z --cached --others --exclude-standard |
      xargs -0 cp --parents -t "$copy")
   (cd "$copy" && cmake --preset "$preset" >/dev/null &&
-     cmake --build --preset "$preset" --target Uninstall UninstallerRules >/dev/null)
+     cmake --build --preset "$preset" --target Uninstall UninstallConfigurable UninstallerRules >/dev/null)
   sleep 1
 done
 
 status=0
-for name in Uninstall.exe UninstallerRules.dll; do
+for name in Uninstall.exe configurable/Uninstall.exe UninstallerRules.dll; do
   built=$(dirname "$earlier")/$name
   for copy in "${copies[@]}"; do
     image=$copy/build/$preset/$name

@@ -38,7 +38,8 @@ def makensis(script, outfile, session, defines=()):
     """Builds an installer; the Uninstall.exe it configures and installs is
     the one under test, configured by the install-log under test, and the
     plugin the one under test."""
-    command = ["makensis", "-V2", "-DOUTFILE=" + outfile, "-DUNINSTALLER_EXE=" + session.exe,
+    command = ["makensis", "-V2", "-DOUTFILE=" + outfile,
+               "-DUNINSTALLER_EXE=" + session.configurable_exe,
                "-DUNINSTALLER_INSTALL_LOG=" + installlog.tool(),
                "-DUNINSTALLER_PLUGIN_DIR=" + plugin_dir()]
     command += ["-D" + d for d in defines]

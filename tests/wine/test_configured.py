@@ -27,7 +27,8 @@ EVERYTHING = ["--language", "ja,en,fr", "--key-name", "{6B29FC40-CA47-1067-B31D-
 def configure_on_linux(session, arguments, name):
     """The exe configured by the Linux tool, as a file of the artifacts."""
     out = os.path.join(session.artifacts, name)
-    done = subprocess.run([installlog.tool(), "configure", session.exe, "-o", out] + arguments,
+    done = subprocess.run([installlog.tool(), "configure", session.configurable_exe, "-o", out]
+                          + arguments,
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
     if done.returncode != 0:
         raise winetest.WineError("configure failed: %s" % done.stderr.decode(errors="replace"))
@@ -63,7 +64,7 @@ class ConfiguredExe(winetest.WineTestCase):
     def test_the_windows_build_of_the_tool_writes_the_same_bytes(self):
         linux = configure_on_linux(self.wine, EVERYTHING, "Uninstall-everything.exe")
         e2e.install_tool(self.wine, installlog.windows_tool(), "install-log.exe")
-        with open(self.wine.exe, "rb") as f:
+        with open(self.wine.configurable_exe, "rb") as f:
             self.wine.write_file("C:\\tools\\released.exe", f.read())
         done = self.wine.wine(["C:\\tools\\install-log.exe", "configure", "C:\\tools\\released.exe",
                                "-o", "C:\\tools\\windows.exe", "--codepage", "1252"] + EVERYTHING,
@@ -77,7 +78,7 @@ class ConfiguredExe(winetest.WineTestCase):
 
     def test_the_windows_build_reads_and_writes_only_what_it_should(self):
         e2e.install_tool(self.wine, installlog.windows_tool(), "install-log.exe")
-        with open(self.wine.exe, "rb") as f:
+        with open(self.wine.configurable_exe, "rb") as f:
             released = f.read()
         self.wine.write_file("C:\\tools\\released.exe", released)
         tool = "C:\\tools\\install-log.exe"
@@ -103,7 +104,7 @@ class ConfiguredExe(winetest.WineTestCase):
         # A surrogate without its pair, which a Windows command line may
         # hold: as U+FFFD it would name another file than the one given.
         e2e.install_tool(self.wine, installlog.windows_tool(), "install-log.exe")
-        with open(self.wine.exe, "rb") as f:
+        with open(self.wine.configurable_exe, "rb") as f:
             self.wine.write_file("C:\\tools\\released.exe", f.read())
         line = ('"C:\\tools\\install-log.exe" configure C:\\tools\\released.exe '
                 '-o C:\\tools\\lone\ud800.exe')

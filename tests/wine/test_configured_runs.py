@@ -212,7 +212,7 @@ class ConfiguredRun(scriptcheck.ScriptTestCase):
     def test_keys_that_windows_and_other_programs_share_stay(self):
         for parent, name in SHARED:
             with self.subTest(refused=parent):
-                done = installlog.run("configure", self.wine.exe, "-o",
+                done = installlog.run("configure", self.wine.configurable_exe, "-o",
                                       os.path.join(self.wine.artifacts, "refused.exe"),
                                       "--settings-key", parent, "--key-name", name,
                                       "--settings-values", "Sentinel")

@@ -325,10 +325,17 @@ CODE_PAGES = {
 
 class WineSession:
     def __init__(self, name, exe=None, launcher=None, work_dir=None, locale="C.UTF-8",
-                 artifacts=None, display=None):
+                 artifacts=None, display=None, configurable_exe=None):
         self.name = _sanitize(name)
+        # The plain exe, which the unconfigured tests run.
         self.exe = os.path.abspath(exe or os.environ.get(
             "UNINSTALLER_EXE", os.path.join(SOURCE_DIR, "build", "windows-i686", "Uninstall.exe")))
+        # The configurable exe, the one every configured test configures (the
+        # plain one carries no configuration and configure refuses it):
+        # configurable/Uninstall.exe of the plain exe's build tree.
+        self.configurable_exe = os.path.abspath(configurable_exe or os.environ.get(
+            "UNINSTALLER_CONFIGURABLE_EXE",
+            os.path.join(os.path.dirname(self.exe), "configurable", "Uninstall.exe")))
         self.launcher = os.path.abspath(launcher or os.environ.get(
             "UNINSTALLER_LAUNCHER",
             os.path.join(SOURCE_DIR, "build", "windows-i686-tests", "tests", "wine", "launcher.exe")))

@@ -114,7 +114,10 @@ class CheckRun {
   std::uint64_t previousEndAt_ = 0;
 
   bool haveFolder_ = false;
-  bool driveRoot_ = false;
+  // The install folder is a root, a drive's or a share's (IsRootFolder):
+  // "drive C:" or "share \\server\share".
+  bool root_ = false;
+  std::string rootName_;
   // A line handed over names a file the deletion leaves there (the log, the
   // uninstaller, a device, a read-only file): the exit code tells.
   bool fileStays_ = false;

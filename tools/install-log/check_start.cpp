@@ -4,6 +4,7 @@
 #include "tools/install-log/check_run.h"
 
 #include "uninstall/install_log.h"
+#include "uninstall/paths.h"
 #include "uninstall/removal_script.h"
 
 void CheckRun::Error(std::uint64_t line, const std::string& text) {
@@ -99,11 +100,14 @@ void CheckRun::ReadInstallPaths(const InstallPaths& paths) {
   logKey_ = own.folded;
   ReadSystemPath(names::Widen(codePage_, start_.ownPath), &own);
   ownKey_ = own.folded;
-  driveRoot_ = start_.installFolder.size() == 2;
-  if (driveRoot_) {
+  root_ = IsRootFolder(os_, start_.installFolder.c_str());
+  if (root_) {
+    bool share = start_.installFolder.compare(0, 2, "\\\\") == 0;
+    rootName_ = (share ? "share " : "drive ") + start_.installFolder;
     findings_.Add(&start_.findings, Severity::Warning, 0, FindingKind::Log, [&] {
-      return "the install folder is the root of drive " + start_.installFolder +
-             ": the leftover check lists the whole drive, and no folder is removed";
+      return "the install folder is the root of " + rootName_ +
+             ": the leftover check lists the whole " + (share ? "share" : "drive") +
+             ", and no folder is removed";
     });
   }
 }

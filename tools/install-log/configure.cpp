@@ -347,6 +347,13 @@ bool SetManifestLevel(ResourceTree* tree, const std::string& level, std::string*
   return true;
 }
 
+// The plain Uninstall.exe carries no configuration and never reads one: only
+// the configurable image, which carries one that sets nothing, takes a
+// configuration.
+constexpr char kPlainExe[] =
+    "the exe cannot be configured: it carries no configuration, so it is the plain "
+    "Uninstall.exe, which never reads one; configure configurable/Uninstall.exe of the release";
+
 // The resources of an Uninstall.exe: its tree, and in it the one version
 // resource, which names the file Uninstall.exe.
 bool ReadUninstallerResources(const PeImage& image, ResourceTree* tree, Resource** version,
@@ -525,7 +532,9 @@ bool ReadsAsBuilt(const CodePage& codePage, const std::string& stored, const Exp
                             ? config.texts[t] == nullptr
                             : parsed.Text(t) == expected.languages[u]->texts[t]);
     }
-    if (!config.present || config.flags != expected.flags || !names || !texts) {
+    // A configuration that sets nothing reads as none, and only that one.
+    bool setsSomething = SetsSomething(expected.flags, static_cast<DWORD>(stored.size()));
+    if (config.present != setsSomething || config.flags != expected.flags || !names || !texts) {
       *why = "ParseConfiguration reads other flags, names or texts than were given";
       return false;
     }
@@ -662,6 +671,8 @@ ConfiguredImage ConfigureUninstaller(const CodePage& codePage, const std::string
       !EditVersionResource(version->data, edit, &version->data, &why) ||
       !SetManifestLevel(&tree, LevelFor(options), &why)) {
     result.refusals.push_back("the exe cannot be configured: " + why);
+  } else if (std::none_of(tree.resources.begin(), tree.resources.end(), IsConfiguration)) {
+    result.refusals.push_back(kPlainExe);
   }
   if (!result.refusals.empty()) return result;
 
@@ -734,7 +745,9 @@ ShowOutcome ShowConfiguration(const CodePage& codePage, const std::string& exe, 
     *why = kDamagedResource;
     return ShowOutcome::kDamaged;
   }
-  if (search == kResourceNone) {
+  // The configurable image's own configuration sets nothing: the defaults.
+  ParsedConfiguration parsed(codePage, stored, 0);
+  if (search == kResourceNone || (parsed.read() && !parsed.config().present)) {
     out << "configuration: none, the defaults\n";
     out << "  entry: " << EntryText(UninstallerModel::Unconfigured().keys.front(), "<program name>")
         << "\n";

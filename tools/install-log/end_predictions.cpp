@@ -68,13 +68,13 @@ void CheckRun::PredictFolder() {
   end_.uninstallerRemoved = start_.scriptWritten;
   if (!start_.scriptWritten) {
     end_.folderStays = "the removal script is not written";
-  } else if (driveRoot_) {
-    end_.folderStays = "it is a drive's root";
+  } else if (root_) {
+    end_.folderStays = "it is the root of " + rootName_;
   } else if (end_.leftoverWarning || !end_.silentLeftovers.empty()) {
     end_.folderStays = "it is not empty";
   }
   end_.folderRemoved = end_.folderStays.empty();
-  if (start_.scriptWritten && !driveRoot_) WarnOfDotNamesThatKeepTheFolder();
+  if (start_.scriptWritten && !root_) WarnOfDotNamesThatKeepTheFolder();
 }
 
 // What stays without the leftover warning keeps the folder all the same:
@@ -131,8 +131,8 @@ void CheckRun::PredictFoldersThatStay(const std::string& folder) {
 
 void CheckRun::PredictLeftovers() {
   if (!haveFolder_) return;
-  if (driveRoot_) {
-    end_.leftovers.push_back("the root of drive " + start_.installFolder + " holds other entries");
+  if (root_) {
+    end_.leftovers.push_back("the root of " + rootName_ + " holds other entries");
     return;
   }
   if (options_.filesFolder) {

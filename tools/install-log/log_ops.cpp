@@ -99,20 +99,25 @@ int WINAPI MultiByteToWide(UINT codePage, DWORD flags, LPCSTR text, int size, LP
 
 // UTF-16 to the chosen code page, exactly (names::Narrow); a character
 // without a form of its own there becomes '?', the default character, and
-// sets *usedDefault, as WC_NO_BEST_FIT_CHARS makes Windows do.
-// Only the calls the configuration's names need: that flag, a zero-terminated
-// text.
+// sets *usedDefault, as WC_NO_BEST_FIT_CHARS makes Windows do. UTF-8 refuses
+// that flag and the report, as Windows does, and takes WC_ERR_INVALID_CHARS,
+// with which a lone surrogate fails the call.
+// Only the calls the configuration's names need: those flags, a
+// zero-terminated text.
 int WINAPI MemoryWideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, int size,
                                      LPSTR bytes, int bytesSize, LPCSTR defaultChar,
                                      LPBOOL usedDefault) {
+  bool utf8 = machine->codePage->number() == CP_UTF8;
   if ((codePage != CP_ACP && codePage != machine->codePage->number()) ||
-      flags != WC_NO_BEST_FIT_CHARS || size != -1 || defaultChar != nullptr) {
+      flags != (utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS) || size != -1 ||
+      defaultChar != nullptr || (utf8 && usedDefault != nullptr)) {
     return 0;
   }
   std::u16string wide;
   for (const WCHAR* unit = text; *unit != 0; ++unit) wide.push_back(static_cast<char16_t>(*unit));
   bool replaced = false;
   std::string converted = names::Narrow(*machine->codePage, wide, '?', &replaced);
+  if (utf8 && replaced) return 0;
   if (usedDefault) *usedDefault = replaced ? TRUE : FALSE;
   int needed = static_cast<int>(converted.size()) + 1;
   if (bytesSize == 0) return needed;
@@ -152,6 +157,8 @@ int WINAPI CompareOrdinal(LPCWSTR a, int aCount, LPCWSTR b, int bCount, BOOL ign
 }
 
 BOOL WINAPI LeadByte(BYTE value) { return machine->codePage->IsLeadByte(value) ? TRUE : FALSE; }
+
+UINT WINAPI AnsiCodePage() { return machine->codePage->number(); }
 
 }  // namespace
 
@@ -198,6 +205,7 @@ WindowsOps BindLogOperations(LogMachine* target) {
   os.MultiByteToWideChar = MultiByteToWide;
   os.WideCharToMultiByte = MemoryWideCharToMultiByte;
   os.IsDBCSLeadByte = LeadByte;
+  os.GetACP = AnsiCodePage;
   os.CharToOemA = AnsiAsOem;
   os.CompareStringOrdinal = CompareOrdinal;
 

@@ -3,7 +3,7 @@
 // block, never whole, for a chosen pair of code pages.
 // Bound: ReadFile (the log), GetModuleFileNameA and GetModuleFileNameW (the
 // uninstaller's path as it will be installed), MultiByteToWideChar (CP_ACP and
-// CP_OEMCP), WideCharToMultiByte and IsDBCSLeadByte (the ANSI code page),
+// CP_OEMCP), WideCharToMultiByte, IsDBCSLeadByte and GetACP (the ANSI code page),
 // CharToOemA, and CompareStringOrdinal (names folded as Windows folds them).
 // Every other member is null: the rules used here never reach them.
 #ifndef TOOLS_INSTALL_LOG_LOG_OPS_H

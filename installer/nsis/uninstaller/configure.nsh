@@ -5,8 +5,8 @@
 ; UninstallerRules.dll. All of it runs in makensis, before any installer
 ; code.
 
-; A release folder holds Uninstall.exe, install-log and UninstallerRules.dll
-; beside nsis/ (install-log comes first: it tells the exe's name); the sources build them into build/. Paths in the command
+; A release folder holds configurable/Uninstall.exe, install-log and
+; UninstallerRules.dll beside nsis/ (install-log comes first: it tells the exe's name); the sources build them into build/. Paths in the command
 ; that !system runs take the separator of makensis's system.
 !ifdef NSIS_WIN32_MAKENSIS
   !define _UninstallerHere "${__FILEDIR__}\.."
@@ -75,13 +75,14 @@
 !include "${_UninstallerConstantsFile}"
 !delfile "${_UninstallerConstantsFile}"
 
+; The configurable exe, which configure takes (the plain one it refuses).
 !ifndef UNINSTALLER_EXE
-  !if /FileExists "${_UninstallerUp}/${UNINSTALLER_EXE_NAME}"
-    !define UNINSTALLER_EXE "${_UninstallerUp}/${UNINSTALLER_EXE_NAME}"
-  !else if /FileExists "${_UninstallerBuilt}/${UNINSTALLER_EXE_NAME}"
-    !define UNINSTALLER_EXE "${_UninstallerBuilt}/${UNINSTALLER_EXE_NAME}"
+  !if /FileExists "${_UninstallerUp}/configurable/${UNINSTALLER_EXE_NAME}"
+    !define UNINSTALLER_EXE "${_UninstallerUp}/configurable/${UNINSTALLER_EXE_NAME}"
+  !else if /FileExists "${_UninstallerBuilt}/configurable/${UNINSTALLER_EXE_NAME}"
+    !define UNINSTALLER_EXE "${_UninstallerBuilt}/configurable/${UNINSTALLER_EXE_NAME}"
   !else
-    !error "Define UNINSTALLER_EXE, the ${UNINSTALLER_EXE_NAME} to install, before this include (a release has it in the folder above nsis/)"
+    !error "Define UNINSTALLER_EXE, the configurable ${UNINSTALLER_EXE_NAME} to install, before this include (a release has it in configurable/ in the folder above nsis/)"
   !endif
 !endif
 !ifndef UNINSTALLER_PLUGIN_DIR

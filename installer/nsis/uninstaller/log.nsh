@@ -46,7 +46,7 @@ Function UninstallerRefusePath
   Call UninstallerFail
 FunctionEnd
 
-; Checks $INSTDIR (no drive root, an exact ANSI form, Uninstall.exe within
+; Checks $INSTDIR (no drive's or share's root, an exact ANSI form, Uninstall.exe within
 ; the line limit) and the names the configured exe converts, and notes what
 ; of $INSTDIR this install is about to make.
 Function UninstallerBegin
@@ -70,7 +70,7 @@ Function UninstallerBegin
   UninstallerRules::JudgeInstallFolder "$INSTDIR"
   Pop $0
   Pop $1
-  ; A drive's root stops the install before anything is noted.
+  ; A drive's or a share's root stops the install before anything is noted.
   ${If} $0 == "root"
     Push $1
     Push $0

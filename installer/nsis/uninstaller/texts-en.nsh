@@ -18,7 +18,7 @@ LangString UninstallerTextPathWildcard ${_UninstallerLanguage} "A logged path na
 LangString UninstallerTextPathNotFull ${_UninstallerLanguage} "Not a full path (C:\... or \\server\share\...), which the uninstaller would never delete (\\.\ and \\?\ name devices and raw paths): $0"
 LangString UninstallerTextPathNotBelow ${_UninstallerLanguage} "UninstallerFile installs into $$OUTDIR, which must lie inside the install folder and be named plainly there (no . or .., no name that ends in a dot or a space); for a file elsewhere, use UninstallerLogPath: $0"
 LangString UninstallerTextPathUninstaller ${_UninstallerLanguage} "The uninstaller and its log are not logged: $0"
-LangString UninstallerTextPathRoot ${_UninstallerLanguage} "The uninstaller cannot remove a program installed in the root of a drive: $0$\r$\n$\r$\nChoose a folder."
+LangString UninstallerTextPathRoot ${_UninstallerLanguage} "The uninstaller cannot remove a program installed in the root of a drive or a network share: $0$\r$\n$\r$\nChoose a folder."
 LangString UninstallerTextCannotWriteLog ${_UninstallerLanguage} "Cannot write $INSTDIR\${UNINSTALLER_LOG_NAME}"
 LangString UninstallerTextPreviousTimeout ${_UninstallerLanguage} "The uninstaller of the earlier version did not end within ${UNINSTALLER_PREVIOUS_TIMEOUT} seconds: $0$\r$\n$\r$\nUninstall the earlier version from the list of installed programs, then install again."
 LangString UninstallerTextPreviousNotStarted ${_UninstallerLanguage} "could not be started"

@@ -19,7 +19,7 @@ LangString UninstallerTextPathWildcard ${_UninstallerLanguage} "Un chemin du jou
 LangString UninstallerTextPathNotFull ${_UninstallerLanguage} "Ce n'est pas un chemin complet (C:\... ou \\serveur\partage\...), que le désinstalleur ne supprimerait jamais (\\.\ et \\?\ nomment des périphériques et des chemins bruts) : $0"
 LangString UninstallerTextPathNotBelow ${_UninstallerLanguage} "UninstallerFile installe dans $$OUTDIR, qui doit se trouver dans le dossier d'installation et y être nommé simplement (ni . ni .., aucun nom finissant par un point ou une espace) ; pour un fichier ailleurs, utilisez UninstallerLogPath : $0"
 LangString UninstallerTextPathUninstaller ${_UninstallerLanguage} "Le désinstalleur et son journal ne sont pas inscrits au journal : $0"
-LangString UninstallerTextPathRoot ${_UninstallerLanguage} "Le désinstalleur ne peut pas supprimer un programme installé à la racine d'un lecteur : $0$\r$\n$\r$\nChoisissez un dossier."
+LangString UninstallerTextPathRoot ${_UninstallerLanguage} "Le désinstalleur ne peut pas supprimer un programme installé à la racine d'un lecteur ou d'un partage réseau : $0$\r$\n$\r$\nChoisissez un dossier."
 LangString UninstallerTextCannotWriteLog ${_UninstallerLanguage} "Impossible d'écrire $INSTDIR\${UNINSTALLER_LOG_NAME}"
 LangString UninstallerTextPreviousTimeout ${_UninstallerLanguage} "Le désinstalleur de la version précédente ne s'est pas terminé en ${UNINSTALLER_PREVIOUS_TIMEOUT} secondes : $0$\r$\n$\r$\nDésinstallez la version précédente depuis la liste des programmes installés, puis installez de nouveau."
 LangString UninstallerTextPreviousNotStarted ${_UninstallerLanguage} "n'a pas pu être lancé"

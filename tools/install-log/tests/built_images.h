@@ -1,6 +1,7 @@
 // The exes of the Windows build trees, which configure's tests edit: the
-// shipped 32-bit Uninstall.exe and the 64-bit one of the compile check. A
-// test of a tree that has not been built is skipped, saying so.
+// shipped 32-bit configurable Uninstall.exe and the 64-bit one of the compile
+// check; and the plain 32-bit one, which configure refuses. A test of a tree
+// that has not been built is skipped, saying so.
 #ifndef TOOLS_INSTALL_LOG_TESTS_BUILT_IMAGES_H
 #define TOOLS_INSTALL_LOG_TESTS_BUILT_IMAGES_H
 
@@ -28,6 +29,11 @@ class BuiltImage : public ::testing::Test {
 class BuiltImage64 : public BuiltImage {
  protected:
   const char* Path() const override { return INSTALL_LOG_TEST_EXE64; }
+};
+
+class BuiltPlainImage : public BuiltImage {
+ protected:
+  const char* Path() const override { return INSTALL_LOG_TEST_PLAIN_EXE; }
 };
 
 // The resources of an image, which must read.

@@ -305,6 +305,44 @@ TEST(Binding, WideCharToMultiByteIsExactOrSaysItUsedTheDefault) {
   }
 }
 
+// Under Windows' UTF-8 option the binding refuses what Windows refuses there
+// (the best-fit flag, a used-default report) and converts with
+// WC_ERR_INVALID_CHARS, which fails on a lone surrogate alone; configure then
+// writes the names the exe reads.
+TEST(Binding, Utf8TakesOnlyTheFlagWindowsTakesThere) {
+  LogMachine machine;
+  machine.codePage = &Page(65001);
+  WindowsOps os = BindLogOperations(&machine);
+  EXPECT_EQ(os.GetACP(), 65001u);
+  struct Case {
+    DWORD flags;
+    bool report;
+    std::u16string text;
+    std::string bytes;  // empty: the call fails
+  } cases[] = {
+      {WC_NO_BEST_FIT_CHARS, true, u"Caf\u00E9", ""},
+      {WC_NO_BEST_FIT_CHARS, false, u"Caf\u00E9", ""},
+      {WC_ERR_INVALID_CHARS, true, u"Caf\u00E9", ""},
+      {WC_ERR_INVALID_CHARS, false, u"Caf\u00E9 \u03A9", "Caf\xC3\xA9 \xCE\xA9"},
+      {WC_ERR_INVALID_CHARS, false, u"Half\xD800", ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<WCHAR> wide(c.text.begin(), c.text.end());
+    wide.push_back(0);
+    BOOL used = FALSE;
+    char buffer[16] = {};
+    int written = os.WideCharToMultiByte(CP_ACP, c.flags, wide.data(), -1, buffer, sizeof buffer,
+                                         nullptr, c.report ? &used : nullptr);
+    EXPECT_EQ(written, c.bytes.empty() ? 0 : static_cast<int>(c.bytes.size()) + 1) << c.flags;
+    if (written > 0) {
+      EXPECT_EQ(std::string(buffer), c.bytes);
+    }
+  }
+  ConfigureOptions named;
+  named.keyName = "\xCE\xA9mega";
+  EXPECT_EQ(Joined(Refusals(named, 65001)), "");
+}
+
 class Configure : public BuiltImage {
  protected:
   ConfiguredImage Configured(const std::string& in, const ConfigureOptions& options) {
@@ -338,28 +376,36 @@ class Configure : public BuiltImage {
   }
 };
 
-TEST_F(Configure, AddsTheConfigurationAndEditsOnlyTheVersionResource) {
+TEST_F(Configure, ReplacesTheConfigurationAndEditsOnlyTheVersionResource) {
   ConfiguredImage configured = Configured(exe, Everything());
   std::vector<Resource> before = Resources(exe);
   std::vector<Resource> after = Resources(configured.image);
-  ASSERT_EQ(after.size(), before.size() + 1);
+  // The configurable exe as built: a configuration that sets nothing, the
+  // header alone, language neutral.
+  ASSERT_EQ(before.size(), 3u);
+  EXPECT_EQ(before[0].type, ResourceKey::Number(10));
+  EXPECT_EQ(before[0].language, 0);
+  std::string empty("UNCF\0\0\0\0\x0C\0\0\0", 12);
+  empty[4] = static_cast<char>(kConfigVersion);
+  EXPECT_EQ(before[0].data, empty);
+  ASSERT_EQ(after.size(), before.size());
   EXPECT_EQ(after[0].type, ResourceKey::Number(10));
   EXPECT_EQ(after[0].name, ResourceKey::Number(1));
   EXPECT_EQ(after[0].language, 0);
   EXPECT_EQ(after[0].data, configured.configuration);
   EXPECT_EQ(after[1].type, ResourceKey::Number(16));
   EXPECT_EQ(after[1].language, 0x0407);  // the first language's
-  EXPECT_EQ(after[2].data, before[1].data);  // the manifest
-  EXPECT_EQ(after[2].language, before[1].language);
+  EXPECT_EQ(after[2].data, before[2].data);  // the manifest
+  EXPECT_EQ(after[2].language, before[2].language);
   PeImage image;
   std::string why;
   ASSERT_TRUE(ReadPeImage(configured.image, &image, &why));
   EXPECT_TRUE(CheckEditable(image, &why)) << why;
-  // It grows by the configuration, the version strings' change, three
-  // directory entries and the file alignment, no more.
-  std::size_t versionGrowth = after[1].data.size() - before[0].data.size();
-  EXPECT_LE(configured.image.size(),
-            exe.size() + configured.configuration.size() + versionGrowth + 3 * 24 + 16 + 511);
+  // It grows by the configuration, the version strings' change and the file
+  // alignment, no more.
+  std::size_t versionGrowth = after[1].data.size() - before[1].data.size();
+  EXPECT_LE(configured.image.size(), exe.size() + configured.configuration.size() -
+                                         before[0].data.size() + versionGrowth + 16 + 511);
 }
 
 // A per-user exe asks Windows for no elevation, so that it runs with the
@@ -435,8 +481,8 @@ TEST_F(Configure, ReconfiguringReplacesTheConfiguration) {
   EXPECT_EQ(twice, once);
   EXPECT_EQ(Configured(once, Everything()).image, Configured(exe, Everything()).image);
   // Without a language or strings, the version resource stays the exe's own.
-  EXPECT_EQ(Resources(once)[1].data, Resources(exe)[0].data);
-  EXPECT_EQ(Resources(once)[1].language, Resources(exe)[0].language);
+  EXPECT_EQ(Resources(once)[1].data, Resources(exe)[1].data);
+  EXPECT_EQ(Resources(once)[1].language, Resources(exe)[1].language);
 }
 
 TEST_F(Configure, ShowTellsTheDefaultsOrTheConfiguration) {
@@ -641,6 +687,24 @@ TEST_F(Configure, RefusesASignedExeAndAnotherProgram) {
         << c.name << ": " << Joined(configured.refusals);
   }
   EXPECT_EQ(Shown(signedExe).substr(0, 34), "configuration: none, the defaults\n");
+}
+
+// The plain exe never reads a configuration: configuring it would make an
+// exe that silently ignores every option.
+class ConfigurePlain : public BuiltPlainImage {};
+
+TEST_F(ConfigurePlain, IsRefusedNamingTheConfigurableExe) {
+  ConfigureOptions exitCodes;
+  exitCodes.exitCodes = true;
+  ConfiguredImage configured = ConfigureUninstaller(Page(1252), exe, exitCodes);
+  EXPECT_TRUE(configured.image.empty());
+  EXPECT_NE(Joined(configured.refusals).find("configure configurable/Uninstall.exe"),
+            std::string::npos)
+      << Joined(configured.refusals);
+  std::ostringstream out;
+  std::string why;
+  EXPECT_EQ(ShowConfiguration(Page(1252), exe, out, &why), ShowOutcome::kShown) << why;
+  EXPECT_EQ(out.str().substr(0, 34), "configuration: none, the defaults\n");
 }
 
 TEST_F(Configure, TheCommandLineWritesTheExeOrNothing) {

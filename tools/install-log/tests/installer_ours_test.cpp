@@ -69,6 +69,7 @@ class OurUninstaller : public BuiltImage {
 };
 
 TEST_F(OurUninstaller, TheReleasedExeIsOursUnconfiguredAndAConfiguredOneGivesItsFlags) {
+  // The configurable exe as released: its configuration sets nothing.
   EXPECT_EQ(Flags(exe), kOursUnconfigured);
   ConfigureOptions quiet;
   quiet.removeEmptyFolders = true;
@@ -94,12 +95,21 @@ TEST_F(OurUninstaller, AnExeWhoseResourcesAnotherVendorsCouldHaveIsNotOurs) {
   otherName.strings[u"InternalName"] = u"Setup";
   ConfigureOptions plain;
   plain.exitCodes = true;
+  // The resources of the plain exe: the configurable one's without its
+  // configuration, whose version resource must then be the released one whole.
+  std::string unconfigured = WithResources(exe, [](ResourceTree* tree) {
+    std::vector<Resource> kept;
+    for (const Resource& r : tree->resources) {
+      if (!(r.type == ResourceKey::Number(10))) kept.push_back(r);
+    }
+    tree->resources = kept;
+  });
   const struct {
     const char* what;
     std::string bytes;
   } cases[] = {
-      {"our names in another table", WithVersion(exe, otherTable)},
-      {"another description", WithVersion(exe, otherDescription)},
+      {"our names in another table", WithVersion(unconfigured, otherTable)},
+      {"another description", WithVersion(unconfigured, otherDescription)},
       {"configured, another internal name", WithVersion(Configured(plain).image, otherName)},
       {"no version resource", WithResources(exe, [](ResourceTree* tree) {
          std::vector<Resource> kept;

@@ -143,6 +143,8 @@ TEST_F(Make, RefusesWhatTheUninstallWouldNotCarryOut) {
       {"a main file without a dot", {"Demo"}, 1252, "Demo", kFolder, "line 1 has no dot"},
       {"the root of a drive", {"Demo.exe"}, 1252, "Demo.exe", "C:\\",
        "the install folder is the root of drive C:"},
+      {"the root of a share", {"Demo.exe"}, 1252, "Demo.exe", "\\\\srv\\apps",
+       "the install folder is the root of share \\\\srv\\apps"},
       {"a device name with a space", {"Demo.exe", "aux .log"}, 1252, "Demo.exe", kFolder,
        "aux .log: the name is a device name"},
       {"a colon", {"Demo.exe", "a:b"}, 1252, "Demo.exe", kFolder, "a:b: the name holds :"},

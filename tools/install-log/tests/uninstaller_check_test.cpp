@@ -275,28 +275,43 @@ TEST(CheckForExe, ReadOnlyFilesStayOnlyForTheUnconfiguredExe) {
   }
 }
 
-// An exe in a drive's root removes no emptied folder: the root holds every
-// program's folders, a desktop or another vendor's data among them. check
-// says so, and lists none.
-TEST(CheckForExe, AtADrivesRootNoFolderIsRemoved) {
-  std::string log = "C:\\RootDemo.exe\r\nC:\\users\\Public\\Desktop\\RootDemo.lnk\r\n"
-                    "C:\\ProgramData\\OtherVendor\\Cache\\stale.tmp\r\n";
-  for (bool configured : {false, true}) {
-    SCOPED_TRACE(configured ? "configured" : "unconfigured");
-    CheckOptions options;
-    options.installFolder = "C:\\";
-    options.uninstaller = configured ? Exe(Flags(true, true)) : UninstallerModel::Unconfigured();
-    CheckReport report = CheckInstallLog(Page(1252), log, options);
-    EXPECT_EQ(report.foldersRemoved, std::vector<std::string>());
-    EXPECT_NE(Joined(report.leftovers).find("the root of drive C: holds other entries"),
-              std::string::npos);
-    bool told = false;
-    for (const Finding& finding : report.allFindings) {
-      told = told || finding.text.find("no folder is removed") != std::string::npos;
+// An exe in a drive's or a share's root removes no emptied folder: the root
+// holds every program's folders, a desktop or another vendor's data among
+// them. check says so, and lists none.
+TEST(CheckForExe, AtADrivesOrASharesRootNoFolderIsRemoved) {
+  const struct {
+    const char* folder;
+    const char* log;
+    const char* root;
+  } roots[] = {
+      {"C:\\",
+       "C:\\RootDemo.exe\r\nC:\\users\\Public\\Desktop\\RootDemo.lnk\r\n"
+       "C:\\ProgramData\\OtherVendor\\Cache\\stale.tmp\r\n",
+       "drive C:"},
+      {"\\\\srv\\apps",
+       "\\\\srv\\apps\\RootDemo.exe\r\n\\\\srv\\apps\\OtherVendor\\Cache\\stale.tmp\r\n",
+       "share \\\\srv\\apps"},
+  };
+  for (const auto& root : roots) {
+    for (bool configured : {false, true}) {
+      SCOPED_TRACE(std::string(root.folder) + (configured ? ", configured" : ", unconfigured"));
+      CheckOptions options;
+      options.installFolder = root.folder;
+      options.uninstaller = configured ? Exe(Flags(true, true)) : UninstallerModel::Unconfigured();
+      CheckReport report = CheckInstallLog(Page(1252), root.log, options);
+      EXPECT_EQ(report.foldersRemoved, std::vector<std::string>());
+      EXPECT_NE(Joined(report.leftovers).find("the root of " + std::string(root.root) +
+                                              " holds other entries"),
+                std::string::npos)
+          << Joined(report.leftovers);
+      bool told = false;
+      for (const Finding& finding : report.allFindings) {
+        told = told || finding.text.find("no folder is removed") != std::string::npos;
+      }
+      EXPECT_TRUE(told);
+      EXPECT_FALSE(report.folderRemoved);
+      EXPECT_EQ(report.exitCode, configured ? kExitLeftovers : kExitRemoved);
     }
-    EXPECT_TRUE(told);
-    EXPECT_FALSE(report.folderRemoved);
-    EXPECT_EQ(report.exitCode, configured ? kExitLeftovers : kExitRemoved);
   }
 }
 
