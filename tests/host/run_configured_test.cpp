@@ -27,9 +27,9 @@ std::string English(int id) { return Utf8(kEnglishTexts[static_cast<size_t>(id)]
 // Demo with two levels of subfolders, its keys, and another program's.
 struct Configured {
   // Without the resource (carried false) the same install is an unconfigured exe's.
-  explicit Configured(const ConfigBuilder& config, bool carried = true) {
   // The same install, its exe carrying no configuration.
   Configured() : Configured(ConfigBuilder(), false) {}
+  explicit Configured(const ConfigBuilder& config, bool carried = true) {
     machine.SetOwnPath(kExe);
     machine.AddRunningImage(kExe);
     for (const char* file : {kMain, kMap, kSave, kHelp}) machine.AddFile(file, "x");
