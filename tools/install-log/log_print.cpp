@@ -50,6 +50,7 @@ std::string Described(const UninstallerModel& exe) {
   if (exe.removesEmptiedFolders) add("removes emptied folders");
   if (exe.exitCodes) add("exit codes");
   if (exe.quietSilent) add("no box at all with /S");
+  if (exe.leftoversExitCode) add("exit code 145 for the user's files too");
   if (exe.keys.size() < 2) add("no settings key");
   return "configured" + (traits.empty() ? std::string() : ": " + traits);
 }
@@ -151,7 +152,9 @@ class TextPrinter : public CheckSink {
                << " or its InstallLocation the install folder, as the NSIS include and make --reg "
                   "write them (another program's entry of that name stays)";
         }
-        out_ << "; a key with subkeys stays";
+        out_ << (rule.tree ? "; its subkeys go with it, deepest first (a link among them stays, "
+                             "and so does the key)"
+                           : "; a key with subkeys stays");
       } else {
         out_ << ": " << key.keptBecause;
       }
