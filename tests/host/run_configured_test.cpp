@@ -4,6 +4,7 @@
 // configuration stops the run before anything changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -144,8 +145,11 @@ TEST(RunConfigured, EachEndOfAQuietRunHasItsCode) {
       // listed): only the deletion tells whether it is there.
       {"a logged file whose attributes cannot be read, held open",
        [](sim::Machine& m) {
-         m.HoldOpen(kMain);
-         m.FailCall("GetFileAttributesA", 1, ERROR_ACCESS_DENIED);
+         m.AddFile("C:\\Users\\Public\\Desktop\\Demo.lnk", "x");
+         m.HoldOpen("C:\\Users\\Public\\Desktop\\Demo.lnk");
+         m.AddFile(kLog, std::string(kMain) + "\r\nC:\\Users\\Public\\Desktop\\Demo.lnk\r\n" +
+                             kMap + "\r\n" + kSave + "\r\n" + kHelp + "\r\n");
+         m.FailCall("GetFileAttributesA", 2, ERROR_ACCESS_DENIED);
        },
        kExitLeftovers},
       {"a logged file whose attributes cannot be read, deleted",
@@ -211,6 +215,55 @@ TEST(RunConfigured, EachEndOfAQuietRunHasItsCode) {
       EXPECT_TRUE(demo.machine.Boxes().empty()) << c.what;
     }
   }
+}
+
+// A current directory inside the install folder (a shortcut's working
+// folder, a console) would keep its folder: a configured exe first moves to
+// the root the script goes to, that of the current drive, or the system's
+// for a network folder. The unconfigured exe never moves.
+TEST(RunConfigured, TheRunLeavesItsCurrentDirectoryForTheScriptsRoot) {
+  struct {
+    const char* what;
+    void (*setUp)(sim::Machine&);
+    const char* root;  // where the run moves, and the script goes
+  } cases[] = {
+      {"a subfolder of the install folder",
+       [](sim::Machine& m) { m.SetCurrentDirectory("C:\\Apps\\Demo\\data\\maps"); }, "C:\\"},
+      {"the install folder", [](sim::Machine& m) { m.SetCurrentDirectory(kFolder); }, "C:\\"},
+      {"another drive",
+       [](sim::Machine& m) {
+         m.AddDrive('D');
+         m.AddFolder("D:\\Work");
+         m.SetCurrentDirectory("D:\\Work");
+       },
+       "D:\\"},
+      {"a network folder",
+       [](sim::Machine& m) { m.SetNetworkCurrentDirectory("\\\\srv\\share\\work"); }, "C:\\"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Configured demo(Deployment(kConfigLeftoversExitCode));
+    c.setUp(demo.machine);
+    EXPECT_EQ(demo.Run("/S"), kExitRemoved);
+    EXPECT_EQ(demo.machine.List(kFolder), std::vector<std::string>{"Uninstall.exe"});
+    std::vector<sim::Call> moves = demo.machine.CallsNamed("SetCurrentDirectoryA");
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].args[0], c.root);
+    std::vector<std::string> names = demo.machine.CallNames();
+    EXPECT_LT(std::find(names.begin(), names.end(), "SetCurrentDirectoryA"),
+              std::find(names.begin(), names.end(), "DeleteFileA"));
+    ASSERT_EQ(demo.machine.Processes().size(), 1u);
+    EXPECT_EQ(demo.machine.Processes()[0].currentDirectory, c.root);
+  }
+
+  sim::Machine plain;
+  plain.SetOwnPath(kExe);
+  plain.AddRunningImage(kExe);
+  plain.AddFile(kMap, "x");
+  plain.AddFile(kLog, std::string(kMain) + "\r\n" + kMap + "\r\n");
+  plain.SetCurrentDirectory("C:\\Apps\\Demo\\data\\maps");
+  EXPECT_EQ(RunUninstall(sim::Machine::Ops(), "/S"), 0);
+  EXPECT_TRUE(plain.CallsNamed("SetCurrentDirectoryA").empty());
 }
 
 TEST(RunConfigured, InteractiveRunsShowTheAuthorsTextsAndHaveTheirCodes) {
