@@ -103,11 +103,15 @@ FunctionEnd
 ; 32-bit view, KEY_WRITE | KEY_WOW64_32KEY), for the program to keep its
 ; settings in.
 Function UninstallerWriteSettingsKey
-  !ifdef UNINSTALLER_SETTINGS_KEY
+  !ifdef UNINSTALLER_SETTINGS_KEY | UNINSTALLER_SETTINGS_KEY_PATH
   Push $0
   Push $1
   Push $2
-  StrCpy $0 "${UNINSTALLER_SETTINGS_KEY}\$UninstallerKey"
+  !ifdef UNINSTALLER_SETTINGS_KEY
+    StrCpy $0 "${UNINSTALLER_SETTINGS_KEY}\$UninstallerKey"
+  !else
+    StrCpy $0 "${UNINSTALLER_SETTINGS_KEY_PATH}"
+  !endif
   System::Call "advapi32::RegCreateKeyExW(p 0x80000001, w r0, i 0, p 0, i 0, i 0x20206, p 0, *p .r1, p 0) i .r2"
   ${If} $2 = 0
     System::Call "advapi32::RegCloseKey(p r1)"
