@@ -83,6 +83,14 @@ void TakeNumberedScriptNames(sim::Machine& m) {
   for (int n = 1; n < 100; ++n) m.AddFolder("C:\\DelUS" + std::to_string(n) + ".bat");
 }
 
+// A logged shortcut outside the install folder, held open by another program.
+void HoldLoggedShortcut(sim::Machine& m) {
+  m.AddFile("C:\\Users\\Public\\Desktop\\Demo.lnk", "x");
+  m.HoldOpen("C:\\Users\\Public\\Desktop\\Demo.lnk");
+  m.AddFile(kLog, std::string(kMain) + "\r\nC:\\Users\\Public\\Desktop\\Demo.lnk\r\n" + kMap +
+                      "\r\n" + kSave + "\r\n" + kHelp + "\r\n");
+}
+
 // The code of a run after which only what the log does not name keeps the
 // folder: 0, or 145 when the author asks (kConfigLeftoversExitCode).
 constexpr int kUsersLeftovers = -1;
@@ -126,13 +134,7 @@ TEST(RunConfigured, EachEndOfAQuietRunHasItsCode) {
        [](sim::Machine& m) { m.SetAttributes(kMap, FILE_ATTRIBUTE_READONLY); }, kExitRemoved},
       {"a logged file held open", [](sim::Machine& m) { m.HoldOpen(kHelp); }, kExitLeftovers},
       {"a logged shortcut outside the folder held open",
-       [](sim::Machine& m) {
-         m.AddFile("C:\\Users\\Public\\Desktop\\Demo.lnk", "x");
-         m.HoldOpen("C:\\Users\\Public\\Desktop\\Demo.lnk");
-         m.AddFile(kLog, std::string(kMain) + "\r\nC:\\Users\\Public\\Desktop\\Demo.lnk\r\n" +
-                             kMap + "\r\n" + kSave + "\r\n" + kHelp + "\r\n");
-       },
-       kExitLeftovers},
+       HoldLoggedShortcut, kExitLeftovers},
       {"a line that names nothing, and one that names a folder",
        [](sim::Machine& m) {
          m.AddFolder("C:\\Users\\Public\\Desktop");
@@ -145,10 +147,7 @@ TEST(RunConfigured, EachEndOfAQuietRunHasItsCode) {
       // listed): only the deletion tells whether it is there.
       {"a logged file whose attributes cannot be read, held open",
        [](sim::Machine& m) {
-         m.AddFile("C:\\Users\\Public\\Desktop\\Demo.lnk", "x");
-         m.HoldOpen("C:\\Users\\Public\\Desktop\\Demo.lnk");
-         m.AddFile(kLog, std::string(kMain) + "\r\nC:\\Users\\Public\\Desktop\\Demo.lnk\r\n" +
-                             kMap + "\r\n" + kSave + "\r\n" + kHelp + "\r\n");
+         HoldLoggedShortcut(m);
          m.FailCall("GetFileAttributesA", 2, ERROR_ACCESS_DENIED);
        },
        kExitLeftovers},
