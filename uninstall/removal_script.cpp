@@ -116,14 +116,15 @@ static bool FetchTokenUser(const WindowsOps& os, TokenUserBuffer* tokenUser) {
 bool RunsAsLocalSystem(const WindowsOps& os) {
   TokenUserBuffer tokenUser;
   if (!FetchTokenUser(os, &tokenUser)) return false;
-  // S-1-5-18 is its first 12 bytes: revision, one subauthority, the
-  // authority and the subauthority.
+  // S-1-5-18 as the system stores it: revision 1 and one subauthority, the
+  // authority 5 (six bytes, big-endian), the subauthority 18.
   const BYTE* sid = static_cast<const BYTE*>(tokenUser.user.User.Sid);
-  const BYTE* system = reinterpret_cast<const BYTE*>(&kLocalSystem);
-  for (int i = 0; i < 12; ++i) {
-    if (sid[i] != system[i]) return false;
+  DWORD words[3];
+  for (int i = 0; i < 3; ++i) {
+    const BYTE* b = sid + 4 * i;
+    words[i] = b[0] | b[1] << 8 | b[2] << 16 | static_cast<DWORD>(b[3]) << 24;
   }
-  return true;
+  return words[0] == 0x0101 && words[1] == 0x05000000 && words[2] == 18;
 }
 
 // A descriptor whose access list is protected from inheritance and allows all
