@@ -128,7 +128,7 @@ bool DeleteSubkeys(const WindowsOps& os, HKEY root, char* path) {
   bool gone = true;
   // A deleted subkey moves the next one to its index; one that stays is passed.
   // A path with no room for another name reads none: every subkey stays.
-  char none[1];
+  char none[1] = {};
   bool room = end + 2 < kKeyPathSize;
   for (DWORD index = 0;;) {
     path[end] = '\\';
