@@ -9,6 +9,7 @@ void BindWin32Operations(WindowsOps* os) {
   os->GetLastError = ::GetLastError;
   os->GetSystemDirectoryA = ::GetSystemDirectoryA;
   os->GetCurrentDirectoryA = ::GetCurrentDirectoryA;
+  os->SetCurrentDirectoryA = ::SetCurrentDirectoryA;
   os->CreateFileA = ::CreateFileA;
   os->ReadFile = ::ReadFile;
   os->WriteFile = ::WriteFile;
@@ -26,6 +27,7 @@ void BindWin32Operations(WindowsOps* os) {
   os->RegQueryValueExW = ::RegQueryValueExW;
   os->RegDeleteValueA = ::RegDeleteValueA;
   os->RegDeleteKeyA = ::RegDeleteKeyA;
+  os->RegEnumKeyExA = ::RegEnumKeyExA;
   os->RegCloseKey = ::RegCloseKey;
   os->MessageBoxA = ::MessageBoxA;
   os->MessageBoxW = ::MessageBoxW;

@@ -53,7 +53,7 @@ typedef BOOL* LPBOOL;
 typedef struct _FILETIME {
   DWORD dwLowDateTime;
   DWORD dwHighDateTime;
-} FILETIME;
+} FILETIME, *PFILETIME;
 
 typedef int64_t LONGLONG;
 // The Windows headers add the two halves as members of an unnamed struct too;
@@ -212,6 +212,8 @@ typedef void* PSECURITY_DESCRIPTOR;
 #define ERROR_DIR_NOT_EMPTY 145L
 #define ERROR_BAD_PATHNAME 161L
 #define ERROR_MORE_DATA 234L
+#define ERROR_NO_MORE_ITEMS 259L
+#define ERROR_DIRECTORY 267L
 #define ERROR_ALREADY_EXISTS 183L
 #define ERROR_KEY_DELETED 1018L
 #define ERROR_NO_TOKEN 1008L
@@ -242,6 +244,7 @@ typedef void* PSECURITY_DESCRIPTOR;
 #define REG_OPTION_CREATE_LINK 0x2
 #define REG_OPTION_OPEN_LINK 0x8
 #define KEY_QUERY_VALUE 0x1u
+#define KEY_ENUMERATE_SUB_KEYS 0x8u
 #define KEY_ALL_ACCESS 0xF003Fu
 #define REG_LINK 6
 #define REG_CREATED_NEW_KEY 1

@@ -52,6 +52,11 @@ struct WindowsOps {
   // Returns its length; 0 on failure; more than size - 1 (the size needed)
   // when it does not fit.
   DWORD(WINAPI* GetCurrentDirectoryA)(DWORD size, LPSTR buffer);
+  // Makes the folder path names the process's current directory, which
+  // the process then holds open: that folder cannot be removed meanwhile.
+  // FALSE when it names no folder (ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND,
+  // ERROR_DIRECTORY for a file), with the current directory as it was.
+  BOOL(WINAPI* SetCurrentDirectoryA)(LPCSTR path);
 
   // Opens or creates the file path names, with the access, sharing (0: none
   // while the handle is open), disposition and attributes given; security
@@ -134,6 +139,15 @@ struct WindowsOps {
   // Deletes the key root\path, with the values it still holds; fails while
   // the key has subkeys. ERROR_SUCCESS or an error code.
   LONG(WINAPI* RegDeleteKeyA)(HKEY root, LPCSTR path);
+  // The name of the open key's subkey number index (0 first; the key was
+  // opened with KEY_ENUMERATE_SUB_KEYS) into name[*nameSize], *nameSize
+  // counting the zero; ERROR_SUCCESS with *nameSize the name's length
+  // without it. ERROR_NO_MORE_ITEMS past the last subkey; ERROR_MORE_DATA
+  // when the name does not fit. reserved, keyClass, classSize and lastWrite
+  // are null here. Deleting a subkey moves those after it down one index.
+  LONG(WINAPI* RegEnumKeyExA)(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize,
+                              LPDWORD reserved, LPSTR keyClass, LPDWORD classSize,
+                              PFILETIME lastWrite);
   // Releases an open key.
   LONG(WINAPI* RegCloseKey)(HKEY key);
 

@@ -15,12 +15,14 @@ namespace {
 // The first name of a settings key's parent, then the keys right below it
 // that Windows and every program share: a settings key in them would be
 // theirs.
-constexpr char kVendorKeyRule[] = "Software\0Microsoft\0Classes\0Policies\0Wow6432Node\0";
+constexpr char kVendorKeyRule[] =
+    "Software\0Microsoft\0Classes\0Policies\0Wow6432Node\0Clients\0RegisteredApplications\0"
+    "AppDataLow\0ODBC\0";
 
 // Whether name[length] is the ASCII name, compared as the registry compares
 // key names.
 bool IsKeyName(const WindowsOps& os, const WCHAR* name, int length, const char* ascii) {
-  WCHAR wide[sizeof "Wow6432Node"];  // the longest
+  WCHAR wide[sizeof "RegisteredApplications"];  // the longest
   WidenAscii(wide, ascii);
   return os.CompareStringOrdinal(name, length, wide, -1, TRUE) == CSTR_EQUAL;
 }
@@ -82,6 +84,7 @@ struct Records {
   int valueUnits;
   int languages;
   int bestFit;  // of the language whose texts config holds; -1 before the first
+  bool wholeSettingsPath;  // the settings key's slot holds its whole path
 };
 
 // The header: the magic, the version, known flags only, the size it states.
@@ -132,8 +135,11 @@ bool ReadName(const WindowsOps& os, WORD tag, const WCHAR* record, DWORD length,
     // One name of a key path, no backslash in it.
     if (KeyPathNames(record) != 1) return false;
     slot = kKeyNameSlot;
-  } else if (tag == kRecordSettingsKey) {
-    if (KeyPathNames(record) == 0 || !IsVendorKeyPath(os, record)) return false;
+  } else if (tag == kRecordSettingsKey || tag == kRecordSettingsKeyPath) {
+    // The parent, or the whole key, which has a name of its own below the vendor's.
+    int least = tag == kRecordSettingsKey ? 1 : 3;
+    if (KeyPathNames(record) < least || !IsVendorKeyPath(os, record)) return false;
+    found->wholeSettingsPath = tag == kRecordSettingsKeyPath;
     slot = kSettingsKeySlot;
   } else if (tag == kRecordSettingsValue) {
     found->valueUnits += nameLength;
@@ -183,7 +189,11 @@ bool ConvertNames(const WindowsOps& os, const Records& found, bool ownSettings,
     used += written;
   }
   config->keyName = converted[kKeyNameSlot];
-  if (converted[kSettingsKeySlot] != nullptr) config->settingsParent = converted[kSettingsKeySlot];
+  if (found.wholeSettingsPath) {
+    config->settingsPath = converted[kSettingsKeySlot];
+  } else if (converted[kSettingsKeySlot] != nullptr) {
+    config->settingsParent = converted[kSettingsKeySlot];
+  }
   // An author's settings key has the author's values, or none.
   if (ownSettings) {
     config->settingsValueCount = found.valueCount;
@@ -209,7 +219,7 @@ bool Parse(const WindowsOps& os, const BYTE* data, DWORD size, WORD uiLanguage,
     return false;
   }
   bool ownSettings = found.names[kSettingsKeySlot] != nullptr || found.valueCount > 0;
-  if ((flags & kConfigNoSettingsKey) && ownSettings) return false;
+  if ((flags & kConfigNoSettingsKey) && (ownSettings || (flags & kConfigSettingsTree))) return false;
   if (!ConvertNames(os, found, ownSettings, config)) return false;
   config->flags = flags;
   // One that sets nothing: the unconfigured run, by the same code.
@@ -225,6 +235,7 @@ void UseDefaultConfiguration(Configuration* config) {
   for (int i = 0; i < kConfigTextCount; ++i) config->texts[i] = nullptr;
   config->keyName = nullptr;
   config->settingsParent = kSettingsParent;
+  config->settingsPath = nullptr;
   for (int i = 0; i < kSettingsValueCount; ++i) config->settingsValues[i] = kSettingsValues[i];
   config->settingsValueCount = kSettingsValueCount;
 }

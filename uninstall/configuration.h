@@ -22,6 +22,11 @@
 //     kRecordLanguage      a WORD language ID, then kConfigTextCount
 //                          zero-terminated UTF-16 strings in ConfigText order
 //                          (repeatable; the first is the fallback).
+//     kRecordSettingsKeyPath a zero-terminated UTF-16 string: the settings
+//                          key's whole path under HKEY_CURRENT_USER, in place
+//                          of its parent and the key name (so never with
+//                          kRecordSettingsKey): a vendor's own key, at least
+//                          three names (Software\<vendor>\<key>[\...]).
 // A configuration that breaks any rule of this file is damaged: the run
 // stops with the French error box and changes nothing.
 #ifndef UNINSTALL_CONFIGURATION_H
@@ -51,7 +56,13 @@ enum : WORD {
   // Installed for the current user alone: the uninstall entry is under
   // HKEY_CURRENT_USER, and nothing under HKEY_LOCAL_MACHINE is changed.
   kConfigPerUser = 0x0010,
-  kConfigKnownFlags = 0x001F,
+  // The settings key's subkeys go with it, deepest first (never with
+  // kConfigNoSettingsKey).
+  kConfigSettingsTree = 0x0040,
+  // Exit code 145 also when only files the log does not name keep the
+  // install folder (the user's own).
+  kConfigLeftoversExitCode = 0x0080,
+  kConfigKnownFlags = 0x00DF,
 };
 
 enum : WORD {
@@ -59,6 +70,7 @@ enum : WORD {
   kRecordSettingsKey = 2,
   kRecordSettingsValue = 3,
   kRecordLanguage = 4,
+  kRecordSettingsKeyPath = 5,
 };
 
 // The texts of one language, in the order a kRecordLanguage record holds
@@ -83,7 +95,8 @@ enum ConfigText {
 // page a unit becomes at most two bytes, so the converted names always fit
 // the buffers that hold them.
 constexpr int kConfigTextMax = 400;
-// The key name, the settings key's parent path and each value name.
+// The key name, the settings key's parent path or whole path, and each
+// value name.
 constexpr int kConfigNameMax = 127;
 constexpr int kSettingsValuesMax = 16;
 constexpr int kSettingsValuesTotalMax = 511;
@@ -92,7 +105,7 @@ constexpr int kLanguagesMax = 16;
 // The exit codes of a configured exe (kConfigExitCodes), after those of
 // msiexec where one fits.
 constexpr int kExitRemoved = 0;              // everything removed
-constexpr int kExitLeftovers = 145;          // ERROR_DIR_NOT_EMPTY: removed, something left
+constexpr int kExitLeftovers = 145;          // ERROR_DIR_NOT_EMPTY: removed, something of ours left
 constexpr int kExitAnsweredNo = 1602;        // ERROR_INSTALL_USEREXIT
 constexpr int kExitCannotRun = 1603;         // ERROR_INSTALL_FAILURE: the error box cases
 constexpr int kExitRightsRefused = 1730;     // ERROR_INSTALL_REMOTE_DISALLOWED
@@ -113,6 +126,7 @@ struct Configuration {
   const WCHAR* texts[kConfigTextCount];
   const char* keyName;         // ANSI; null: the program name
   const char* settingsParent;  // ANSI, no trailing backslash
+  const char* settingsPath;    // ANSI, the whole settings key; null: parent\key name
   const char* settingsValues[kSettingsValuesMax];
   int settingsValueCount;
   char nameStore[kConfigNameStoreSize];
@@ -150,9 +164,10 @@ void UseDefaultConfiguration(Configuration* config);
 bool ParseConfiguration(const WindowsOps& os, const BYTE* data, DWORD size, WORD uiLanguage,
                         Configuration* config);
 
-// Whether a settings key's parent (names separated by one backslash) is a
-// vendor's own: Software\<vendor>[\...], at least two names, the vendor none
-// of Microsoft, Classes, Policies and Wow6432Node, which Windows and other
+// Whether a settings key's parent or whole path (names separated by one
+// backslash) is a vendor's own: Software\<vendor>[\...], at least two names,
+// the vendor none of Microsoft, Classes, Policies, Wow6432Node, Clients,
+// RegisteredApplications, AppDataLow and ODBC, which Windows and other
 // programs share (compared through os.CompareStringOrdinal, as the registry
 // compares names). ParseConfiguration refuses any other.
 bool IsVendorKeyPath(const WindowsOps& os, const WCHAR* path);

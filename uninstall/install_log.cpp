@@ -76,19 +76,41 @@ bool IsLineToDelete(const WindowsOps& os, LogLineResult result, const char* line
   return result != LogLineEnd && result != LogLineTruncated && IsFullPath(os, line);
 }
 
+// Whether an error says that nothing is there: no such file or folder, or a
+// name no file can have.
+static bool IsMissing(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+         error == ERROR_INVALID_NAME;
+}
+
 DWORD DeleteWritable(const WindowsOps& os, const char* path) {
   DWORD attributes = os.GetFileAttributesA(path);
+  // Attributes unknown for another reason than a missing file (a folder
+  // that may not be listed, a drive not ready): a file may be there.
+  bool unknown = attributes == INVALID_FILE_ATTRIBUTES && !IsMissing(os.GetLastError());
   // INVALID_FILE_ATTRIBUTES has every bit: it never reads as a read-only file.
   bool readOnly = (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY |
                                  FILE_ATTRIBUTE_REPARSE_POINT)) == FILE_ATTRIBUTE_READONLY;
   if (readOnly) os.SetFileAttributesA(path, attributes & ~FILE_ATTRIBUTE_READONLY);
   if (os.DeleteFileA(path)) return 0;
+  // The deletion may tell what the attributes did not.
+  if (unknown && IsMissing(os.GetLastError())) unknown = false;
   if (readOnly) os.SetFileAttributesA(path, attributes);
-  return attributes;
+  return unknown ? FILE_ATTRIBUTE_NORMAL : attributes;
+}
+
+// Whether two paths of the ANSI code page name the same file, case ignored
+// as the system ignores it.
+static bool SamePath(const WindowsOps& os, const char* a, const char* b) {
+  WCHAR wideA[MAX_PATH];
+  WCHAR wideB[MAX_PATH];
+  return os.MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, a, -1, wideA, MAX_PATH) > 0 &&
+         os.MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, b, -1, wideB, MAX_PATH) > 0 &&
+         os.CompareStringOrdinal(wideA, -1, wideB, -1, TRUE) == CSTR_EQUAL;
 }
 
 bool DeleteLoggedFiles(const WindowsOps& os, const char* logPath, const char* installFolder,
-                       const Configuration& config) {
+                       const char* ownPath, const Configuration& config) {
   HANDLE log = OpenInstallLog(os, logPath);
   if (log == INVALID_HANDLE_VALUE) return false;
 
@@ -105,7 +127,8 @@ bool DeleteLoggedFiles(const WindowsOps& os, const char* logPath, const char* in
     // Nothing was there (INVALID_FILE_ATTRIBUTES has every bit), or a folder.
     if (kept & FILE_ATTRIBUTE_DIRECTORY) continue;
     if (kept != 0) {
-      stays = true;
+      // The log goes right after, our executable with the script: neither stays.
+      if (!SamePath(os, line, logPath) && !SamePath(os, line, ownPath)) stays = true;
     } else if (HasConfigFlag(config, kConfigRemoveEmptyFolders)) {
       // Only the folders this run emptied: a folder that was empty already stays.
       RemoveEmptiedFolders(os, line, installFolder);

@@ -65,7 +65,9 @@ bool IsLineToDelete(const WindowsOps& os, LogLineResult result, const char* line
 // to) loses that one attribute first, as installers' own uninstallers do,
 // and gets it back when the deletion fails all the same. Returns 0 when the
 // file is gone, else its attributes (INVALID_FILE_ATTRIBUTES: nothing was
-// there): a deletion that failed changed nothing.
+// there; FILE_ATTRIBUTE_NORMAL when neither reading them nor the deletion
+// said that nothing is there, so that a file may be): a deletion that
+// failed changed nothing.
 DWORD DeleteWritable(const WindowsOps& os, const char* path);
 
 // Deletes every file the log names in full, then the log itself. An exe
@@ -74,8 +76,10 @@ DWORD DeleteWritable(const WindowsOps& os, const char* path);
 // kConfigRemoveEmptyFolders, after each file it deleted, removes the folders
 // on its path below installFolder that this leaves empty (emptied_folders.h).
 // Returns whether a file it failed to delete is still there (a configured
-// exe only; a line that names nothing, or a folder, does not count).
+// exe only; a line that names nothing, or a folder, does not count, nor the
+// log, deleted right after, nor ownPath, our executable, which the removal
+// script deletes).
 bool DeleteLoggedFiles(const WindowsOps& os, const char* logPath, const char* installFolder,
-                       const Configuration& config);
+                       const char* ownPath, const Configuration& config);
 
 #endif  // UNINSTALL_INSTALL_LOG_H

@@ -8,6 +8,7 @@
 
 #include "uninstall/characters.h"
 #include "uninstall/registry_keys.h"
+#include "uninstall/removal_script.h"
 #include "uninstall/text.h"
 #include "uninstall/uninstall_entry.h"
 
@@ -78,22 +79,57 @@ bool IsOurEntry(const WindowsOps& os, HKEY key) {
   return length > 0 && length < MAX_PATH && EntryNamesUninstaller(os, key, own, length);
 }
 
-// Deletes the named values one by one, then the key by its full path while it
-// is still open, then closes it. Values not named go with the key, or stay
-// when the system will not delete it (a key with subkeys). With onlyOurs, a
-// key that IsOurEntry does not take for ours stays exactly as it is. False
-// when the key stays because the system refused to open or delete it; a link,
-// or another program's entry, left on purpose, is no key of ours that stays.
-bool RemoveKey(const WindowsOps& os, HKEY root, const char* parent, const char* name,
-               const char* const* values, int valueCount, bool onlyOurs) {
-  char path[kKeyPathSize];
-  if (!BuildKeyPath(path, parent, name) || PassesThroughLink(os, root, path)) return true;
+// Deletes every subkey of root\path[kKeyPathSize] (no link, nor below one),
+// deepest first, with their values. A subkey that is a link stays, and so do
+// the keys above it; what it points to is never looked at. path is extended
+// in place with each subkey's name and given back as it was. False when a
+// subkey stays.
+bool DeleteSubkeys(const WindowsOps& os, HKEY root, char* path) {
+  HKEY key;
+  if (os.RegOpenKeyExA(root, path, 0, KEY_ENUMERATE_SUB_KEYS, &key) != ERROR_SUCCESS) return false;
+  int end = TextLength(path);
+  bool gone = true;
+  // A deleted subkey moves the next one to its index; one that stays is passed.
+  // A path with no room for another name reads none: every subkey stays.
+  char none[1] = {};
+  bool room = end + 2 < kKeyPathSize;
+  for (DWORD index = 0;;) {
+    path[end] = '\\';
+    char* name = room ? path + end + 1 : none;
+    DWORD size = room ? static_cast<DWORD>(kKeyPathSize - end - 1) : 1;
+    LONG found = os.RegEnumKeyExA(key, index, name, &size, nullptr, nullptr, nullptr, nullptr);
+    if (found == ERROR_NO_MORE_ITEMS) break;
+    bool deleted = found == ERROR_SUCCESS && !IsLink(os, root, path) &&
+                   DeleteSubkeys(os, root, path) && os.RegDeleteKeyA(root, path) == ERROR_SUCCESS;
+    if (!deleted) {
+      gone = false;
+      // A name that could not be read at all is read no further.
+      if (found != ERROR_SUCCESS && found != ERROR_MORE_DATA) break;
+      ++index;
+    }
+  }
+  path[end] = '\0';
+  os.RegCloseKey(key);
+  return gone;
+}
+
+// Deletes the named values one by one, with tree every subkey, then the key
+// by its full path while it is still open, then closes it. Values not named
+// go with the key, or stay when the system will not delete it (a key with
+// subkeys). With onlyOurs, a key that IsOurEntry does not take for ours
+// stays exactly as it is. False when the key stays because the system
+// refused to open or delete it; a link, or another program's entry, left on
+// purpose, is no key of ours that stays.
+bool RemoveKey(const WindowsOps& os, HKEY root, char* path, const char* const* values,
+               int valueCount, bool onlyOurs, bool tree) {
+  if (path[0] == '\0' || PassesThroughLink(os, root, path)) return true;
   HKEY key;
   DWORD disposition;  // created or opened: both do
   if (OpenKey(os, root, path, &key, &disposition) != ERROR_SUCCESS) return false;
   LONG deleted = ERROR_SUCCESS;
   if (!onlyOurs || IsOurEntry(os, key)) {
     for (int i = 0; i < valueCount; ++i) os.RegDeleteValueA(key, values[i]);
+    if (tree) DeleteSubkeys(os, root, path);
     deleted = os.RegDeleteKeyA(root, path);
   }
   os.RegCloseKey(key);
@@ -132,12 +168,25 @@ bool ProbeMachineRights(const WindowsOps& os, const char* keyName, const Dialogu
 
 bool RemoveUninstallEntry(const WindowsOps& os, const char* keyName, bool createdByProbe,
                           const Configuration& config) {
-  return RemoveKey(os, UninstallEntryRoot(config), kUninstallParent, keyName, kUninstallValues,
-                   kUninstallValueCount, !createdByProbe);
+  char path[kKeyPathSize];
+  BuildKeyPath(path, kUninstallParent, keyName);
+  return RemoveKey(os, UninstallEntryRoot(config), path, kUninstallValues, kUninstallValueCount,
+                   !createdByProbe, false);
 }
 
 bool RemoveSettingsKey(const WindowsOps& os, const char* keyName, const Configuration& config) {
-  if (HasConfigFlag(config, kConfigNoSettingsKey)) return true;
-  return RemoveKey(os, HKEY_CURRENT_USER, config.settingsParent, keyName, config.settingsValues,
-                   config.settingsValueCount, false);
+  // Run as LocalSystem (a deployment tool), HKEY_CURRENT_USER is SYSTEM's
+  // own: the users' settings are in their profiles, out of reach.
+  if (HasConfigFlag(config, kConfigNoSettingsKey) ||
+      (IsConfigured(config) && RunsAsLocalSystem(os))) {
+    return true;
+  }
+  char path[kKeyPathSize];
+  if (config.settingsPath != nullptr) {
+    CopyText(path, sizeof path, config.settingsPath);
+  } else {
+    BuildKeyPath(path, config.settingsParent, keyName);
+  }
+  return RemoveKey(os, HKEY_CURRENT_USER, path, config.settingsValues, config.settingsValueCount,
+                   false, HasConfigFlag(config, kConfigSettingsTree));
 }

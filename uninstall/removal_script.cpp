@@ -103,19 +103,38 @@ union TokenUserBuffer {
   BYTE space[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
 };
 
+// The user our process runs as, from its token, into *tokenUser.
+static bool FetchTokenUser(const WindowsOps& os, TokenUserBuffer* tokenUser) {
+  HANDLE token;
+  if (!os.OpenProcessToken(CurrentProcessHandle(), TOKEN_QUERY, &token)) return false;
+  DWORD needed = 0;
+  BOOL known = os.GetTokenInformation(token, TokenUser, tokenUser, sizeof *tokenUser, &needed);
+  os.CloseHandle(token);
+  return known != FALSE;
+}
+
+bool RunsAsLocalSystem(const WindowsOps& os) {
+  TokenUserBuffer tokenUser;
+  if (!FetchTokenUser(os, &tokenUser)) return false;
+  // S-1-5-18 as the system stores it: revision 1 and one subauthority, the
+  // authority 5 (six bytes, big-endian), the subauthority 18.
+  const BYTE* sid = static_cast<const BYTE*>(tokenUser.user.User.Sid);
+  DWORD words[3];
+  for (int i = 0; i < 3; ++i) {
+    const BYTE* b = sid + 4 * i;
+    words[i] = b[0] | b[1] << 8 | b[2] << 16 | static_cast<DWORD>(b[3]) << 24;
+  }
+  return words[0] == 0x0101 && words[1] == 0x05000000 && words[2] == 18;
+}
+
 // A descriptor whose access list is protected from inheritance and allows all
 // access to the running user, SYSTEM and Administrators, and to no one else.
 // Without the protection the system would add the drive root's inheritable
 // entries, which let every signed-in user change the file.
 static bool BuildScriptSecurity(const WindowsOps& os, SECURITY_DESCRIPTOR* descriptor,
                                 ScriptAcl* acl) {
-  HANDLE token;
-  if (!os.OpenProcessToken(CurrentProcessHandle(), TOKEN_QUERY, &token)) return false;
   TokenUserBuffer tokenUser;
-  DWORD needed = 0;
-  BOOL known = os.GetTokenInformation(token, TokenUser, &tokenUser, sizeof tokenUser, &needed);
-  os.CloseHandle(token);
-  if (!known) return false;
+  if (!FetchTokenUser(os, &tokenUser)) return false;
 
   return os.InitializeSecurityDescriptor(descriptor, SECURITY_DESCRIPTOR_REVISION) &&
          os.InitializeAcl(&acl->header, kAclSize, ACL_REVISION) &&
@@ -232,6 +251,14 @@ static void ChooseScriptRoot(const WindowsOps& os, const char* systemFolder, cha
   root[1] = ':';
   root[2] = '\\';
   root[3] = '\0';
+}
+
+void MoveToScriptRoot(const WindowsOps& os) {
+  char systemFolder[MAX_PATH];
+  if (!FetchSystemFolder(os, systemFolder)) return;
+  char root[kScriptRootSize];
+  ChooseScriptRoot(os, systemFolder, root);
+  os.SetCurrentDirectoryA(root);
 }
 
 // Formats the script and writes it whole to the open file. False when our

@@ -30,4 +30,14 @@ bool CanScriptName(const WindowsOps& os, const char* text, OwnPathPart part);
 // no script is left and false is returned.
 bool LaunchRemovalScript(const WindowsOps& os, const char* ownPath, const char* installFolder);
 
+// Makes the root the script will be written to (as LaunchRemovalScript
+// chooses it) our current directory, which the process holds open: a current
+// directory inside the install folder would keep that folder. Nothing
+// changes when the system folder cannot be named.
+void MoveToScriptRoot(const WindowsOps& os);
+
+// Whether our process runs as LocalSystem (S-1-5-18), as deployment tools
+// start it; false when its token cannot be read.
+bool RunsAsLocalSystem(const WindowsOps& os);
+
 #endif  // UNINSTALL_REMOVAL_SCRIPT_H

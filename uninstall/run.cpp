@@ -23,8 +23,12 @@ static int RemoveProgram(const WindowsOps& os, const Dialogue& dialogue, const I
                          const char* keyName, bool entryCreated, bool upgrade) {
   const Configuration& config = *dialogue.config;
 
+  // A configured exe first leaves its current directory, which may lie in
+  // the install folder (a shortcut's working folder), for the script's root.
+  if (IsConfigured(config)) MoveToScriptRoot(os);
+
   // Stage 6: every file the log names in full, then the log.
-  bool stays = DeleteLoggedFiles(os, paths.logPath, paths.installFolder, config);
+  bool stays = DeleteLoggedFiles(os, paths.logPath, paths.installFolder, paths.ownPath, config);
 
   // Stage 7: the uninstall entry; stage 8: the settings key, which an
   // upgrade keeps for the version that replaces this one. Each runs whatever
@@ -43,8 +47,10 @@ static int RemoveProgram(const WindowsOps& os, const Dialogue& dialogue, const I
   // once we have ended; without it both stay.
   bool started = LaunchRemovalScript(os, paths.ownPath, paths.installFolder);
 
-  // Stage 12: the end. Everything went only when no logged file and no key
-  // stays, nothing is left in the folder and the script will remove it.
+  // Stage 12: the end. Everything of the program's went when no logged file
+  // and no key stays and the script will remove our executable; what else
+  // keeps the folder is the user's, and tells only when the author asks.
+  if (!HasConfigFlag(config, kConfigLeftoversExitCode)) leftovers = false;
   return ExitCode(config, stays || leftovers || !started ? kExitLeftovers : kExitRemoved);
 }
 

@@ -1,6 +1,7 @@
 // Folders and attributes of the simulated machine: RemoveDirectoryA,
 // GetFileAttributesA, SetFileAttributesA, and the current and system folders
-// as GetCurrentDirectoryA and GetSystemDirectoryA report them.
+// as GetCurrentDirectoryA, SetCurrentDirectoryA and GetSystemDirectoryA
+// report and set them.
 #include "platform/sim/sim_state.h"
 
 namespace sim {
@@ -135,6 +136,28 @@ DWORD WINAPI SimGetCurrentDirectoryA(DWORD size, LPSTR buffer) {
   CallScope call(state, "GetCurrentDirectoryA", {Hex(size), Pointer(buffer)});
   if (call.Failing()) return call.Return(static_cast<DWORD>(0));
   return call.Return(CopyFolder(CurrentDirectoryText(state), buffer, size));
+}
+
+BOOL WINAPI SimSetCurrentDirectoryA(LPCSTR path) {
+  Machine::State& state = ActiveState();
+  CallScope call(state, "SetCurrentDirectoryA", {Text(path)});
+  if (call.Failing()) return call.Return(FALSE);
+  ResolvedPath resolved;
+  std::shared_ptr<Node> folder = ResolveParent(state, path, &resolved);
+  if (!folder) return call.Return(FALSE);
+  std::shared_ptr<Node> node = LastNode(folder, resolved);
+  if (!node) {
+    state.lastError = ERROR_FILE_NOT_FOUND;
+    return call.Return(FALSE);
+  }
+  if (!node->folder) {
+    state.lastError = kErrorDirectory;
+    return call.Return(FALSE);
+  }
+  state.networkCurrentDirectory.clear();
+  state.currentDrive = resolved.drive;
+  state.currentDirectory = resolved.components;
+  return call.Return(TRUE);
 }
 
 UINT WINAPI SimGetSystemDirectoryA(LPSTR buffer, UINT size) {

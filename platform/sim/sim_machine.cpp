@@ -189,6 +189,7 @@ WindowsOps BindSimulatedOperations() {
   ops.GetLastError = SimGetLastError;
   ops.GetSystemDirectoryA = SimGetSystemDirectoryA;
   ops.GetCurrentDirectoryA = SimGetCurrentDirectoryA;
+  ops.SetCurrentDirectoryA = SimSetCurrentDirectoryA;
   ops.CreateFileA = SimCreateFileA;
   ops.ReadFile = SimReadFile;
   ops.WriteFile = SimWriteFile;
@@ -206,6 +207,7 @@ WindowsOps BindSimulatedOperations() {
   ops.RegQueryValueExW = SimRegQueryValueExW;
   ops.RegDeleteValueA = SimRegDeleteValueA;
   ops.RegDeleteKeyA = SimRegDeleteKeyA;
+  ops.RegEnumKeyExA = SimRegEnumKeyExA;
   ops.RegCloseKey = SimRegCloseKey;
   ops.MessageBoxA = SimMessageBoxA;
   ops.MessageBoxW = SimMessageBoxW;

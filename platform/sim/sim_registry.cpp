@@ -216,6 +216,20 @@ LONG DeleteValue(Machine::State& state, HKEY handle, LPCSTR name) {
   return ERROR_FILE_NOT_FOUND;
 }
 
+// The name of the subkey number index, in the ANSI code page.
+LONG EnumKey(Machine::State& state, HKEY handle, DWORD index, LPSTR name, LPDWORD nameSize) {
+  LONG error = ERROR_SUCCESS;
+  std::shared_ptr<Key> key = KeyOfHandle(state, handle, &error);
+  if (!key) return error;
+  if (name == nullptr || nameSize == nullptr) return ERROR_INVALID_PARAMETER;
+  if (index >= key->subkeys.size()) return ERROR_NO_MORE_ITEMS;
+  const std::string& found = key->subkeys[index]->name;
+  if (found.size() + 1 > *nameSize) return ERROR_MORE_DATA;
+  for (size_t i = 0; i < found.size(); ++i) name[i] = found[i];
+  name[found.size()] = '\0';
+  *nameSize = static_cast<DWORD>(found.size());
+  return ERROR_SUCCESS;
+}
 
 }  // namespace
 
@@ -310,6 +324,17 @@ LONG WINAPI SimRegDeleteKeyA(HKEY root, LPCSTR path) {
   CallScope call(state, "RegDeleteKeyA", {HexHandle(root), Text(path)});
   if (call.Failing()) return call.Return(static_cast<LONG>(call.Error()));
   return call.Return(DeleteKey(state, root, path));
+}
+
+LONG WINAPI SimRegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD reserved,
+                             LPSTR keyClass, LPDWORD classSize, PFILETIME lastWrite) {
+  Machine::State& state = ActiveState();
+  CallScope call(state, "RegEnumKeyExA",
+                 {HexHandle(key), Hex(index), Pointer(name), Pointer(nameSize), Pointer(reserved),
+                  Pointer(keyClass), Pointer(classSize), Pointer(lastWrite)});
+  if (call.Failing()) return call.Return(static_cast<LONG>(call.Error()));
+  if (reserved != nullptr) return call.Return(static_cast<LONG>(ERROR_INVALID_PARAMETER));
+  return call.Return(EnumKey(state, key, index, name, nameSize));
 }
 
 LONG WINAPI SimRegCloseKey(HKEY key) {

@@ -296,6 +296,7 @@ int WINAPI SimWideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, int 
                                   int bytesSize, LPCSTR defaultChar, LPBOOL usedDefault);
 UINT WINAPI SimGetSystemDirectoryA(LPSTR buffer, UINT size);
 DWORD WINAPI SimGetCurrentDirectoryA(DWORD size, LPSTR buffer);
+BOOL WINAPI SimSetCurrentDirectoryA(LPCSTR path);
 BOOL WINAPI SimRemoveDirectoryA(LPCSTR path);
 DWORD WINAPI SimGetFileAttributesA(LPCSTR path);
 BOOL WINAPI SimSetFileAttributesA(LPCSTR path, DWORD attributes);
@@ -325,6 +326,8 @@ LONG WINAPI SimRegCreateKeyExA(HKEY root, LPCSTR path, DWORD reserved, LPSTR key
                                PHKEY key, LPDWORD disposition);
 LONG WINAPI SimRegDeleteValueA(HKEY key, LPCSTR name);
 LONG WINAPI SimRegDeleteKeyA(HKEY root, LPCSTR path);
+LONG WINAPI SimRegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD reserved,
+                             LPSTR keyClass, LPDWORD classSize, PFILETIME lastWrite);
 LONG WINAPI SimRegCloseKey(HKEY key);
 int WINAPI SimMessageBoxA(HWND owner, LPCSTR text, LPCSTR title, UINT type);
 BOOL WINAPI SimCharToOemA(LPCSTR source, LPSTR target);

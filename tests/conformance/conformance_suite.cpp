@@ -891,6 +891,70 @@ void Registry(Fixture& f) {
   // subkey below it (Windows: ERROR_ACCESS_DENIED, Wine 8 creates it).
 }
 
+// A key's subkeys by index, as the settings tree is deleted: the name and its
+// length, a name that does not fit, the end, and the subkeys after a deleted
+// one moving down an index.
+void SubkeysByIndex(Fixture& f) {
+  f.report.Case("RegEnumKeyExA");
+  std::string base = f.setup.ScratchKey() + "\\E";
+  for (const char* name : {"\\Alpha", "\\Beta", "\\Gamma\\Deep"}) {
+    f.report.Equal(CreateAndClose(f, base + name), ERROR_SUCCESS, std::string("create ") + name);
+  }
+  HKEY key = nullptr;
+  f.report.Equal(f.os.RegOpenKeyExA(HKEY_CURRENT_USER, base.c_str(), 0, KEY_ENUMERATE_SUB_KEYS, &key),
+                 ERROR_SUCCESS, "open to enumerate");
+  char name[16] = {};
+  DWORD size = sizeof name;
+  f.report.Equal(f.os.RegEnumKeyExA(key, 0, name, &size, nullptr, nullptr, nullptr, nullptr),
+                 ERROR_SUCCESS, "the first subkey");
+  f.report.SameText(name, "Alpha", "its name");
+  f.report.Equal(size, 5, "its length, without the zero");
+  size = 4;
+  f.report.Equal(f.os.RegEnumKeyExA(key, 1, name, &size, nullptr, nullptr, nullptr, nullptr),
+                 ERROR_MORE_DATA, "a name that does not fit with its zero");
+  size = sizeof name;
+  f.report.Equal(f.os.RegEnumKeyExA(key, 3, name, &size, nullptr, nullptr, nullptr, nullptr),
+                 ERROR_NO_MORE_ITEMS, "past the last subkey");
+  f.report.Equal(f.os.RegDeleteKeyA(HKEY_CURRENT_USER, (base + "\\Alpha").c_str()), ERROR_SUCCESS,
+                 "delete the first");
+  size = sizeof name;
+  f.report.Equal(f.os.RegEnumKeyExA(key, 0, name, &size, nullptr, nullptr, nullptr, nullptr),
+                 ERROR_SUCCESS, "the first after the deletion");
+  f.report.SameText(name, "Beta", "the next moved down");
+  size = sizeof name;
+  f.report.Equal(f.os.RegEnumKeyExA(key, 2, name, &size, nullptr, nullptr, nullptr, nullptr),
+                 ERROR_NO_MORE_ITEMS, "one fewer");
+  f.report.Equal(f.os.RegCloseKey(key), ERROR_SUCCESS, "close");
+  for (const char* name2 : {"\\Beta", "\\Gamma\\Deep", "\\Gamma", ""}) {
+    f.os.RegDeleteKeyA(HKEY_CURRENT_USER, (base + name2).c_str());
+  }
+}
+
+// The current directory, which the process holds open: its folder cannot be
+// removed meanwhile.
+void CurrentDirectory(Fixture& f) {
+  f.report.Case("SetCurrentDirectoryA");
+  std::string folder = f.Path("Held");
+  f.setup.MakeFolder(folder);
+  f.setup.MakeFile(f.Path("file.txt"), "x");
+  f.report.Check(f.os.SetCurrentDirectoryA(folder.c_str()) != FALSE, "a folder");
+  char current[MAX_PATH] = {};
+  f.os.GetCurrentDirectoryA(MAX_PATH, current);
+  f.report.SameText(current, folder, "it is the current directory");
+  f.report.Check(!f.os.RemoveDirectoryA(folder.c_str()), "the current directory is not removed");
+  f.setup.SetLastError(kCanary);
+  f.report.Check(!f.os.SetCurrentDirectoryA(f.Path("file.txt").c_str()), "a file");
+  f.report.Equal(f.setup.LastError(), ERROR_DIRECTORY, "a file: ERROR_DIRECTORY");
+  f.setup.SetLastError(kCanary);
+  f.report.Check(!f.os.SetCurrentDirectoryA(f.Path("Missing").c_str()), "a missing folder");
+  f.report.Equal(f.setup.LastError(), ERROR_FILE_NOT_FOUND, "a missing folder: ERROR_FILE_NOT_FOUND");
+  f.os.GetCurrentDirectoryA(MAX_PATH, current);
+  f.report.SameText(current, folder, "a failure leaves it where it was");
+  f.report.Check(f.os.SetCurrentDirectoryA(f.setup.CurrentDirectory().c_str()) != FALSE,
+                 "back where the cases started");
+  f.report.Check(f.os.RemoveDirectoryA(folder.c_str()) != FALSE, "no longer current: removed");
+}
+
 // --- Names compared as the system compares them; strings in UTF-16.
 
 std::vector<WCHAR> Units(const char16_t* text) {
@@ -1255,8 +1319,8 @@ Outcome RunConformanceSuite(const WindowsOps& os, Setup& setup) {
       CaseInsensitiveNames, PathForms, NamesByCharacters, TrailingDotsAndSpaces, DeviceNames,
       RefusedNames, OpenErrors, ShareModes, CreateAlways, ReadAndWrite,
       DeleteErrors, RunningImage, Listing, CodePages, WideText, NarrowText, Strings, Registry,
-      NamesAndStrings,
-      ModulePath, OwnImage, ResourceImage, Processes, Security,
+      SubkeysByIndex, NamesAndStrings, ModulePath, OwnImage, ResourceImage, Processes, Security,
+      CurrentDirectory,
   };
   int number = 0;
   for (auto run : cases) {

@@ -67,12 +67,24 @@ void CheckAccepted(const Configuration& config, const BYTE* data, size_t size) {
   if (config.settingsValueCount < 0 || config.settingsValueCount > kSettingsValuesMax) {
     Fail("the number of values");
   }
-  const char* names[2 + kSettingsValuesMax] = {config.keyName, config.settingsParent};
-  for (int i = 0; i < config.settingsValueCount; ++i) names[2 + i] = config.settingsValues[i];
+  const char* names[3 + kSettingsValuesMax] = {config.keyName, config.settingsParent,
+                                               config.settingsPath};
+  for (int i = 0; i < config.settingsValueCount; ++i) names[3 + i] = config.settingsValues[i];
   for (const char* name : names) {
     if (name == nullptr) continue;
     if (name[0] == '\0') Fail("an empty name accepted");
     if (std::strlen(name) > 2 * static_cast<size_t>(kSettingsValuesTotalMax)) Fail("a long name");
+  }
+  if ((config.flags & kConfigNoSettingsKey) &&
+      (config.settingsPath != nullptr || (config.flags & kConfigSettingsTree))) {
+    Fail("a settings key's path or tree with no settings key");
+  }
+  // The whole path has at least three names: two backslashes (a
+  // double-byte character's second byte may be 0x5C, so this is a floor).
+  if (config.settingsPath != nullptr) {
+    int separators = 0;
+    for (const char* p = config.settingsPath; *p != '\0'; ++p) separators += *p == '\\';
+    if (separators < 2) Fail("a settings key's whole path of fewer than three names");
   }
   // (A double-byte character's second byte may be 0x5C; its first never is.)
   if (config.keyName != nullptr && config.keyName[0] == '\\') Fail("a key name with a backslash");

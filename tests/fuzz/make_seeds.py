@@ -191,6 +191,8 @@ def configuration_seeds():
         (1, utf16("{6B29FC40-CA47-1067-B31D-00DD010662DA}")), (2, utf16("Software\\Acme\\Demo")),
         (3, utf16("Volume")), (3, utf16("Fen\u00eatre"))]))
     write("configuration", "no_settings", b"\x00" + configuration(0x0008, []))
+    write("configuration", "settings_tree", b"\x00" + configuration(0x00C6, [
+        (5, utf16("Software\\Lumenhaus\\Atelier Photo")), (3, utf16("Theme"))]))
     write("configuration", "english", b"\x00" + configuration(0x0006, [language(0x0409, ENGLISH)]))
     write("configuration", "two_languages", b"\x0c" + configuration(0, [
         language(0x0409, ENGLISH), language(0x0411, ["\u30a8\u30e9\u30fc %s" if "%s" in t else

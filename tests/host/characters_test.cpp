@@ -157,7 +157,7 @@ TEST_P(LoneLeadTest, APathThatEndsInItIsNoFullPath) {
   machine.AddFile(kLog, std::string(kMain) + "\r\n" + lone + "\r\n");
   Configuration config;
   UseDefaultConfiguration(&config);
-  DeleteLoggedFiles(os, kLog, kFolder, config);
+  DeleteLoggedFiles(os, kLog, kFolder, kExe, config);
   for (const sim::Call& c : machine.CallsNamed("DeleteFileA")) EXPECT_NE(c.args[0], lone);
   EXPECT_TRUE(machine.Exists(lone));
 }

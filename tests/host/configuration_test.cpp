@@ -347,6 +347,14 @@ TEST(Configuration, ASettingsKeyOutsideAVendorsOwnKeyIsRefused) {
       {u"Software\\classes\\CLSID", false},
       {u"Software\\Policies\\Acme", false},
       {u"Software\\WOW6432NODE\\Acme", false},
+      // What else below Software Windows shares: mail and browser clients,
+      // default programs, low-integrity data, data sources.
+      {u"Software\\Clients\\Mail", false},
+      {u"Software\\RegisteredApplications", false},
+      {u"Software\\APPDATALOW\\Acme", false},
+      {u"Software\\ODBC\\ODBC.INI", false},
+      {u"Software\\ODBC32", true},
+      {u"Software\\Client", true},
   };
   sim::Machine machine;
   for (const auto& c : cases) {
@@ -362,6 +370,63 @@ TEST(Configuration, ASettingsKeyOutsideAVendorsOwnKeyIsRefused) {
   std::vector<sim::Call> compared = machine.CallsNamed("CompareStringOrdinal");
   ASSERT_FALSE(compared.empty());
   for (const sim::Call& c : compared) EXPECT_EQ(c.args[4], "0x1");
+}
+
+// The whole settings key (record 5) is a vendor's key with a name of its
+// own below the vendor's, given once, in place of the parent (record 2);
+// its subkeys may go with it, unless there is no settings key at all.
+TEST(Configuration, TheSettingsKeysWholePathTakesThePlaceOfParentAndName) {
+  struct {
+    const char* what;
+    ConfigBuilder config;
+    const char* path;  // null: refused
+  } cases[] = {
+      {"three names", ConfigBuilder().Name(ConfigBuilder::SettingsKeyPath, u"Software\\Acme\\Tool"),
+       "Software\\Acme\\Tool"},
+      {"four names, and the tree",
+       ConfigBuilder()
+           .Flags(kConfigSettingsTree)
+           .Name(ConfigBuilder::SettingsKeyPath, u"software\\Acme\\Tool\\2.0"),
+       "software\\Acme\\Tool\\2.0"},
+      {"the vendor's key itself",
+       ConfigBuilder().Name(ConfigBuilder::SettingsKeyPath, u"Software\\Acme"), nullptr},
+      {"a shared key", ConfigBuilder().Name(ConfigBuilder::SettingsKeyPath, u"Software\\ODBC\\ODBC.INI"),
+       nullptr},
+      {"a name that is ..",
+       ConfigBuilder().Name(ConfigBuilder::SettingsKeyPath, u"Software\\Acme\\.."), nullptr},
+      {"an empty name",
+       ConfigBuilder().Name(ConfigBuilder::SettingsKeyPath, u"Software\\Acme\\\\Tool"), nullptr},
+      {"given twice",
+       ConfigBuilder()
+           .Name(ConfigBuilder::SettingsKeyPath, u"Software\\Acme\\Tool")
+           .Name(ConfigBuilder::SettingsKeyPath, u"Software\\Acme\\Tool"),
+       nullptr},
+      {"with a parent too",
+       ConfigBuilder()
+           .Name(ConfigBuilder::SettingsKey, u"Software\\Acme")
+           .Name(ConfigBuilder::SettingsKeyPath, u"Software\\Acme\\Tool"),
+       nullptr},
+      {"with no settings key",
+       ConfigBuilder()
+           .Flags(kConfigNoSettingsKey)
+           .Name(ConfigBuilder::SettingsKeyPath, u"Software\\Acme\\Tool"),
+       nullptr},
+      {"the tree with no settings key", ConfigBuilder().Flags(kConfigNoSettingsKey | kConfigSettingsTree),
+       nullptr},
+  };
+  sim::Machine machine;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Configuration config;
+    ASSERT_EQ(Parse(c.config.Bytes(), &config), c.path != nullptr);
+    if (c.path == nullptr) {
+      EXPECT_EQ(config.settingsPath, nullptr);
+      continue;
+    }
+    EXPECT_STREQ(config.settingsPath, c.path);
+    // An author's key has the author's values: none here.
+    EXPECT_EQ(config.settingsValueCount, 0);
+  }
 }
 
 // The configuration as the exe finds it in its own image, and what it does

@@ -208,7 +208,7 @@ TEST(DeleteLoggedFiles, DeletesOnlyWholeFullPaths) {
 
   Configuration config;
   UseDefaultConfiguration(&config);
-  DeleteLoggedFiles(sim::Machine::Ops(), kLog, kFolder, config);
+  DeleteLoggedFiles(sim::Machine::Ops(), kLog, kFolder, kExe, config);
 
   std::vector<std::string> deleted;
   for (const sim::Call& c : machine.CallsNamed("DeleteFileA")) deleted.push_back(c.args[0]);
@@ -270,7 +270,7 @@ TEST(DeleteLoggedFiles, AConfiguredExeClearsTheReadOnlyAttributeOfAFileOnly) {
     Configuration config;
     UseDefaultConfiguration(&config);
     config.present = c.configured;
-    EXPECT_EQ(DeleteLoggedFiles(sim::Machine::Ops(), kLog, kFolder, config), c.stays);
+    EXPECT_EQ(DeleteLoggedFiles(sim::Machine::Ops(), kLog, kFolder, kExe, config), c.stays);
     EXPECT_EQ(machine.Exists(file), !c.gone);
     if (!c.gone) {
       EXPECT_EQ(machine.Attributes(file), c.after);
@@ -297,7 +297,7 @@ TEST(DeleteLoggedFiles, ALinksAttributesAreLeftAlone) {
   Configuration config;
   UseDefaultConfiguration(&config);
   config.present = true;
-  DeleteLoggedFiles(sim::Machine::Ops(), kLog, kFolder, config);
+  DeleteLoggedFiles(sim::Machine::Ops(), kLog, kFolder, kExe, config);
   EXPECT_TRUE(machine.CallsNamed("SetFileAttributesA").empty());
   EXPECT_TRUE(machine.Exists(link));
 }
@@ -315,7 +315,7 @@ TEST(DeleteLoggedFiles, OnlyTheFoldersThisRunEmptiedAreRemoved) {
   UseDefaultConfiguration(&config);
   config.present = true;
   config.flags = kConfigRemoveEmptyFolders;
-  EXPECT_FALSE(DeleteLoggedFiles(sim::Machine::Ops(), kLog, kFolder, config));
+  EXPECT_FALSE(DeleteLoggedFiles(sim::Machine::Ops(), kLog, kFolder, kExe, config));
   EXPECT_FALSE(machine.Exists("C:\\Apps\\Demo\\data"));
   EXPECT_TRUE(machine.IsFolder("C:\\Apps\\Demo\\cache"));
   EXPECT_TRUE(machine.IsFolder("C:\\Apps\\Demo\\deep\\er"));

@@ -510,4 +510,104 @@ TEST(RegistryConfigured, TheAuthorsSettingsKeyGoesWithItsValuesAndItsParentsStay
   EXPECT_TRUE(none.Journal().empty());
 }
 
+// The settings key as an author configured it: its whole path, the values,
+// and with the tree every subkey, deepest first, never through a link.
+struct SettingsTree {
+  SettingsTree() {
+    UseDefaultConfiguration(&config);
+    config.present = true;
+    config.flags = kConfigSettingsTree;
+    config.settingsPath = kPath;
+    config.settingsValues[0] = "Theme";
+    config.settingsValueCount = 1;
+    machine.SetValue(HKEY_CURRENT_USER, kPath, "Theme", "dark");
+    machine.SetValue(HKEY_CURRENT_USER, std::string(kPath) + "\\Recent\\Files", "1", "a.doc");
+    machine.AddKey(HKEY_CURRENT_USER, std::string(kPath) + "\\Recent\\Folders");
+    machine.SetValue(HKEY_CURRENT_USER, std::string(kPath) + "\\Window", "Size", "big");
+    machine.SetValue(HKEY_CURRENT_USER, "Software\\Lumen", "Kept", "1");
+    machine.SetValue(HKEY_CURRENT_USER, "Software\\Lumen\\Other", "Kept", "1");
+  }
+  bool Remove() { return RemoveSettingsKey(sim::Machine::Ops(), "{GUID}", config); }
+  std::vector<std::string> Deleted() const {
+    std::vector<std::string> deleted;
+    for (const sim::Call& c : machine.CallsNamed("RegDeleteKeyA")) deleted.push_back(c.args[1]);
+    return deleted;
+  }
+
+  static constexpr char kPath[] = "Software\\Lumen\\Atelier";
+  sim::Machine machine;
+  Configuration config;
+};
+
+TEST(RegistryConfigured, TheSettingsTreeGoesDeepestFirstAndItsParentsStay) {
+  SettingsTree tree;
+  EXPECT_TRUE(tree.Remove());
+  const std::string path = SettingsTree::kPath;
+  EXPECT_EQ(tree.Deleted(),
+            (std::vector<std::string>{path + "\\Recent\\Files", path + "\\Recent\\Folders",
+                                      path + "\\Recent", path + "\\Window", path}));
+  EXPECT_FALSE(tree.machine.KeyExists(HKEY_CURRENT_USER, path));
+  EXPECT_TRUE(tree.machine.ValueExists(HKEY_CURRENT_USER, "Software\\Lumen", "Kept"));
+  EXPECT_TRUE(tree.machine.ValueExists(HKEY_CURRENT_USER, "Software\\Lumen\\Other", "Kept"));
+  EXPECT_EQ(tree.machine.OpenHandleCount(), 0);
+
+  // Without the tree a subkey keeps the key, as for the unconfigured exe.
+  SettingsTree flat;
+  flat.config.flags = 0;
+  EXPECT_FALSE(flat.Remove());
+  EXPECT_EQ(flat.Deleted(), std::vector<std::string>{path});
+  EXPECT_TRUE(flat.machine.KeyExists(HKEY_CURRENT_USER, path + "\\Window"));
+}
+
+// A link among the subkeys stays, with what it points to, and so do the
+// keys above it: the settings key counts as staying.
+TEST(RegistryConfigured, ALinkInTheSettingsTreeStaysAndKeepsTheKey) {
+  SettingsTree tree;
+  const std::string path = SettingsTree::kPath;
+  tree.machine.SetValue(HKEY_CURRENT_USER, "Software\\Lumen\\Other\\Data", "Mine", "1");
+  tree.machine.AddKeyLink(HKEY_CURRENT_USER, path + "\\Recent\\Link", HKEY_CURRENT_USER,
+                          "Software\\Lumen\\Other");
+  EXPECT_FALSE(tree.Remove());
+  EXPECT_TRUE(tree.machine.KeyExists(HKEY_CURRENT_USER, path + "\\Recent\\Link"));
+  EXPECT_TRUE(tree.machine.ValueExists(HKEY_CURRENT_USER, "Software\\Lumen\\Other\\Data", "Mine"));
+  EXPECT_FALSE(tree.machine.KeyExists(HKEY_CURRENT_USER, path + "\\Recent\\Files"));
+  EXPECT_FALSE(tree.machine.KeyExists(HKEY_CURRENT_USER, path + "\\Window"));
+  EXPECT_TRUE(tree.machine.KeyExists(HKEY_CURRENT_USER, path + "\\Recent"));
+  EXPECT_TRUE(tree.machine.KeyExists(HKEY_CURRENT_USER, path));
+  EXPECT_FALSE(tree.machine.ValueExists(HKEY_CURRENT_USER, path, "Theme"));
+  EXPECT_EQ(tree.machine.OpenHandleCount(), 0);
+
+  // A subkey the system will not open or delete stays the same way.
+  SettingsTree denied;
+  denied.machine.DenyKeyAccess(HKEY_CURRENT_USER, path + "\\Window");
+  EXPECT_FALSE(denied.Remove());
+  EXPECT_TRUE(denied.machine.KeyExists(HKEY_CURRENT_USER, path + "\\Window"));
+  EXPECT_FALSE(denied.machine.KeyExists(HKEY_CURRENT_USER, path + "\\Recent"));
+}
+
+// Run as LocalSystem, as a deployment tool runs it, HKEY_CURRENT_USER is
+// SYSTEM's own: a configured exe leaves it alone; the unconfigured one runs
+// as it always has.
+TEST(RegistryConfigured, RunAsSystemTheSettingsKeyIsNotTouched) {
+  for (bool configured : {true, false}) {
+    SCOPED_TRACE(configured ? "configured" : "unconfigured");
+    SettingsTree tree;
+    tree.config.present = configured;
+    tree.machine.SetUserSid("S-1-5-18");
+    EXPECT_TRUE(tree.Remove());
+    EXPECT_EQ(tree.machine.KeyExists(HKEY_CURRENT_USER, SettingsTree::kPath), configured);
+    if (configured) {
+      EXPECT_TRUE(tree.machine.CallsNamed("RegCreateKeyExA").empty());
+      EXPECT_TRUE(tree.machine.CallsNamed("RegOpenKeyExA").empty());
+    }
+  }
+  // Another service account's, or an administrator's, is the user's own.
+  for (const char* sid : {"S-1-5-19", "S-1-5-20", "S-1-5-32-544", "S-1-5-21-1-2-3-500"}) {
+    SettingsTree tree;
+    tree.machine.SetUserSid(sid);
+    EXPECT_TRUE(tree.Remove()) << sid;
+    EXPECT_FALSE(tree.machine.KeyExists(HKEY_CURRENT_USER, SettingsTree::kPath)) << sid;
+  }
+}
+
 }  // namespace

@@ -59,9 +59,9 @@ struct Configured {
   sim::Machine machine;
 };
 
-ConfigBuilder Deployment() {
+ConfigBuilder Deployment(WORD moreFlags = 0) {
   ConfigBuilder b;
-  b.Flags(kConfigQuietSilent | kConfigRemoveEmptyFolders).Texts(0x0409, kEnglishTexts);
+  b.Flags(kConfigQuietSilent | kConfigRemoveEmptyFolders | moreFlags).Texts(0x0409, kEnglishTexts);
   return b;
 }
 
@@ -86,6 +86,18 @@ void TakeNumberedScriptNames(sim::Machine& m) {
   for (int n = 1; n < 100; ++n) m.AddFolder("C:\\DelUS" + std::to_string(n) + ".bat");
 }
 
+// A logged shortcut outside the install folder, held open by another program.
+void HoldLoggedShortcut(sim::Machine& m) {
+  m.AddFile("C:\\Users\\Public\\Desktop\\Demo.lnk", "x");
+  m.HoldOpen("C:\\Users\\Public\\Desktop\\Demo.lnk");
+  m.AddFile(kLog, std::string(kMain) + "\r\nC:\\Users\\Public\\Desktop\\Demo.lnk\r\n" + kMap +
+                      "\r\n" + kSave + "\r\n" + kHelp + "\r\n");
+}
+
+// The code of a run after which only what the log does not name keeps the
+// folder: 0, or 145 when the author asks (kConfigLeftoversExitCode).
+constexpr int kUsersLeftovers = -1;
+
 // What a box would have said, the exit code says.
 TEST(RunConfigured, EachEndOfAQuietRunHasItsCode) {
   struct {
@@ -101,7 +113,8 @@ TEST(RunConfigured, EachEndOfAQuietRunHasItsCode) {
       {"rights refused", [](sim::Machine& m) { m.DenyKeyAccess(HKEY_LOCAL_MACHINE, kEntry); },
        kExitRightsRefused},
       {"a file the log does not name",
-       [](sim::Machine& m) { m.AddFile("C:\\Apps\\Demo\\data\\notes.txt", "mine"); }, kExitLeftovers},
+       [](sim::Machine& m) { m.AddFile("C:\\Apps\\Demo\\data\\notes.txt", "mine"); },
+       kUsersLeftovers},
       {"no script: the exe and its folder stay",
        [](sim::Machine& m) { m.FailCall("CreateProcessA", 0, ERROR_ACCESS_DENIED); }, kExitLeftovers},
       // Folders that any user may make at the root hold the hundred numbered
@@ -124,13 +137,7 @@ TEST(RunConfigured, EachEndOfAQuietRunHasItsCode) {
        [](sim::Machine& m) { m.SetAttributes(kMap, FILE_ATTRIBUTE_READONLY); }, kExitRemoved},
       {"a logged file held open", [](sim::Machine& m) { m.HoldOpen(kHelp); }, kExitLeftovers},
       {"a logged shortcut outside the folder held open",
-       [](sim::Machine& m) {
-         m.AddFile("C:\\Users\\Public\\Desktop\\Demo.lnk", "x");
-         m.HoldOpen("C:\\Users\\Public\\Desktop\\Demo.lnk");
-         m.AddFile(kLog, std::string(kMain) + "\r\nC:\\Users\\Public\\Desktop\\Demo.lnk\r\n" +
-                             kMap + "\r\n" + kSave + "\r\n" + kHelp + "\r\n");
-       },
-       kExitLeftovers},
+       HoldLoggedShortcut, kExitLeftovers},
       {"a line that names nothing, and one that names a folder",
        [](sim::Machine& m) {
          m.AddFolder("C:\\Users\\Public\\Desktop");
@@ -139,6 +146,41 @@ TEST(RunConfigured, EachEndOfAQuietRunHasItsCode) {
                          kHelp + "\r\n");
        },
        kExitRemoved},
+      // A logged file's attributes cannot be read (its folder may not be
+      // listed): only the deletion tells whether it is there.
+      {"a logged file whose attributes cannot be read, held open",
+       [](sim::Machine& m) {
+         HoldLoggedShortcut(m);
+         m.FailCall("GetFileAttributesA", 2, ERROR_ACCESS_DENIED);
+       },
+       kExitLeftovers},
+      {"a logged file whose attributes cannot be read, deleted",
+       [](sim::Machine& m) { m.FailCall("GetFileAttributesA", 1, ERROR_ACCESS_DENIED); },
+       kExitRemoved},
+      {"a logged file whose attributes cannot be read, not there",
+       [](sim::Machine& m) {
+         m.AddFile(kLog, std::string(kMain) + "\r\nC:\\Apps\\Demo\\gone.txt\r\n" + kMap + "\r\n" +
+                             kSave + "\r\n" + kHelp + "\r\n");
+         m.FailCall("GetFileAttributesA", 2, ERROR_ACCESS_DENIED);
+       },
+       kExitRemoved},
+      // The log goes right after the files, our executable with the script.
+      {"lines that name the log and our executable",
+       [](sim::Machine& m) {
+         m.AddFile(kLog, std::string(kMain) + "\r\n" + kLog + "\r\n" + kExe + "\r\n" + kMap +
+                             "\r\n" + kSave + "\r\n" + kHelp + "\r\n");
+       },
+       kExitRemoved},
+      {"the same, in other letter cases",
+       [](sim::Machine& m) {
+         m.AddFile(kLog, std::string(kMain) + "\r\nc:\\apps\\demo\\install.log\r\n"
+                         "C:\\APPS\\DEMO\\UNINSTALL.EXE\r\n" + kMap + "\r\n" + kSave + "\r\n" +
+                         kHelp + "\r\n");
+       },
+       kExitRemoved},
+      // A current directory in a subfolder would keep it: the run leaves it.
+      {"the current directory in a subfolder",
+       [](sim::Machine& m) { m.SetCurrentDirectory("C:\\Apps\\Demo\\data\\maps"); }, kExitRemoved},
       {"a line that names a device, which the system says is there",
        [](sim::Machine& m) {
          m.AddFile(kLog, std::string(kMain) + "\r\nC:\\Apps\\Demo\\NUL.txt\r\n" + kMap + "\r\n" +
@@ -161,16 +203,69 @@ TEST(RunConfigured, EachEndOfAQuietRunHasItsCode) {
        kExitRemoved},
       // What keeps the install folder is a leftover, a dot-named entry too.
       {"a folder named with a dot",
-       [](sim::Machine& m) { m.AddFolder("C:\\Apps\\Demo\\.cache"); }, kExitLeftovers},
+       [](sim::Machine& m) { m.AddFolder("C:\\Apps\\Demo\\.cache"); }, kUsersLeftovers},
       {"a file named with a dot", [](sim::Machine& m) { m.AddFile("C:\\Apps\\Demo\\.version"); },
-       kExitLeftovers},
+       kUsersLeftovers},
   };
   for (const auto& c : cases) {
-    Configured demo(Deployment());
-    c.setUp(demo.machine);
-    EXPECT_EQ(demo.Run("/S"), c.code) << c.what;
-    EXPECT_TRUE(demo.machine.Boxes().empty()) << c.what;
+    for (bool leftoversCode : {false, true}) {
+      SCOPED_TRACE(leftoversCode ? "with the leftovers' code" : "without the leftovers' code");
+      Configured demo(Deployment(leftoversCode ? kConfigLeftoversExitCode : 0));
+      c.setUp(demo.machine);
+      int code = c.code != kUsersLeftovers ? c.code : leftoversCode ? kExitLeftovers : kExitRemoved;
+      EXPECT_EQ(demo.Run("/S"), code) << c.what;
+      EXPECT_TRUE(demo.machine.Boxes().empty()) << c.what;
+    }
   }
+}
+
+// A current directory inside the install folder (a shortcut's working
+// folder, a console) would keep its folder: a configured exe first moves to
+// the root the script goes to, that of the current drive, or the system's
+// for a network folder. The unconfigured exe never moves.
+TEST(RunConfigured, TheRunLeavesItsCurrentDirectoryForTheScriptsRoot) {
+  struct {
+    const char* what;
+    void (*setUp)(sim::Machine&);
+    const char* root;  // where the run moves, and the script goes
+  } cases[] = {
+      {"a subfolder of the install folder",
+       [](sim::Machine& m) { m.SetCurrentDirectory("C:\\Apps\\Demo\\data\\maps"); }, "C:\\"},
+      {"the install folder", [](sim::Machine& m) { m.SetCurrentDirectory(kFolder); }, "C:\\"},
+      {"another drive",
+       [](sim::Machine& m) {
+         m.AddDrive('D');
+         m.AddFolder("D:\\Work");
+         m.SetCurrentDirectory("D:\\Work");
+       },
+       "D:\\"},
+      {"a network folder",
+       [](sim::Machine& m) { m.SetNetworkCurrentDirectory("\\\\srv\\share\\work"); }, "C:\\"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Configured demo(Deployment(kConfigLeftoversExitCode));
+    c.setUp(demo.machine);
+    EXPECT_EQ(demo.Run("/S"), kExitRemoved);
+    EXPECT_EQ(demo.machine.List(kFolder), std::vector<std::string>{"Uninstall.exe"});
+    std::vector<sim::Call> moves = demo.machine.CallsNamed("SetCurrentDirectoryA");
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].args[0], c.root);
+    std::vector<std::string> names = demo.machine.CallNames();
+    EXPECT_LT(std::find(names.begin(), names.end(), "SetCurrentDirectoryA"),
+              std::find(names.begin(), names.end(), "DeleteFileA"));
+    ASSERT_EQ(demo.machine.Processes().size(), 1u);
+    EXPECT_EQ(demo.machine.Processes()[0].currentDirectory, c.root);
+  }
+
+  sim::Machine plain;
+  plain.SetOwnPath(kExe);
+  plain.AddRunningImage(kExe);
+  plain.AddFile(kMap, "x");
+  plain.AddFile(kLog, std::string(kMain) + "\r\n" + kMap + "\r\n");
+  plain.SetCurrentDirectory("C:\\Apps\\Demo\\data\\maps");
+  EXPECT_EQ(RunUninstall(sim::Machine::Ops(), "/S"), 0);
+  EXPECT_TRUE(plain.CallsNamed("SetCurrentDirectoryA").empty());
 }
 
 TEST(RunConfigured, InteractiveRunsShowTheAuthorsTextsAndHaveTheirCodes) {
@@ -185,7 +280,9 @@ TEST(RunConfigured, InteractiveRunsShowTheAuthorsTextsAndHaveTheirCodes) {
   EXPECT_EQ(confirm.type, static_cast<UINT>(MB_YESNO));
   EXPECT_TRUE(no.NothingChanged());
 
-  Configured left(Deployment());
+  // The user's own file keeps the folder: the box says so, the code does
+  // only when the author asks.
+  Configured left(Deployment(kConfigLeftoversExitCode));
   left.machine.AddFile("C:\\Apps\\Demo\\notes.txt", "mine");
   EXPECT_EQ(left.Run(""), kExitLeftovers);
   EXPECT_EQ(left.Titles(), (std::vector<std::string>{English(kConfirmTitleId),
@@ -239,7 +336,7 @@ TEST(RunConfigured, TheNameInABoxIsConvertedFromTheAnsiCodePage) {
   Configured silent(ConfigBuilder().Flags(kConfigExitCodes).Texts(0x0411, kEnglishTexts));
   silent.machine.SetCodePages(932, 932);
   silent.machine.AddFile(kLog, "C:\\Apps\\Demo\\\x81\x20.exe\r\n");
-  EXPECT_EQ(silent.Run("/S"), kExitLeftovers);  // the subfolders stay
+  EXPECT_EQ(silent.Run("/S"), kExitRemoved);  // what stays, the log does not name
   EXPECT_FALSE(silent.machine.Exists(kLog));
 }
 
@@ -255,7 +352,8 @@ TEST(RunConfigured, BothKeysGoByTheKeyNameAndTheSettingsByTheAuthorsKey) {
   demo.machine.SetValue(HKEY_LOCAL_MACHINE, entry, "InstallLocation", kFolder);
   demo.machine.SetValue(HKEY_CURRENT_USER, "Software\\Author\\{D3M0}", "Theme", "dark");
   demo.machine.SetValue(HKEY_CURRENT_USER, "Software\\Author", "Kept", "1");
-  EXPECT_EQ(demo.Run("/S"), kExitLeftovers);  // the emptied folders stay: not configured
+  // The emptied folders stay (not configured), and hold nothing logged.
+  EXPECT_EQ(demo.Run("/S"), kExitRemoved);
   EXPECT_FALSE(demo.machine.KeyExists(HKEY_LOCAL_MACHINE, entry));
   EXPECT_FALSE(demo.machine.KeyExists(HKEY_CURRENT_USER, "Software\\Author\\{D3M0}"));
   EXPECT_TRUE(demo.machine.ValueExists(HKEY_CURRENT_USER, "Software\\Author", "Kept"));
@@ -346,7 +444,7 @@ TEST(RunConfigured, AConfigurationThatSetsNothingRunsAsNone) {
 
 TEST(RunConfigured, ADamagedConfigurationStopsWithTheFrenchErrorBox) {
   std::string damaged = Deployment().Bytes();
-  damaged[6] = '\x40';  // an unknown flag
+  damaged[7] = '\x80';  // an unknown flag
   for (const char* args : {"", "/S"}) {
     sim::Machine m;
     m.SetOwnPath(kExe);

@@ -11,7 +11,13 @@
 
 class ConfigBuilder {
  public:
-  enum Tag : uint16_t { KeyName = 1, SettingsKey = 2, SettingsValue = 3, Language = 4 };
+  enum Tag : uint16_t {
+    KeyName = 1,
+    SettingsKey = 2,
+    SettingsValue = 3,
+    Language = 4,
+    SettingsKeyPath = 5
+  };
 
   ConfigBuilder& Flags(uint16_t flags) {
     flags_ = flags;

@@ -71,7 +71,7 @@ const char* const kSampledCalls[] = {"CreateFileA", "RegCreateKeyExA", "FindFirs
 // the rights probe has passed (CreateFileA that creates is checked apart).
 const char* const kChangingCalls[] = {"DeleteFileA", "RegDeleteValueA", "RegDeleteKeyA",
                                       "WriteFile", "CreateProcessA", "SetFileAttributesA",
-                                      "RemoveDirectoryA"};
+                                      "RemoveDirectoryA", "SetCurrentDirectoryA"};
 
 unsigned long Number(const std::string& text) { return std::strtoul(text.c_str(), nullptr, 0); }
 

@@ -221,13 +221,16 @@ def uninstall_as_listed(session, key, quiet=False, boxes=(), label="uninstall"):
 
 
 def assert_quiet_uninstall(test, key, demo, before=None, whole=False, exit_code=EXIT_REMOVED,
-                           kept_keys=()):
+                           kept_keys=(), folder_gone=None):
     """Uninstalls quietly as the installed-programs list does: no box, the
-    exit code, the removal script's end; with before (a snapshot, whole or
-    not), the prefix as it was then, but for kept_keys."""
+    exit code, the removal script's end (the folder gone too, unless
+    folder_gone is False or, by default, the code is not 0); with before (a
+    snapshot, whole or not), the prefix as it was then, but for kept_keys."""
     result = uninstall_as_listed(test.wine, key, quiet=True, label="uninstall-" + key)
     test.assertEqual((result.exit_code, result.boxes), (exit_code, []))
-    test.assertEqual(wait_removed(test.wine, demo, folder_gone=exit_code == EXIT_REMOVED), [])
+    if folder_gone is None:
+        folder_gone = exit_code == EXIT_REMOVED
+    test.assertEqual(wait_removed(test.wine, demo, folder_gone=folder_gone), [])
     if before is not None:
         assert_as_before(test, before, snapshot(test.wine, whole), kept_keys=kept_keys)
     return result

@@ -147,10 +147,12 @@ class ConfiguredRun(scriptcheck.ScriptTestCase):
         result = missing.run(b"/S", label="nolog")
         self.assertEqual((result.exit_code, result.boxes), (expected.EXIT_CANNOT_RUN, []))
 
+        # Only the user's own file keeps the folder: everything of the
+        # program's went (--exit-code-leftovers would make it 145).
         left = self.install_configured(configured, folder="C:\\Apps\\Left")
         self.wine.write_file(left.folder + "\\data\\maps\\mine.map", b"the user's own")
         result = left.run(b"/S", label="leftover")
-        self.assertEqual((result.exit_code, result.boxes), (expected.EXIT_LEFTOVERS, []))
+        self.assertEqual((result.exit_code, result.boxes), (expected.EXIT_REMOVED, []))
         self.assertEqual(scriptcheck.wait_gone(self.wine, [left.uninstaller]), [])
         self.assertEqual(self.wine.listing(left.folder),
                          ["data", "data\\maps", "data\\maps\\mine.map"])
@@ -191,7 +193,8 @@ class ConfiguredRun(scriptcheck.ScriptTestCase):
         result = demo.run(b"", boxes=[Answer(CONFIRM, unicode=True),
                                       Answer(LEFTOVER, unicode=True),
                                       Answer(CLOSING, unicode=True)], label="english")
-        self.assertEqual(result.exit_code, expected.EXIT_LEFTOVERS)
+        # The box tells of the user's file; the code does not.
+        self.assertEqual(result.exit_code, expected.EXIT_REMOVED)
         self.assertEqual(result.boxes[1].text,
                          b'Some files associated with this program could not be removed. Check '
                          b'the folder "' + demo.folder.encode() + b'" for files that were added '
@@ -267,7 +270,7 @@ class ConfiguredRun(scriptcheck.ScriptTestCase):
         damages = [
             ("another magic", start, b"UNCG"),
             ("another version", start + 4, b"\x02\x00"),
-            ("an unknown flag", start + 6, b"\x40\x00"),
+            ("an unknown flag", start + 6, b"\x00\x80"),
             ("a size one short", start + 8, (configured[start + 8] - 2).to_bytes(1, "little")),
             ("an odd record length", start + 14, b"\x03"),
             ("an unknown record", start + 12, b"\x09"),

@@ -6,8 +6,9 @@ beside another program's folder whose name differs in case only (distinct
 under Wine, as where folders are case-sensitive) a log line spelt that way
 removes none of that program's folders, not even one that was empty; a
 read-only logged file goes (the unconfigured exe leaves it, with the
-leftover warning); a logged file held open, an uninstall entry with a
-subkey and a folder named with a dot each end the run with 145, not 0.
+leftover warning); a logged file held open and an uninstall entry with a
+subkey each end the run with 145, not 0, while a folder named with a dot,
+which the log does not name, keeps the install folder with exit code 0.
 Another program's files, folders and keys stay whole in every case."""
 
 import os
@@ -74,8 +75,8 @@ class WhatStays(winetest.WineTestCase):
                                     "C:\\Uninstall.exe")
 
         result = demo.run(b"/S", relay=["kernel32.RemoveDirectoryA"], label="root")
-        # The root holds more than the program: something is left.
-        self.assertEqual((result.exit_code, result.boxes), (expected.EXIT_LEFTOVERS, []))
+        # The root holds more than the program, none of it logged: 0.
+        self.assertEqual((result.exit_code, result.boxes), (expected.EXIT_REMOVED, []))
         self.assertEqual(result.calls("RemoveDirectoryA"), [])
         for folder in (desktop, cache, "C:\\ProgramData\\OtherVendor"):
             self.assertTrue(os.path.isdir(session.host_path(folder)), folder)
@@ -93,8 +94,9 @@ class WhatStays(winetest.WineTestCase):
                         [theirs + "\\data\\f.txt", theirs + "\\cache\\gone.tmp",
                          "C:\\Apps\\Demo\\maps\\m.map"])
         result = demo.run(b"/S", relay=["kernel32.RemoveDirectoryA"], label="case")
-        # Our data\f.txt, logged in the other case, stays.
-        self.assertEqual((result.exit_code, result.boxes), (expected.EXIT_LEFTOVERS, []))
+        # Our data\f.txt, logged in the other case, stays: no line names it
+        # as Wine spells it, so the code is 0.
+        self.assertEqual((result.exit_code, result.boxes), (expected.EXIT_REMOVED, []))
         # Only our own emptied folder, named as our own path spells it.
         self.assertEqual([c.args[0].text for c in result.calls("RemoveDirectoryA")],
                          [b"C:\\Apps\\Demo\\maps"])
@@ -126,7 +128,7 @@ class WhatStays(winetest.WineTestCase):
                 scriptcheck.wait_gone(session, [demo.uninstaller])
                 self.assertEqual(session.listing(folder), ["data", "data\\ro.dat", "readme.txt"])
 
-    def test_what_stays_makes_the_exit_code_145(self):
+    def test_what_stays_of_the_programs_makes_the_exit_code_145(self):
         session = self.wine
         shortcut = "C:\\users\\Public\\Desktop\\Held.lnk"
         with self.subTest("a logged file held open"):
@@ -155,7 +157,8 @@ class WhatStays(winetest.WineTestCase):
                            ["C:\\Apps\\Dot\\readme.txt"])
             session.write_file("C:\\Apps\\Dot\\.cache\\c.bin", b"the program's cache")
             result = dot.run(b"/S", label="dot")
-            self.assertEqual((result.exit_code, result.boxes), (expected.EXIT_LEFTOVERS, []))
+            # Not logged: the user's, as far as the exe can tell.
+            self.assertEqual((result.exit_code, result.boxes), (expected.EXIT_REMOVED, []))
             scriptcheck.wait_gone(session, [dot.uninstaller])
             self.assertEqual(session.listing(dot.folder), [".cache", ".cache\\c.bin"])
 

@@ -102,7 +102,7 @@ class IncludeBehaviour(winetest.WineTestCase):
 
         e2e.assert_quiet_uninstall(self, "Folders", demo, before)
 
-    def test_a_file_left_in_a_subfolder_gives_exit_code_145_and_no_box(self):
+    def test_a_users_file_left_in_a_subfolder_gives_exit_code_0_and_no_box(self):
         folder = "C:\\Program Files\\Demo Kept"
         files = [("Kept.exe", b"main"), ("data\\maps\\north.map", b"1"), ("data\\level.dat", b"2")]
         setup = e2e.build_installer(self.wine, files, "Kept")
@@ -110,7 +110,7 @@ class IncludeBehaviour(winetest.WineTestCase):
         demo = e2e.installed(self.wine, folder, [f for f, _ in files])
         self.wine.write_file(folder + "\\data\\maps\\saved.map", b"the user's")
 
-        e2e.assert_quiet_uninstall(self, "Kept", demo, exit_code=e2e.EXIT_LEFTOVERS)
+        e2e.assert_quiet_uninstall(self, "Kept", demo, folder_gone=False)
         # What holds the user's file stays; the rest of the install goes.
         self.assertEqual(self.wine.listing(folder),
                          ["data", "data\\maps", "data\\maps\\saved.map"])
@@ -315,10 +315,36 @@ class IncludeBehaviour(winetest.WineTestCase):
                                        c.retval) for c in calls],
                                      [(path.encode(), 1, flags, 0) for path, flags in expected])
                 demo = e2e.installed(self.wine, folder, [f for f, _ in files])
-                e2e.assert_quiet_uninstall(
-                    self, "Protected", demo,
-                    exit_code=e2e.EXIT_LEFTOVERS if isinstance(present, list) and present
-                    else e2e.EXIT_REMOVED)
+                # What was there before the install is the user's: it stays,
+                # and the code is 0 all the same.
+                e2e.assert_quiet_uninstall(self, "Protected", demo,
+                                           folder_gone=not (isinstance(present, list) and present))
+
+    def test_the_settings_tree_leftovers_code_and_product_version_reach_the_exe(self):
+        folder = "C:\\Program Files\\Demo Field"
+        settings = "Software\\Lumenhaus\\Field"
+        setup = e2e.build_installer(self.wine, [("Field.exe", b"main"), ("data\\a.dat", b"1")],
+                                    "Field", defines=[
+                                        'UNINSTALLER_SETTINGS_KEY_PATH "%s"' % settings,
+                                        "UNINSTALLER_SETTINGS_TREE",
+                                        "UNINSTALLER_EXIT_CODE_LEFTOVERS",
+                                        'UNINSTALLER_PRODUCT_VERSION "2.10.0.7"'])
+        self.assertEqual(e2e.run_installer(self.wine, setup, folder), 0)
+        shown = installlog.run("configure", "--show",
+                               self.wine.host_path(folder + "\\Uninstall.exe"))
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        for line in (b" --settings-tree --exit-code-leftovers\n",
+                     b"  settings key: HKEY_CURRENT_USER\\" + settings.encode() +
+                     b", with its subkeys\n",
+                     b"  ProductVersion: 2.10.0.7\n"):
+            self.assertIn(line, shown.stdout)
+        # The include made the key; the program keeps its settings below it.
+        self.wine.reg("add", "HKCU\\" + settings + "\\Recent", "/v", "1", "/d", "a.dat", "/f")
+        self.wine.write_file(folder + "\\data\\mine.txt", b"the user's")
+        demo = e2e.installed(self.wine, folder, ["Field.exe", "data\\a.dat"])
+        e2e.assert_quiet_uninstall(self, "Field", demo, exit_code=e2e.EXIT_LEFTOVERS)
+        self.assertNotEqual(self.wine.reg("query", "HKCU\\" + settings, check=False).returncode, 0)
+        self.assertEqual(self.wine.listing(folder), ["data", "data\\mine.txt"])
 
     def test_a_folder_outside_program_files_that_holds_other_files_stops_the_install(self):
         setup = e2e.build_installer(self.wine, [("Holder.exe", b"main")], "Holder")

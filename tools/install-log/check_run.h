@@ -118,8 +118,9 @@ class CheckRun {
   // "drive C:" or "share \\server\share".
   bool root_ = false;
   std::string rootName_;
-  // A line handed over names a file the deletion leaves there (the log, the
-  // uninstaller, a device, a read-only file): the exit code tells.
+  // A line handed over names a file the deletion leaves there (a device, a
+  // read-only file; not the log or the uninstaller, which go later): the
+  // exit code tells.
   bool fileStays_ = false;
   // A name with a dot first was warned of as keeping the install folder.
   bool dotNameWarned_ = false;

@@ -150,7 +150,7 @@ void CheckRun::PredictKeys() {
   for (const KeyRule& rule : options_.uninstaller.keys) {
     KeyVerdict key;
     key.rule = rule;
-    key.path = rule.parent + "\\" + name;
+    key.path = rule.PathFor(name);
     std::u16string wide = names::Widen(codePage_, key.path);
     LONG error = names::KeyPathError(wide);
     if (error != ERROR_SUCCESS) {

@@ -28,9 +28,11 @@ constexpr char kUsage[] =
     "                   [--oem-codepage N] [--uninstaller EXE] [-o FILE] [--reg FILE]\n"
     "                   [--display-name TEXT] [--publisher TEXT] [--version MAJOR.MINOR]\n"
     "  install-log configure IN.exe -o OUT.exe [--language L[,L...]] [--key-name NAME]\n"
-    "                        [--settings-key PATH --settings-values A[,B...] | --no-settings-key]\n"
-    "                        [--remove-empty-folders] [--quiet-silent] [--exit-codes] [--per-user]\n"
-    "                        [--description TEXT] [--company TEXT] [--product TEXT] [--codepage N]\n"
+    "                        [--settings-key PATH | --settings-key-path PATH]\n"
+    "                        [--settings-values A[,B...]] [--settings-tree] | --no-settings-key]\n"
+    "                        [--remove-empty-folders] [--quiet-silent] [--exit-codes]\n"
+    "                        [--exit-code-leftovers] [--description TEXT] [--company TEXT]\n"
+    "                        [--product TEXT] [--product-version X.Y.Z.W] [--codepage N]\n"
     "  install-log configure --show EXE [--codepage N]\n"
     "  install-log nsis-defines [--names CONFIGURED.exe] -o FILE\n";
 
@@ -407,28 +409,37 @@ ConfigureOptions ReadConfigureOptions(Arguments& parsed) {
   if (parsed.values.count("--language")) options.languages = SplitCommas(parsed.values["--language"]);
   if (parsed.values.count("--key-name")) options.keyName = parsed.values["--key-name"];
   if (parsed.values.count("--settings-key")) options.settingsKey = parsed.values["--settings-key"];
+  if (parsed.values.count("--settings-key-path")) {
+    options.settingsKeyPath = parsed.values["--settings-key-path"];
+  }
   if (parsed.values.count("--settings-values")) {
     options.settingsValues = SplitCommas(parsed.values["--settings-values"]);
   }
   if (parsed.values.count("--description")) options.description = parsed.values["--description"];
   if (parsed.values.count("--company")) options.company = parsed.values["--company"];
   if (parsed.values.count("--product")) options.product = parsed.values["--product"];
+  if (parsed.values.count("--product-version")) {
+    options.productVersion = parsed.values["--product-version"];
+  }
   options.noSettingsKey = parsed.Has("--no-settings-key");
   options.removeEmptyFolders = parsed.Has("--remove-empty-folders");
   options.quietSilent = parsed.Has("--quiet-silent");
   options.exitCodes = parsed.Has("--exit-codes");
   options.perUser = parsed.Has("--per-user");
+  options.settingsTree = parsed.Has("--settings-tree");
+  options.leftoversExitCode = parsed.Has("--exit-code-leftovers");
   return options;
 }
 
 int Configure(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   Arguments parsed;
   const std::vector<std::string> valued = {"-o", "--codepage", "--language", "--key-name",
-                                           "--settings-key", "--settings-values", "--description",
-                                           "--company", "--product"};
+                                           "--settings-key", "--settings-key-path",
+                                           "--settings-values", "--description", "--company",
+                                           "--product", "--product-version"};
   if (!Parse(arguments, valued,
              {"--show", "--no-settings-key", "--remove-empty-folders", "--quiet-silent",
-              "--exit-codes", "--per-user"},
+              "--exit-codes", "--per-user", "--settings-tree", "--exit-code-leftovers"},
              &parsed, err)) {
     return kExitUsage;
   }

@@ -160,6 +160,7 @@ struct Expected {
   WORD flags = 0;
   std::optional<std::string> keyName;  // UTF-8
   std::optional<std::string> settingsParent;
+  std::optional<std::string> settingsPath;
   std::optional<std::vector<std::string>> settingsValues;
   std::vector<const UninstallerLanguage*> languages;
 };
@@ -207,29 +208,39 @@ std::vector<const UninstallerLanguage*> ChooseLanguages(const ConfigureOptions& 
   return chosen;
 }
 
-// The settings key's record, when its path is one the exe takes.
-void AddSettingsKey(const std::string& given, Checker* check, Expected* expected,
-                    std::string* records) {
+// The settings key's record, when its path is one the exe takes: its parent
+// (--settings-key) or, whole, the key itself (--settings-key-path), which
+// has a name of its own below the vendor's.
+void AddSettingsKey(const std::string& option, const std::string& given, Checker* check,
+                    Expected* expected, std::string* records) {
+  bool whole = option == "--settings-key-path";
   std::optional<std::string> below = BelowCurrentUser(given);
   if (!below) {
-    check->Refuse("--settings-key " + Quoted(given) +
+    check->Refuse(option + " " + Quoted(given) +
                   ": the settings key is under HKEY_CURRENT_USER; give its path there");
     return;
   }
-  std::optional<std::u16string> path = check->Name("--settings-key", *below, true, true, "another key");
+  std::optional<std::u16string> path = check->Name(option, *below, true, true, "another key");
   if (!path) return;
   if (!check->IsVendorsKey(*path)) {
-    check->Refuse("--settings-key " + Quoted(given) +
+    check->Refuse(option + " " + Quoted(given) +
                   ": the settings key must lie in a vendor's own key, Software\\<vendor>"
                   "[\\...], and not in Software\\Microsoft, Software\\Classes, "
-                  "Software\\Policies or Software\\Wow6432Node, which Windows and other "
-                  "programs share: the exe would refuse it");
+                  "Software\\Policies, Software\\Wow6432Node, Software\\Clients, "
+                  "Software\\RegisteredApplications, Software\\AppDataLow or Software\\ODBC, "
+                  "which Windows and other programs share: the exe would refuse it");
+    return;
+  }
+  if (whole && std::count(path->begin(), path->end(), u'\\') < 2) {
+    check->Refuse(option + " " + Quoted(given) +
+                  ": names the vendor's key itself; the settings key is one below it, "
+                  "Software\\<vendor>\\<key>[\\...]");
     return;
   }
   std::string data;
   PutString(&data, *path);
-  PutRecord(records, kRecordSettingsKey, data);
-  expected->settingsParent = *below;
+  PutRecord(records, whole ? kRecordSettingsKeyPath : kRecordSettingsKey, data);
+  (whole ? expected->settingsPath : expected->settingsParent) = *below;
 }
 
 // A record for each value name, each once and all within the exe's limits.
@@ -265,14 +276,44 @@ void AddSettingsValues(const std::vector<std::string>& values, Checker* check,
 
 std::string SettingsRecords(const ConfigureOptions& options, Checker* check, Expected* expected) {
   std::string records;
-  if (options.noSettingsKey && (options.settingsKey || options.settingsValues)) {
-    check->Refuse("--no-settings-key goes with neither --settings-key nor --settings-values");
+  if (options.noSettingsKey && (options.settingsKey || options.settingsKeyPath ||
+                                options.settingsValues || options.settingsTree)) {
+    check->Refuse("--no-settings-key goes with neither a settings key nor its values or "
+                  "subkeys (--settings-key, --settings-key-path, --settings-values, "
+                  "--settings-tree)");
     return records;
   }
-  if (options.settingsKey) AddSettingsKey(*options.settingsKey, check, expected, &records);
+  if (options.settingsKey && options.settingsKeyPath) {
+    check->Refuse("--settings-key and --settings-key-path both name the settings key: give one");
+    return records;
+  }
+  if (options.settingsKey) {
+    AddSettingsKey("--settings-key", *options.settingsKey, check, expected, &records);
+  }
+  if (options.settingsKeyPath) {
+    AddSettingsKey("--settings-key-path", *options.settingsKeyPath, check, expected, &records);
+  }
   expected->settingsValues = options.settingsValues;
   if (options.settingsValues) AddSettingsValues(*options.settingsValues, check, &records);
   return records;
+}
+
+// X.Y.Z.W: four decimal numbers from 0 to 65535, nothing else.
+std::optional<std::array<std::uint16_t, 4>> ProductVersion(const std::string& text) {
+  std::array<std::uint16_t, 4> numbers = {};
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (i > 0 && (at >= text.size() || text[at++] != '.')) return std::nullopt;
+    std::size_t start = at;
+    unsigned long value = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - start < 5) {
+      value = value * 10 + static_cast<unsigned long>(text[at++] - '0');
+    }
+    if (at == start || value > 65535) return std::nullopt;
+    numbers[i] = static_cast<std::uint16_t>(value);
+  }
+  if (at != text.size()) return std::nullopt;
+  return numbers;
 }
 
 VersionEdit ChooseVersionEdit(const ConfigureOptions& options, Checker* check) {
@@ -295,6 +336,16 @@ VersionEdit ChooseVersionEdit(const ConfigureOptions& options, Checker* check) {
     if (!*given[i].first) continue;
     std::optional<std::u16string> text = check->VersionString(optionNames[i], **given[i].first);
     if (text) edit.strings[given[i].second] = *text;
+  }
+  if (options.productVersion) {
+    edit.productVersion = ProductVersion(*options.productVersion);
+    if (!edit.productVersion) {
+      check->Refuse("--product-version " + Quoted(*options.productVersion) +
+                    ": give four numbers from 0 to 65535, X.Y.Z.W");
+    } else {
+      edit.strings[u"ProductVersion"] = std::u16string(options.productVersion->begin(),
+                                                       options.productVersion->end());
+    }
   }
   return edit;
 }
@@ -426,7 +477,7 @@ void PrintVersion(const VersionStrings& strings, std::ostream& out) {
   out << "version resource: language 0x" << Hex4(strings.language);
   if (language) out << " (" << language->tag << ")";
   out << ", code page " << strings.codePage << "\n";
-  for (const char16_t* name : {u"FileDescription", u"CompanyName", u"ProductName"}) {
+  for (const char16_t* name : {u"FileDescription", u"CompanyName", u"ProductName", u"ProductVersion"}) {
     auto found = strings.strings.find(name);
     if (found != strings.strings.end()) out << "  " << Utf8(name) << ": " << Utf8(found->second) << "\n";
   }
@@ -485,9 +536,9 @@ std::vector<WORD> LanguageIds(const std::string& stored) {
 // empty when every name has its exact form there.
 std::string LackingName(const CodePage& codePage, const std::string& stored) {
   for (const ConfiguredName& name : ConfiguredNames(stored)) {
-    const char* what = name.tag == kRecordKeyName        ? "key name"
-                       : name.tag == kRecordSettingsKey ? "settings key"
-                                                        : "settings value";
+    const char* what = name.tag == kRecordKeyName         ? "key name"
+                       : name.tag == kRecordSettingsValue ? "settings value"
+                                                          : "settings key";
     std::string missing = MissingCharacters(codePage, name.text);
     if (!missing.empty()) {
       return "the " + std::string(what) + " " + Quoted(Utf8(name.text)) + ", whose " + missing +
@@ -518,10 +569,13 @@ bool ReadsAsBuilt(const CodePage& codePage, const std::string& stored, const Exp
     bool names = (expected.keyName ? SameAnsi(codePage, config.keyName, *expected.keyName)
                                    : config.keyName == nullptr) &&
                  SameAnsi(codePage, config.settingsParent,
-                          expected.settingsParent ? *expected.settingsParent : kSettingsParent);
+                          expected.settingsParent ? *expected.settingsParent : kSettingsParent) &&
+                 (expected.settingsPath ? SameAnsi(codePage, config.settingsPath, *expected.settingsPath)
+                                        : config.settingsPath == nullptr);
     std::vector<std::string> values(kSettingsValues, kSettingsValues + kSettingsValueCount);
     if (expected.settingsValues) values = *expected.settingsValues;
-    if (expected.settingsParent && !expected.settingsValues) values.clear();
+    bool ownKey = expected.settingsParent || expected.settingsPath;
+    if (ownKey && !expected.settingsValues) values.clear();
     names = names && config.settingsValueCount == static_cast<int>(values.size());
     for (std::size_t i = 0; names && i < values.size(); ++i) {
       names = SameAnsi(codePage, config.settingsValues[i], values[i]);
@@ -572,14 +626,18 @@ bool PrintConfiguration(const CodePage& codePage, const std::string& stored, std
   if (config.flags & kConfigExitCodes) flags += " --exit-codes";
   if (config.flags & kConfigNoSettingsKey) flags += " --no-settings-key";
   if (config.flags & kConfigPerUser) flags += " --per-user";
+  if (config.flags & kConfigSettingsTree) flags += " --settings-tree";
+  if (config.flags & kConfigLeftoversExitCode) flags += " --exit-code-leftovers";
   out << "  flags:" << (flags.empty() ? " none" : flags) << "\n";
   std::string name = config.keyName ? FromAnsi(codePage, config.keyName) : "<program name>";
   out << "  key name: " << (config.keyName ? Quoted(name) : "the program name") << "\n";
   if (config.flags & kConfigNoSettingsKey) {
     out << "  settings key: none\n";
   } else {
-    out << "  settings key: HKEY_CURRENT_USER\\" << FromAnsi(codePage, config.settingsParent)
-        << "\\" << name << "\n";
+    out << "  settings key: HKEY_CURRENT_USER\\"
+        << (config.settingsPath ? FromAnsi(codePage, config.settingsPath)
+                                : FromAnsi(codePage, config.settingsParent) + "\\" + name)
+        << ((config.flags & kConfigSettingsTree) ? ", with its subkeys" : "") << "\n";
     out << "  settings values:";
     if (config.settingsValueCount == 0) out << " none";
     for (int i = 0; i < config.settingsValueCount; ++i) {
@@ -634,6 +692,8 @@ std::string BuildConfiguration(const CodePage& codePage, const ConfigureOptions&
   if (options.exitCodes) flags |= kConfigExitCodes;
   if (options.noSettingsKey) flags |= kConfigNoSettingsKey;
   if (options.perUser) flags |= kConfigPerUser;
+  if (options.settingsTree) flags |= kConfigSettingsTree;
+  if (options.leftoversExitCode) flags |= kConfigLeftoversExitCode;
   expected.flags = flags;
 
   std::string configuration(kConfigMagic, sizeof kConfigMagic);
@@ -805,7 +865,10 @@ std::vector<ConfiguredName> ConfiguredNames(const std::string& stored) {
     std::size_t start = at + kConfigRecordHeaderSize;
     if (length > stored.size() - start) break;
     at = start + length;
-    if (tag != kRecordKeyName && tag != kRecordSettingsKey && tag != kRecordSettingsValue) continue;
+    if (tag != kRecordKeyName && tag != kRecordSettingsKey && tag != kRecordSettingsValue &&
+        tag != kRecordSettingsKeyPath) {
+      continue;
+    }
     ConfiguredName name{tag, {}};
     for (std::size_t unit = start; unit + 1 < start + length; unit += 2) {
       char16_t character = static_cast<char16_t>(ReadLe(stored, unit, 2));

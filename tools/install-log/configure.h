@@ -19,6 +19,9 @@ struct ConfigureOptions {
   std::vector<std::string> languages;  // tags; the first is the fallback
   std::optional<std::string> keyName;
   std::optional<std::string> settingsKey;  // under HKEY_CURRENT_USER
+  std::optional<std::string> settingsKeyPath;  // the whole key, under HKEY_CURRENT_USER
+  bool settingsTree = false;
+  bool leftoversExitCode = false;
   std::optional<std::vector<std::string>> settingsValues;
   bool noSettingsKey = false;
   bool removeEmptyFolders = false;
@@ -30,6 +33,7 @@ struct ConfigureOptions {
   std::optional<std::string> description;
   std::optional<std::string> company;
   std::optional<std::string> product;
+  std::optional<std::string> productVersion;  // X.Y.Z.W, each 0 to 65535
 };
 
 struct ConfiguredImage {

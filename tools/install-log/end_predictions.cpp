@@ -88,7 +88,9 @@ void CheckRun::WarnOfDotNamesThatKeepTheFolder() {
 }
 
 // The exit code when the user confirms: a configured exe's tells how the
-// run ended; a configuration it refuses gives 1603 whatever it asks for.
+// run ended (145: a logged file, a key or the exe stays, or with
+// --exit-code-leftovers anything in the folder); a configuration it refuses
+// gives 1603 whatever it asks for.
 int CheckRun::ExitCode() const {
   const UninstallerModel& exe = options_.uninstaller;
   if (!exe.refused.empty()) return kExitCannotRun;
@@ -96,9 +98,10 @@ int CheckRun::ExitCode() const {
   if (errorBox_) return kExitCannotRun;
   bool keyStays = std::any_of(start_.keys.begin(), start_.keys.end(),
                               [](const KeyVerdict& key) { return !key.removed; });
-  return end_.leftoverWarning || !end_.uninstallerRemoved || fileStays_ || keyStays
-             ? kExitLeftovers
-             : kExitRemoved;
+  // What else keeps the folder is the user's: it tells only when asked.
+  bool leftovers = end_.leftoverWarning && exe.leftoversExitCode;
+  return leftovers || !end_.uninstallerRemoved || fileStays_ || keyStays ? kExitLeftovers
+                                                                          : kExitRemoved;
 }
 
 // The folders in the install folder itself that stay, for an exe that

@@ -159,14 +159,12 @@ void CheckRun::JudgeOwnFiles(LineVerdict& line, std::vector<Finding>& findings) 
              "deletion fails; the log is deleted last anyway: leave it out";
     });
     Keep(line, "the log, deleted last");
-    fileStays_ = true;
   } else if (!ownKey_.empty() && SameUnits(path_.folded, ownKey_)) {
     findings_.Add(&findings, Severity::Warning, n, FindingKind::TheUninstaller, [&] {
       return Label(n) + " names the uninstaller, which is running, so this deletion fails; the "
              "removal script deletes it afterwards: leave it out";
     });
     Keep(line, "running until the removal script");
-    fileStays_ = true;
   }
 }
 

@@ -130,9 +130,11 @@ std::string RegFile(const CodePage& codePage, const std::string& folder, const s
     for (std::size_t i = 0; i < settings.values.size(); ++i) {
       text += (i ? ", " : " ") + decoded(settings.values[i]);
     }
-    text += settings.values.empty() ? " it with its values.\r\n; A subkey would keep it.\r\n"
-                                    : ",\r\n; then the key. A subkey would keep it.\r\n";
-    text += "[HKEY_CURRENT_USER\\" + decoded(settings.parent) + "\\" + name + "]\r\n";
+    const char* subkeys = settings.tree ? " Its subkeys go with it.\r\n" : " A subkey would keep it.\r\n";
+    text += settings.values.empty() ? " it with its values.\r\n;" : ",\r\n; then the key.";
+    text += subkeys;
+    std::string path = decoded(settings.parent) + (settings.wholePath ? "" : "\\" + name);
+    text += "[HKEY_CURRENT_USER\\" + path + "]\r\n";
   }
 
   std::optional<std::u16string> wide = Utf8ToUtf16(text);

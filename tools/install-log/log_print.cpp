@@ -51,6 +51,7 @@ std::string Described(const UninstallerModel& exe) {
   if (exe.exitCodes) add("exit codes");
   if (exe.quietSilent) add("no box at all with /S");
   if (exe.perUser) add("per user: nothing under HKEY_LOCAL_MACHINE is changed");
+  if (exe.leftoversExitCode) add("exit code 145 for the user's files too");
   if (exe.keys.size() < 2) add("no settings key");
   return "configured" + (traits.empty() ? std::string() : ": " + traits);
 }
@@ -157,7 +158,9 @@ class TextPrinter : public CheckSink {
                << " or its InstallLocation the install folder, as the NSIS include and make --reg "
                   "write them (another program's entry of that name stays)";
         }
-        out_ << "; a key with subkeys stays";
+        out_ << (rule.tree ? "; its subkeys go with it, deepest first (a link among them stays, "
+                             "and so does the key)"
+                           : "; a key with subkeys stays");
       } else {
         out_ << ": " << key.keptBecause;
       }

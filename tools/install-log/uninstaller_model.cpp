@@ -14,16 +14,22 @@ UninstallerModel UninstallerModel::Of(const Configuration& config) {
                         std::vector<std::string>(kUninstallValues, kUninstallValues + kUninstallValueCount),
                         !model.perUser, true});
   if (!(config.flags & kConfigNoSettingsKey)) {
-    model.keys.push_back({"HKEY_CURRENT_USER", config.settingsParent,
-                          std::vector<std::string>(config.settingsValues,
-                                                   config.settingsValues + config.settingsValueCount),
-                          false});
+    KeyRule settings = {"HKEY_CURRENT_USER", config.settingsParent,
+                        std::vector<std::string>(config.settingsValues,
+                                                 config.settingsValues + config.settingsValueCount)};
+    if (config.settingsPath != nullptr) {
+      settings.parent = config.settingsPath;
+      settings.wholePath = true;
+    }
+    settings.tree = (config.flags & kConfigSettingsTree) != 0;
+    model.keys.push_back(settings);
   }
   if (config.keyName != nullptr) model.keyName = config.keyName;
   model.configured = config.present;
   model.removesEmptiedFolders = (config.flags & kConfigRemoveEmptyFolders) != 0;
   model.exitCodes = (config.flags & kConfigExitCodes) != 0;
   model.quietSilent = (config.flags & kConfigQuietSilent) != 0;
+  model.leftoversExitCode = (config.flags & kConfigLeftoversExitCode) != 0;
   return model;
 }
 

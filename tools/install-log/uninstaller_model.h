@@ -25,6 +25,16 @@ struct KeyRule {
   // Removed only when it is this program's: its UninstallString names the
   // exe or its InstallLocation the install folder (or it holds no value).
   bool onlyWhenOurs = false;
+  // parent is the key's whole path: no name follows it.
+  bool wholePath = false;
+  // Its subkeys go with it, deepest first (a link among them stays, and so
+  // does the key).
+  bool tree = false;
+
+  // The key's path for the keys' name.
+  std::string PathFor(const std::string& name) const {
+    return wholePath ? parent : parent + "\\" + name;
+  }
 };
 
 // The key of rule named name, as the reports show it: root\parent\name, and
@@ -42,6 +52,7 @@ struct UninstallerModel {
   bool exitCodes = false;              // kConfigExitCodes (implied by quiet /S)
   bool quietSilent = false;            // kConfigQuietSilent
   bool perUser = false;                // kConfigPerUser
+  bool leftoversExitCode = false;      // kConfigLeftoversExitCode
   // Why the exe stops at once with the French error box and exit code 1603
   // (a damaged configuration, no Uninstall.exe); empty when it runs.
   std::string refused;

@@ -146,6 +146,17 @@ bool EditVersionResource(const std::string& data, const VersionEdit& edit, std::
   VersionBlock root;
   VersionParts parts;
   if (!ReadVersionBlock(data, &root, why) || !FindParts(&root, &parts, why)) return false;
+  if (edit.productVersion) {
+    // VS_FIXEDFILEINFO: its signature, then at 16 and 20 the product
+    // version's high and low DWORDs.
+    if (root.value.size() < 24 || ReadLe(root.value, 0, 4) != 0xFEEF04BD) {
+      *why = "its version resource has no fixed version part";
+      return false;
+    }
+    const std::array<std::uint16_t, 4>& v = *edit.productVersion;
+    WriteLe(&root.value, 16, 4, static_cast<std::uint32_t>(v[0]) << 16 | v[1]);
+    WriteLe(&root.value, 20, 4, static_cast<std::uint32_t>(v[2]) << 16 | v[3]);
+  }
   parts.table->key = HexKey(edit.language, edit.codePage);
   WriteLe(&parts.translation->value, 0, 2, edit.language);
   WriteLe(&parts.translation->value, 2, 2, edit.codePage);

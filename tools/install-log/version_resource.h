@@ -1,10 +1,12 @@
 // The version resource (VS_VERSIONINFO) as a tree of blocks, read and
 // written back byte for byte, and the edits install-log configure makes to
-// it: the language of its string table and translation, and the strings
-// FileDescription, CompanyName and ProductName.
+// it: the language of its string table and translation, the strings
+// FileDescription, CompanyName, ProductName and ProductVersion, and the
+// numeric product version.
 #ifndef TOOLS_INSTALL_LOG_VERSION_RESOURCE_H
 #define TOOLS_INSTALL_LOG_VERSION_RESOURCE_H
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -41,10 +43,13 @@ bool ReadVersionStrings(const std::string& data, VersionStrings* strings, std::s
 // The edited resource: the string table and translation set to language and
 // code page, and each string given set (a value) or removed (none). A string
 // the table lacks is added in name order, where the resource compilers put it.
+// With productVersion, the fixed part's numeric product version (its file
+// version stays) is set to those four numbers.
 struct VersionEdit {
   std::uint16_t language = 0;
   std::uint16_t codePage = 0;
   std::map<std::u16string, std::optional<std::u16string>> strings;
+  std::optional<std::array<std::uint16_t, 4>> productVersion;
 };
 bool EditVersionResource(const std::string& data, const VersionEdit& edit, std::string* edited,
                          std::string* why);

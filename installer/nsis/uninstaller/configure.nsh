@@ -126,14 +126,31 @@
   !insertmacro _UninstallerOption --key-name "${UNINSTALLER_KEY_NAME}"
 !endif
 ; Without a settings key of its own the program has none for the uninstaller
-; to remove.
+; to remove. The key is the parent and the key name, or its whole path.
+!ifdef UNINSTALLER_SETTINGS_KEY & UNINSTALLER_SETTINGS_KEY_PATH
+  !error "UNINSTALLER_SETTINGS_KEY and UNINSTALLER_SETTINGS_KEY_PATH both name the settings key: define one"
+!endif
 !ifdef UNINSTALLER_SETTINGS_KEY
   !insertmacro _UninstallerOption --settings-key "${UNINSTALLER_SETTINGS_KEY}"
+!else ifdef UNINSTALLER_SETTINGS_KEY_PATH
+  !insertmacro _UninstallerOption --settings-key-path "${UNINSTALLER_SETTINGS_KEY_PATH}"
+!else
+  !define /redef UNINSTALLER_CONFIGURE `${UNINSTALLER_CONFIGURE} --no-settings-key`
+!endif
+!ifdef UNINSTALLER_SETTINGS_KEY | UNINSTALLER_SETTINGS_KEY_PATH
   !ifdef UNINSTALLER_SETTINGS_VALUES
     !insertmacro _UninstallerOption --settings-values "${UNINSTALLER_SETTINGS_VALUES}"
   !endif
-!else
-  !define /redef UNINSTALLER_CONFIGURE `${UNINSTALLER_CONFIGURE} --no-settings-key`
+  !ifdef UNINSTALLER_SETTINGS_TREE
+    !define /redef UNINSTALLER_CONFIGURE `${UNINSTALLER_CONFIGURE} --settings-tree`
+  !endif
+!endif
+; Exit code 145 when only the user's own files keep the install folder.
+!ifdef UNINSTALLER_EXIT_CODE_LEFTOVERS
+  !define /redef UNINSTALLER_CONFIGURE `${UNINSTALLER_CONFIGURE} --exit-code-leftovers`
+!endif
+!ifdef UNINSTALLER_PRODUCT_VERSION
+  !insertmacro _UninstallerOption --product-version "${UNINSTALLER_PRODUCT_VERSION}"
 !endif
 !ifdef UNINSTALLER_DISPLAY_NAME
   !insertmacro _UninstallerOption --product "${UNINSTALLER_DISPLAY_NAME}"

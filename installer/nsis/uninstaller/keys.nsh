@@ -73,13 +73,17 @@ FunctionEnd
 ; 32-bit view, KEY_WRITE | KEY_WOW64_32KEY), for the program to keep its
 ; settings in.
 Function UninstallerWriteSettingsKey
-  !ifdef UNINSTALLER_SETTINGS_KEY
+  !ifdef UNINSTALLER_SETTINGS_KEY | UNINSTALLER_SETTINGS_KEY_PATH
   Push $0
   Push $1
   Push $2
   ; The path as configure stored it (an HKCU\ prefix taken off), which is
   ; the key the uninstaller removes.
-  StrCpy $0 "${UNINSTALLER_STORED_SETTINGS_PARENT}\$UninstallerKey"
+  !ifdef UNINSTALLER_SETTINGS_KEY_PATH
+    StrCpy $0 "${UNINSTALLER_SETTINGS_KEY_PATH}"
+  !else
+    StrCpy $0 "${UNINSTALLER_STORED_SETTINGS_PARENT}\$UninstallerKey"
+  !endif
   System::Call "advapi32::RegCreateKeyExW(p 0x80000001, w r0, i 0, p 0, i 0, i 0x20206, p 0, *p .r1, p 0) i .r2"
   ${If} $2 = 0
     System::Call "advapi32::RegCloseKey(p r1)"

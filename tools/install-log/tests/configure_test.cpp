@@ -125,6 +125,18 @@ TEST(StoredForm, HeaderAndRecordsAsTheExeReadsThem) {
   std::size_t second = 16 + ReadLe(stored, 14, 2);
   EXPECT_EQ(ReadLe(stored, second, 2), unsigned{kRecordLanguage});
   EXPECT_EQ(ReadLe(stored, second + 4, 2), 0x040Cu);
+
+  // The whole settings key, its subkeys with it, the leftovers' code.
+  options = ConfigureOptions();
+  options.settingsKeyPath = "HKEY_CURRENT_USER\\Software\\B\\C";
+  options.settingsTree = true;
+  options.leftoversExitCode = true;
+  options.exitCodes = true;
+  stored = BuildConfiguration(Page(1252), options, &refusals);
+  ASSERT_EQ(Joined(refusals), "");
+  expected = std::string("UNCF\1\0\xC4\0", 8) + std::string("\x2A\0\0\0", 4) +
+             std::string("\5\0\x1A\0S\0o\0f\0t\0w\0a\0r\0e\0\\\0B\0\\\0C\0\0\0", 30);
+  EXPECT_EQ(stored, expected);
 }
 
 TEST(Values, EachBadValueIsRefusedWithItsReason) {
@@ -194,6 +206,39 @@ TEST(Values, EachBadValueIsRefusedWithItsReason) {
        "goes with neither"},
       {"no settings key, and values",
        options([](auto& o) { o.noSettingsKey = true; o.settingsValues = {{"v"}}; }), "goes with neither"},
+      {"no settings key, and its subkeys",
+       options([](auto& o) { o.noSettingsKey = true; o.settingsTree = true; }), "goes with neither"},
+      {"no settings key, and its whole path", options([](auto& o) {
+         o.noSettingsKey = true;
+         o.settingsKeyPath = "Software\\Acme\\Launcher";
+       }),
+       "goes with neither"},
+      // Keys below Software that Windows shares too: a data source's name
+      // under ODBC.INI would be a user's.
+      {"the data sources",
+       options([](auto& o) { o.settingsKey = "Software\\ODBC\\ODBC.INI"; o.keyName = "SomeDSN"; }),
+       "a vendor's own key"},
+      {"the default programs", options([](auto& o) { o.settingsKey = "Software\\Clients\\Mail"; }),
+       "a vendor's own key"},
+      {"the registered applications",
+       options([](auto& o) { o.settingsKeyPath = "Software\\registeredapplications\\Acme\\X"; }),
+       "a vendor's own key"},
+      {"the low-integrity data",
+       options([](auto& o) { o.settingsKeyPath = "HKCU\\Software\\AppDataLow\\Acme\\X"; }),
+       "a vendor's own key"},
+      // A whole settings key is a key of its own below the vendor's.
+      {"a whole path that is the vendor's key",
+       options([](auto& o) { o.settingsKeyPath = "Software\\Acme"; }), "names the vendor's key itself"},
+      {"a whole path under another root",
+       options([](auto& o) { o.settingsKeyPath = "HKLM\\Software\\Acme\\X"; }),
+       "under HKEY_CURRENT_USER"},
+      {"a whole path with an empty name",
+       options([](auto& o) { o.settingsKeyPath = "Software\\Acme\\\\X"; }), "empty key name"},
+      {"both forms of the settings key", options([](auto& o) {
+         o.settingsKey = "Software\\Acme";
+         o.settingsKeyPath = "Software\\Acme\\X";
+       }),
+       "give one"},
       {"an empty value name", options([](auto& o) { o.settingsValues = {{"a", ""}}; }), "is empty"},
       {"17 values", options([&](auto& o) { o.settingsValues = seventeen; }), "more than 16"},
       {"one value twice", options([](auto& o) { o.settingsValues = {{"Volume", "VOLUME"}}; }),
@@ -264,6 +309,17 @@ TEST(Values, VersionStringsAreCheckedToo) {
   EXPECT_NE(refused.find("the exe cannot be configured: it is not a Windows program"),
             std::string::npos);
   EXPECT_TRUE(configured.image.empty());
+
+  for (const char* version : {"1.2.3", "1.2.3.4.5", "1.2.3.65536", "1.2.3.-4", "1..2.3", "a.b.c.d",
+                              "1.2.3.4 ", "01.2.3.000004", ""}) {
+    ConfigureOptions bad;
+    bad.productVersion = version;
+    std::string why = Joined(ConfigureUninstaller(Page(1252), "not an exe", bad).refusals);
+    EXPECT_NE(why.find("--product-version \"" + std::string(version) +
+                       "\": give four numbers from 0 to 65535"),
+              std::string::npos)
+        << version << ": " << why;
+  }
 }
 
 // The tool's binding converts names for ParseConfiguration as Windows does
@@ -493,6 +549,7 @@ TEST_F(Configure, ShowTellsTheDefaultsOrTheConfiguration) {
             "version resource: language 0x040C (fr), code page 1252\n"
             "  FileDescription: D\xC3\xA9sinstallation du programme\n"
             "  ProductName: D\xC3\xA9sinstallation\n"
+            "  ProductVersion: 1.0.0.0\n"
             "manifest: requestedExecutionLevel highestAvailable\n");
   std::string shown = Shown(Configured(exe, Everything()).image);
   for (const char* line : {
@@ -523,6 +580,21 @@ TEST_F(Configure, ShowTellsTheDefaultsOrTheConfiguration) {
                        "  settings values: none\n"),
             std::string::npos)
       << shown;
+  ConfigureOptions whole;
+  whole.settingsKeyPath = "Software\\Acme\\Launcher";
+  whole.settingsTree = true;
+  whole.exitCodes = true;
+  whole.leftoversExitCode = true;
+  whole.productVersion = "2.10.0.7";
+  shown = Shown(Configured(exe, whole).image);
+  for (const char* line : {
+           "  flags: --exit-codes --settings-tree --exit-code-leftovers\n",
+           "  settings key: HKEY_CURRENT_USER\\Software\\Acme\\Launcher, with its subkeys\n"
+           "  settings values: none\n",
+           "  ProductVersion: 2.10.0.7\n",
+       }) {
+    EXPECT_NE(shown.find(line), std::string::npos) << line << "\n" << shown;
+  }
   ConfigureOptions values;
   values.settingsValues = std::vector<std::string>{"Son"};
   shown = Shown(Configured(exe, values).image);

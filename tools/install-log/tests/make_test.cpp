@@ -293,6 +293,19 @@ TEST_F(Make, ForAConfiguredExe) {
       << reg;
   EXPECT_EQ(reg.find("HKEY_LOCAL_MACHINE"), std::string::npos) << reg;
 
+  configuration.perUser = false;
+  // The whole settings key, its subkeys with it: the key name is not appended.
+  configuration.settingsKey.reset();
+  configuration.settingsKeyPath = "Software\\Acme\\Launcher";
+  configuration.settingsTree = true;
+  stored = BuildConfiguration(*CodePage::Open(1252), configuration, &refusals);
+  ASSERT_TRUE(ReadConfigurationModel(*CodePage::Open(1252), stored, &options.uninstaller));
+  reg = Utf8(MakeInstallLog(*CodePage::Open(1252), *CodePage::Open(850), options).regFile);
+  EXPECT_NE(reg.find("the uninstaller deletes it with its values.\r\n; Its subkeys go with it.\r\n"
+                     "[HKEY_CURRENT_USER\\Software\\Acme\\Launcher]\r\n"),
+            std::string::npos)
+      << reg;
+
   // An exe that refuses its configuration makes no log at all.
   options.uninstaller.refused = "carries a configuration that is damaged";
   MadeLog refused = MakeInstallLog(*CodePage::Open(1252), *CodePage::Open(850), options);

@@ -30,11 +30,21 @@ UninstallerModel Exe(const ConfigureOptions& options, unsigned codePage = 1252) 
   return model;
 }
 
+// With exit codes, the leftovers' code too: what keeps the folder shows in
+// the code (145) as it does in the warning.
 ConfigureOptions Flags(bool removeEmptyFolders, bool exitCodes, bool quietSilent = false) {
   ConfigureOptions options;
   options.removeEmptyFolders = removeEmptyFolders;
   options.exitCodes = exitCodes;
   options.quietSilent = quietSilent;
+  options.leftoversExitCode = exitCodes || quietSilent;
+  return options;
+}
+
+// Exit codes alone: 0 when only what the log does not delete keeps the folder.
+ConfigureOptions ExitCodesOnly(bool removeEmptyFolders) {
+  ConfigureOptions options = Flags(removeEmptyFolders, true);
+  options.leftoversExitCode = false;
   return options;
 }
 
@@ -384,11 +394,21 @@ TEST(CheckForExe, TheExitCodeTellsHowTheRunEnds) {
        kExitLeftovers},
       {"a name with a dot first brings the warning", Flags(true, true), Log({".version\\"}),
        kExitLeftovers},
-      // A logged file that the deletion leaves there.
+      // Without the leftovers' code, what the log does not delete is the
+      // user's; a logged file or a key that stays still tells.
+      {"exit codes alone, the folder that stays", ExitCodesOnly(false), Log({"data\\a.dat"}),
+       kExitRemoved},
+      {"exit codes alone, a name with a dot first", ExitCodesOnly(true), Log({".version\\"}),
+       kExitRemoved},
+      {"exit codes alone, a device", ExitCodesOnly(false), Log({"NUL.txt"}), kExitLeftovers},
+      {"exit codes alone, a key that stays", ExitCodesOnly(false),
+       kFolder + "\\" + std::string(220, 'n') + ".exe\r\n", kExitLeftovers},
+      // The log goes right after the lines, the uninstaller with the script.
       {"a line naming the log, which is open", Flags(false, true), Log({"INSTALL.LOG"}),
-       kExitLeftovers},
+       kExitRemoved},
       {"a line naming the uninstaller, which is running", Flags(false, true),
-       Log({"uninstall.exe"}), kExitLeftovers},
+       Log({"uninstall.exe"}), kExitRemoved},
+      // A logged file that the deletion leaves there.
       {"a device, which the system says is there", Flags(false, true), Log({"NUL.txt"}),
        kExitLeftovers},
       {"a line naming a file deleted already, which names nothing", Flags(false, true),
@@ -461,7 +481,7 @@ TEST(CheckForExe, ReportsTellTheFoldersAndTheExitCode) {
   PrintReport(Page(1252), report, text);
   for (const char* said : {
            "exe: dist/Uninstall.exe: configured: removes emptied folders, exit codes, no box at "
-           "all with /S\n",
+           "all with /S, exit code 145 for the user's files too\n",
            "emptied folders it removes: data\\maps, data\nleftover warning: no\n",
            "exit code: 0 (when the user confirms, or with /S; 145 when a key has a subkey, or a "
            "logged file is held open or may not be deleted, which this check cannot see; 1602 "

@@ -92,6 +92,34 @@ TEST_F(VersionResource, EditsSetTheLanguageAndStringsAndUndoExactly) {
   EXPECT_EQ(undone, version);
 }
 
+// The product's version goes into the fixed part's product version (high
+// and low DWORDs at 16 and 20); the file version at 8 and 12 is the
+// uninstaller's own and stays.
+TEST_F(VersionResource, TheProductVersionIsSetAndTheFileVersionStays) {
+  VersionEdit edit;
+  edit.language = 0x040C;
+  edit.codePage = 1252;
+  edit.productVersion = std::array<std::uint16_t, 4>{2, 10, 65535, 7};
+  std::string edited;
+  std::string why;
+  ASSERT_TRUE(EditVersionResource(version, edit, &edited, &why)) << why;
+  VersionBlock root;
+  VersionBlock original;
+  ASSERT_TRUE(ReadVersionBlock(edited, &root, &why));
+  ASSERT_TRUE(ReadVersionBlock(version, &original, &why));
+  EXPECT_EQ(ReadLe(root.value, 16, 4), 0x0002000Au);
+  EXPECT_EQ(ReadLe(root.value, 20, 4), 0xFFFF0007u);
+  EXPECT_EQ(root.value.substr(0, 16), original.value.substr(0, 16));
+  EXPECT_EQ(root.value.substr(24), original.value.substr(24));
+
+  // A resource without its fixed part has no number to set.
+  VersionBlock bare = original;
+  bare.value.clear();
+  bare.valueLength = 0;
+  EXPECT_FALSE(EditVersionResource(WriteVersionBlock(bare), edit, &edited, &why));
+  EXPECT_NE(why.find("no fixed version part"), std::string::npos) << why;
+}
+
 TEST_F(VersionResource, DamagedResourcesAreRefused) {
   std::string longer = version;
   WriteLe(&longer, 0, 2, version.size() + 4);
