@@ -47,6 +47,8 @@ enum : WORD {
   kConfigExitCodes = 0x0004,
   // No settings key: stage 8 does nothing.
   kConfigNoSettingsKey = 0x0008,
+  // A per-user install: nothing under HKEY_LOCAL_MACHINE is changed.
+  kConfigPerUser = 0x0010,
   kConfigKnownFlags = 0x000F,
 };
 

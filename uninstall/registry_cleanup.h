@@ -37,4 +37,9 @@ bool RemoveUninstallEntry(const WindowsOps& os, const char* keyName, bool create
 // and false as it is.
 bool RemoveSettingsKey(const WindowsOps& os, const char* keyName, const Configuration& config);
 
+// Deletes root\path when it holds no value and no subkey and no key on its
+// path, itself included, is a link. True when the key is gone (or never
+// was); false when it stays.
+bool RemoveEmptyKey(const WindowsOps& os, HKEY root, const char* path);
+
 #endif  // UNINSTALL_REGISTRY_CLEANUP_H

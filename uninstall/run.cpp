@@ -7,6 +7,7 @@
 #include "uninstall/configuration.h"
 #include "uninstall/install_log.h"
 #include "uninstall/leftover_check.h"
+#include "uninstall/made_entries.h"
 #include "uninstall/paths.h"
 #include "uninstall/registry_cleanup.h"
 #include "uninstall/removal_script.h"
@@ -23,13 +24,22 @@ static int RemoveProgram(const WindowsOps& os, const Dialogue& dialogue, const I
                          const char* keyName, bool entryCreated) {
   const Configuration& config = *dialogue.config;
 
-  // Stage 6: every file the log names in full, then the log.
+  // Stage 6: every file the log names in full, then the log; a configured
+  // exe then removes the folders the installer made, and keeps the log for
+  // the keys it made.
   bool stays = DeleteLoggedFiles(os, paths.logPath, paths.installFolder, config);
+  bool configured = IsConfigured(config);
+  if (configured && RemoveMadeEntries(os, paths.logPath, kMadeFolder, config)) stays = true;
 
   // Stage 7: the uninstall entry; stage 8: the settings key. Each runs
-  // whatever the other achieved.
+  // whatever the other achieved. Then the keys the installer made on the
+  // way to the settings key, and the log.
   if (!RemoveUninstallEntry(os, keyName, entryCreated)) stays = true;
   if (!RemoveSettingsKey(os, keyName, config)) stays = true;
+  if (configured) {
+    if (RemoveMadeEntries(os, paths.logPath, kMadeKey, config)) stays = true;
+    os.DeleteFileA(paths.logPath);
+  }
 
   // Stage 9: a warning, naming the folder, when anything besides our own
   // executable is left in it.

@@ -205,6 +205,8 @@ WindowsOps BindSimulatedOperations() {
   ops.RegQueryValueExA = SimRegQueryValueExA;
   ops.RegQueryValueExW = SimRegQueryValueExW;
   ops.RegDeleteValueA = SimRegDeleteValueA;
+  ops.RegSetValueExA = SimRegSetValueExA;
+  ops.RegQueryInfoKeyA = SimRegQueryInfoKeyA;
   ops.RegDeleteKeyA = SimRegDeleteKeyA;
   ops.RegCloseKey = SimRegCloseKey;
   ops.MessageBoxA = SimMessageBoxA;

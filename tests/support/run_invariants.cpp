@@ -70,7 +70,7 @@ const char* const kSampledCalls[] = {"CreateFileA", "RegCreateKeyExA", "FindFirs
 // The calls of the list of operations that change the machine: none before
 // the rights probe has passed (CreateFileA that creates is checked apart).
 const char* const kChangingCalls[] = {"DeleteFileA", "RegDeleteValueA", "RegDeleteKeyA",
-                                      "WriteFile", "CreateProcessA", "SetFileAttributesA",
+                                      "RegSetValueExA", "WriteFile", "CreateProcessA", "SetFileAttributesA",
                                       "RemoveDirectoryA"};
 
 unsigned long Number(const std::string& text) { return std::strtoul(text.c_str(), nullptr, 0); }

@@ -1,0 +1,150 @@
+// Removing the folders and keys the installer made, deepest first.
+#include "uninstall/made_entries.h"
+
+#include "uninstall/characters.h"
+#include "uninstall/install_log.h"
+#include "uninstall/paths.h"
+#include "uninstall/registry_cleanup.h"
+#include "uninstall/text.h"
+
+namespace {
+
+constexpr char kUserRootName[] = "HKEY_CURRENT_USER\\";
+constexpr char kMachineRootName[] = "HKEY_LOCAL_MACHINE\\";
+
+// The number of names in text, each ended by one backslash (found by
+// characters) and the last right before the zero; 0 when text is not so,
+// a name is empty, or (asFolder) a name ends in a dot or a space or holds a
+// "/" or a ":".
+int CountNames(const WindowsOps& os, const char* text, bool asFolder) {
+  int count = 0;
+  int length = 0;    // bytes of the name so far
+  char last = '\0';  // its last character when that is a single byte
+  for (const char* c = text;;) {
+    int step = CharacterSize(os, c);
+    if (step == 0) return *c == '\0' && length == 0 ? count : 0;
+    if (step == 1 && *c == '\\') {
+      if (length == 0 || (asFolder && (last == '.' || last == ' '))) return 0;
+      ++count;
+      length = 0;
+    } else {
+      if (asFolder && step == 1 && (*c == '/' || *c == ':')) return 0;
+      length += step;
+      last = step == 1 ? *c : '\0';
+    }
+    c += step;
+  }
+}
+
+// The key path after a root's name, if line begins with it.
+const char* AfterRoot(const char* line, const char* rootName) {
+  int i = 0;
+  for (; rootName[i] != '\0'; ++i) {
+    if (line[i] != rootName[i]) return nullptr;
+  }
+  return line + i;
+}
+
+// Whether path (names ended by backslashes) is a vendor's own key path.
+bool IsVendorKey(const WindowsOps& os, const char* path) {
+  WCHAR wide[MAX_PATH];
+  int units = os.MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path, -1, wide, MAX_PATH);
+  if (units < 2) return false;
+  wide[units - 2] = 0;  // the last backslash, one unit like every backslash
+  return IsVendorKeyPath(os, wide);
+}
+
+// The path of a made line without its last backslash, into path[MAX_PATH].
+void WithoutLastBackslash(char* path, const char* line) {
+  CopyText(path, MAX_PATH, line);
+  path[TextLength(path) - 1] = '\0';
+}
+
+// Removes the made folder line names; true when it is gone.
+bool RemoveMadeFolder(const WindowsOps& os, const char* line) {
+  char path[MAX_PATH];
+  WithoutLastBackslash(path, line);
+  // Each folder on the way, from the first below the drive's root, and the
+  // folder itself must be plain folders; one that is missing means the
+  // folder is gone.
+  for (int at = 3;; ++at) {
+    at = static_cast<int>(FindCharacter(os, path + at, '\\') - path);
+    char end = path[at];
+    path[at] = '\0';
+    DWORD attributes = os.GetFileAttributesA(path);
+    path[at] = end;
+    if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      return false;
+    }
+    if (end == '\0') break;
+  }
+  return os.RemoveDirectoryA(path) || os.GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES;
+}
+
+// Removes the made key line names; true when it is gone.
+bool RemoveMadeKey(const WindowsOps& os, const char* line) {
+  const char* path = AfterRoot(line, kUserRootName);
+  HKEY root = HKEY_CURRENT_USER;
+  if (path == nullptr) {
+    path = AfterRoot(line, kMachineRootName);
+    root = HKEY_LOCAL_MACHINE;
+  }
+  char keyPath[MAX_PATH];
+  WithoutLastBackslash(keyPath, path);
+  return RemoveEmptyKey(os, root, keyPath);
+}
+
+// Removes the entries of kind at depth that the log names; true when one stays.
+bool RemoveAtDepth(const WindowsOps& os, const char* logPath, MadeKind kind,
+                   const Configuration& config, int depth) {
+  HANDLE log = OpenInstallLog(os, logPath);
+  if (log == INVALID_HANDLE_VALUE) return false;
+  bool stays = false;
+  char line[MAX_PATH];
+  LogLineResult result;
+  while ((result = ReadLogLine(os, log, line, sizeof line)) != LogLineEnd) {
+    if (result == LogLineTruncated || MadeDepth(os, line, kind, config) != depth) continue;
+    bool gone = kind == kMadeFolder ? RemoveMadeFolder(os, line) : RemoveMadeKey(os, line);
+    if (!gone) stays = true;
+  }
+  os.CloseHandle(log);
+  return stays;
+}
+
+}  // namespace
+
+int MadeDepth(const WindowsOps& os, const char* line, MadeKind kind, const Configuration& config) {
+  if (kind == kMadeFolder) return BeginsWithDriveRoot(line) ? CountNames(os, line + 3, true) : 0;
+  const char* path = AfterRoot(line, kUserRootName);
+  if (path == nullptr && !HasConfigFlag(config, kConfigPerUser)) {
+    path = AfterRoot(line, kMachineRootName);
+  }
+  if (path == nullptr) return 0;
+  int names = CountNames(os, path, false);
+  return names >= 2 && IsVendorKey(os, path) ? names : 0;
+}
+
+bool RemoveMadeEntries(const WindowsOps& os, const char* logPath, MadeKind kind,
+                       const Configuration& config) {
+  // The depths the log holds, in one pass first.
+  HANDLE log = OpenInstallLog(os, logPath);
+  if (log == INVALID_HANDLE_VALUE) return false;
+  int deepest = 0;
+  int shallowest = MAX_PATH;
+  char line[MAX_PATH];
+  LogLineResult result;
+  while ((result = ReadLogLine(os, log, line, sizeof line)) != LogLineEnd) {
+    int depth = result == LogLineTruncated ? 0 : MadeDepth(os, line, kind, config);
+    if (depth == 0) continue;
+    if (depth > deepest) deepest = depth;
+    if (depth < shallowest) shallowest = depth;
+  }
+  os.CloseHandle(log);
+
+  bool stays = false;
+  for (int depth = deepest; depth >= shallowest; --depth) {
+    if (RemoveAtDepth(os, logPath, kind, config, depth)) stays = true;
+  }
+  return stays;
+}

@@ -1,0 +1,40 @@
+// What the installer made outside the install folder, named in the install
+// log by lines that end with a backslash:
+//   C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Demo\   a folder;
+//   HKEY_CURRENT_USER\Software\Quevarin\                       a key (also
+//                                                HKEY_LOCAL_MACHINE\...\).
+// Such a line names no file: the unconfigured exe's DeleteFileA fails on a
+// folder and never sees a key (no full path), so both stay there as they
+// always did. A configured exe removes them once they are empty, deepest
+// first, each only when nothing on its path is a link.
+#ifndef UNINSTALL_MADE_ENTRIES_H
+#define UNINSTALL_MADE_ENTRIES_H
+
+#include "platform/windows_ops.h"
+#include "uninstall/configuration.h"
+
+enum MadeKind { kMadeFolder, kMadeKey };
+
+// How deep the entry of kind that line names lies: the number of its names
+// (C:\A\B\ has 2, HKEY_CURRENT_USER\Software\V\ has 2), or 0 when line names
+// no such entry:
+//   a folder: a drive letter, a colon, a backslash, then names each ended by
+//     one backslash (found by characters), none empty, none ending in a dot
+//     or a space (Win32 would drop it and name another folder), no "/" or
+//     ":" in any;
+//   a key: HKEY_CURRENT_USER\ or HKEY_LOCAL_MACHINE\ (those bytes), then
+//     names each ended by one backslash, none empty, a vendor's own key
+//     (IsVendorKeyPath: Software\<vendor>[\...]); none under
+//     HKEY_LOCAL_MACHINE for a per-user install (kConfigPerUser).
+int MadeDepth(const WindowsOps& os, const char* line, MadeKind kind, const Configuration& config);
+
+// Removes every entry of kind that the log at logPath names, deepest first
+// (one pass over the log for each depth, so a parent comes after all its
+// subfolders or subkeys, wherever the log lists them). A folder goes when
+// it is empty and no folder on its path is a junction or link; a key when it
+// has no value and no subkey and no key on its path is a link. Returns
+// whether one of them stays (one that is gone already does not).
+bool RemoveMadeEntries(const WindowsOps& os, const char* logPath, MadeKind kind,
+                       const Configuration& config);
+
+#endif  // UNINSTALL_MADE_ENTRIES_H
