@@ -60,7 +60,9 @@ void WithoutLastBackslash(char* path, const char* line) {
   path[TextLength(path) - 1] = '\0';
 }
 
-// Removes the made folder line names; true when it is gone.
+// Removes the made folder line names. False only when the system refused
+// to remove it while empty; one that something keeps (a file, a link on its
+// path) is left on purpose, as one that is gone is no folder of ours that stays.
 bool RemoveMadeFolder(const WindowsOps& os, const char* line) {
   char path[MAX_PATH];
   WithoutLastBackslash(path, line);
@@ -73,16 +75,17 @@ bool RemoveMadeFolder(const WindowsOps& os, const char* line) {
     path[at] = '\0';
     DWORD attributes = os.GetFileAttributesA(path);
     path[at] = end;
-    if (attributes == INVALID_FILE_ATTRIBUTES) return true;
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-      return false;
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      return true;
     }
     if (end == '\0') break;
   }
-  return os.RemoveDirectoryA(path) || os.GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES;
+  return os.RemoveDirectoryA(path) || os.GetLastError() == ERROR_DIR_NOT_EMPTY;
 }
 
-// Removes the made key line names; true when it is gone.
+// Removes the made key line names; false only when the system refused it
+// (RemoveEmptyKey).
 bool RemoveMadeKey(const WindowsOps& os, const char* line) {
   const char* path = AfterRoot(line, kUserRootName);
   HKEY root = HKEY_CURRENT_USER;
@@ -95,7 +98,8 @@ bool RemoveMadeKey(const WindowsOps& os, const char* line) {
   return RemoveEmptyKey(os, root, keyPath);
 }
 
-// Removes the entries of kind at depth that the log names; true when one stays.
+// Removes the entries of kind at depth that the log names; true when the
+// system refused one.
 bool RemoveAtDepth(const WindowsOps& os, const char* logPath, MadeKind kind,
                    const Configuration& config, int depth) {
   HANDLE log = OpenInstallLog(os, logPath);
@@ -105,8 +109,8 @@ bool RemoveAtDepth(const WindowsOps& os, const char* logPath, MadeKind kind,
   LogLineResult result;
   while ((result = ReadLogLine(os, log, line, sizeof line)) != LogLineEnd) {
     if (result == LogLineTruncated || MadeDepth(os, line, kind, config) != depth) continue;
-    bool gone = kind == kMadeFolder ? RemoveMadeFolder(os, line) : RemoveMadeKey(os, line);
-    if (!gone) stays = true;
+    bool kept = kind == kMadeFolder ? RemoveMadeFolder(os, line) : RemoveMadeKey(os, line);
+    if (!kept) stays = true;
   }
   os.CloseHandle(log);
   return stays;

@@ -33,7 +33,10 @@ int MadeDepth(const WindowsOps& os, const char* line, MadeKind kind, const Confi
 // subfolders or subkeys, wherever the log lists them). A folder goes when
 // it is empty and no folder on its path is a junction or link; a key when it
 // has no value and no subkey and no key on its path is a link. Returns
-// whether one of them stays (one that is gone already does not).
+// whether the system refused to remove one that was empty: one that holds
+// something (another program's shared file or settings, the user's own
+// shortcut) or lies through a link is left on purpose and is no entry of
+// ours that stays, like one that is gone already.
 bool RemoveMadeEntries(const WindowsOps& os, const char* logPath, MadeKind kind,
                        const Configuration& config);
 

@@ -175,7 +175,7 @@ bool RemoveSettingsKey(const WindowsOps& os, const char* keyName, const Configur
 }
 
 bool RemoveEmptyKey(const WindowsOps& os, HKEY root, const char* path) {
-  if (PassesThroughLink(os, root, path)) return false;
+  if (PassesThroughLink(os, root, path)) return true;
   HKEY key;
   LONG opened = os.RegOpenKeyExA(root, path, 0, KEY_QUERY_VALUE, &key);
   if (opened == ERROR_FILE_NOT_FOUND) return true;
@@ -185,6 +185,6 @@ bool RemoveEmptyKey(const WindowsOps& os, HKEY root, const char* path) {
   LONG asked = os.RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr,
                                    &values, nullptr, nullptr, nullptr, nullptr);
   os.RegCloseKey(key);
-  if (asked != ERROR_SUCCESS || subkeys != 0 || values != 0) return false;
-  return os.RegDeleteKeyA(root, path) == ERROR_SUCCESS;
+  if (asked != ERROR_SUCCESS) return false;
+  return subkeys != 0 || values != 0 || os.RegDeleteKeyA(root, path) == ERROR_SUCCESS;
 }
