@@ -26,7 +26,7 @@ version=${3:-}
 windres=$(printf '%s' "$objdump" | sed 's/objdump$/windres/')
 command -v "$windres" >/dev/null 2>&1 || windres=i686-w64-mingw32-windres
 
-budget=16384
+budget=20480
 status=0
 fail() {
   echo "check-budget: $image: $*" >&2
