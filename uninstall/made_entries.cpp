@@ -100,15 +100,15 @@ bool RemoveMadeKey(const WindowsOps& os, const char* line) {
 
 // Removes the entries of kind at depth that the log names; true when the
 // system refused one.
-bool RemoveAtDepth(const WindowsOps& os, const char* logPath, MadeKind kind,
-                   const Configuration& config, int depth) {
+bool RemoveAtDepth(const WindowsOps& os, const char* logPath, MadeKind kind, bool perUser,
+                   int depth) {
   HANDLE log = OpenInstallLog(os, logPath);
   if (log == INVALID_HANDLE_VALUE) return false;
   bool stays = false;
   char line[MAX_PATH];
   LogLineResult result;
   while ((result = ReadLogLine(os, log, line, sizeof line)) != LogLineEnd) {
-    if (result == LogLineTruncated || MadeDepth(os, line, kind, config) != depth) continue;
+    if (result == LogLineTruncated || MadeDepth(os, line, kind, perUser) != depth) continue;
     bool kept = kind == kMadeFolder ? RemoveMadeFolder(os, line) : RemoveMadeKey(os, line);
     if (!kept) stays = true;
   }
@@ -118,10 +118,10 @@ bool RemoveAtDepth(const WindowsOps& os, const char* logPath, MadeKind kind,
 
 }  // namespace
 
-int MadeDepth(const WindowsOps& os, const char* line, MadeKind kind, const Configuration& config) {
+int MadeDepth(const WindowsOps& os, const char* line, MadeKind kind, bool perUser) {
   if (kind == kMadeFolder) return BeginsWithDriveRoot(line) ? CountNames(os, line + 3, true) : 0;
   const char* path = AfterRoot(line, kUserRootName);
-  if (path == nullptr && !HasConfigFlag(config, kConfigPerUser)) {
+  if (path == nullptr && !perUser) {
     path = AfterRoot(line, kMachineRootName);
   }
   if (path == nullptr) return 0;
@@ -131,6 +131,7 @@ int MadeDepth(const WindowsOps& os, const char* line, MadeKind kind, const Confi
 
 bool RemoveMadeEntries(const WindowsOps& os, const char* logPath, MadeKind kind,
                        const Configuration& config) {
+  bool perUser = HasConfigFlag(config, kConfigPerUser);
   // The depths the log holds, in one pass first.
   HANDLE log = OpenInstallLog(os, logPath);
   if (log == INVALID_HANDLE_VALUE) return false;
@@ -139,7 +140,7 @@ bool RemoveMadeEntries(const WindowsOps& os, const char* logPath, MadeKind kind,
   char line[MAX_PATH];
   LogLineResult result;
   while ((result = ReadLogLine(os, log, line, sizeof line)) != LogLineEnd) {
-    int depth = result == LogLineTruncated ? 0 : MadeDepth(os, line, kind, config);
+    int depth = result == LogLineTruncated ? 0 : MadeDepth(os, line, kind, perUser);
     if (depth == 0) continue;
     if (depth > deepest) deepest = depth;
     if (depth < shallowest) shallowest = depth;
@@ -148,7 +149,7 @@ bool RemoveMadeEntries(const WindowsOps& os, const char* logPath, MadeKind kind,
 
   bool stays = false;
   for (int depth = deepest; depth >= shallowest; --depth) {
-    if (RemoveAtDepth(os, logPath, kind, config, depth)) stays = true;
+    if (RemoveAtDepth(os, logPath, kind, perUser, depth)) stays = true;
   }
   return stays;
 }

@@ -25,8 +25,15 @@ enum MadeKind { kMadeFolder, kMadeKey };
 //   a key: HKEY_CURRENT_USER\ or HKEY_LOCAL_MACHINE\ (those bytes), then
 //     names each ended by one backslash, none empty, a vendor's own key
 //     (IsVendorKeyPath: Software\<vendor>[\...]); none under
-//     HKEY_LOCAL_MACHINE for a per-user install (kConfigPerUser).
-int MadeDepth(const WindowsOps& os, const char* line, MadeKind kind, const Configuration& config);
+//     HKEY_LOCAL_MACHINE for a per-user install (perUser).
+int MadeDepth(const WindowsOps& os, const char* line, MadeKind kind, bool perUser);
+
+// Whether line names a folder or a key the installer made, of either
+// kind, whoever installed: what an install over an earlier one carries
+// from its log, as the uninstall will remove it.
+inline bool NamesMadeEntry(const WindowsOps& os, const char* line) {
+  return MadeDepth(os, line, kMadeFolder, false) > 0 || MadeDepth(os, line, kMadeKey, false) > 0;
+}
 
 // Removes every entry of kind that the log at logPath names, deepest first
 // (one pass over the log for each depth, so a parent comes after all its
