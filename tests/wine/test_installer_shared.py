@@ -13,6 +13,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import winetest  # noqa: E402
 import installer_e2e as e2e  # noqa: E402
+import installlog  # noqa: E402
 import programs  # noqa: E402
 import scriptcheck  # noqa: E402
 from test_configured_shared_and_made import count  # noqa: E402
@@ -61,6 +62,18 @@ class SharedInstalls(winetest.WineTestCase):
         beta_lines = session.read_file(beta + "\\INSTALL.LOG").split(b"\r\n")
         self.assertEqual([line for line in beta_lines if line.endswith(b"\\")], [])
         self.assertIn(codec.encode(), beta_lines)
+
+        # check names each of them as staying for the unconfigured exe, whose
+        # DeleteFileA leaves them, and none for the exe the include configured.
+        log = alpha + "\\INSTALL.LOG"
+        plain = installlog.check(session, log, alpha, files=False)
+        self.assertFalse(plain.strict_passes(), plain.output)
+        warned = {number for severity, number, _ in plain.findings if severity == "warning"}
+        self.assertEqual(warned, {number for number, _, _, line in plain.lines
+                                  if line.endswith(b"\\")}, plain.output)
+        ours = installlog.check(session, log, alpha, files=False,
+                                uninstaller=alpha + "\\Uninstall.exe")
+        self.assertTrue(ours.strict_passes(), ours.output)
 
         result = e2e.installed(session, beta, ["Beta.exe"]).run(b"/S", label="beta")
         self.assertEqual(result.exit_code, 0)
