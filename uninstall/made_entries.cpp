@@ -98,22 +98,29 @@ bool RemoveMadeKey(const WindowsOps& os, const char* line) {
   return RemoveEmptyKey(os, root, keyPath);
 }
 
-// Removes the entries of kind at depth that the log names; true when the
-// system refused one.
-bool RemoveAtDepth(const WindowsOps& os, const char* logPath, MadeKind kind, bool perUser,
-                   int depth) {
+// One pass over the log for the entries of kind. With depth 0 it only
+// widens *deepest and *shallowest to the depths it finds; else it removes
+// those at depth and returns whether the system refused one.
+bool Pass(const WindowsOps& os, const char* logPath, MadeKind kind, bool perUser, int depth,
+          int* deepest, int* shallowest) {
   HANDLE log = OpenInstallLog(os, logPath);
   if (log == INVALID_HANDLE_VALUE) return false;
-  bool stays = false;
+  bool refused = false;
   char line[MAX_PATH];
   LogLineResult result;
   while ((result = ReadLogLine(os, log, line, sizeof line)) != LogLineEnd) {
-    if (result == LogLineTruncated || MadeDepth(os, line, kind, perUser) != depth) continue;
-    bool kept = kind == kMadeFolder ? RemoveMadeFolder(os, line) : RemoveMadeKey(os, line);
-    if (!kept) stays = true;
+    int found = result == LogLineTruncated ? 0 : MadeDepth(os, line, kind, perUser);
+    if (found == 0) continue;
+    if (depth == 0) {
+      if (found > *deepest) *deepest = found;
+      if (found < *shallowest) *shallowest = found;
+    } else if (found == depth &&
+               !(kind == kMadeFolder ? RemoveMadeFolder(os, line) : RemoveMadeKey(os, line))) {
+      refused = true;
+    }
   }
   os.CloseHandle(log);
-  return stays;
+  return refused;
 }
 
 }  // namespace
@@ -132,24 +139,12 @@ int MadeDepth(const WindowsOps& os, const char* line, MadeKind kind, bool perUse
 bool RemoveMadeEntries(const WindowsOps& os, const char* logPath, MadeKind kind,
                        const Configuration& config) {
   bool perUser = HasConfigFlag(config, kConfigPerUser);
-  // The depths the log holds, in one pass first.
-  HANDLE log = OpenInstallLog(os, logPath);
-  if (log == INVALID_HANDLE_VALUE) return false;
   int deepest = 0;
   int shallowest = MAX_PATH;
-  char line[MAX_PATH];
-  LogLineResult result;
-  while ((result = ReadLogLine(os, log, line, sizeof line)) != LogLineEnd) {
-    int depth = result == LogLineTruncated ? 0 : MadeDepth(os, line, kind, perUser);
-    if (depth == 0) continue;
-    if (depth > deepest) deepest = depth;
-    if (depth < shallowest) shallowest = depth;
-  }
-  os.CloseHandle(log);
-
-  bool stays = false;
+  Pass(os, logPath, kind, perUser, 0, &deepest, &shallowest);
+  bool refused = false;
   for (int depth = deepest; depth >= shallowest; --depth) {
-    if (RemoveAtDepth(os, logPath, kind, perUser, depth)) stays = true;
+    if (Pass(os, logPath, kind, perUser, depth, &deepest, &shallowest)) refused = true;
   }
-  return stays;
+  return refused;
 }
