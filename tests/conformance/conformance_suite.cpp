@@ -470,6 +470,24 @@ void DeleteErrors(Fixture& f) {
   f.report.Check(!f.setup.Exists(dotted), "the file without the dot is gone");
 }
 
+// Only an empty folder goes; one that holds something tells
+// ERROR_DIR_NOT_EMPTY, which is how a folder the installer made and
+// something else now keeps is told from one the system refuses.
+void RemoveFolders(Fixture& f) {
+  f.report.Case("RemoveDirectoryA");
+  std::string full = f.Path("Full");
+  f.setup.MakeFolder(full);
+  f.setup.MakeFile(full + "\\mine.lnk", "x");
+  f.setup.SetLastError(kCanary);
+  f.report.Equal(f.os.RemoveDirectoryA(full.c_str()), FALSE, "a folder that holds a file");
+  f.report.Equal(f.setup.LastError(), static_cast<DWORD>(ERROR_DIR_NOT_EMPTY), "its error");
+  f.report.Check(f.setup.Exists(full + "\\mine.lnk"), "the file stays");
+  std::string empty = f.Path("Empty");
+  f.setup.MakeFolder(empty);
+  f.report.Equal(f.os.RemoveDirectoryA(empty.c_str()), TRUE, "an empty folder");
+  f.report.Check(!f.setup.Exists(empty), "gone");
+}
+
 void RunningImage(Fixture& f) {
   f.report.Case("running executable");
   std::string own = f.setup.OwnPath();
@@ -1258,9 +1276,9 @@ Outcome RunConformanceSuite(const WindowsOps& os, Setup& setup) {
   std::string scratch = setup.ScratchFolder();
   void (*const cases[])(Fixture&) = {
       CaseInsensitiveNames, PathForms, NamesByCharacters, TrailingDotsAndSpaces, DeviceNames,
-      RefusedNames, OpenErrors, ShareModes, CreateAlways, ReadAndWrite,
-      DeleteErrors, RunningImage, Listing, CodePages, WideText, Strings, Registry, CountedValues,
-      NamesAndStrings, ModulePath, OwnImage, ResourceImage, Processes, Security,
+      RefusedNames, OpenErrors, ShareModes, CreateAlways, ReadAndWrite, DeleteErrors, RemoveFolders,
+      RunningImage, Listing, CodePages, WideText, Strings, Registry, CountedValues, NamesAndStrings,
+      ModulePath, OwnImage, ResourceImage, Processes, Security,
   };
   int number = 0;
   for (auto run : cases) {
