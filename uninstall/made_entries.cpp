@@ -60,15 +60,9 @@ void WithoutLastBackslash(char* path, const char* line) {
   path[TextLength(path) - 1] = '\0';
 }
 
-// Removes the made folder line names. False only when the system refused
-// to remove it while empty; one that something keeps (a file, a link on its
-// path) is left on purpose, as one that is gone is no folder of ours that stays.
-bool RemoveMadeFolder(const WindowsOps& os, const char* line) {
-  char path[MAX_PATH];
-  WithoutLastBackslash(path, line);
-  // Each folder on the way, from the first below the drive's root, and the
-  // folder itself must be plain folders; one that is missing means the
-  // folder is gone.
+// Whether path and every folder on its way, from the first below the
+// drive's root, are there and plain folders (no junction or link).
+bool PlainFolders(const WindowsOps& os, char* path) {
   for (int at = 3;; ++at) {
     at = static_cast<int>(FindCharacter(os, path + at, '\\') - path);
     char end = path[at];
@@ -77,10 +71,19 @@ bool RemoveMadeFolder(const WindowsOps& os, const char* line) {
     path[at] = end;
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
         (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-      return true;
+      return false;
     }
-    if (end == '\0') break;
+    if (end == '\0') return true;
   }
+}
+
+// Removes the made folder line names. False only when the system refused
+// to remove it while empty; one that something keeps (a file, a link on its
+// path) is left on purpose, as one that is gone is no folder of ours that stays.
+bool RemoveMadeFolder(const WindowsOps& os, const char* line) {
+  char path[MAX_PATH];
+  WithoutLastBackslash(path, line);
+  if (!PlainFolders(os, path)) return true;
   return os.RemoveDirectoryA(path) || os.GetLastError() == ERROR_DIR_NOT_EMPTY;
 }
 
@@ -147,4 +150,25 @@ bool RemoveMadeEntries(const WindowsOps& os, const char* logPath, MadeKind kind,
     if (Pass(os, logPath, kind, perUser, depth, &deepest, &shallowest)) refused = true;
   }
   return refused;
+}
+
+DWORD MadeFoldersAround(const WindowsOps& os, const char* logPath, const char* installFolder) {
+  HANDLE log = OpenInstallLog(os, logPath);
+  if (log == INVALID_HANDLE_VALUE) return 0;
+  DWORD around = 0;
+  char line[MAX_PATH];
+  LogLineResult result;
+  while ((result = ReadLogLine(os, log, line, sizeof line)) != LogLineEnd) {
+    int names = result == LogLineTruncated ? 0 : MadeDepth(os, line, kMadeFolder, false);
+    if (names == 0 || names >= kMadeAroundMax) continue;
+    // The line, backslash included, begins installFolder (which has no
+    // trailing backslash): a folder strictly around it.
+    int i = 0;
+    while (line[i] != '\0' && line[i] == installFolder[i]) ++i;
+    char path[MAX_PATH];
+    WithoutLastBackslash(path, line);
+    if (line[i] == '\0' && PlainFolders(os, path)) around |= 1u << names;
+  }
+  os.CloseHandle(log);
+  return around;
 }

@@ -47,4 +47,14 @@ inline bool NamesMadeEntry(const WindowsOps& os, const char* line) {
 bool RemoveMadeEntries(const WindowsOps& os, const char* logPath, MadeKind kind,
                        const Configuration& config);
 
+// The folders the log names as made that hold installFolder, which is still
+// there while the run goes on (a vendor's folder around
+// C:\Program Files\<vendor>\Demo): bit n of the result stands for the one of n
+// names (1 to kMadeAroundMax - 1), named byte for byte as the system names
+// our own executable, each folder on its way a plain one. The removal
+// script removes them after the install folder, deepest first, when they
+// are empty.
+constexpr int kMadeAroundMax = 32;
+DWORD MadeFoldersAround(const WindowsOps& os, const char* logPath, const char* installFolder);
+
 #endif  // UNINSTALL_MADE_ENTRIES_H

@@ -36,8 +36,10 @@ static int RemoveProgram(const WindowsOps& os, const Dialogue& dialogue, const I
   // way to the settings key, and the log.
   if (!RemoveUninstallEntry(os, keyName, entryCreated)) stays = true;
   if (!RemoveSettingsKey(os, keyName, config)) stays = true;
+  DWORD madeAround = 0;
   if (configured) {
     if (RemoveMadeEntries(os, paths.logPath, kMadeKey, config)) stays = true;
+    madeAround = MadeFoldersAround(os, paths.logPath, paths.installFolder);
     os.DeleteFileA(paths.logPath);
   }
 
@@ -49,8 +51,9 @@ static int RemoveProgram(const WindowsOps& os, const Dialogue& dialogue, const I
   if (dialogue.mode == Interactive) ShowBox(os, dialogue, ClosingBox, nullptr);
 
   // Stage 11: the script that removes our executable and the emptied folder
-  // once we have ended; without it both stay.
-  bool started = LaunchRemovalScript(os, paths.ownPath, paths.installFolder);
+  // once we have ended, and the folders the installer made around it;
+  // without it all stay.
+  bool started = LaunchRemovalScript(os, paths.ownPath, paths.installFolder, madeAround);
 
   // Stage 12: the end. Everything went only when no logged file and no key
   // stays, nothing is left in the folder and the script will remove it.

@@ -252,7 +252,7 @@ TEST(MadeEntries, AConfiguredRunRemovesThemAfterTheFilesAndTheSettingsKey) {
     }
     machine.SetValue(HKEY_LOCAL_MACHINE, kSharedKey, kCodec, Dword(2), REG_DWORD);
     AddProgramKeys(machine, "Demo", "x");
-    machine.AddFile(kLog, std::string(kMain) + "\r\n" + kMenu + "\\\r\n" + link + "\r\n" +
+    machine.AddFile(kLog, std::string(kMain) + "\r\nC:\\Apps\\\r\n" + kMenu + "\\\r\n" + link + "\r\n" +
                               kCommon + "\\\r\n" + kCommon + "\\Demo\\\r\n" + own + "\r\n" +
                               kCodec + "\r\nHKEY_CURRENT_USER\\Software\\Quevarin\\\r\n"
                               "HKEY_CURRENT_USER\\Software\\Quevarin\\Brumalis\\\r\n");
@@ -275,6 +275,44 @@ TEST(MadeEntries, AConfiguredRunRemovesThemAfterTheFilesAndTheSettingsKey) {
       EXPECT_EQ(keys, (std::vector<std::string>{kEntry, kSettings, kProduct, kVendor}));
       EXPECT_EQ(FirstArguments(machine, "DeleteFileA").back(), kLog);
     }
+    // The vendor's folder around the install folder is the script's to
+    // remove, after the install folder.
+    std::string script = machine.Content("C:\\DelUS.bat");
+    std::string after = configured ? "rmdir \"C:\\Apps\\Demo\"\r\nrmdir \"C:\\Apps\"\r\n:End\r\n"
+                                   : "rmdir \"C:\\Apps\\Demo\"\r\n:End\r\n";
+    EXPECT_NE(script.find(after), std::string::npos) << script;
+  }
+}
+
+// The folders around the install folder that the log names as made: only
+// those that hold it byte for byte, strictly, through plain folders.
+TEST(MadeFolders, AroundTheInstallFolderOnlyThoseThatHoldItExactly) {
+  struct Case {
+    const char* what;
+    const char* line;
+    bool junction;
+    DWORD around;
+  };
+  const Case cases[] = {
+      {"its parent", "C:\\Apps\\", false, 1u << 1},
+      {"the install folder itself", "C:\\Apps\\Demo\\", false, 0},
+      {"another case", "c:\\apps\\", false, 0},
+      {"a shorter name", "C:\\Ap\\", false, 0},
+      {"the drive's root", "C:\\", false, 0},
+      {"through a junction", "C:\\Apps\\", true, 0},
+      {"elsewhere", "C:\\ProgramData\\Lumen\\", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim::Machine machine;
+    if (c.junction) {
+      machine.AddJunction("C:\\Apps");
+    } else {
+      machine.AddFolder("C:\\Apps\\Demo");
+    }
+    machine.AddFolder("C:\\ProgramData\\Lumen");
+    machine.AddFile(kLog, std::string(kMain) + "\r\n" + c.line + "\r\n");
+    EXPECT_EQ(MadeFoldersAround(sim::Machine::Ops(), kLog, kFolder), c.around);
   }
 }
 

@@ -7,7 +7,9 @@ vendor's key that the first product's installer made (log lines ending
 with a backslash) go with the last product, deepest first; a made folder
 that holds the user's own shortcut stays, and neither that nor a vendor key
 that still holds another product's settings makes the exit code 145. The
-unconfigured exe hands a made folder's line to DeleteFileA, which leaves it."""
+unconfigured exe hands a made folder's line to DeleteFileA, which leaves it.
+A made folder around the install folder goes after it, by the removal
+script, when nothing else is in it."""
 
 import os
 import sys
@@ -94,6 +96,26 @@ class SharedAndMade(winetest.WineTestCase):
         self.assertEqual([r for r in removed if r in made], made)
         self.assertTrue(session.exists(mine))
         self.assertEqual(scriptcheck.wait_gone(session, [alpha.folder]), [])
+
+    def test_a_made_folder_around_the_install_folder_goes_after_it(self):
+        session = self.wine
+        vendor = "C:\\Program Files\\Lumen Apps"
+        for other in (False, True):
+            with self.subTest(another_programs_file=other):
+                folder = vendor + ("\\Delta" if other else "\\Gamma")
+                demo = programs.install(session, folder, "Gamma" if not other else "Delta")
+                if other:
+                    session.write_file(vendor + "\\Other\\other.dat", b"another program's")
+                session.write_file(demo.log_path, b"".join(
+                    line.encode() + b"\r\n" for line in demo.files + [vendor + "\\"]))
+                session.write_file(demo.uninstaller, self.configured)
+                result = demo.run(b"/S", label="around")
+                self.assertEqual((result.exit_code, result.boxes), (expected.EXIT_REMOVED, []))
+                self.assertEqual(scriptcheck.wait_gone(session, [folder]), [])
+                if other:
+                    self.assertTrue(session.exists(vendor + "\\Other\\other.dat"))
+                else:
+                    self.assertEqual(scriptcheck.wait_gone(session, [vendor]), [])
 
     def test_the_unconfigured_exe_leaves_a_made_folder(self):
         session = self.wine

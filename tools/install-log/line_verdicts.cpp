@@ -130,10 +130,21 @@ bool CheckRun::IsMadeFolderLine(const LineVerdict& line) const {
 void CheckRun::JudgeMadeFolder(LineVerdict& line, std::vector<Finding>& findings) {
   std::uint64_t n = line.number;
   if (haveFolder_ && NamesBelow(path_, folder_).has_value()) {
-    findings_.Add(&findings, Severity::Warning, n, FindingKind::MadeEntry, [&] {
-      return Label(n) + " names a folder the installer made that holds the install folder, "
-             "which the removal script removes only after the run: it stays";
-    });
+    // The script removes it after the install folder when the line spells
+    // the install folder's start byte for byte.
+    const std::string& install = start_.installFolder;
+    int names = MadeDepth(os_, line.bytes.c_str(), kMadeFolder, false);
+    if (names < kMadeAroundMax && install.compare(0, line.bytes.size(), line.bytes) == 0) {
+      findings_.Add(&findings, Severity::Note, n, FindingKind::MadeEntry, [&] {
+        return Label(n) + " names a folder the installer made that holds the install folder: "
+               "the removal script removes it after the install folder, when it is empty";
+      });
+    } else {
+      findings_.Add(&findings, Severity::Warning, n, FindingKind::MadeEntry, [&] {
+        return Label(n) + " names a folder the installer made that holds the install folder, "
+               "spelt otherwise than the install folder: it stays";
+      });
+    }
     Keep(line, "holds the install folder");
   } else {
     findings_.Add(&findings, Severity::Note, n, FindingKind::MadeEntry, [&] {
