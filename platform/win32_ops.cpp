@@ -26,6 +26,8 @@ void BindWin32Operations(WindowsOps* os) {
   os->RegQueryValueExA = ::RegQueryValueExA;
   os->RegQueryValueExW = ::RegQueryValueExW;
   os->RegDeleteValueA = ::RegDeleteValueA;
+  os->RegSetValueExA = ::RegSetValueExA;
+  os->RegQueryInfoKeyA = ::RegQueryInfoKeyA;
   os->RegDeleteKeyA = ::RegDeleteKeyA;
   os->RegEnumKeyExA = ::RegEnumKeyExA;
   os->RegCloseKey = ::RegCloseKey;

@@ -136,6 +136,20 @@ struct WindowsOps {
   // Deletes the named value of an open key. ERROR_SUCCESS, or an error code
   // (ERROR_FILE_NOT_FOUND when there is none); the stages go on either way.
   LONG(WINAPI* RegDeleteValueA)(HKEY key, LPCSTR name);
+  // Sets the named value of an open key (opened with KEY_SET_VALUE) to
+  // data[size] of type, replacing one of that name whatever its type.
+  // ERROR_SUCCESS or an error code; nothing changes on failure.
+  LONG(WINAPI* RegSetValueExA)(HKEY key, LPCSTR name, DWORD reserved, DWORD type,
+                               const BYTE* data, DWORD size);
+  // What an open key (opened with KEY_QUERY_VALUE) holds: the counts of its
+  // subkeys and of its values into *subkeys and *values (each may be null;
+  // the stages pass null for every other out-parameter). ERROR_SUCCESS or an
+  // error code, with the counts unset.
+  LONG(WINAPI* RegQueryInfoKeyA)(HKEY key, LPSTR keyClass, LPDWORD classSize, LPDWORD reserved,
+                                 LPDWORD subkeys, LPDWORD maxSubkeyLength,
+                                 LPDWORD maxClassLength, LPDWORD values,
+                                 LPDWORD maxValueNameLength, LPDWORD maxValueLength,
+                                 LPDWORD securityDescriptorSize, FILETIME* lastWriteTime);
   // Deletes the key root\path, with the values it still holds; fails while
   // the key has subkeys. ERROR_SUCCESS or an error code.
   LONG(WINAPI* RegDeleteKeyA)(HKEY root, LPCSTR path);

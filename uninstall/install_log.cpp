@@ -3,6 +3,7 @@
 
 #include "uninstall/emptied_folders.h"
 #include "uninstall/paths.h"
+#include "uninstall/shared_files.h"
 
 static bool IsControlByte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
@@ -123,6 +124,8 @@ bool DeleteLoggedFiles(const WindowsOps& os, const char* logPath, const char* in
       os.DeleteFileA(line);
       continue;
     }
+    // A file that other programs still use stays for them.
+    if (!HasConfigFlag(config, kConfigPerUser) && KeepSharedFile(os, line)) continue;
     DWORD kept = DeleteWritable(os, line);
     // Nothing was there (INVALID_FILE_ATTRIBUTES has every bit), or a folder.
     if (kept & FILE_ATTRIBUTE_DIRECTORY) continue;
@@ -135,6 +138,7 @@ bool DeleteLoggedFiles(const WindowsOps& os, const char* logPath, const char* in
     }
   }
   os.CloseHandle(log);
-  os.DeleteFileA(logPath);
+  // A configured exe reads the log once more for what the installer made.
+  if (!IsConfigured(config)) os.DeleteFileA(logPath);
   return stays;
 }

@@ -72,7 +72,10 @@ DWORD DeleteWritable(const WindowsOps& os, const char* path);
 
 // Deletes every file the log names in full, then the log itself. An exe
 // that nobody configured hands each line to DeleteFileA alone. A configured
-// one (config.present) clears a file's read-only attribute first, and with
+// one leaves the log for the run to delete once it has read what the
+// installer made (made_entries.h); it keeps a file that other programs
+// share (shared_files.h; not in a per-user install, which changes nothing
+// under HKEY_LOCAL_MACHINE), clears a file's read-only attribute first, and with
 // kConfigRemoveEmptyFolders, after each file it deleted, removes the folders
 // on its path below installFolder that this leaves empty (emptied_folders.h).
 // Returns whether a file it failed to delete is still there (a configured

@@ -3,6 +3,7 @@
 #include "uninstall/installer_logs.h"
 
 #include "uninstall/emptied_folders.h"
+#include "uninstall/made_entries.h"
 #include "uninstall/text.h"
 
 namespace {
@@ -69,6 +70,9 @@ PathVerdict JudgeEarlierLine(const WindowsOps& os, const EarlierPlaces& places, 
   if (result == LogLineTruncated) return kPathTooLong;
   if (!EndsTextLine(bounds.before) || !EndsTextLine(bounds.after)) return kPathNotWhole;
   if (!ReadsAsWritten(os, line)) return kPathNotAsWritten;
+  // What the earlier install made outside the install folder is found there
+  // by this one, which does not log it again: its line goes on.
+  if (NamesMadeEntry(os, line)) return kPathLogged;
   PathVerdict verdict = JudgeLoggedPath(os, places.installFolder, line, kAnywhere);
   if (verdict == kPathNotFull) return kPathNotBelow;
   if (verdict != kPathLogged) return verdict;

@@ -35,7 +35,9 @@ typedef void (*LeftOutLine)(void* context, PathVerdict why, const char* line);
 // its text (only CR, LF or NUL, or either end of the file, beside it), its
 // bytes the exact ANSI form of the text they read as, no more than
 // kLogLineMax bytes, a path JudgeLoggedPath allows that lies below the
-// install folder, or a shortcut (.lnk or .url) directly in a shortcut folder.
+// install folder, a shortcut (.lnk or .url) directly in a shortcut folder,
+// or a folder or key that install made (NamesMadeEntry), which this one
+// finds and does not log.
 PathVerdict JudgeEarlierLine(const WindowsOps& os, const EarlierPlaces& places, const char* line,
                              LogLineResult result, const LogLineBounds& bounds);
 

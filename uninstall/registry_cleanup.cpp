@@ -190,3 +190,18 @@ bool RemoveSettingsKey(const WindowsOps& os, const char* keyName, const Configur
   return RemoveKey(os, HKEY_CURRENT_USER, path, config.settingsValues, config.settingsValueCount,
                    false, HasConfigFlag(config, kConfigSettingsTree));
 }
+
+bool RemoveEmptyKey(const WindowsOps& os, HKEY root, const char* path) {
+  if (PassesThroughLink(os, root, path)) return true;
+  HKEY key;
+  LONG opened = os.RegOpenKeyExA(root, path, 0, KEY_QUERY_VALUE, &key);
+  if (opened == ERROR_FILE_NOT_FOUND) return true;
+  if (opened != ERROR_SUCCESS) return false;
+  DWORD subkeys = 1;
+  DWORD values = 1;
+  LONG asked = os.RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr,
+                                   &values, nullptr, nullptr, nullptr, nullptr);
+  os.RegCloseKey(key);
+  if (asked != ERROR_SUCCESS) return false;
+  return subkeys != 0 || values != 0 || os.RegDeleteKeyA(root, path) == ERROR_SUCCESS;
+}

@@ -45,4 +45,10 @@ bool RemoveUninstallEntry(const WindowsOps& os, const char* keyName, bool create
 // and false as it is.
 bool RemoveSettingsKey(const WindowsOps& os, const char* keyName, const Configuration& config);
 
+// Deletes root\path when it holds no value and no subkey and no key on its
+// path, itself included, is a link. False only when the system refused to
+// open or delete it: a key that holds something, or a link, is left on
+// purpose, as one that is missing is no key of ours that stays.
+bool RemoveEmptyKey(const WindowsOps& os, HKEY root, const char* path);
+
 #endif  // UNINSTALL_REGISTRY_CLEANUP_H

@@ -4,6 +4,8 @@
 // never under a name that another file (another run's script) already holds.
 #include "uninstall/removal_script.h"
 
+#include "uninstall/characters.h"
+#include "uninstall/made_entries.h"
 #include "uninstall/paths.h"
 #include "uninstall/text.h"
 
@@ -42,7 +44,7 @@ static const char kLinesLoop[] =
     "if %%DelUS%% GEQ 10 \"%s\\ping.exe\" -n 3 127.0.0.1 >nul\r\n"
     "goto Repeat\r\n"
     ":Removed\r\n";
-static const char kLinesRemoveFolderAndScript[] = "rmdir \"%s\"\r\n:End\r\ndel \"%s\"\r\n";
+static const char kLineRemoveFolder[] = "rmdir \"%s\"\r\n";
 // For an install in a drive's root: "rmdir" of a bare "C:" would remove the
 // current directory that the command interpreter keeps for drive C.
 static const char kLinesDeleteScript[] = ":End\r\ndel \"%s\"\r\n";
@@ -68,8 +70,8 @@ constexpr int kScriptPathLength = kScriptPathSize - 1;
 // The folder is never longer than the path it is cut from.
 constexpr int kPieceOneMax = FixedLength(sizeof kLinesStartAndDelete, 1) + kPathMax;
 constexpr int kPieceTwoMax = FixedLength(sizeof kLinesLoop, 2, 4) + kPathMax + kSystemFolderMax;
-constexpr int kPieceThreeMax =
-    FixedLength(sizeof kLinesRemoveFolderAndScript, 2) + kPathMax + kScriptPathLength;
+constexpr int kPieceThreeMax = FixedLength(sizeof kLineRemoveFolder, 1) + kPathMax +
+                               FixedLength(sizeof kLinesDeleteScript, 1) + kScriptPathLength;
 static_assert(kPieceOneMax < kWsprintfLimit && kPieceTwoMax < kWsprintfLimit &&
                   kPieceThreeMax < kWsprintfLimit,
               "each piece of the script and its zero fit what wsprintfA writes");
@@ -261,12 +263,44 @@ void MoveToScriptRoot(const WindowsOps& os) {
   os.SetCurrentDirectoryA(root);
 }
 
+// Writes text whole to the open file.
+static bool WriteText(const WindowsOps& os, HANDLE script, const char* text) {
+  DWORD length = static_cast<DWORD>(TextLength(text));
+  DWORD written = 0;
+  return os.WriteFile(script, text, length, &written, nullptr) && written == length;
+}
+
+// The rmdir lines of the folders around the install folder (folder, as the
+// script names it) that madeAround names, deepest first, each written as it
+// is formatted. Bit n stands for the folder that ends at the backslash after
+// folder's n-th name.
+static bool WriteAroundLines(const WindowsOps& os, HANDLE script, char* folder,
+                             DWORD madeAround) {
+  for (int names = kMadeAroundMax - 1; names > 0; --names) {
+    if (!(madeAround & (1u << names))) continue;
+    // The backslash after the names-th name; the root's comes first.
+    int at = -1;
+    int k = 0;
+    for (; k <= names; ++k) {
+      at = static_cast<int>(FindCharacter(os, folder + at + 1, '\\') - folder);
+      if (folder[at] != '\\') break;
+    }
+    if (k <= names) continue;
+    char line[kEscapedPathSize + sizeof kLineRemoveFolder];
+    folder[at] = '\0';
+    int formatted = os.wsprintfA(line, kLineRemoveFolder, folder);
+    folder[at] = '\\';
+    if (formatted <= 0 || !WriteText(os, script, line)) return false;
+  }
+  return true;
+}
+
 // Formats the script and writes it whole to the open file. False when our
 // path fetched again is not exactly the run's, when the script cannot name
 // it or the folder exactly, or when the text was not formatted or written whole.
 static bool WriteScript(const WindowsOps& os, HANDLE script, const char* runOwnPath,
                         const char* installFolder, const char* systemFolder,
-                        const char* scriptPath) {
+                        const char* scriptPath, DWORD madeAround) {
   char ownPath[kEscapedPathSize];
   if (!FetchOwnPath(os, ownPath, MAX_PATH) || !SameText(ownPath, runOwnPath)) return false;
   bool driveRoot = FindLastCharacter(os, installFolder, '\\') < 0;
@@ -291,13 +325,20 @@ static bool WriteScript(const WindowsOps& os, HANDLE script, const char* runOwnP
   end += TextLength(text + end);
   if (os.wsprintfA(text + end, kLinesLoop, ownPath, systemFolder) <= 0) return false;
   end += TextLength(text + end);
-  int last = driveRoot ? os.wsprintfA(text + end, kLinesDeleteScript, scriptPath)
-                       : os.wsprintfA(text + end, kLinesRemoveFolderAndScript, folder, scriptPath);
-  if (last <= 0) return false;
-
-  DWORD length = static_cast<DWORD>(TextLength(text));
-  DWORD written = 0;
-  return os.WriteFile(script, text, length, &written, nullptr) && written == length;
+  if (!driveRoot) {
+    if (os.wsprintfA(text + end, kLineRemoveFolder, folder) <= 0) return false;
+    end += TextLength(text + end);
+  }
+  // The folders the installer made around the install folder follow it,
+  // line by line; without them the script is written in one piece.
+  if (!driveRoot && madeAround != 0) {
+    if (!WriteText(os, script, text) || !WriteAroundLines(os, script, folder, madeAround)) {
+      return false;
+    }
+    end = 0;
+  }
+  if (os.wsprintfA(text + end, kLinesDeleteScript, scriptPath) <= 0) return false;
+  return WriteText(os, script, text);
 }
 
 // Windows' del leaves a read-only, hidden or system file where it is: our own
@@ -312,7 +353,8 @@ static void MakeDeletable(const WindowsOps& os, const char* ownPath) {
   }
 }
 
-bool LaunchRemovalScript(const WindowsOps& os, const char* ownPath, const char* installFolder) {
+bool LaunchRemovalScript(const WindowsOps& os, const char* ownPath, const char* installFolder,
+                         DWORD madeAround) {
   char systemFolder[MAX_PATH];
   if (!FetchSystemFolder(os, systemFolder)) return false;
   char root[kScriptRootSize];
@@ -330,7 +372,7 @@ bool LaunchRemovalScript(const WindowsOps& os, const char* ownPath, const char* 
   HANDLE script = CreateScriptFile(os, &security, root, scriptPath);
   if (script == INVALID_HANDLE_VALUE) return false;
   // A script that is not exactly ours, whole, is never run: it goes again.
-  if (!WriteScript(os, script, ownPath, installFolder, systemFolder, scriptPath)) {
+  if (!WriteScript(os, script, ownPath, installFolder, systemFolder, scriptPath, madeAround)) {
     os.CloseHandle(script);
     os.DeleteFileA(scriptPath);
     return false;

@@ -27,8 +27,11 @@ bool CanScriptName(const WindowsOps& os, const char* text, OwnPathPart part);
 // our path fetched again is not the same, when the script's code page cannot
 // name either exactly, when the system folder cannot be named exactly, or
 // when the file cannot be made or written whole or its interpreter started,
-// no script is left and false is returned.
-bool LaunchRemovalScript(const WindowsOps& os, const char* ownPath, const char* installFolder);
+// no script is left and false is returned. madeAround (MadeFoldersAround):
+// the folders around the install folder that the installer made, which the
+// script removes after it, deepest first, when they are empty.
+bool LaunchRemovalScript(const WindowsOps& os, const char* ownPath, const char* installFolder,
+                         DWORD madeAround = 0);
 
 // Makes the root the script will be written to (as LaunchRemovalScript
 // chooses it) our current directory, which the process holds open: a current

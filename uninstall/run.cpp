@@ -7,6 +7,7 @@
 #include "uninstall/configuration.h"
 #include "uninstall/install_log.h"
 #include "uninstall/leftover_check.h"
+#include "uninstall/made_entries.h"
 #include "uninstall/paths.h"
 #include "uninstall/registry_cleanup.h"
 #include "uninstall/removal_script.h"
@@ -23,18 +24,30 @@ static int RemoveProgram(const WindowsOps& os, const Dialogue& dialogue, const I
                          const char* keyName, bool entryCreated, bool upgrade) {
   const Configuration& config = *dialogue.config;
 
+  bool configured = IsConfigured(config);
+
   // A configured exe first leaves its current directory, which may lie in
   // the install folder (a shortcut's working folder), for the script's root.
-  if (IsConfigured(config)) MoveToScriptRoot(os);
+  if (configured) MoveToScriptRoot(os);
 
-  // Stage 6: every file the log names in full, then the log.
+  // Stage 6: every file the log names in full, then the log; a configured
+  // exe then removes the folders the installer made, and keeps the log for
+  // the keys it made.
   bool stays = DeleteLoggedFiles(os, paths.logPath, paths.installFolder, paths.ownPath, config);
+  if (configured && RemoveMadeEntries(os, paths.logPath, kMadeFolder, config)) stays = true;
 
   // Stage 7: the uninstall entry; stage 8: the settings key, which an
   // upgrade keeps for the version that replaces this one. Each runs whatever
-  // the other achieved.
+  // the other achieved. Then the keys the installer made on the way to the
+  // settings key, and the log.
   if (!RemoveUninstallEntry(os, keyName, entryCreated, config)) stays = true;
   if (!upgrade && !RemoveSettingsKey(os, keyName, config)) stays = true;
+  DWORD madeAround = 0;
+  if (configured) {
+    if (RemoveMadeEntries(os, paths.logPath, kMadeKey, config)) stays = true;
+    madeAround = MadeFoldersAround(os, paths.logPath, paths.installFolder);
+    os.DeleteFileA(paths.logPath);
+  }
 
   // Stage 9: a warning, naming the folder, when anything besides our own
   // executable is left in it.
@@ -44,8 +57,9 @@ static int RemoveProgram(const WindowsOps& os, const Dialogue& dialogue, const I
   if (dialogue.mode == Interactive) ShowBox(os, dialogue, ClosingBox, nullptr);
 
   // Stage 11: the script that removes our executable and the emptied folder
-  // once we have ended; without it both stay.
-  bool started = LaunchRemovalScript(os, paths.ownPath, paths.installFolder);
+  // once we have ended, and the folders the installer made around it;
+  // without it all stay.
+  bool started = LaunchRemovalScript(os, paths.ownPath, paths.installFolder, madeAround);
 
   // Stage 12: the end. Everything of the program's went when no logged file
   // and no key stays and the script will remove our executable; what else

@@ -172,6 +172,31 @@
 !macroend
 !define UninstallerShortcut "!insertmacro UninstallerShortcut"
 
+; A file shared with other programs (a codec under $COMMONFILES), no
+; wildcard: installed into $OUTDIR, anywhere, logged, and its count under
+; SharedDLLs raised, so that the uninstall deletes it only with the last
+; program that uses it.
+!macro UninstallerSharedFile SOURCE
+  !insertmacro _UninstallerNoWildcard UninstallerSharedFile `${SOURCE}`
+  !ifdef UNINSTALLER_PER_USER
+    !error "${UninstallerSharedFile} counts under HKEY_LOCAL_MACHINE, which a per-user install never changes: install the file with the program's own files"
+  !endif
+  Push "${SOURCE}"
+  Call UninstallerCountShared
+  File "${SOURCE}"
+!macroend
+!define UninstallerSharedFile "!insertmacro UninstallerSharedFile"
+
+; A folder outside $INSTDIR (a Start-menu folder, a vendor's folder under
+; $COMMONFILES) made with its missing parents; those it makes are logged,
+; so that a configured uninstaller removes them once they are empty.
+!macro UninstallerFolder PATH
+  !insertmacro _UninstallerNoWildcard UninstallerFolder `${PATH}`
+  Push "${PATH}"
+  Call UninstallerMakeFolder
+!macroend
+!define UninstallerFolder "!insertmacro UninstallerFolder"
+
 !macro UninstallerEnd
   !insertmacro _UninstallerCheckDefines
   Call UninstallerEnd
@@ -200,6 +225,7 @@
 !define _UninstallerEntryRoot "${UNINSTALLER_ENTRY_ROOT}"
 
 !include "${__FILEDIR__}/uninstaller/log.nsh"
+!include "${__FILEDIR__}/uninstaller/shared.nsh"
 !include "${__FILEDIR__}/uninstaller/rollback.nsh"
 !include "${__FILEDIR__}/uninstaller/earlier.nsh"
 !include "${__FILEDIR__}/uninstaller/previous.nsh"

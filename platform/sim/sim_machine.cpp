@@ -206,6 +206,8 @@ WindowsOps BindSimulatedOperations() {
   ops.RegQueryValueExA = SimRegQueryValueExA;
   ops.RegQueryValueExW = SimRegQueryValueExW;
   ops.RegDeleteValueA = SimRegDeleteValueA;
+  ops.RegSetValueExA = SimRegSetValueExA;
+  ops.RegQueryInfoKeyA = SimRegQueryInfoKeyA;
   ops.RegDeleteKeyA = SimRegDeleteKeyA;
   ops.RegEnumKeyExA = SimRegEnumKeyExA;
   ops.RegCloseKey = SimRegCloseKey;

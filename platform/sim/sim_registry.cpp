@@ -231,6 +231,28 @@ LONG EnumKey(Machine::State& state, HKEY handle, DWORD index, LPSTR name, LPDWOR
   return ERROR_SUCCESS;
 }
 
+LONG SetValue(Machine::State& state, HKEY handle, LPCSTR name, DWORD type, const BYTE* data,
+              DWORD size) {
+  LONG error = ERROR_SUCCESS;
+  std::shared_ptr<Key> key = KeyOfHandle(state, handle, &error);
+  if (!key) return error;
+  if (data == nullptr && size != 0) return ERROR_INVALID_PARAMETER;
+  if (key->denied) return ERROR_ACCESS_DENIED;
+  RegValue value;
+  value.name = name ? name : "";
+  value.type = type;
+  value.data.assign(reinterpret_cast<const char*>(data), size);
+  for (RegValue& v : key->values) {
+    if (EqualNames(v.name, value.name)) {
+      value.name = v.name;  // the registry keeps the name it first had
+      v = value;
+      return ERROR_SUCCESS;
+    }
+  }
+  key->values.push_back(value);
+  return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 void InitRegistry(Machine::State& state) {
@@ -317,6 +339,41 @@ LONG WINAPI SimRegDeleteValueA(HKEY key, LPCSTR name) {
   CallScope call(state, "RegDeleteValueA", {HexHandle(key), Text(name)});
   if (call.Failing()) return call.Return(static_cast<LONG>(call.Error()));
   return call.Return(DeleteValue(state, key, name));
+}
+
+LONG WINAPI SimRegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data,
+                              DWORD size) {
+  Machine::State& state = ActiveState();
+  CallScope call(state, "RegSetValueExA",
+                 {HexHandle(key), Text(name), Hex(reserved), Hex(type), Pointer(data), Hex(size)});
+  if (call.Failing()) return call.Return(static_cast<LONG>(call.Error()));
+  if (reserved != 0) return call.Return(static_cast<LONG>(ERROR_INVALID_PARAMETER));
+  return call.Return(SetValue(state, key, name, type, data, size));
+}
+
+LONG WINAPI SimRegQueryInfoKeyA(HKEY key, LPSTR keyClass, LPDWORD classSize, LPDWORD reserved,
+                                LPDWORD subkeys, LPDWORD maxSubkeyLength, LPDWORD maxClassLength,
+                                LPDWORD values, LPDWORD maxValueNameLength, LPDWORD maxValueLength,
+                                LPDWORD securityDescriptorSize, FILETIME* lastWriteTime) {
+  Machine::State& state = ActiveState();
+  CallScope call(state, "RegQueryInfoKeyA",
+                 {HexHandle(key), Pointer(keyClass), Pointer(classSize), Pointer(reserved),
+                  Pointer(subkeys), Pointer(maxSubkeyLength), Pointer(maxClassLength),
+                  Pointer(values), Pointer(maxValueNameLength), Pointer(maxValueLength),
+                  Pointer(securityDescriptorSize), Pointer(lastWriteTime)});
+  if (call.Failing()) return call.Return(static_cast<LONG>(call.Error()));
+  // The stages ask for the two counts alone; the model keeps nothing else.
+  if (keyClass != nullptr || classSize != nullptr || reserved != nullptr ||
+      maxSubkeyLength != nullptr || maxClassLength != nullptr || maxValueNameLength != nullptr ||
+      maxValueLength != nullptr || securityDescriptorSize != nullptr || lastWriteTime != nullptr) {
+    return call.Return(static_cast<LONG>(ERROR_INVALID_PARAMETER));
+  }
+  LONG error = ERROR_SUCCESS;
+  std::shared_ptr<Key> found = KeyOfHandle(state, key, &error);
+  if (!found) return call.Return(error);
+  if (subkeys != nullptr) *subkeys = static_cast<DWORD>(found->subkeys.size());
+  if (values != nullptr) *values = static_cast<DWORD>(found->values.size());
+  return call.Return(static_cast<LONG>(ERROR_SUCCESS));
 }
 
 LONG WINAPI SimRegDeleteKeyA(HKEY root, LPCSTR path) {

@@ -470,6 +470,24 @@ void DeleteErrors(Fixture& f) {
   f.report.Check(!f.setup.Exists(dotted), "the file without the dot is gone");
 }
 
+// Only an empty folder goes; one that holds something tells
+// ERROR_DIR_NOT_EMPTY, which is how a folder the installer made and
+// something else now keeps is told from one the system refuses.
+void RemoveFolders(Fixture& f) {
+  f.report.Case("RemoveDirectoryA");
+  std::string full = f.Path("Full");
+  f.setup.MakeFolder(full);
+  f.setup.MakeFile(full + "\\mine.lnk", "x");
+  f.setup.SetLastError(kCanary);
+  f.report.Equal(f.os.RemoveDirectoryA(full.c_str()), FALSE, "a folder that holds a file");
+  f.report.Equal(f.setup.LastError(), static_cast<DWORD>(ERROR_DIR_NOT_EMPTY), "its error");
+  f.report.Check(f.setup.Exists(full + "\\mine.lnk"), "the file stays");
+  std::string empty = f.Path("Empty");
+  f.setup.MakeFolder(empty);
+  f.report.Equal(f.os.RemoveDirectoryA(empty.c_str()), TRUE, "an empty folder");
+  f.report.Check(!f.setup.Exists(empty), "gone");
+}
+
 void RunningImage(Fixture& f) {
   f.report.Case("running executable");
   std::string own = f.setup.OwnPath();
@@ -955,6 +973,63 @@ void CurrentDirectory(Fixture& f) {
   f.report.Check(f.os.RemoveDirectoryA(folder.c_str()) != FALSE, "no longer current: removed");
 }
 
+// The counts of an open key's subkeys and values: what tells an empty key
+// that the installer made from one another program shares.
+void KeyCountsOf(Fixture& f, HKEY key, DWORD wantSubkeys, DWORD wantValues, const char* what) {
+  DWORD subkeys = kCanary;
+  DWORD values = kCanary;
+  f.report.Equal(f.os.RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr,
+                                       &values, nullptr, nullptr, nullptr, nullptr),
+                 ERROR_SUCCESS, what);
+  f.report.Equal(subkeys, wantSubkeys, what);
+  f.report.Equal(values, wantValues, what);
+}
+
+// A REG_DWORD value, the way a shared file's count is kept: set, read
+// back, replaced whatever its type and the case of its name.
+void CountedValues(Fixture& f) {
+  f.report.Case("counted values");
+  std::string path = f.setup.ScratchKey() + "\\Counts";
+  KeyResult open = Create(f, HKEY_CURRENT_USER, path);
+  KeyCountsOf(f, open.key, 0, 0, "a new key: nothing");
+  const char name[] = "C:\\Program Files\\Common Files\\Lumen\\codec.dll";
+  DWORD count = 2;
+  f.report.Equal(f.os.RegSetValueExA(open.key, name, 0, REG_DWORD,
+                                     reinterpret_cast<const BYTE*>(&count), sizeof count),
+                 ERROR_SUCCESS, "set a count");
+  KeyCountsOf(f, open.key, 0, 1, "one value");
+  count = 1;
+  f.report.Equal(f.os.RegSetValueExA(open.key, "c:\\PROGRAM FILES\\Common Files\\Lumen\\CODEC.DLL", 0,
+                                     REG_DWORD, reinterpret_cast<const BYTE*>(&count),
+                                     sizeof count),
+                 ERROR_SUCCESS, "set it through another case");
+  KeyCountsOf(f, open.key, 0, 1, "the same value");
+  DWORD type = 0;
+  DWORD read = kCanary;
+  DWORD size = sizeof read;
+  f.report.Equal(f.os.RegQueryValueExA(open.key, name, nullptr, &type,
+                                       reinterpret_cast<LPBYTE>(&read), &size),
+                 ERROR_SUCCESS, "read the count");
+  f.report.Equal(type, static_cast<DWORD>(REG_DWORD), "its type");
+  f.report.Equal(size, static_cast<DWORD>(sizeof read), "its size");
+  f.report.Equal(read, 1u, "the count last set");
+  const BYTE text[] = "2";
+  f.report.Equal(f.os.RegSetValueExA(open.key, name, 0, REG_SZ, text, sizeof text), ERROR_SUCCESS,
+                 "replace it by a string");
+  size = sizeof read;
+  f.report.Equal(f.os.RegQueryValueExA(open.key, name, nullptr, &type, nullptr, &size),
+                 ERROR_SUCCESS, "read its type");
+  f.report.Equal(type, static_cast<DWORD>(REG_SZ), "now a string");
+  f.report.Equal(CreateAndClose(f, path + "\\Sub"), ERROR_SUCCESS, "a subkey");
+  KeyCountsOf(f, open.key, 1, 1, "a subkey and a value");
+  f.report.Equal(f.os.RegDeleteKeyA(HKEY_CURRENT_USER, (path + "\\Sub").c_str()), ERROR_SUCCESS,
+                 "delete the subkey");
+  f.report.Equal(f.os.RegDeleteValueA(open.key, name), ERROR_SUCCESS, "delete the value");
+  KeyCountsOf(f, open.key, 0, 0, "empty again");
+  f.report.Equal(f.os.RegCloseKey(open.key), ERROR_SUCCESS, "close");
+  f.report.Equal(f.os.RegDeleteKeyA(HKEY_CURRENT_USER, path.c_str()), ERROR_SUCCESS, "delete it");
+}
+
 // --- Names compared as the system compares them; strings in UTF-16.
 
 std::vector<WCHAR> Units(const char16_t* text) {
@@ -1317,9 +1392,9 @@ Outcome RunConformanceSuite(const WindowsOps& os, Setup& setup) {
   std::string scratch = setup.ScratchFolder();
   void (*const cases[])(Fixture&) = {
       CaseInsensitiveNames, PathForms, NamesByCharacters, TrailingDotsAndSpaces, DeviceNames,
-      RefusedNames, OpenErrors, ShareModes, CreateAlways, ReadAndWrite,
-      DeleteErrors, RunningImage, Listing, CodePages, WideText, NarrowText, Strings, Registry,
-      SubkeysByIndex, NamesAndStrings, ModulePath, OwnImage, ResourceImage, Processes, Security,
+      RefusedNames, OpenErrors, ShareModes, CreateAlways, ReadAndWrite, DeleteErrors, RemoveFolders,
+      RunningImage, Listing, CodePages, WideText, NarrowText, Strings, Registry, SubkeysByIndex,
+      CountedValues, NamesAndStrings, ModulePath, OwnImage, ResourceImage, Processes, Security,
       CurrentDirectory,
   };
   int number = 0;

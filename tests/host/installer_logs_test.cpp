@@ -156,6 +156,24 @@ TEST_F(Carry, TheEarlierLinesGoOnAsTheUninstallerWillReadThem) {
   EXPECT_EQ(leftOut, expected);
 }
 
+// The folders and keys the earlier install made, which this one finds and
+// so does not log, go on: the last uninstall removes them. A line that only
+// looks like one (a name Win32 reads as another, a key outside a vendor's
+// own) is left out as any path outside the install folder is.
+TEST_F(Carry, TheFoldersAndKeysTheEarlierInstallMadeGoOn) {
+  const std::string written = In("Demo.exe") + "\r\n";
+  const std::string made = "C:\\ProgramData\\Lumen\\\r\nC:\\ProgramData\\Lumen\\Codec\\\r\n"
+                           "HKEY_CURRENT_USER\\Software\\Lumen\\\r\n"
+                           "HKEY_LOCAL_MACHINE\\Software\\Lumen\\Demo\\\r\n";
+  const std::string earlier = In("Demo.exe") + "\r\n" + made + "C:\\ProgramData\\Lumen.\\\r\n" +
+                              "HKEY_CURRENT_USER\\Software\\Microsoft\\\r\n";
+  ASSERT_EQ(CarryInto(earlier, written), kCarryDone);
+  EXPECT_EQ(machine.Content(kNewLog), written + made);
+  EXPECT_EQ(leftOut, (std::vector<std::pair<PathVerdict, std::string>>{
+                         {kPathNotBelow, "C:\\ProgramData\\Lumen.\\"},
+                         {kPathNotBelow, "HKEY_CURRENT_USER\\Software\\Microsoft\\"}}));
+}
+
 TEST_F(Carry, ALineThatReadsAsAnotherTextIsLeftOut) {
   machine.SetCodePages(932, 932);
   // A lead byte without its second byte, and a kanji whose second byte is

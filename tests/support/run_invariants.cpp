@@ -70,8 +70,9 @@ const char* const kSampledCalls[] = {"CreateFileA", "RegCreateKeyExA", "FindFirs
 // The calls of the list of operations that change the machine: none before
 // the rights probe has passed (CreateFileA that creates is checked apart).
 const char* const kChangingCalls[] = {"DeleteFileA", "RegDeleteValueA", "RegDeleteKeyA",
-                                      "WriteFile", "CreateProcessA", "SetFileAttributesA",
-                                      "RemoveDirectoryA", "SetCurrentDirectoryA"};
+                                      "RegSetValueExA", "WriteFile", "CreateProcessA",
+                                      "SetFileAttributesA", "RemoveDirectoryA",
+                                      "SetCurrentDirectoryA"};
 
 unsigned long Number(const std::string& text) { return std::strtoul(text.c_str(), nullptr, 0); }
 

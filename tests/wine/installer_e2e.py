@@ -325,7 +325,8 @@ def assert_as_before(test, before, after, kept_files=(), kept_keys=()):
 
 
 def check_predicts_clean(test, demo, outside=()):
-    """install-log check on an install: every line removes its file, no
+    """install-log check on an install: every line removes its file (or
+    names a folder or key the install made, which goes once empty), no
     leftover warning, and no warning but the one for each line outside
     the install folder (outside: those lines' paths), which the uninstaller
     deletes all the same."""
@@ -333,8 +334,14 @@ def check_predicts_clean(test, demo, outside=()):
     verdicts = installlog.check(session, demo.log_path, demo.folder, uninstaller=demo.uninstaller)
     test.assertEqual(verdicts.exit_code, 0, verdicts.output)
     test.assertEqual(verdicts.leftover, False, verdicts.output)
-    test.assertEqual([effect for _, _, effect, _ in verdicts.lines],
-                     ["removes"] * len(verdicts.lines), verdicts.output)
+    # A line that ends with a backslash names a folder or key the install
+    # made, which the exe removes once empty: no file.
+    made = {number for number, _, _, line in verdicts.lines if line.endswith(b"\\")}
+    test.assertEqual([effect for number, _, effect, _ in verdicts.lines if number not in made],
+                     ["removes"] * (len(verdicts.lines) - len(made)), verdicts.output)
+    test.assertEqual(made, {number for severity, number, text in verdicts.findings
+                            if severity == "note" and "the installer made" in text},
+                     verdicts.output)
     outside_lines = {number for number, _, _, line in verdicts.lines
                      if line.decode(session.codepage) in outside}
     test.assertEqual(len(outside_lines), len(outside), verdicts.output)

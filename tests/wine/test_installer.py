@@ -32,8 +32,10 @@ EXAMPLE_FILES = ("Demo.cmd", "Demo.ini", "readme.txt", "Notes de version.txt",
                  "donn\u00e9es\\niveaux\\niveau 1.dat", "donn\u00e9es\\niveaux\\niveau 2.dat")
 EXAMPLE_SHORTCUTS = ("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\D\u00e9mo.lnk",
                      "C:\\users\\Public\\Desktop\\D\u00e9mo.lnk")
-# The settings key's parent: the uninstaller never deletes it.
-EXAMPLE_KEPT_KEYS = (VENDOR,)
+# The settings key's parent, which the install made and logged: it goes
+# with the uninstall, and no key stays.
+EXAMPLE_MADE_KEYS = ("HKEY_CURRENT_USER" + VENDOR[len("HKCU"):] + "\\",)
+EXAMPLE_KEPT_KEYS = ()
 
 def kib(size):
     return (size + 1023) // 1024
@@ -55,9 +57,10 @@ class ExampleInstaller(winetest.WineTestCase):
                          sorted(list(EXAMPLE_FILES) + folder_names +
                                 ["INSTALL.LOG", "Uninstall.exe"]))
         demo = e2e.installed(self.wine, EXAMPLE_FOLDER, EXAMPLE_FILES)
-        # The files in the order the script installs them, then the shortcuts.
+        # The files in the order the script installs them, the shortcuts, then
+        # the vendor's key that the install made for the settings key.
         self.assertEqual(demo.log, e2e.log_of(self.wine, list(demo.files) +
-                                              list(EXAMPLE_SHORTCUTS)))
+                                              list(EXAMPLE_SHORTCUTS) + list(EXAMPLE_MADE_KEYS)))
         for shortcut in EXAMPLE_SHORTCUTS:
             self.assertTrue(self.wine.exists(shortcut), shortcut)
         e2e.check_predicts_clean(self, demo, outside=EXAMPLE_SHORTCUTS)

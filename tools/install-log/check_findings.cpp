@@ -23,6 +23,7 @@ const char* Described(FindingKind kind) {
     case FindingKind::FolderEntry: return "folders of the files folder";
     case FindingKind::ReadOnly: return "read-only files";
     case FindingKind::CaseTwins: return "names of the files folder that differ only in case";
+    case FindingKind::MadeEntry: return "folders and keys the installer made";
     default: return "findings of this kind";
   }
 }

@@ -14,7 +14,7 @@
 enum class FindingKind : unsigned char {
   Log, Separator, Cut, LineMark, NotFullPath, InvalidBytes, LooksUtf8, Dropped, Folder, ReadAs,
   Device, Refused, Stream, InstallFolderLine, TheLog, TheUninstaller, Duplicate, Outside, NoEntry,
-  FolderEntry, ReadOnly, DotFolder, CaseTwins, Count
+  FolderEntry, ReadOnly, DotFolder, CaseTwins, MadeEntry, Count
 };
 
 // Findings of one kind given one by one; the rest are counted.

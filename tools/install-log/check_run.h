@@ -64,6 +64,9 @@ class CheckRun {
   void JudgeSkipped(LineVerdict& line, std::vector<Finding>& findings);
   bool ReadLinePath(LineVerdict& line, std::vector<Finding>& findings);
   void JudgeForm(LineVerdict& line, std::vector<Finding>& findings);
+  bool JudgeMadeKey(LineVerdict& line, std::vector<Finding>& findings);
+  void JudgeMadeFolder(LineVerdict& line, std::vector<Finding>& findings);
+  bool IsMadeFolderLine(const LineVerdict& line) const;
   void JudgeOwnFiles(LineVerdict& line, std::vector<Finding>& findings);
   void JudgeOutside(const LineVerdict& line, std::vector<Finding>& findings, PathTable::Entry& entry);
   void JudgeBelow(LineVerdict& line, std::vector<Finding>& findings, PathTable::Entry& entry,

@@ -6,6 +6,7 @@
 #include "uninstall/characters.h"
 #include "uninstall/emptied_folders.h"
 #include "uninstall/install_log.h"
+#include "uninstall/made_entries.h"
 
 namespace {
 
@@ -82,12 +83,75 @@ void CheckRun::JudgeSkipped(LineVerdict& line, std::vector<Finding>& findings) {
              ": the system would read another name, so the uninstaller skips it and its file "
              "stays";
     });
+  } else if (JudgeMadeKey(line, findings)) {
+    return;
   } else {
     line.quiet = !findings_.Shown(FindingKind::NotFullPath);
     findings_.Add(&findings, Severity::Warning, n, FindingKind::NotFullPath, [&] {
       return Label(n) + " is not a full path (C:\\... or \\\\server\\share\\...): the uninstaller "
              "skips it";
     });
+  }
+}
+
+// A line HKEY_CURRENT_USER\...\ or HKEY_LOCAL_MACHINE\...\: a key the
+// installer made. False for any other line.
+bool CheckRun::JudgeMadeKey(LineVerdict& line, std::vector<Finding>& findings) {
+  std::uint64_t n = line.number;
+  const UninstallerModel& exe = options_.uninstaller;
+  bool looksMade = StartsWith(line.bytes, "HKEY_") && !line.bytes.empty() && line.bytes.back() == '\\';
+  // The unconfigured exe skips it as any line that is no full path.
+  if (!looksMade || !exe.configured) return false;
+  if (MadeDepth(os_, line.bytes.c_str(), kMadeKey, exe.perUser) == 0) {
+    findings_.Add(&findings, Severity::Warning, n, FindingKind::MadeEntry, [&] {
+      return Label(n) + " names a key the uninstaller never deletes (only a vendor's own "
+             "Software\\<vendor>\\..., under HKEY_LOCAL_MACHINE not in a per-user install): it stays";
+    });
+  } else {
+    findings_.Add(&findings, Severity::Note, n, FindingKind::MadeEntry, [&] {
+      return Label(n) + " names a key the installer made: the uninstaller deletes it after the "
+             "settings key when it holds no value and no subkey (another program's settings keep it)";
+    });
+  }
+  return true;
+}
+
+// For a configured exe (the unconfigured one's DeleteFileA leaves such a
+// folder, as any folder a line names); the install folder itself is told
+// of apart.
+bool CheckRun::IsMadeFolderLine(const LineVerdict& line) const {
+  return options_.uninstaller.configured && path_.parts.endsWithSeparator &&
+         !(haveFolder_ && SameUnits(path_.folded, folder_.folded)) &&
+         MadeDepth(os_, line.bytes.c_str(), kMadeFolder, false) > 0;
+}
+
+// A line that ends with a backslash and names a folder plainly: a folder
+// the installer made.
+void CheckRun::JudgeMadeFolder(LineVerdict& line, std::vector<Finding>& findings) {
+  std::uint64_t n = line.number;
+  if (haveFolder_ && NamesBelow(path_, folder_).has_value()) {
+    // The script removes it after the install folder when the line spells
+    // the install folder's start byte for byte.
+    const std::string& install = start_.installFolder;
+    int names = MadeDepth(os_, line.bytes.c_str(), kMadeFolder, false);
+    if (names < kMadeAroundMax && install.compare(0, line.bytes.size(), line.bytes) == 0) {
+      findings_.Add(&findings, Severity::Note, n, FindingKind::MadeEntry, [&] {
+        return Label(n) + " names a folder the installer made that holds the install folder: "
+               "the removal script removes it after the install folder, when it is empty";
+      });
+    } else {
+      findings_.Add(&findings, Severity::Warning, n, FindingKind::MadeEntry, [&] {
+        return Label(n) + " names a folder the installer made that holds the install folder, "
+               "spelt otherwise than the install folder: it stays";
+      });
+    }
+    Keep(line, "holds the install folder");
+  } else {
+    findings_.Add(&findings, Severity::Note, n, FindingKind::MadeEntry, [&] {
+      return Label(n) + " names a folder the installer made: the uninstaller removes it after the "
+             "files when it is empty (deepest first, never through a link)";
+    });
+    Keep(line, "a made folder, removed when empty");
   }
 }
 
@@ -127,6 +191,8 @@ void CheckRun::JudgeForm(LineVerdict& line, std::vector<Finding>& findings) {
              ", a folder, and DeleteFileA removes files only";
     });
     Keep(line, "a folder");
+  } else if (IsMadeFolderLine(line)) {
+    JudgeMadeFolder(line, findings);
   } else if (path_.parts.endsWithSeparator) {
     findings_.Add(&findings, Severity::Warning, n, FindingKind::Folder, [&] {
       return Label(n) + " ends in a backslash: it names a folder, and DeleteFileA removes files only";
@@ -172,12 +238,18 @@ void CheckRun::JudgeOwnFiles(LineVerdict& line, std::vector<Finding>& findings) 
 void CheckRun::JudgeOutside(const LineVerdict& line, std::vector<Finding>& findings,
                            PathTable::Entry& entry) {
   std::uint64_t n = line.number;
-  if (haveFolder_ && !SameUnits(path_.folded, folder_.folded)) {
+  // A folder the installer made was told of already.
+  if (haveFolder_ && !SameUnits(path_.folded, folder_.folded) && !IsMadeFolderLine(line)) {
     // A shortcut or a file in a shared folder: deleted as the line says,
     // which is what its installer meant, so a note and no warning.
     findings_.Add(&findings, Severity::Note, n, FindingKind::Outside, [&] {
+      const UninstallerModel& exe = options_.uninstaller;
       return Label(n) + " is outside the install folder " + ShownFolder(folder_) +
-             ": the uninstaller deletes it all the same";
+             ": the uninstaller deletes it all the same" +
+             (exe.configured && !exe.perUser
+                  ? ", unless its SharedDLLs count says other programs use it too (a count "
+                    "above 1 is lowered by one and the file stays)"
+                  : "");
     });
   }
   if (line.removesFile) entry.Set(PathTable::Removed, n);

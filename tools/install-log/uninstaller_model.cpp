@@ -29,6 +29,7 @@ UninstallerModel UninstallerModel::Of(const Configuration& config) {
   model.removesEmptiedFolders = (config.flags & kConfigRemoveEmptyFolders) != 0;
   model.exitCodes = (config.flags & kConfigExitCodes) != 0;
   model.quietSilent = (config.flags & kConfigQuietSilent) != 0;
+  model.perUser = (config.flags & kConfigPerUser) != 0;
   model.leftoversExitCode = (config.flags & kConfigLeftoversExitCode) != 0;
   return model;
 }

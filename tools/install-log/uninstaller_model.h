@@ -51,8 +51,10 @@ struct UninstallerModel {
   bool removesEmptiedFolders = false;  // kConfigRemoveEmptyFolders
   bool exitCodes = false;              // kConfigExitCodes (implied by quiet /S)
   bool quietSilent = false;            // kConfigQuietSilent
-  bool perUser = false;                // kConfigPerUser
+  bool perUser = false;                // kConfigPerUser: nothing under HKEY_LOCAL_MACHINE
   bool leftoversExitCode = false;      // kConfigLeftoversExitCode
+  // Logged files keep their SharedDLLs count (configured, not per-user),
+  // and the folders and keys the installer made go once empty (configured).
   // Why the exe stops at once with the French error box and exit code 1603
   // (a damaged configuration, no Uninstall.exe); empty when it runs.
   std::string refused;

@@ -145,19 +145,12 @@ Function UninstallerKeepEarlierFile
   Pop $0
 FunctionEnd
 
-; The source on the stack names the file that File puts into $OUTDIR: logs
-; $OUTDIR\name, which must be a plain path below $INSTDIR.
-Function UninstallerLogSource
+; The name of the file that File installs from the source on the stack:
+; what follows its last backslash or slash, as File names it.
+Function UninstallerSourceName
   Exch $0
   Push $1
   Push $2
-  ${If} $UninstallerState != "begun"
-  ${AndIf} $UninstallerState != "logging"
-    Push "UninstallerFile outside UninstallerBegin and UninstallerEnd: $0"
-    Call UninstallerFail
-  ${EndIf}
-  ; The name: what follows the source's last backslash or slash, as File
-  ; names the file it installs.
   StrLen $1 $0
   ${Do}
     IntOp $1 $1 - 1
@@ -170,13 +163,28 @@ Function UninstallerLogSource
   ${Loop}
   IntOp $1 $1 + 1
   StrCpy $0 $0 "" $1
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; The source on the stack names the file that File puts into $OUTDIR: logs
+; $OUTDIR\name, which must be a plain path below $INSTDIR.
+Function UninstallerLogSource
+  Exch $0
+  ${If} $UninstallerState != "begun"
+  ${AndIf} $UninstallerState != "logging"
+    Push "UninstallerFile outside UninstallerBegin and UninstallerEnd: $0"
+    Call UninstallerFail
+  ${EndIf}
+  Push $0
+  Call UninstallerSourceName
+  Pop $0
   Push "below"
   Push "$OUTDIR\$0"
   Call UninstallerLogChecked
   Push "$OUTDIR\$0"
   Call UninstallerKeepEarlierFile
-  Pop $2
-  Pop $1
   Pop $0
 FunctionEnd
 
@@ -229,6 +237,7 @@ Function UninstallerEnd
     Push "No file was logged: the uninstaller needs the main file first"
     Call UninstallerFail
   ${EndIf}
+  Call UninstallerLogMadeKeys
   FileClose $UninstallerLog
   StrCpy $UninstallerLog ""
   ; A folder on the way may have become a link while the files were written.
@@ -251,4 +260,6 @@ Function UninstallerEnd
   Call UninstallerRemovePrevious
   Call UninstallerRollback
   Call UninstallerLogPath
+  Call UninstallerCountShared
+  Call UninstallerMakeFolder
 FunctionEnd

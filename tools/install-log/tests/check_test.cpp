@@ -542,3 +542,75 @@ TEST(Check, ALogThatCannotBeReadToItsEndGivesNoVerdict) {
 }
 
 }  // namespace
+
+namespace {
+
+struct MadeCase {
+  const char* what;
+  std::string line;  // after the main file's
+  bool configured;
+  bool perUser;
+  Severity severity;    // of the finding about the line
+  const char* said;     // part of its text
+};
+
+// What a line that ends with a backslash names for each exe: a folder or a
+// vendor's key the installer made, which a configured exe removes once
+// empty (a note) and the unconfigured one leaves (a warning, so that
+// --strict fails); and what stays whatever the exe.
+TEST(Check, TellsWhatBecomesOfTheFoldersAndKeysTheInstallerMade) {
+  const MadeCase cases[] = {
+      {"a made folder, configured", "C:\\ProgramData\\Lumen\\", true, false, Severity::Note,
+       "removes it after the files when it is empty"},
+      {"a made folder, unconfigured", "C:\\ProgramData\\Lumen\\", false, false, Severity::Warning,
+       "ends in a backslash"},
+      {"the install folder's parent", "C:\\Program Files\\", true, false, Severity::Note,
+       "the removal script removes it after the install folder"},
+      {"the parent in another case", "C:\\PROGRAM FILES\\", true, false, Severity::Warning,
+       "spelt otherwise"},
+      {"a made key, configured", "HKEY_CURRENT_USER\\Software\\Lumen\\", true, false,
+       Severity::Note, "deletes it after the settings key"},
+      {"a made key, unconfigured", "HKEY_CURRENT_USER\\Software\\Lumen\\", false, false,
+       Severity::Warning, "not a full path"},
+      {"Microsoft's key", "HKEY_CURRENT_USER\\Software\\Microsoft\\", true, false,
+       Severity::Warning, "never deletes"},
+      {"a machine key", "HKEY_LOCAL_MACHINE\\Software\\Lumen\\", true, false, Severity::Note,
+       "deletes it after the settings key"},
+      {"a machine key, per-user", "HKEY_LOCAL_MACHINE\\Software\\Lumen\\", true, true,
+       Severity::Warning, "never deletes"},
+  };
+  for (const MadeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CheckOptions options;
+    options.installFolder = kFolder;
+    options.uninstaller.configured = c.configured;
+    options.uninstaller.perUser = c.perUser;
+    CheckReport report = CheckInstallLog(*CodePage::Open(1252), kMain + c.line + "\r\n", options);
+    std::vector<const Finding*> about;
+    for (const Finding& f : report.allFindings) {
+      if (f.line == 2) about.push_back(&f);
+    }
+    ASSERT_FALSE(about.empty()) << Findings(report);
+    EXPECT_EQ(about[0]->severity, c.severity) << about[0]->text;
+    EXPECT_NE(about[0]->text.find(c.said), std::string::npos) << about[0]->text;
+    EXPECT_FALSE(report.lines[1].removesFile);
+  }
+}
+
+// A file outside the install folder may keep its SharedDLLs count: a
+// configured exe that is not per-user says so.
+TEST(Check, TellsThatASharedFileMayStayForOtherPrograms) {
+  for (bool perUser : {false, true}) {
+    SCOPED_TRACE(perUser ? "per-user" : "machine-wide");
+    CheckOptions options;
+    options.installFolder = kFolder;
+    options.uninstaller.configured = true;
+    options.uninstaller.perUser = perUser;
+    CheckReport report = CheckInstallLog(
+        *CodePage::Open(1252), kMain + "C:\\Program Files\\Common Files\\codec.dll\r\n", options);
+    EXPECT_EQ(Findings(report).find("SharedDLLs count") != std::string::npos, !perUser)
+        << Findings(report);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+; What the install shares with other programs or makes outside $INSTDIR:
+; shared files with their count under SharedDLLs, and the folders and keys
+; it made, logged as lines that end with a backslash. A configured
+; uninstaller lowers the counts (deleting a file when its count falls to
+; zero) and removes each made folder and key once it is empty, deepest
+; first, never through a link; the unconfigured one leaves them.
+
+!define UNINSTALLER_SHARED_KEY "Software\Microsoft\Windows\CurrentVersion\SharedDLLs"
+
+; Whether the earlier install's log (saved at the first file) lists the
+; path on the stack, compared as Windows compares names: 1 or 0 on the stack.
+Function UninstallerEarlierLogs
+  Exch $0      ; the path
+  Push $1
+  Push $2
+  Push $3
+  StrCpy $1 0
+  ${If} $UninstallerPrevious != ""
+    ClearErrors
+    FileOpen $2 "$UninstallerPrevious" r
+    ${IfNot} ${Errors}
+      ${Do}
+        ClearErrors
+        FileRead $2 $1
+        ${If} ${Errors}
+          StrCpy $1 0
+          ${Break}
+        ${EndIf}
+        ; The line without its CR LF.
+        ${Do}
+          StrCpy $3 $1 1 -1
+          ${If} $3 != "$\r"
+          ${AndIf} $3 != "$\n"
+            ${Break}
+          ${EndIf}
+          StrCpy $1 $1 -1
+        ${Loop}
+        ${If} $1 == $0
+          StrCpy $1 1
+          ${Break}
+        ${EndIf}
+      ${Loop}
+      FileClose $2
+    ${EndIf}
+  ${EndIf}
+  StrCpy $0 $1
+  Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; The source on the stack names the file that File puts into $OUTDIR as a
+; shared file: $OUTDIR\name is logged and its count raised by one. A file
+; already there without a count belongs to a program that did not count
+; it, which would lose it at our uninstall: its count starts at 2, as
+; Windows' convention for shared files asks. An earlier version of this
+; program that logged the file counted it already: its count stays.
+Function UninstallerCountShared
+  Exch $0      ; the source
+  Push $1
+  Push "$0"
+  Call UninstallerSourceName
+  Pop $0
+  StrCpy $0 "$OUTDIR\$0"
+  ${If} $UninstallerState != "logging"
+    Push "UninstallerSharedFile comes after the main file, the first UninstallerFile, and before UninstallerEnd: $0"
+    Call UninstallerFail
+  ${EndIf}
+  Push "anywhere"
+  Push $0
+  Call UninstallerLogChecked
+  Push $0
+  Call UninstallerEarlierLogs
+  Pop $1
+  ${If} $1 = 0
+    SetRegView 32
+    ClearErrors
+    ReadRegDWORD $1 HKLM "${UNINSTALLER_SHARED_KEY}" "$0"
+    ${If} ${Errors}
+      StrCpy $1 0
+      ${If} ${FileExists} "$0"
+        StrCpy $1 1
+      ${EndIf}
+    ${EndIf}
+    IntOp $1 $1 + 1
+    WriteRegDWORD HKLM "${UNINSTALLER_SHARED_KEY}" "$0" $1
+    SetRegView lastused
+  ${EndIf}
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; The folder on the stack (a full path outside $INSTDIR) made with its
+; missing parents; each folder this makes is logged before it is made, as a
+; line that ends with a backslash, outermost first. A folder that was
+; there is not logged, and nothing is when the nearest existing folder is
+; a link (a junction): what would be made lies elsewhere.
+Function UninstallerMakeFolder
+  Exch $0      ; the folder
+  Push $1
+  Push $2
+  Push $3
+  ${If} $UninstallerState != "logging"
+    Push "UninstallerFolder comes after the main file, the first UninstallerFile, and before UninstallerEnd: $0"
+    Call UninstallerFail
+  ${EndIf}
+  StrCpy $1 $0 1 -1
+  ${If} $1 == "\"
+    StrCpy $0 $0 -1
+  ${EndIf}
+  ; NSIS compares without case, as Windows compares names.
+  StrLen $1 "$INSTDIR\"
+  StrCpy $2 "$0\" $1
+  ${If} $2 == "$INSTDIR\"
+    Push "UninstallerFolder makes folders outside the install folder; inside it, SetOutPath makes them and the uninstaller removes them emptied: $0"
+    Call UninstallerFail
+  ${EndIf}
+  ; The missing folders, the deepest first, onto the stack.
+  StrCpy $3 0
+  StrCpy $1 $0
+  ${DoUntil} ${FileExists} "$1\*.*"
+    Push $1
+    IntOp $3 $3 + 1
+    ${GetParent} $1 $1
+    ${If} $1 == ""
+      ${Break}
+    ${EndIf}
+  ${Loop}
+  System::Call "kernel32::GetFileAttributesW(w r1) i .r2"
+  IntOp $2 $2 & 0x400   ; FILE_ATTRIBUTE_REPARSE_POINT, or INVALID_FILE_ATTRIBUTES
+  ${DoWhile} $3 > 0
+    Pop $1
+    ${If} $2 = 0
+      Push "anywhere"
+      Push "$1\"
+      Call UninstallerLogChecked
+    ${EndIf}
+    CreateDirectory "$1"
+    IntOp $3 $3 - 1
+  ${Loop}
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; Before the log is closed: each key on the way to the settings key (below
+; Software, under HKCU) that is missing and so will be made with it, as a
+; line HKEY_CURRENT_USER\...\ , outermost first.
+Function UninstallerLogMadeKeys
+  !ifdef UNINSTALLER_SETTINGS_KEY
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  StrCpy $0 "${UNINSTALLER_SETTINGS_KEY}\"
+  StrLen $3 $0
+  StrCpy $1 0
+  StrCpy $4 0   ; the names so far
+  ${DoWhile} $1 < $3
+    StrCpy $2 $0 1 $1
+    ${If} $2 == "\"
+      IntOp $4 $4 + 1
+      StrCpy $2 $0 $1
+      ${If} $4 >= 2
+        Push $2
+        Call UninstallerLogKeyIfMissing
+      ${EndIf}
+    ${EndIf}
+    IntOp $1 $1 + 1
+  ${Loop}
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+  !endif
+FunctionEnd
+
+; The key path on the stack (under HKCU, 32-bit view), logged when missing.
+Function UninstallerLogKeyIfMissing
+  Exch $0
+  Push $1
+  Push $2
+  System::Call "advapi32::RegOpenKeyExW(p 0x80000001, w r0, i 0, i 0x20219, *p .r1) i .r2"
+  ${If} $2 = 0
+    System::Call "advapi32::RegCloseKey(p r1)"
+  ${Else}
+    FileWrite $UninstallerLog "HKEY_CURRENT_USER\$0\$\r$\n"
+  ${EndIf}
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
