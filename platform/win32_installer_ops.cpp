@@ -3,6 +3,4 @@
 
 void BindWin32InstallerOperations(WindowsOps* os) {
   os->GetACP = ::GetACP;
-  os->LoadLibraryExA = ::LoadLibraryExA;
-  os->FreeLibrary = ::FreeLibrary;
 }

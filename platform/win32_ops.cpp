@@ -10,6 +10,7 @@ void BindWin32Operations(WindowsOps* os) {
   os->GetSystemDirectoryA = ::GetSystemDirectoryA;
   os->GetCurrentDirectoryA = ::GetCurrentDirectoryA;
   os->CreateFileA = ::CreateFileA;
+  os->SetFileInformationByHandle = ::SetFileInformationByHandle;
   os->ReadFile = ::ReadFile;
   os->WriteFile = ::WriteFile;
   os->CloseHandle = ::CloseHandle;
@@ -49,4 +50,7 @@ void BindWin32Operations(WindowsOps* os) {
   os->IsDBCSLeadByte = ::IsDBCSLeadByte;
   os->GetCurrentProcessId = ::GetCurrentProcessId;
   os->QueryPerformanceCounter = ::QueryPerformanceCounter;
+  os->LoadLibraryExA = ::LoadLibraryExA;
+  os->GetProcAddress = ::GetProcAddress;
+  os->FreeLibrary = ::FreeLibrary;
 }

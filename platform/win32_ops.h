@@ -9,10 +9,10 @@
 // from the import table, not known when the image is linked.
 void BindWin32Operations(WindowsOps* os);
 
-// Fills the members that only the NSIS plugin uses (GetACP and those after
-// it), after BindWin32Operations. In a file of its own
-// (win32_installer_ops.cpp), which the exe does not link: it imports none
-// of their functions.
+// Fills the member that only the NSIS plugin uses (GetACP), after
+// BindWin32Operations. In a file of its own
+// (win32_installer_ops.cpp), which the exe does not link: it does not
+// import the function.
 void BindWin32InstallerOperations(WindowsOps* os);
 
 #endif  // PLATFORM_WIN32_OPS_H

@@ -3,6 +3,7 @@
 // ANSI name or folder put into it is converted exactly first.
 #include "uninstall/boxes.h"
 
+#include "uninstall/files_in_use.h"
 #include "uninstall/messages.h"
 
 namespace {
@@ -29,10 +30,10 @@ struct BoxForm {
 const BoxForm kBoxes[] = {
     {kErrorText, kErrorTitle},       {kConfirmFormat, kConfirmTitle},
     {kRightsText, kRightsTitle},     {kLeftoverFormat, kLeftoverTitle},
-    {kClosingText, kClosingTitle},
+    {kClosingText, kClosingTitle},   {kInUseFormat, kInUseTitle},
 };
 static_assert(kConfirmFormatId == 2 * ConfirmBox && kLeftoverTitleId == 2 * LeftoverBox + 1 &&
-                  kClosingTitleId == 2 * ClosingBox + 1,
+                  kClosingTitleId == 2 * ClosingBox + 1 && kInUseTitleId == 2 * InUseBox + 1,
               "each box's configured texts stand where its place in Box says");
 
 int ShowAnsi(const WindowsOps& os, Box box, UINT type, const char* argument) {
@@ -44,10 +45,33 @@ int ShowAnsi(const WindowsOps& os, Box box, UINT type, const char* argument) {
 }
 
 int ShowWide(const WindowsOps& os, const Configuration& config, Box box, UINT type,
-             const char* argument) {
+             const WCHAR* argument) {
   const WCHAR* format = config.texts[2 * box];
   const WCHAR* title = config.texts[2 * box + 1];
   if (argument == nullptr) return os.MessageBoxW(nullptr, format, title, type);
+  WCHAR text[kBoxTextSize];
+  if (!IsWhole(os.wsprintfW(text, format, argument))) return kBoxNotBuilt;
+  return os.MessageBoxW(nullptr, text, title, type);
+}
+
+// The box's type: its buttons.
+UINT BoxType(Box box) {
+  if (box == ConfirmBox) return MB_YESNO;
+  return box == InUseBox ? MB_RETRYCANCEL : MB_OK;
+}
+
+// Whether nothing is shown at all: a quiet /S run.
+bool IsQuiet(const Dialogue& dialogue) {
+  return dialogue.mode == Silent && HasConfigFlag(*dialogue.config, kConfigQuietSilent);
+}
+
+}  // namespace
+
+int ShowBox(const WindowsOps& os, const Dialogue& dialogue, Box box, const char* argument) {
+  const Configuration& config = *dialogue.config;
+  if (IsQuiet(dialogue)) return IDOK;
+  if (config.texts[0] == nullptr) return ShowAnsi(os, box, BoxType(box), argument);
+  if (argument == nullptr) return ShowWide(os, config, box, BoxType(box), nullptr);
   // A name or folder that the ANSI code page does not read is never shown
   // as some other name.
   WCHAR wideArgument[MAX_PATH];
@@ -55,17 +79,21 @@ int ShowWide(const WindowsOps& os, const Configuration& config, Box box, UINT ty
                              MAX_PATH) <= 0) {
     return kBoxNotBuilt;
   }
-  WCHAR text[kBoxTextSize];
-  if (!IsWhole(os.wsprintfW(text, format, wideArgument))) return kBoxNotBuilt;
-  return os.MessageBoxW(nullptr, text, title, type);
+  return ShowWide(os, config, box, BoxType(box), wideArgument);
 }
 
-}  // namespace
-
-int ShowBox(const WindowsOps& os, const Dialogue& dialogue, Box box, const char* argument) {
+int ShowInUseBox(const WindowsOps& os, const Dialogue& dialogue, const WCHAR* holders,
+                 const char* programName) {
   const Configuration& config = *dialogue.config;
-  if (dialogue.mode == Silent && HasConfigFlag(config, kConfigQuietSilent)) return IDOK;
-  UINT type = box == ConfirmBox ? MB_YESNO : MB_OK;
-  if (config.texts[0] == nullptr) return ShowAnsi(os, box, type, argument);
-  return ShowWide(os, config, box, type, argument);
+  if (IsQuiet(dialogue) || holders[0] == 0) return ShowBox(os, dialogue, InUseBox, programName);
+  if (config.texts[0] != nullptr) return ShowWide(os, config, InUseBox, MB_RETRYCANCEL, holders);
+  // The French box is ANSI: the names only when the code page spells them exactly.
+  char ansi[kHoldersSize * 2];
+  BOOL usedDefault = FALSE;
+  if (os.WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, holders, -1, ansi, sizeof ansi,
+                             nullptr, &usedDefault) <= 0 ||
+      usedDefault) {
+    return ShowBox(os, dialogue, InUseBox, programName);
+  }
+  return ShowBox(os, dialogue, InUseBox, ansi);
 }

@@ -109,7 +109,7 @@ bool ReadLanguage(const WCHAR* record, DWORD length, WORD uiLanguage, Records* f
     int textLength = StringAt(record + next, length - next, kConfigTextMax);
     if (textLength < 0) return false;
     texts[i] = record + next;
-    if (!KeepsPercentRules(texts[i], i == kConfirmFormatId || i == kLeftoverFormatId)) return false;
+    if (!KeepsPercentRules(texts[i], IsFormatText(i))) return false;
     next += static_cast<DWORD>(textLength) + 1;
   }
   if (next != length) return false;

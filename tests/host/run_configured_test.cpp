@@ -118,7 +118,10 @@ TEST(RunConfigured, EachEndOfAQuietRunHasItsCode) {
       // Every logged file the run handed over is gone, or the code says not.
       {"a read-only logged file: it loses the attribute and goes",
        [](sim::Machine& m) { m.SetAttributes(kMap, FILE_ATTRIBUTE_READONLY); }, kExitRemoved},
-      {"a logged file held open", [](sim::Machine& m) { m.HoldOpen(kHelp); }, kExitLeftovers},
+      {"a logged file the system refuses to delete",
+       [](sim::Machine& m) { m.DenyFileAccess(kHelp); }, kExitLeftovers},
+      // A file in use stops the run before anything changed.
+      {"a logged file held open", [](sim::Machine& m) { m.HoldOpen(kHelp); }, kExitFilesInUse},
       {"a logged shortcut outside the folder held open",
        [](sim::Machine& m) {
          m.AddFile("C:\\Users\\Public\\Desktop\\Demo.lnk", "x");
@@ -126,7 +129,7 @@ TEST(RunConfigured, EachEndOfAQuietRunHasItsCode) {
          m.AddFile(kLog, std::string(kMain) + "\r\nC:\\Users\\Public\\Desktop\\Demo.lnk\r\n" +
                              kMap + "\r\n" + kSave + "\r\n" + kHelp + "\r\n");
        },
-       kExitLeftovers},
+       kExitFilesInUse},
       {"a line that names nothing, and one that names a folder",
        [](sim::Machine& m) {
          m.AddFolder("C:\\Users\\Public\\Desktop");
