@@ -35,19 +35,6 @@ int StringAt(const WCHAR* text, DWORD units, int maxLength) {
   return -1;
 }
 
-// Whether a text keeps the "%" rules: formats hold exactly one "%s" and no
-// other "%", the other texts none.
-bool KeepsPercentRules(const WCHAR* text, bool isFormat) {
-  int placeholders = 0;
-  for (int i = 0; text[i] != 0; ++i) {
-    if (text[i] != '%') continue;
-    if (!isFormat || text[i + 1] != 's') return false;
-    ++placeholders;
-    ++i;
-  }
-  return placeholders == (isFormat ? 1 : 0);
-}
-
 // The number of names in a key path (names separated by one backslash, none
 // at either end, none of them "." or ".."), or 0 when it is no such path.
 int KeyPathNames(const WCHAR* text) {
@@ -218,6 +205,17 @@ bool Parse(const WindowsOps& os, const BYTE* data, DWORD size, WORD uiLanguage,
 }
 
 }  // namespace
+
+bool KeepsPercentRules(const WCHAR* text, bool isFormat) {
+  int placeholders = 0;
+  for (int i = 0; text[i] != 0; ++i) {
+    if (text[i] != '%') continue;
+    if (!isFormat || text[i + 1] != 's') return false;
+    ++placeholders;
+    ++i;
+  }
+  return placeholders == (isFormat ? 1 : 0);
+}
 
 void UseDefaultConfiguration(Configuration* config) {
   config->present = false;

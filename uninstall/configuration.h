@@ -141,6 +141,10 @@ inline bool HasConfigFlag(const Configuration& config, WORD flag) {
   return kConfigurable && (config.flags & flag) != 0;
 }
 
+// Whether a zero-terminated text keeps the "%" rules above: a format
+// (isFormat) exactly one "%s" and no other "%", any other text no "%".
+bool KeepsPercentRules(const WCHAR* text, bool isFormat);
+
 // The default configuration: what an exe without one does.
 void UseDefaultConfiguration(Configuration* config);
 
