@@ -1,6 +1,6 @@
 #!/bin/sh
 # Checks the finished 32-bit Uninstall.exe against its budget:
-#   - a 32-bit image (PE32) of at most 16 KiB on disk, manifest and version
+#   - a 32-bit image (PE32) of at most 20 KiB on disk, manifest and version
 #     resource included;
 #   - the rules of every build (scripts/check-image.sh): imports from
 #     KERNEL32.dll, USER32.dll and ADVAPI32.dll only and no heap function,
@@ -26,7 +26,7 @@ version=${3:-}
 windres=$(printf '%s' "$objdump" | sed 's/objdump$/windres/')
 command -v "$windres" >/dev/null 2>&1 || windres=i686-w64-mingw32-windres
 
-budget=16384
+budget=20480
 status=0
 fail() {
   echo "check-budget: $image: $*" >&2

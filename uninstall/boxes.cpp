@@ -30,14 +30,16 @@ struct BoxForm {
 const BoxForm kBoxes[] = {
     {kErrorText, kErrorTitle},       {kConfirmFormat, kConfirmTitle},
     {kRightsText, kRightsTitle},     {kLeftoverFormat, kLeftoverTitle},
-    {kClosingText, kClosingTitle},   {kInUseFormat, kInUseTitle},
+    {kClosingText, kClosingTitle},
 };
+// Apart from the others, so that an image whose run never shows it (the
+// plain one, which reads no configuration) does not carry its texts.
+const BoxForm kInUseForm = {kInUseFormat, kInUseTitle};
 static_assert(kConfirmFormatId == 2 * ConfirmBox && kLeftoverTitleId == 2 * LeftoverBox + 1 &&
                   kClosingTitleId == 2 * ClosingBox + 1 && kInUseTitleId == 2 * InUseBox + 1,
               "each box's configured texts stand where its place in Box says");
 
-int ShowAnsi(const WindowsOps& os, Box box, UINT type, const char* argument) {
-  const BoxForm& form = kBoxes[box];
+int ShowAnsi(const WindowsOps& os, const BoxForm& form, UINT type, const char* argument) {
   if (argument == nullptr) return os.MessageBoxA(nullptr, form.text, form.title, type);
   char text[kBoxTextSize];
   if (!IsWhole(os.wsprintfA(text, form.text, argument))) return kBoxNotBuilt;
@@ -65,12 +67,13 @@ bool IsQuiet(const Dialogue& dialogue) {
   return dialogue.mode == Silent && HasConfigFlag(*dialogue.config, kConfigQuietSilent);
 }
 
-}  // namespace
-
-int ShowBox(const WindowsOps& os, const Dialogue& dialogue, Box box, const char* argument) {
+// The box, with form its French texts, and argument (ANSI) in place of the
+// "%s" of a format.
+int ShowForm(const WindowsOps& os, const Dialogue& dialogue, Box box, const BoxForm& form,
+             const char* argument) {
   const Configuration& config = *dialogue.config;
   if (IsQuiet(dialogue)) return IDOK;
-  if (config.texts[0] == nullptr) return ShowAnsi(os, box, BoxType(box), argument);
+  if (config.texts[0] == nullptr) return ShowAnsi(os, form, BoxType(box), argument);
   if (argument == nullptr) return ShowWide(os, config, box, BoxType(box), nullptr);
   // A name or folder that the ANSI code page does not read is never shown
   // as some other name.
@@ -82,18 +85,24 @@ int ShowBox(const WindowsOps& os, const Dialogue& dialogue, Box box, const char*
   return ShowWide(os, config, box, BoxType(box), wideArgument);
 }
 
+}  // namespace
+
+int ShowBox(const WindowsOps& os, const Dialogue& dialogue, Box box, const char* argument) {
+  return ShowForm(os, dialogue, box, kBoxes[box], argument);
+}
+
 int ShowInUseBox(const WindowsOps& os, const Dialogue& dialogue, const WCHAR* holders,
                  const char* programName) {
   const Configuration& config = *dialogue.config;
-  if (IsQuiet(dialogue) || holders[0] == 0) return ShowBox(os, dialogue, InUseBox, programName);
+  if (IsQuiet(dialogue) || holders[0] == 0) {
+    return ShowForm(os, dialogue, InUseBox, kInUseForm, programName);
+  }
   if (config.texts[0] != nullptr) return ShowWide(os, config, InUseBox, MB_RETRYCANCEL, holders);
   // The French box is ANSI: the names only when the code page spells them exactly.
   char ansi[kHoldersSize * 2];
   BOOL usedDefault = FALSE;
-  if (os.WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, holders, -1, ansi, sizeof ansi,
-                             nullptr, &usedDefault) <= 0 ||
-      usedDefault) {
-    return ShowBox(os, dialogue, InUseBox, programName);
-  }
-  return ShowBox(os, dialogue, InUseBox, ansi);
+  bool exact = os.WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, holders, -1, ansi, sizeof ansi,
+                                      nullptr, &usedDefault) > 0 &&
+               !usedDefault;
+  return ShowForm(os, dialogue, InUseBox, kInUseForm, exact ? ansi : programName);
 }
