@@ -300,7 +300,9 @@ void Machine::SetAttributes(const std::string& path, DWORD attributes) {
 
 void Machine::HoldOpen(const std::string& path, bool held) { NeedNode(*state_, path)->held = held; }
 
-void Machine::MapImage(const std::string& path) { NeedNode(*state_, path)->runningImage = true; }
+void Machine::MapImage(const std::string& path, bool mapped) {
+  NeedNode(*state_, path)->runningImage = mapped;
+}
 
 void Machine::DenyFileAccess(const std::string& path, bool denied) {
   NeedNode(*state_, path)->denied = denied;

@@ -136,7 +136,7 @@ class Machine {
   // it as a DLL: it opens for reading and with DELETE access, but
   // DeleteFileA and a deletion asked through SetFileInformationByHandle
   // fail with ERROR_ACCESS_DENIED.
-  void MapImage(const std::string& path);
+  void MapImage(const std::string& path, bool mapped = true);
   // --- The Restart Manager (rstrtmgr.dll in the system folder, there at
   // start). Without it, LoadLibraryExA of it fails with ERROR_MOD_NOT_FOUND.
   void SetRestartManager(bool present);
