@@ -242,10 +242,10 @@ struct WindowsOps {
   // changes during a run.
   BOOL(WINAPI* IsDBCSLeadByte)(BYTE value);
 
-  // With LOAD_WITH_ALTERED_SEARCH_PATH and a full path (file null), loads
-  // that DLL and the DLLs it needs, searched from its own folder first:
-  // the module, to give to FreeLibrary; null on failure (ERROR_MOD_NOT_FOUND
-  // when there is none). With LOAD_LIBRARY_AS_IMAGE_RESOURCE |
+  // With flags 0 and a full path (file null), loads that DLL, and the DLLs
+  // it needs as the process searches them (the system folder only, once
+  // the entry point restricted the search): the module, to give to
+  // FreeLibrary; null on failure (ERROR_MOD_NOT_FOUND when there is none). With LOAD_LIBRARY_AS_IMAGE_RESOURCE |
   // LOAD_LIBRARY_AS_DATAFILE, maps an exe or DLL as the loader maps an
   // image, read-only, its code never run: the headers at the base, each
   // section at its virtual address. Returns the base with bit 1 set (a

@@ -39,7 +39,7 @@ bool StartHolderSearch(const WindowsOps& os, HolderSearch* search) {
   if (length == 0 || length >= MAX_PATH || !AppendText(path, MAX_PATH, kRestartManagerLibrary)) {
     return false;
   }
-  search->library = os.LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  search->library = os.LoadLibraryExA(path, nullptr, 0);
   if (search->library == nullptr) return false;
   RmStartSessionFunction start = Export<RmStartSessionFunction>(os, search->library, "RmStartSession");
   search->registerResources =

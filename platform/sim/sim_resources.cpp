@@ -211,7 +211,7 @@ HMODULE WINAPI SimLoadLibraryExA(LPCSTR path, HANDLE file, DWORD flags) {
   if (call.Failing()) return call.Return(static_cast<HMODULE>(nullptr));
   // The machine runs no other module's code than the Restart Manager's:
   // anything else is mapped as a resource image only.
-  if (flags == LOAD_WITH_ALTERED_SEARCH_PATH && file == nullptr) {
+  if (flags == 0 && file == nullptr) {
     return call.Return(LoadSystemLibrary(state, path));
   }
   if (!(flags & LOAD_LIBRARY_AS_IMAGE_RESOURCE) || file != nullptr) {

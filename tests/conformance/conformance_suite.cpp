@@ -1284,7 +1284,7 @@ void RestartManager(Fixture& f) {
   char system[MAX_PATH];
   UINT length = f.os.GetSystemDirectoryA(system, MAX_PATH);
   std::string path = std::string(system, length) + kRestartManagerLibrary;
-  HMODULE library = f.os.LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  HMODULE library = f.os.LoadLibraryExA(path.c_str(), nullptr, 0);
   if (!f.report.Check(library != nullptr, "loads " + path)) return;
   auto find = [&](const char* name) {
     return reinterpret_cast<void*>(f.os.GetProcAddress(library, name));
@@ -1317,7 +1317,7 @@ void RestartManager(Fixture& f) {
   f.report.Equal(f.os.FreeLibrary(library), TRUE, "FreeLibrary");
   f.setup.SetLastError(kCanary);
   f.report.Check(f.os.LoadLibraryExA(f.Path("rstrtmgr.dll").c_str(), nullptr,
-                                     LOAD_WITH_ALTERED_SEARCH_PATH) == nullptr,
+                                     0) == nullptr,
                  "no library where there is none");
   f.report.Equal(f.setup.LastError(), ERROR_MOD_NOT_FOUND, "its error");
 }

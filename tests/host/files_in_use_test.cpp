@@ -105,7 +105,7 @@ TEST(FilesInUse, CountsTheLoggedFilesAndNamesTheirHoldersOnce) {
   auto loads = demo.machine.CallsNamed("LoadLibraryExA");
   ASSERT_EQ(loads.size(), 1u);
   EXPECT_EQ(loads[0].args[0], "C:\\Windows\\System32\\rstrtmgr.dll");
-  EXPECT_EQ(Number(loads[0].args[2]), static_cast<uint32_t>(LOAD_WITH_ALTERED_SEARCH_PATH));
+  EXPECT_EQ(Number(loads[0].args[2]), 0u);
   EXPECT_EQ(demo.machine.CallsNamed("RmRegisterResources").size(), 2u);
   EXPECT_EQ(demo.machine.CallsNamed("RmEndSession").size(), 1u);
 }

@@ -68,10 +68,18 @@ class FilesInUse(scriptcheck.ScriptTestCase):
                 demo = self.install_atelier(QUIET, "C:\\Program Files\\Atelier " + how)
                 before = self.snapshot(demo)
                 with self.in_use(demo, how):
-                    result = demo.run(b"/S", label="quiet-" + how)
+                    result = demo.run(b"/S", label="quiet-" + how,
+                                      relay=["kernel32.LoadLibraryExA", "kernel32.FreeLibrary"])
                     self.assertEqual((result.exit_code, result.boxes),
                                      (expected.EXIT_FILES_IN_USE, []))
                     self.assertEqual(self.snapshot(demo), before)
+                # The Restart Manager, from the system folder alone, loaded
+                # (under the exe's restricted DLL search) and let go.
+                loads = result.calls("LoadLibraryExA")
+                self.assertEqual([c.args[0].text.lower() for c in loads],
+                                 [b"c:\\windows\\system32\\rstrtmgr.dll"])
+                self.assertNotIn(loads[0].retval, (None, 0))
+                self.assertEqual(len(result.calls("FreeLibrary")), 1)
                 # Once the program ended, the same run removes everything.
                 result = demo.run(b"/S", label="quiet-after-" + how)
                 self.assertEqual((result.exit_code, result.boxes), (expected.EXIT_REMOVED, []))
