@@ -15,6 +15,9 @@ namespace {
 // whole. The other texts are shown as they are.
 constexpr int kBoxTextSize = 1024;
 static_assert(kConfigTextMax + MAX_PATH < kBoxTextSize, "a configured box text always fits");
+static_assert(kConfigTextMax + kHoldersSize < kBoxTextSize &&
+                  sizeof kInUseFormat + 2 * kHoldersSize < kBoxTextSize,
+              "a files-in-use box naming the programs always fits");
 
 // Whether a formatted text is whole: wsprintf returns the size when it cut.
 bool IsWhole(int length) { return length > 0 && length < kBoxTextSize - 1; }
