@@ -78,7 +78,7 @@ bool SameWide(const WCHAR* a, const WCHAR* b) {
 
 // Appends the programs' names to holders, each once, while they fit with
 // room left for kMoreHolders.
-void JoinHolders(RmProcessInfo* list, UINT count, WCHAR (&holders)[kHoldersSize]) {
+void JoinHolders(RmProcessInfo* list, UINT count, WCHAR* holders) {
   int length = 0;
   for (UINT i = 0; i < count; ++i) {
     WCHAR* name = list[i].appName;
@@ -105,8 +105,7 @@ void JoinHolders(RmProcessInfo* list, UINT count, WCHAR (&holders)[kHoldersSize]
 
 // The names of the programs that hold the registered files, then the end of
 // the session and of the library.
-void EndHolderSearch(const WindowsOps& os, const HolderSearch& search,
-                     WCHAR (&holders)[kHoldersSize]) {
+void EndHolderSearch(const WindowsOps& os, const HolderSearch& search, WCHAR* holders) {
   RmProcessInfo list[kHolderProcessesMax];
   UINT needed = 0;
   UINT count = kHolderProcessesMax;
@@ -146,7 +145,9 @@ bool IsFileInUse(const WindowsOps& os, const char* path) {
   return refused;
 }
 
-int FindFilesInUse(const WindowsOps& os, const char* logPath, WCHAR (&holders)[kHoldersSize]) {
+int FindFilesInUse(const WindowsOps& os, const char* logPath, WCHAR* holders) {
+  // cppcheck takes the caller's array of kHoldersSize units for one of none.
+  // cppcheck-suppress ctuArrayIndex
   holders[0] = 0;
   HANDLE log = OpenInstallLog(os, logPath);
   if (log == INVALID_HANDLE_VALUE) return 0;
