@@ -16,6 +16,7 @@ constexpr int kHolderProcessesMax = 4;
 // What ends the names when one more did not fit.
 constexpr WCHAR kMoreHolders[] = {',', ' ', '.', '.', '.', 0};
 constexpr int kMoreHoldersLength = 5;
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // The Restart Manager session of one search, while its library is loaded.
 struct HolderSearch {
@@ -127,8 +128,8 @@ bool IsFileInUse(const WindowsOps& os, const char* path) {
     return false;
   }
   // A link is opened itself, as DeleteFileA deletes the link.
-  HANDLE file = os.CreateFileA(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE file = os.CreateFileA(path, DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return os.GetLastError() == ERROR_SHARING_VIOLATION;
   bool refused = false;
   if (!(attributes & FILE_ATTRIBUTE_READONLY)) {
@@ -149,7 +150,10 @@ int FindFilesInUse(const WindowsOps& os, const char* logPath, WCHAR* holders) {
   // cppcheck takes the caller's array of kHoldersSize units for one of none.
   // cppcheck-suppress ctuArrayIndex
   holders[0] = 0;
-  HANDLE log = OpenInstallLog(os, logPath);
+  // Read as the deletion reads it, but open to everyone: a line that names
+  // the log itself must not find it held, by us.
+  HANDLE log = os.CreateFileA(logPath, GENERIC_READ, kShareAll,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (log == INVALID_HANDLE_VALUE) return 0;
   HolderSearch search;
   bool searching = false;

@@ -153,7 +153,10 @@ TEST(FilesInUse, NamesThatDoNotFitEndWithThreeDots) {
 TEST(FilesInUse, NoneInUseLoadsNothing) {
   InstalledDemo demo;
   // Our own executable runs: the removal script deletes it after the run.
-  demo.machine.AddFile(kLog, std::string(kMain) + "\r\n" + kExe + "\r\n" + kDll + "\r\n");
+  // The log is open while its lines are read, and is no program's either,
+  // whatever case a line spells it in.
+  demo.machine.AddFile(kLog, std::string(kMain) + "\r\n" + kExe + "\r\n" + kDll + "\r\n" + kLog +
+                                 "\r\nC:\\Apps\\Demo\\install.log\r\n");
   WCHAR holders[kHoldersSize];
   EXPECT_EQ(demo.Find(holders), 0);
   EXPECT_TRUE(demo.machine.CallsNamed("LoadLibraryExA").empty());
