@@ -11,6 +11,7 @@ void BindWin32Operations(WindowsOps* os) {
   os->GetCurrentDirectoryA = ::GetCurrentDirectoryA;
   os->SetCurrentDirectoryA = ::SetCurrentDirectoryA;
   os->CreateFileA = ::CreateFileA;
+  os->SetFileInformationByHandle = ::SetFileInformationByHandle;
   os->ReadFile = ::ReadFile;
   os->WriteFile = ::WriteFile;
   os->CloseHandle = ::CloseHandle;
@@ -54,4 +55,7 @@ void BindWin32Operations(WindowsOps* os) {
   os->GetACP = ::GetACP;
   os->GetCurrentProcessId = ::GetCurrentProcessId;
   os->QueryPerformanceCounter = ::QueryPerformanceCounter;
+  os->LoadLibraryExA = ::LoadLibraryExA;
+  os->GetProcAddress = ::GetProcAddress;
+  os->FreeLibrary = ::FreeLibrary;
 }

@@ -9,10 +9,4 @@
 // from the import table, not known when the image is linked.
 void BindWin32Operations(WindowsOps* os);
 
-// Fills the members that only the NSIS plugin uses (LoadLibraryExA and those
-// after it), after BindWin32Operations. In a file of its own
-// (win32_installer_ops.cpp), which the exe does not link: it imports none
-// of their functions.
-void BindWin32InstallerOperations(WindowsOps* os);
-
 #endif  // PLATFORM_WIN32_OPS_H

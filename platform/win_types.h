@@ -49,6 +49,10 @@ typedef struct HKEY__* HKEY;
 typedef HKEY* PHKEY;
 typedef WORD LANGID;
 typedef BOOL* LPBOOL;
+typedef intptr_t(WINAPI* FARPROC)(void);
+
+// The one class of file information the stages set.
+typedef enum _FILE_INFO_BY_HANDLE_CLASS { FileDispositionInfo = 4 } FILE_INFO_BY_HANDLE_CLASS;
 
 typedef struct _FILETIME {
   DWORD dwLowDateTime;
@@ -194,6 +198,7 @@ typedef void* PSECURITY_DESCRIPTOR;
 #define FILE_ATTRIBUTE_NOT_CONTENT_INDEXED 0x2000
 #define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
 #define FILE_FLAG_SEQUENTIAL_SCAN 0x08000000u
+#define FILE_FLAG_OPEN_REPARSE_POINT 0x00200000u
 
 #define ERROR_SUCCESS 0L
 #define ERROR_FILE_NOT_FOUND 2L
@@ -225,6 +230,8 @@ typedef void* PSECURITY_DESCRIPTOR;
 #define ERROR_INVALID_FLAGS 1004L
 #define ERROR_NO_UNICODE_TRANSLATION 1113L
 #define ERROR_BAD_EXE_FORMAT 193L
+#define ERROR_MOD_NOT_FOUND 126L
+#define ERROR_PROC_NOT_FOUND 127L
 
 #define LOAD_LIBRARY_AS_DATAFILE 0x2
 #define LOAD_LIBRARY_AS_IMAGE_RESOURCE 0x20
@@ -260,7 +267,10 @@ typedef void* PSECURITY_DESCRIPTOR;
 
 #define MB_OK 0x0u
 #define MB_YESNO 0x4u
+#define MB_RETRYCANCEL 0x5u
 #define IDOK 1
+#define IDCANCEL 2
+#define IDRETRY 4
 #define IDYES 6
 #define IDNO 7
 

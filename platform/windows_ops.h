@@ -68,6 +68,14 @@ struct WindowsOps {
                               LPSECURITY_ATTRIBUTES security, DWORD disposition,
                               DWORD flagsAndAttributes, HANDLE templateFile);
 
+  // On a file opened with DELETE access, kind FileDispositionInfo with a
+  // FileDisposition (one byte, below): TRUE asks for the file's deletion when
+  // its last handle closes, FALSE withdraws the request. FALSE, with
+  // ERROR_ACCESS_DENIED, for a file that may not be deleted: an executable
+  // that runs, a DLL that a process has loaded, a read-only file.
+  BOOL(WINAPI* SetFileInformationByHandle)(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind,
+                                           LPVOID info, DWORD size);
+
   // Reads up to toRead bytes from the file's position on into buffer, which
   // has room for them, and moves the position past them. TRUE with *read
   // the bytes read (0 at the end of the file); FALSE on failure, with the
@@ -269,18 +277,22 @@ struct WindowsOps {
   // The ANSI code page's number (1252, 932, 65001, ...), fixed for the process.
   UINT(WINAPI* GetACP)(void);
 
-  // The members below serve the NSIS include's plugin (installer/plugin),
-  // which applies the uninstaller's rules at install time; the exe binds
-  // none of them (BindWin32InstallerOperations).
-  // With LOAD_LIBRARY_AS_IMAGE_RESOURCE | LOAD_LIBRARY_AS_DATAFILE (file
-  // null), maps an exe or DLL as the loader maps an image, read-only, its
-  // code never run: the headers at the base, each section at its virtual
-  // address. Returns the base with bit 1 set (a resource image; for a
-  // module the process has loaded already, that module, bit 1 clear), to
-  // give to FreeLibrary; null on failure (ERROR_FILE_NOT_FOUND,
+  // With flags 0 and a full path (file null), loads that DLL, and the DLLs
+  // it needs as the process searches them (the system folder only, once
+  // the entry point restricted the search): the module, to give to
+  // FreeLibrary; null on failure (ERROR_MOD_NOT_FOUND when there is none). With LOAD_LIBRARY_AS_IMAGE_RESOURCE |
+  // LOAD_LIBRARY_AS_DATAFILE, maps an exe or DLL as the loader maps an
+  // image, read-only, its code never run: the headers at the base, each
+  // section at its virtual address. Returns the base with bit 1 set (a
+  // resource image; for a module the process has loaded already, that
+  // module, bit 1 clear); null on failure (ERROR_FILE_NOT_FOUND,
   // ERROR_PATH_NOT_FOUND, ERROR_BAD_EXE_FORMAT for a file that is no image).
   HMODULE(WINAPI* LoadLibraryExA)(LPCSTR path, HANDLE file, DWORD flags);
-  // Unmaps what LoadLibraryExA mapped. FALSE (ERROR_INVALID_HANDLE, say) on failure.
+  // The address of a function a loaded module exports by that name; null
+  // when it exports none (ERROR_PROC_NOT_FOUND).
+  FARPROC(WINAPI* GetProcAddress)(HMODULE module, LPCSTR name);
+  // Unloads or unmaps what LoadLibraryExA gave. FALSE (ERROR_INVALID_HANDLE,
+  // say) on failure.
   BOOL(WINAPI* FreeLibrary)(HMODULE module);
 };
 
@@ -289,5 +301,12 @@ struct WindowsOps {
 // every call that takes a process or thread handle.
 inline HANDLE CurrentProcessHandle() { return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)); }
 inline HANDLE CurrentThreadHandle() { return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-2)); }
+
+// The data of SetFileInformationByHandle's FileDispositionInfo
+// (FILE_DISPOSITION_INFO, whose one BOOLEAN member the system headers name
+// after a function).
+struct FileDisposition {
+  BYTE deleteFile;
+};
 
 #endif  // PLATFORM_WINDOWS_OPS_H

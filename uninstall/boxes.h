@@ -8,7 +8,7 @@
 #include "uninstall/command_line.h"
 #include "uninstall/configuration.h"
 
-enum Box { ErrorBox, ConfirmBox, RightsBox, LeftoverBox, ClosingBox };
+enum Box { ErrorBox, ConfirmBox, RightsBox, LeftoverBox, ClosingBox, InUseBox };
 
 // What the run's boxes depend on: its configuration and its mode.
 struct Dialogue {
@@ -25,5 +25,12 @@ constexpr int kBoxNotBuilt = -1;
 // folder), and returns the button pressed; 0 when the box itself failed. In
 // a quiet /S run nothing is shown and the answer is IDOK.
 int ShowBox(const WindowsOps& os, const Dialogue& dialogue, Box box, const char* argument);
+
+// The files-in-use box (Retry and Cancel), naming the programs that hold
+// them (holders, UTF-16, zero-terminated) or, when holders is empty or the
+// French ANSI box cannot spell it exactly, the program (ANSI). The answers
+// of ShowBox: IDRETRY, IDCANCEL, 0, kBoxNotBuilt, or IDOK in a quiet /S run.
+int ShowInUseBox(const WindowsOps& os, const Dialogue& dialogue, const WCHAR* holders,
+                 const char* programName);
 
 #endif  // UNINSTALL_BOXES_H

@@ -38,19 +38,6 @@ int StringAt(const WCHAR* text, DWORD units, int maxLength) {
   return -1;
 }
 
-// Whether a text keeps the "%" rules: formats hold exactly one "%s" and no
-// other "%", the other texts none.
-bool KeepsPercentRules(const WCHAR* text, bool isFormat) {
-  int placeholders = 0;
-  for (int i = 0; text[i] != 0; ++i) {
-    if (text[i] != '%') continue;
-    if (!isFormat || text[i + 1] != 's') return false;
-    ++placeholders;
-    ++i;
-  }
-  return placeholders == (isFormat ? 1 : 0);
-}
-
 // The number of names in a key path (names separated by one backslash, none
 // at either end, none of them "." or ".."), or 0 when it is no such path.
 int KeyPathNames(const WCHAR* text) {
@@ -113,7 +100,7 @@ bool ReadLanguage(const WCHAR* record, DWORD length, WORD uiLanguage, Records* f
     int textLength = StringAt(record + next, length - next, kConfigTextMax);
     if (textLength < 0) return false;
     texts[i] = record + next;
-    if (!KeepsPercentRules(texts[i], i == kConfirmFormatId || i == kLeftoverFormatId)) return false;
+    if (!KeepsPercentRules(texts[i], IsFormatText(i))) return false;
     next += static_cast<DWORD>(textLength) + 1;
   }
   if (next != length) return false;
@@ -228,6 +215,17 @@ bool Parse(const WindowsOps& os, const BYTE* data, DWORD size, WORD uiLanguage,
 }
 
 }  // namespace
+
+bool KeepsPercentRules(const WCHAR* text, bool isFormat) {
+  int placeholders = 0;
+  for (int i = 0; text[i] != 0; ++i) {
+    if (text[i] != '%') continue;
+    if (!isFormat || text[i + 1] != 's') return false;
+    ++placeholders;
+    ++i;
+  }
+  return placeholders == (isFormat ? 1 : 0);
+}
 
 void UseDefaultConfiguration(Configuration* config) {
   config->present = false;

@@ -7,7 +7,7 @@
 // (flags 0, no record), as the configurable image carries from its link.
 //
 // The resource's bytes, all numbers little-endian:
-//   header, 12 bytes: "UNCF", WORD version (1), WORD flags, DWORD size (of
+//   header, 12 bytes: "UNCF", WORD version (2), WORD flags, DWORD size (of
 //     the whole configuration, header included; the resource's size);
 //   then records to the end, each a WORD tag, a WORD length (even, in bytes,
 //     of the data that follows) and the data:
@@ -37,7 +37,10 @@
 constexpr WORD kConfigResourceId = 1;
 constexpr WORD kConfigResourceType = 10;  // RT_RCDATA
 constexpr char kConfigMagic[4] = {'U', 'N', 'C', 'F'};
-constexpr WORD kConfigVersion = 1;
+constexpr WORD kConfigVersion = 2;
+// The version before the files-in-use texts joined the languages: the exe
+// refuses it; install-log configure --show still reads it.
+constexpr WORD kConfigVersionTenTexts = 1;
 constexpr DWORD kConfigHeaderSize = 12;
 constexpr DWORD kConfigRecordHeaderSize = 4;
 constexpr DWORD kConfigSizeMax = 32768;
@@ -74,8 +77,9 @@ enum : WORD {
 };
 
 // The texts of one language, in the order a kRecordLanguage record holds
-// them. The two formats hold exactly one "%s" (the program name, the install
-// folder) and no other "%"; the other texts hold no "%". No text holds a
+// them. The three formats hold exactly one "%s" (the program name, the
+// install folder, the programs that hold files in use) and no other "%"; the
+// other texts hold no "%". No text holds a
 // control character (below U+0020); each has 1 to kConfigTextMax characters.
 enum ConfigText {
   kErrorTextId,
@@ -88,8 +92,15 @@ enum ConfigText {
   kLeftoverTitleId,
   kClosingTextId,
   kClosingTitleId,
+  kInUseFormatId,
+  kInUseTitleId,
   kConfigTextCount
 };
+
+// Whether a text is a format, with its one "%s".
+constexpr bool IsFormatText(int id) {
+  return id == kConfirmFormatId || id == kLeftoverFormatId || id == kInUseFormatId;
+}
 
 // Limits in UTF-16 units, the terminating zero not counted. In the ANSI code
 // page a unit becomes at most two bytes, so the converted names always fit
@@ -105,6 +116,7 @@ constexpr int kLanguagesMax = 16;
 // The exit codes of a configured exe (kConfigExitCodes), after those of
 // msiexec where one fits.
 constexpr int kExitRemoved = 0;              // everything removed
+constexpr int kExitFilesInUse = 32;          // ERROR_SHARING_VIOLATION: nothing changed
 constexpr int kExitLeftovers = 145;          // ERROR_DIR_NOT_EMPTY: removed, something of ours left
 constexpr int kExitAnsweredNo = 1602;        // ERROR_INSTALL_USEREXIT
 constexpr int kExitCannotRun = 1603;         // ERROR_INSTALL_FAILURE: the error box cases
@@ -151,6 +163,10 @@ inline bool HasConfigFlag(const Configuration& config, WORD flag) {
 // anything: one that sets nothing (flags 0, no record), as the configurable
 // image carries from its link, counts as none.
 inline bool SetsSomething(WORD flags, DWORD size) { return flags != 0 || size > kConfigHeaderSize; }
+
+// Whether a zero-terminated text keeps the "%" rules above: a format
+// (isFormat) exactly one "%s" and no other "%", any other text no "%".
+bool KeepsPercentRules(const WCHAR* text, bool isFormat);
 
 // The default configuration: what an exe without one does.
 void UseDefaultConfiguration(Configuration* config);

@@ -32,4 +32,11 @@ constexpr char kLeftoverTitle[] = "Tous les fichiers n'ont pas \xE9t\xE9 supprim
 constexpr char kClosingText[] = "Le programme a \xE9t\xE9 supprim\xE9.";
 constexpr char kClosingTitle[] = "Programme supprim\xE9";
 
+// Before the deletions, in a configured exe without languages: %s names the
+// programs that hold files of ours open, or the program itself.
+constexpr char kInUseFormat[] =
+    "Des fichiers de ce programme sont en cours d'utilisation. Fermez %s, puis cliquez sur "
+    "R\xE9" "essayer, ou cliquez sur Annuler pour conserver le programme.";
+constexpr char kInUseTitle[] = "Fichiers en cours d'utilisation";
+
 #endif  // UNINSTALL_MESSAGES_H

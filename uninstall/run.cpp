@@ -5,6 +5,7 @@
 #include "uninstall/boxes.h"
 #include "uninstall/command_line.h"
 #include "uninstall/configuration.h"
+#include "uninstall/files_in_use.h"
 #include "uninstall/install_log.h"
 #include "uninstall/leftover_check.h"
 #include "uninstall/made_entries.h"
@@ -16,6 +17,22 @@
 // that tell how the run ended.
 static int ExitCode(const Configuration& config, int code) {
   return HasConfigFlag(config, kConfigExitCodes) ? code : kExitRemoved;
+}
+
+// Whether a configured exe may start deleting: while a logged file is in
+// use, the user is asked to close the programs that hold it (Retry looks
+// again) or to keep the program (Cancel); a quiet /S run stops at once.
+// Returns 0 to go on, else the exit code of a run that changes nothing.
+static int AwaitFilesFree(const WindowsOps& os, const Dialogue& dialogue, const char* logPath,
+                          const char* programName) {
+  WCHAR holders[kHoldersSize];
+  while (FindFilesInUse(os, logPath, holders) > 0) {
+    int answer = ShowInUseBox(os, dialogue, holders, programName);
+    if (answer == IDCANCEL) return kExitAnsweredNo;
+    // No box (quiet /S), or one that could not be shown: nothing is deleted.
+    if (answer != IDRETRY) return kExitFilesInUse;
+  }
+  return kExitRemoved;
 }
 
 // Stages 6 to 12, once the run may change the machine: each stage runs
@@ -117,6 +134,18 @@ int RunUninstall(const WindowsOps& os, const char* argumentText) {
   bool entryCreated;
   if (!ProbeMachineRights(os, keyName, dialogue, &entryCreated)) {
     return ExitCode(config, kExitRightsRefused);
+  }
+
+  // Before the first deletion, after the rights (a user who may not
+  // uninstall is not asked to close anything): files in use would stay
+  // while the entry and the exe went. A run that stops here takes back the
+  // entry the probe made, so that it has changed nothing.
+  if (IsConfigured(config)) {
+    int code = AwaitFilesFree(os, dialogue, paths.logPath, programName);
+    if (code != kExitRemoved) {
+      if (entryCreated) RemoveUninstallEntry(os, keyName, true, config);
+      return ExitCode(config, code);
+    }
   }
 
   // Only a configured exe knows the installer's upgrade switch; the

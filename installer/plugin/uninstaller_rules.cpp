@@ -51,7 +51,6 @@ void StartCall(PluginCall* call, NsisStackEntry** stackTop, int stringSize, void
                int count) {
   StayLoaded(extra, g_module);
   BindWin32Operations(&call->os);
-  BindWin32InstallerOperations(&call->os);
   call->stack = OpenNsisStack(stackTop, stringSize);
   call->whole = true;
   for (int i = 0; i < count; ++i) {

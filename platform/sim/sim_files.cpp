@@ -14,10 +14,12 @@ constexpr DWORD kReadWrite = GENERIC_READ | GENERIC_WRITE;
 // Whether an open with this access and sharing can coexist with the opens
 // that already hold the node.
 bool SharingAllows(const Machine::State& state, const Node& node, DWORD access, DWORD share) {
-  if (node.held && (access & kReadWrite) != 0) return false;
+  if (node.held && (access & (kReadWrite | DELETE)) != 0) return false;
   for (const auto& h : state.handles) {
     const HandleEntry& e = h.second;
     if (e.kind != HandleKind::File || e.node.get() != &node) continue;
+    if ((access & DELETE) && !(e.share & FILE_SHARE_DELETE)) return false;
+    if ((e.access & DELETE) && !(share & FILE_SHARE_DELETE)) return false;
     if ((access & GENERIC_READ) && !(e.share & FILE_SHARE_READ)) return false;
     if ((access & GENERIC_WRITE) && !(e.share & FILE_SHARE_WRITE)) return false;
     if ((e.access & GENERIC_READ) && !(share & FILE_SHARE_READ)) return false;
@@ -372,6 +374,44 @@ BOOL WINAPI SimWriteFile(HANDLE file, LPCVOID data, DWORD toWrite, LPDWORD writt
   if (toWrite > 0) content.replace(entry->position, toWrite, static_cast<const char*>(data), toWrite);
   entry->position += toWrite;
   *written = toWrite;
+  return call.Return(TRUE);
+}
+
+BOOL WINAPI SimSetFileInformationByHandle(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info,
+                                          DWORD size) {
+  Machine::State& state = ActiveState();
+  CallScope call(state, "SetFileInformationByHandle",
+                 {HexHandle(file), Hex(static_cast<uint32_t>(kind)), Pointer(info), Hex(size)});
+  if (call.Failing()) return call.Return(FALSE);
+  HandleEntry* entry = FindHandle(state, file, HandleKind::File);
+  if (entry == nullptr) {
+    state.lastError = ERROR_INVALID_HANDLE;
+    return call.Return(FALSE);
+  }
+  // The one class the machine knows: the disposition.
+  if (kind != FileDispositionInfo || info == nullptr || size < sizeof(FileDisposition)) {
+    state.lastError = ERROR_INVALID_PARAMETER;
+    return call.Return(FALSE);
+  }
+  bool wanted = static_cast<const FileDisposition*>(info)->deleteFile != 0;
+  const Node& node = *entry->node;
+  // A device takes no disposition (Windows: ERROR_INVALID_FUNCTION; Wine 8:
+  // ERROR_INVALID_HANDLE).
+  if (node.device) {
+    state.lastError = kErrorInvalidFunction;
+    return call.Return(FALSE);
+  }
+  if (!(entry->access & DELETE) ||
+      (wanted && ((node.attributes & FILE_ATTRIBUTE_READONLY) || node.runningImage))) {
+    state.lastError = ERROR_ACCESS_DENIED;
+    return call.Return(FALSE);
+  }
+  if (wanted && node.folder && !node.children.empty()) {
+    state.lastError = ERROR_DIR_NOT_EMPTY;
+    return call.Return(FALSE);
+  }
+  entry->deletePending = wanted;
+  state.lastError = 0;
   return call.Return(TRUE);
 }
 

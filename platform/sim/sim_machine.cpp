@@ -144,7 +144,12 @@ BOOL WINAPI SimCloseHandle(HANDLE handle) {
   // Find handles and keys have closing calls of their own.
   bool known = at != state.handles.end() && at->second.kind != HandleKind::Find &&
                at->second.kind != HandleKind::Key;
-  if (known) state.handles.erase(at);
+  if (known) {
+    // The last handle of a file whose deletion was asked for deletes it.
+    std::shared_ptr<Node> pending = at->second.deletePending ? at->second.node : nullptr;
+    state.handles.erase(at);
+    if (pending && pending->parent != nullptr) RemoveChild(*pending->parent, *pending);
+  }
   if (call.Failing()) return call.Return(FALSE);
   intptr_t value = reinterpret_cast<intptr_t>(handle);
   if (value == -1 || value == -2) return call.Return(TRUE);  // the pseudo-handles
@@ -191,6 +196,7 @@ WindowsOps BindSimulatedOperations() {
   ops.GetCurrentDirectoryA = SimGetCurrentDirectoryA;
   ops.SetCurrentDirectoryA = SimSetCurrentDirectoryA;
   ops.CreateFileA = SimCreateFileA;
+  ops.SetFileInformationByHandle = SimSetFileInformationByHandle;
   ops.ReadFile = SimReadFile;
   ops.WriteFile = SimWriteFile;
   ops.CloseHandle = SimCloseHandle;
@@ -235,6 +241,7 @@ WindowsOps BindSimulatedOperations() {
   ops.SetSecurityDescriptorControl = SimSetSecurityDescriptorControl;
   ops.GetACP = SimGetACP;
   ops.LoadLibraryExA = SimLoadLibraryExA;
+  ops.GetProcAddress = SimGetProcAddress;
   ops.FreeLibrary = SimFreeLibrary;
   return ops;
 }
@@ -296,6 +303,10 @@ void Machine::SetAttributes(const std::string& path, DWORD attributes) {
 }
 
 void Machine::HoldOpen(const std::string& path, bool held) { NeedNode(*state_, path)->held = held; }
+
+void Machine::MapImage(const std::string& path, bool mapped) {
+  NeedNode(*state_, path)->runningImage = mapped;
+}
 
 void Machine::DenyFileAccess(const std::string& path, bool denied) {
   NeedNode(*state_, path)->denied = denied;
@@ -483,7 +494,8 @@ std::vector<std::string> Machine::CallNames() const {
 }
 
 int Machine::OpenHandleCount() const {
-  return static_cast<int>(state_->handles.size() + state_->resourceImages.size());
+  return static_cast<int>(state_->handles.size() + state_->resourceImages.size()) +
+         state_->restartManagerLoads + (state_->rmSessionOpen ? 1 : 0);
 }
 
 uint32_t Machine::LastError() const { return state_->lastError; }

@@ -209,7 +209,11 @@ HMODULE WINAPI SimLoadLibraryExA(LPCSTR path, HANDLE file, DWORD flags) {
   Machine::State& state = ActiveState();
   CallScope call(state, "LoadLibraryExA", {Text(path), HexHandle(file), Hex(flags)});
   if (call.Failing()) return call.Return(static_cast<HMODULE>(nullptr));
-  // The machine runs no other module's code: only a resource image is mapped.
+  // The machine runs no other module's code than the Restart Manager's:
+  // anything else is mapped as a resource image only.
+  if (flags == 0 && file == nullptr) {
+    return call.Return(LoadSystemLibrary(state, path));
+  }
   if (!(flags & LOAD_LIBRARY_AS_IMAGE_RESOURCE) || file != nullptr) {
     state.lastError = ERROR_INVALID_PARAMETER;
     return call.Return(static_cast<HMODULE>(nullptr));
@@ -232,6 +236,7 @@ BOOL WINAPI SimFreeLibrary(HMODULE module) {
   Machine::State& state = ActiveState();
   CallScope call(state, "FreeLibrary", {HexHandle(module)});
   if (call.Failing()) return call.Return(FALSE);
+  if (IsRestartManager(module)) return call.Return(FreeRestartManager(state));
   uintptr_t value = reinterpret_cast<uintptr_t>(module);
   auto found = state.resourceImages.find(value & ~static_cast<uintptr_t>(3));
   if ((value & 3) != 2 || found == state.resourceImages.end()) {

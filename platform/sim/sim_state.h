@@ -32,7 +32,7 @@ struct Node {
   bool device = false;        // the null device a DOS device name opens: holds nothing
   bool held = false;          // another process holds it open, sharing nothing
   bool denied = false;        // its security refuses us
-  bool runningImage = false;  // mapped as a running executable
+  bool runningImage = false;  // mapped as an image: an executable that runs, a loaded DLL
   bool junction = false;      // a folder link (FILE_ATTRIBUTE_REPARSE_POINT)
   FileSecurity createdSecurity;
   Node* parent = nullptr;
@@ -96,6 +96,7 @@ struct HandleEntry {
   DWORD access = 0;
   DWORD share = 0;
   size_t position = 0;
+  bool deletePending = false;  // SetFileInformationByHandle asked for its deletion
   // Find
   std::vector<FindEntry> entries;
   size_t next = 0;
@@ -142,6 +143,15 @@ struct Machine::State {
   size_t imageSize = 0;
   // Files mapped by LoadLibraryExA as resource images, by their base.
   std::map<uintptr_t, std::vector<uint64_t>> resourceImages;
+
+  // The Restart Manager: whether the system folder holds rstrtmgr.dll, how
+  // often it is loaded now, the programs it names for each file (by the
+  // file's path, folded), and the files registered in its one session.
+  bool restartManager = true;
+  int restartManagerLoads = 0;
+  std::map<std::u16string, std::vector<std::u16string>> fileHolders;
+  bool rmSessionOpen = false;
+  std::vector<std::u16string> rmRegistered;
 
   std::map<uintptr_t, std::shared_ptr<Key>> roots;  // by predefined key value
 
@@ -281,6 +291,17 @@ std::string BuildImage(const std::vector<Machine::State::Resource>& resources);
 HMODULE WINAPI SimLoadLibraryExA(LPCSTR path, HANDLE file, DWORD flags);
 BOOL WINAPI SimFreeLibrary(HMODULE module);
 
+// --- The Restart Manager (sim_restart_manager.cpp), the one library the
+// machine loads to run: its module for a full path that names it in the
+// system folder, else null with ERROR_MOD_NOT_FOUND.
+HMODULE LoadSystemLibrary(Machine::State& state, LPCSTR path);
+// Whether module is that library's; FreeLibrary of it.
+bool IsRestartManager(HMODULE module);
+BOOL FreeRestartManager(Machine::State& state);
+FARPROC WINAPI SimGetProcAddress(HMODULE module, LPCSTR name);
+// A path as the Restart Manager keeps it: UTF-16, folded.
+std::u16string HolderKey(const std::u16string& path);
+
 // --- Registry (sim_registry.cpp).
 void InitRegistry(Machine::State& state);
 std::shared_ptr<Key> FindKeyPath(const Machine::State& state, HKEY root, const std::string& path);
@@ -317,6 +338,8 @@ BOOL WINAPI SimReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read,
 BOOL WINAPI SimWriteFile(HANDLE file, LPCVOID data, DWORD toWrite, LPDWORD written,
                          LPOVERLAPPED overlapped);
 BOOL WINAPI SimCloseHandle(HANDLE handle);
+BOOL WINAPI SimSetFileInformationByHandle(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info,
+                                          DWORD size);
 BOOL WINAPI SimDeleteFileA(LPCSTR path);
 HANDLE WINAPI SimFindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA entry);
 BOOL WINAPI SimFindNextFileA(HANDLE find, LPWIN32_FIND_DATAA entry);

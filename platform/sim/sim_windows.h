@@ -130,8 +130,19 @@ class Machine {
   void SetSystemDirectory(const std::string& path);
   void SetAttributes(const std::string& path, DWORD attributes);
   // Another process holds the file open without sharing: opens fail with
-  // ERROR_SHARING_VIOLATION, and so does DeleteFileA.
+  // ERROR_SHARING_VIOLATION (with DELETE access too), and so does DeleteFileA.
   void HoldOpen(const std::string& path, bool held = true);
+  // Another process runs the existing file as its executable or has loaded
+  // it as a DLL: it opens for reading and with DELETE access, but
+  // DeleteFileA and a deletion asked through SetFileInformationByHandle
+  // fail with ERROR_ACCESS_DENIED.
+  void MapImage(const std::string& path, bool mapped = true);
+  // --- The Restart Manager (rstrtmgr.dll in the system folder, there at
+  // start). Without it, LoadLibraryExA of it fails with ERROR_MOD_NOT_FOUND.
+  void SetRestartManager(bool present);
+  // The Restart Manager names program (its name up to a "#": "Atelier#2" is
+  // a second process named Atelier) among those holding the file.
+  void AddFileHolder(const std::string& path, const std::u16string& program);
   // An existing file or folder that may not be read, listed or deleted.
   void DenyFileAccess(const std::string& path, bool denied = true);
   bool Exists(const std::string& path) const;
@@ -246,8 +257,9 @@ class Machine {
   const std::vector<Call>& Journal() const;
   std::vector<Call> CallsNamed(const std::string& name) const;
   std::vector<std::string> CallNames() const;  // names only, in order
-  // File, find, process, thread and registry handles, and images mapped by
-  // LoadLibraryExA, not yet released.
+  // File, find, process, thread and registry handles, images mapped and
+  // libraries loaded by LoadLibraryExA, not yet released, and a Restart
+  // Manager session not ended.
   int OpenHandleCount() const;
   // What GetLastError would return now; set it to preset a value.
   uint32_t LastError() const;

@@ -31,6 +31,7 @@ class Win32Setup : public conformance::Setup {
   }
   ~Win32Setup() override {
     for (auto& held : held_) CloseHandle(held.second);
+    for (auto& loaded : loaded_) FreeLibrary(loaded.second);
   }
 
   std::string ScratchFolder() override { return scratch_; }
@@ -64,6 +65,17 @@ class Win32Setup : public conformance::Setup {
     if (at == held_.end()) return;
     CloseHandle(at->second);
     held_.erase(at);
+  }
+  void LoadModule(const std::string& path) override {
+    HMODULE module = LoadLibraryA(path.c_str());
+    if (module == nullptr) return Complain("LoadLibraryA", path);
+    loaded_[path] = module;
+  }
+  void UnloadModule(const std::string& path) override {
+    auto at = loaded_.find(path);
+    if (at == loaded_.end()) return;
+    FreeLibrary(at->second);
+    loaded_.erase(at);
   }
   void SetValue(const std::string& path, const std::string& name, const std::string& data) override {
     HKEY key;
@@ -154,6 +166,7 @@ class Win32Setup : public conformance::Setup {
   std::string scratch_;
   std::string key_;
   std::map<std::string, HANDLE> held_;
+  std::map<std::string, HMODULE> loaded_;
 };
 
 }  // namespace
@@ -161,7 +174,6 @@ class Win32Setup : public conformance::Setup {
 int main() {
   WindowsOps os;
   BindWin32Operations(&os);
-  BindWin32InstallerOperations(&os);
   Win32Setup setup;
   std::printf("code pages %u/%u, scratch %s\n", GetACP(), GetOEMCP(), setup.ScratchFolder().c_str());
   conformance::Outcome outcome = conformance::RunConformanceSuite(os, setup);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/restart_manager.h"
 #include "platform/sim/oem_tables.h"
 #include "uninstall/resource_directory.h"
 
@@ -1384,6 +1385,134 @@ void Security(Fixture& f) {
   }
 }
 
+// --- Files in use.
+
+// A deletion asked for on a handle with DELETE access, and withdrawn: the
+// file stays; not withdrawn, it goes at the close. The system refuses it
+// for a running exe, a loaded module and a read-only file, and a device
+// takes none; an open with DELETE access fails while another holder does
+// not share deletion.
+void Disposition(Fixture& f) {
+  f.report.Case("SetFileInformationByHandle");
+  auto ask = [&](const std::string& path, BYTE wanted, DWORD* error) {
+    HANDLE h = f.os.CreateFileA(path.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (!Valid(h)) {
+      *error = f.setup.LastError();
+      return h;
+    }
+    FileDisposition disposition = {wanted};
+    f.setup.SetLastError(kCanary);
+    BOOL done = f.os.SetFileInformationByHandle(h, FileDispositionInfo, &disposition,
+                                                sizeof disposition);
+    *error = done ? kErrorNone : f.setup.LastError();
+    return h;
+  };
+  DWORD error = 0;
+  std::string path = f.Path("plain.txt");
+  f.setup.MakeFile(path, "p");
+  HANDLE h = ask(path, TRUE, &error);
+  f.report.Equal(error, kErrorNone, "asked for a plain file");
+  FileDisposition withdrawn = {FALSE};
+  f.report.Equal(f.os.SetFileInformationByHandle(h, FileDispositionInfo, &withdrawn,
+                                                 sizeof withdrawn),
+                 TRUE, "withdrawn");
+  f.os.CloseHandle(h);
+  f.report.Check(f.setup.Exists(path), "a withdrawn deletion leaves the file");
+  f.os.CloseHandle(ask(path, TRUE, &error));
+  f.report.Check(!f.setup.Exists(path), "a deletion asked for happens at the close");
+
+  std::string module = f.Path("module.dll");
+  f.setup.MakeFile(module, FileStart(f, f.setup.ImageFile(), 4 << 20));
+  f.setup.LoadModule(module);
+  std::string readOnly = f.Path("read-only.txt");
+  f.setup.MakeFile(readOnly, "r");
+  f.setup.SetAttributes(readOnly, FILE_ATTRIBUTE_READONLY);
+  const struct {
+    std::string path;
+    const char* what;
+  } refused[] = {{f.setup.OwnPath(), "the running exe"},
+                 {module, "a loaded module"},
+                 {readOnly, "a read-only file"}};
+  for (const auto& r : refused) {
+    h = ask(r.path, TRUE, &error);
+    f.report.Check(Valid(h), std::string("opens with DELETE: ") + r.what);
+    f.report.Equal(error, ERROR_ACCESS_DENIED, std::string("refused: ") + r.what);
+    if (Valid(h)) f.os.CloseHandle(h);
+    f.report.Check(f.setup.Exists(r.path), std::string("still there: ") + r.what);
+  }
+  f.setup.UnloadModule(module);
+  f.setup.SetAttributes(readOnly, FILE_ATTRIBUTE_NORMAL);
+
+  // Windows: ERROR_INVALID_FUNCTION, Wine 8: ERROR_INVALID_HANDLE; never
+  // the refusal of a file that may not be deleted.
+  h = ask(f.Path("NUL.txt"), TRUE, &error);
+  f.report.Check(Valid(h) && error != kErrorNone && error != ERROR_ACCESS_DENIED,
+                 "a device takes no disposition");
+  if (Valid(h)) f.os.CloseHandle(h);
+
+  std::string held = f.Path("held.txt");
+  f.setup.MakeFile(held, "h");
+  HANDLE reader = f.OpenRead(held, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  h = ask(held, TRUE, &error);
+  f.report.Equal(error, ERROR_SHARING_VIOLATION, "open with DELETE while a reader does not share it");
+  if (Valid(h)) f.os.CloseHandle(h);
+  f.os.CloseHandle(reader);
+  reader = f.OpenRead(held, kShareAll);
+  h = ask(held, FALSE, &error);
+  f.report.Equal(error, kErrorNone, "open with DELETE while a reader shares it");
+  f.report.Equal(f.OpenError(held, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING),
+                 ERROR_SHARING_VIOLATION, "a reader that does not share deletion, while it is open");
+  if (Valid(h)) f.os.CloseHandle(h);
+  f.os.CloseHandle(reader);
+}
+
+// The Restart Manager, loaded from the system folder by its full path: its
+// four functions, a session with a file registered, and a list (Wine 8's
+// names no program; the cases register none that any program holds).
+void RestartManager(Fixture& f) {
+  f.report.Case("Restart Manager");
+  char system[MAX_PATH];
+  UINT length = f.os.GetSystemDirectoryA(system, MAX_PATH);
+  std::string path = std::string(system, length) + kRestartManagerLibrary;
+  HMODULE library = f.os.LoadLibraryExA(path.c_str(), nullptr, 0);
+  if (!f.report.Check(library != nullptr, "loads " + path)) return;
+  auto find = [&](const char* name) {
+    return reinterpret_cast<void*>(f.os.GetProcAddress(library, name));
+  };
+  auto start = reinterpret_cast<RmStartSessionFunction>(find("RmStartSession"));
+  auto add = reinterpret_cast<RmRegisterResourcesFunction>(find("RmRegisterResources"));
+  auto list = reinterpret_cast<RmGetListFunction>(find("RmGetList"));
+  auto end = reinterpret_cast<RmEndSessionFunction>(find("RmEndSession"));
+  f.setup.SetLastError(kCanary);
+  f.report.Check(find("RmNoSuchFunction") == nullptr, "no such function");
+  f.report.Equal(f.setup.LastError(), ERROR_PROC_NOT_FOUND, "its error");
+  if (f.report.Check(start && add && list && end, "its four functions")) {
+    DWORD session = 0;
+    WCHAR key[kRmSessionKeySize];
+    f.report.Equal(start(&session, 0, key), kErrorNone, "RmStartSession");
+    std::string file = f.Path("registered.txt");
+    f.setup.MakeFile(file, "r");
+    std::vector<WCHAR> wide(file.begin(), file.end());
+    wide.push_back(0);
+    LPCWSTR files[1] = {wide.data()};
+    f.report.Equal(add(session, 1, files, 0, nullptr, 0, nullptr), kErrorNone, "RmRegisterResources");
+    RmProcessInfo info[2];
+    UINT needed = 7;
+    UINT count = 2;
+    DWORD reasons = 0;
+    f.report.Equal(list(session, &needed, &count, info, &reasons), kErrorNone, "RmGetList");
+    f.report.Equal(static_cast<long long>(count), 0, "nobody holds the file");
+    f.report.Equal(end(session), kErrorNone, "RmEndSession");
+  }
+  f.report.Equal(f.os.FreeLibrary(library), TRUE, "FreeLibrary");
+  f.setup.SetLastError(kCanary);
+  f.report.Check(f.os.LoadLibraryExA(f.Path("rstrtmgr.dll").c_str(), nullptr,
+                                     0) == nullptr,
+                 "no library where there is none");
+  f.report.Equal(f.setup.LastError(), ERROR_MOD_NOT_FOUND, "its error");
+}
+
 }  // namespace
 
 Outcome RunConformanceSuite(const WindowsOps& os, Setup& setup) {
@@ -1395,7 +1524,7 @@ Outcome RunConformanceSuite(const WindowsOps& os, Setup& setup) {
       RefusedNames, OpenErrors, ShareModes, CreateAlways, ReadAndWrite, DeleteErrors, RemoveFolders,
       RunningImage, Listing, CodePages, WideText, NarrowText, Strings, Registry, SubkeysByIndex,
       CountedValues, NamesAndStrings, ModulePath, OwnImage, ResourceImage, Processes, Security,
-      CurrentDirectory,
+      CurrentDirectory, Disposition, RestartManager,
   };
   int number = 0;
   for (auto run : cases) {

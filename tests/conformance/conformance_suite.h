@@ -38,6 +38,10 @@ class Setup {
                         const std::string& data) = 0;
   // The existing key HKEY_CURRENT_USER\path refuses every access from now on.
   virtual void DenyKey(const std::string& path) = 0;
+  // The process loads the existing image file at path as a module, as a
+  // program loads its DLL, until UnloadModule.
+  virtual void LoadModule(const std::string& path) = 0;
+  virtual void UnloadModule(const std::string& path) = 0;
   // The path of the running executable, as the system reports it.
   virtual std::string OwnPath() = 0;
   // An exe file that the loader can map (on the real system our own).

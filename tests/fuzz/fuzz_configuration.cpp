@@ -60,7 +60,7 @@ void CheckAccepted(const Configuration& config, const BYTE* data, size_t size) {
     for (int i = 0; i < kConfigTextCount; ++i) {
       int length = TextInside(config.texts[i], data, size);
       if (length < 1 || length > kConfigTextMax) Fail("an accepted text's length");
-      bool isFormat = i == kConfirmFormatId || i == kLeftoverFormatId;
+      bool isFormat = IsFormatText(i);
       if (Placeholders(config.texts[i]) != (isFormat ? 1 : 0)) Fail("a text's placeholders");
     }
   }

@@ -164,7 +164,7 @@ def configuration(flags, records):
     body = b"".join(tag.to_bytes(2, "little") + len(data).to_bytes(2, "little") + data
                     for tag, data in records)
     size = 12 + len(body)
-    return b"UNCF" + (1).to_bytes(2, "little") + flags.to_bytes(2, "little") + \
+    return b"UNCF" + (2).to_bytes(2, "little") + flags.to_bytes(2, "little") + \
         size.to_bytes(4, "little") + body
 
 
@@ -176,7 +176,8 @@ ENGLISH = ["The program was not removed.", "Error",
            "Are you sure you want to completely remove %s and all of its components?",
            "Confirm Uninstall", "This program was installed from an administrator account.",
            "Error", "Some files could not be removed. Check the folder \"%s\".",
-           "Not All Files Were Removed", "The program has been removed.", "Program Removed"]
+           "Not All Files Were Removed", "The program has been removed.", "Program Removed",
+           "Some files of this program are in use. Close %s, then click Retry.", "Files in Use"]
 
 
 def language(language_id, texts):

@@ -218,9 +218,10 @@ std::vector<Damage> Damages() {
     texts[static_cast<size_t>(id)] = text;
     return ConfigBuilder().Texts(0x0409, texts).Bytes();
   };
-  std::vector<std::u16string> nine(kEnglishTexts.begin(), kEnglishTexts.end() - 1);
-  std::vector<std::u16string> eleven = kEnglishTexts;
-  eleven.push_back(u"more");
+  std::vector<std::u16string> oneShort(kEnglishTexts.begin(), kEnglishTexts.end() - 1);
+  std::vector<std::u16string> oneMore = kEnglishTexts;
+  oneMore.push_back(u"more");
+  std::vector<std::u16string> tenTexts(kEnglishTexts.begin(), kEnglishTexts.begin() + 10);
   ConfigBuilder manyValues, manyLanguages, longValues;
   for (int i = 0; i < 17; ++i) manyValues.Name(ConfigBuilder::SettingsValue, u"v" + std::u16string(1, static_cast<char16_t>('a' + i)));
   for (int i = 0; i < 17; ++i) manyLanguages.Texts(static_cast<uint16_t>(0x0400 + i + 1), kEnglishTexts);
@@ -228,7 +229,8 @@ std::vector<Damage> Damages() {
 
   return {
       {"another magic", patch(0, "UNCG")},
-      {"version 2", patch(4, ConfigBuilder::Word(2))},
+      {"version 1", patch(4, ConfigBuilder::Word(1))},
+      {"version 3", patch(4, ConfigBuilder::Word(3))},
       {"an unknown flag", patch(6, ConfigBuilder::Word(0x8000))},
       {"a size one short", patch(8, ConfigBuilder::Word(sound.size() - 2))},
       {"a size one long", patch(8, ConfigBuilder::Word(sound.size() + 2))},
@@ -256,8 +258,13 @@ std::vector<Damage> Damages() {
       {"no settings key, with values", ConfigBuilder().Flags(kConfigNoSettingsKey).Name(ConfigBuilder::SettingsValue, u"A").Bytes()},
       {"17 languages", manyLanguages.Bytes()},
       {"language 0", ConfigBuilder().Texts(0, kEnglishTexts).Bytes()},
-      {"nine texts", ConfigBuilder().Texts(0x0409, nine).Bytes()},
-      {"eleven texts", ConfigBuilder().Texts(0x0409, eleven).Bytes()},
+      {"a text short", ConfigBuilder().Texts(0x0409, oneShort).Bytes()},
+      {"a text more", ConfigBuilder().Texts(0x0409, oneMore).Bytes()},
+      {"version 1, ten texts a language", ConfigBuilder().Version(1).Texts(0x0409, tenTexts).Bytes()},
+      {"version 2 with ten texts a language", ConfigBuilder().Texts(0x0409, tenTexts).Bytes()},
+      {"a files-in-use text without %s", format(kInUseFormatId, u"Close the program.")},
+      {"a files-in-use text with two %s", format(kInUseFormatId, u"Close %s and %s.")},
+      {"a %s in the files-in-use title", format(kInUseTitleId, u"%s in use")},
       {"an empty text", format(kErrorTextId, u"")},
       {"a text of 401 units", format(kClosingTextId, std::u16string(401, 't'))},
       {"a line break in a text", format(kClosingTextId, u"Removed.\r\nDone.")},

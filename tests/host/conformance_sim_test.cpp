@@ -36,6 +36,8 @@ class SimSetup : public conformance::Setup {
   void DenyKey(const std::string& path) override {
     machine_.DenyKeyAccess(HKEY_CURRENT_USER, path);
   }
+  void LoadModule(const std::string& path) override { machine_.MapImage(path); }
+  void UnloadModule(const std::string& path) override { machine_.MapImage(path, false); }
   std::string OwnPath() override { return kOwnPath; }
   std::string ImageFile() override {
     const char* path = "C:\\Work\\image.exe";

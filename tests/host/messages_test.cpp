@@ -32,6 +32,8 @@ TEST(Messages, AreExactWindows1252Bytes) {
       MESSAGE(kLeftoverTitle, french::kLeftoverTitle),
       MESSAGE(kClosingText, french::kClosingText),
       MESSAGE(kClosingTitle, french::kClosingTitle),
+      MESSAGE(kInUseFormat, french::InUseText("%s")),
+      MESSAGE(kInUseTitle, french::kInUseTitle),
   };
   for (const MessageCase& m : messages) {
     // The array holds exactly the text and one zero: no byte was merged into

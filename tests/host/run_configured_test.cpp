@@ -135,9 +135,12 @@ TEST(RunConfigured, EachEndOfAQuietRunHasItsCode) {
       // Every logged file the run handed over is gone, or the code says not.
       {"a read-only logged file: it loses the attribute and goes",
        [](sim::Machine& m) { m.SetAttributes(kMap, FILE_ATTRIBUTE_READONLY); }, kExitRemoved},
-      {"a logged file held open", [](sim::Machine& m) { m.HoldOpen(kHelp); }, kExitLeftovers},
+      {"a logged file the system refuses to delete",
+       [](sim::Machine& m) { m.DenyFileAccess(kHelp); }, kExitLeftovers},
+      // A file in use stops the run before anything changed.
+      {"a logged file held open", [](sim::Machine& m) { m.HoldOpen(kHelp); }, kExitFilesInUse},
       {"a logged shortcut outside the folder held open",
-       HoldLoggedShortcut, kExitLeftovers},
+       HoldLoggedShortcut, kExitFilesInUse},
       {"a line that names nothing, and one that names a folder",
        [](sim::Machine& m) {
          m.AddFolder("C:\\Users\\Public\\Desktop");
@@ -462,6 +465,128 @@ TEST(RunConfigured, ADamagedConfigurationStopsWithTheFrenchErrorBox) {
     EXPECT_TRUE(m.KeyExists(HKEY_LOCAL_MACHINE, kEntry)) << args;
     EXPECT_TRUE(m.CallsNamed("CreateFileA").empty()) << args;
   }
+}
+
+// A logged file in use (the program runs, a DLL of it is loaded, a file is
+// held open): nothing is deleted while it is; the user may close the program
+// and retry, or keep it.
+TEST(RunConfigured, FilesInUseStopTheRunBeforeAnythingChanges) {
+  const std::string inUse =
+      "Files of this program are in use. Close Demo Viewer, then choose Retry.";
+  const struct {
+    const char* what;
+    WORD flags;
+    const char* arguments;
+    int answer;  // to the files-in-use box; 0: none is shown
+    int code;
+  } cases[] = {
+      {"interactive, Cancel", kConfigExitCodes, "", IDCANCEL, kExitAnsweredNo},
+      {"interactive, no box could be shown", kConfigExitCodes, "", 0, kExitFilesInUse},
+      {"quiet /S", kConfigQuietSilent, "/S", 0, kExitFilesInUse},
+      {"/S with its boxes, Cancel", kConfigExitCodes, "/S", IDCANCEL, kExitAnsweredNo},
+      {"interactive, Cancel, without exit codes", 0, "", IDCANCEL, kExitRemoved},
+  };
+  for (const auto& c : cases) {
+    Configured demo(ConfigBuilder().Flags(c.flags).Texts(0x0409, kEnglishTexts));
+    demo.machine.MapImage(kMain);
+    demo.machine.AddFileHolder(kMain, u"Demo Viewer");
+    bool asks = std::string(c.arguments).empty();
+    if (asks) demo.machine.ScriptAnswer(IDYES);
+    if (c.answer == 0 && !(c.flags & kConfigQuietSilent)) demo.machine.FailCall("MessageBoxW", asks ? 2 : 1, 0);
+    if (c.answer != 0) demo.machine.ScriptAnswer(c.answer);
+    EXPECT_EQ(demo.Run(c.arguments), c.code) << c.what;
+    EXPECT_TRUE(demo.NothingChanged()) << c.what;
+    EXPECT_TRUE(NeighbourKeysIntact(demo.machine)) << c.what;
+    EXPECT_TRUE(demo.machine.CallsNamed("RegDeleteValueA").empty()) << c.what;
+    EXPECT_EQ(demo.machine.OpenHandleCount(), 0) << c.what;
+    if (c.answer == 0) continue;
+    const sim::MessageBox& box = demo.machine.Boxes().back();
+    EXPECT_TRUE(box.unicode) << c.what;
+    EXPECT_EQ(box.text, inUse) << c.what;
+    EXPECT_EQ(box.title, English(kInUseTitleId)) << c.what;
+    EXPECT_EQ(box.type, static_cast<UINT>(MB_RETRYCANCEL)) << c.what;
+  }
+}
+
+// Retry looks again: while the files are in use the box comes back; once
+// the program ended, the run removes everything.
+TEST(RunConfigured, RetryAfterTheProgramEndedRemovesEverything) {
+  Configured demo(ConfigBuilder().Flags(kConfigExitCodes | kConfigRemoveEmptyFolders).Texts(0x0409, kEnglishTexts));
+  demo.machine.HoldOpen(kHelp);
+  for (int answer : {IDYES, IDRETRY, IDRETRY}) demo.machine.ScriptAnswer(answer);
+  // The user closes the program while the second files-in-use box is up.
+  demo.machine.BeforeCall("MessageBoxW", 3,
+                          [](sim::Machine& m, void*) { m.HoldOpen(kHelp, false); }, nullptr);
+  EXPECT_EQ(demo.Run(""), kExitRemoved);
+  EXPECT_EQ(demo.Titles(), (std::vector<std::string>{English(kConfirmTitleId), English(kInUseTitleId),
+                                                     English(kInUseTitleId), English(kClosingTitleId)}));
+  // Nothing names the holder: the box names the program.
+  EXPECT_EQ(demo.machine.Boxes()[1].text,
+            "Files of this program are in use. Close Demo, then choose Retry.");
+  for (const char* gone : {kMain, kMap, kSave, kHelp, kLog}) EXPECT_FALSE(demo.machine.Exists(gone)) << gone;
+  EXPECT_FALSE(demo.machine.KeyExists(HKEY_LOCAL_MACHINE, kEntry));
+  EXPECT_EQ(demo.machine.Processes().size(), 1u);
+}
+
+// The rights probe made the entry, which was missing: a run stopped by files
+// in use takes it back.
+TEST(RunConfigured, AStoppedRunTakesBackTheEntryTheProbeMade) {
+  sim::Machine fresh;  // no keys at all
+  fresh.SetOwnPath(kExe);
+  fresh.AddRunningImage(kExe);
+  for (const char* file : {kMain, kMap}) fresh.AddFile(file, "x");
+  fresh.AddFile(kLog, std::string(kMain) + "\r\n" + kMap + "\r\n");
+  fresh.HoldOpen(kMap);
+  fresh.SetResource(10, 1, Deployment().Bytes());
+  EXPECT_EQ(RunUninstall(sim::Machine::Ops(), "/S"), kExitFilesInUse);
+  ASSERT_FALSE(fresh.CallsNamed("RegCreateKeyExA").empty());  // the probe made it
+  EXPECT_FALSE(fresh.KeyExists(HKEY_LOCAL_MACHINE, kEntry));
+  EXPECT_TRUE(fresh.Exists(kMain) && fresh.Exists(kMap) && fresh.Exists(kLog));
+}
+
+// Without languages the box is the French ANSI one; a holder the code page
+// cannot spell gives way to the program name.
+TEST(RunConfigured, TheFrenchFilesInUseBoxNamesWhatItCanSpell) {
+  const struct {
+    const char16_t* holder;
+    std::string named;
+  } cases[] = {
+      {u"Lecteur \u00E9tendu", Cp1252("Lecteur étendu")},
+      {u"\u041B\u0443\u043F\u0430", "Demo"},
+  };
+  for (const auto& c : cases) {
+    Configured demo(ConfigBuilder().Flags(kConfigExitCodes));
+    demo.machine.MapImage(kHelp);
+    demo.machine.AddFileHolder(kHelp, c.holder);
+    demo.machine.ScriptAnswer(IDYES);
+    demo.machine.ScriptAnswer(IDCANCEL);
+    EXPECT_EQ(demo.Run(""), kExitAnsweredNo);
+    ASSERT_EQ(demo.machine.Boxes().size(), 2u);
+    const sim::MessageBox& box = demo.machine.Boxes()[1];
+    EXPECT_FALSE(box.unicode);
+    EXPECT_EQ(box.text, french::InUseText(c.named));
+    EXPECT_EQ(box.title, french::kInUseTitle);
+    EXPECT_EQ(box.type, static_cast<UINT>(MB_RETRYCANCEL));
+    EXPECT_TRUE(demo.NothingChanged());
+  }
+}
+
+// The unconfigured exe deletes what it can, as it always did: it never looks
+// for files in use.
+TEST(RunConfigured, TheUnconfiguredExeDoesNotLookForFilesInUse) {
+  sim::Machine m;
+  m.SetOwnPath(kExe);
+  m.AddRunningImage(kExe);
+  for (const char* file : {kMain, kMap}) m.AddFile(file, "x");
+  m.AddFile(kLog, std::string(kMain) + "\r\n" + kMap + "\r\n");
+  m.MapImage(kMain);
+  AddProgramKeys(m, "Demo", "x");
+  EXPECT_EQ(RunUninstall(sim::Machine::Ops(), "/S"), 0);
+  EXPECT_TRUE(m.Exists(kMain));
+  EXPECT_FALSE(m.Exists(kMap));
+  EXPECT_FALSE(m.KeyExists(HKEY_LOCAL_MACHINE, kEntry));
+  EXPECT_TRUE(m.CallsNamed("SetFileInformationByHandle").empty());
+  EXPECT_TRUE(m.CallsNamed("LoadLibraryExA").empty());
 }
 
 }  // namespace

@@ -19,6 +19,11 @@ class ConfigBuilder {
     SettingsKeyPath = 5
   };
 
+  // The header's version: 2, the one the exe reads, unless a test says.
+  ConfigBuilder& Version(uint16_t version) {
+    version_ = version;
+    return *this;
+  }
   ConfigBuilder& Flags(uint16_t flags) {
     flags_ = flags;
     return *this;
@@ -27,7 +32,7 @@ class ConfigBuilder {
   ConfigBuilder& Name(Tag tag, const std::u16string& text) {
     return Record(tag, Words(text + u'\0'));
   }
-  // A language's ten texts, in their stored order.
+  // A language's twelve texts, in their stored order.
   ConfigBuilder& Texts(uint16_t language, const std::vector<std::u16string>& texts) {
     std::u16string words(1, static_cast<char16_t>(language));
     for (const std::u16string& t : texts) words += t + u'\0';
@@ -41,7 +46,7 @@ class ConfigBuilder {
   std::string Bytes() const {
     std::string body;
     for (const auto& [tag, data] : records_) body += Word(tag) + Word(data.size()) + data;
-    std::string bytes = "UNCF" + Word(1) + Word(flags_);
+    std::string bytes = "UNCF" + Word(version_) + Word(flags_);
     uint32_t size = static_cast<uint32_t>(12 + body.size());
     bytes += Word(size & 0xFFFF) + Word(size >> 16);
     return bytes + body;
@@ -57,6 +62,7 @@ class ConfigBuilder {
   }
 
  private:
+  uint16_t version_ = 2;
   uint16_t flags_ = 0;
   std::vector<std::pair<uint16_t, std::string>> records_;
 };
@@ -75,6 +81,8 @@ inline const std::vector<std::u16string> kEnglishTexts = {
     u"Not all files were removed",
     u"The program was removed.",
     u"Program removed",
+    u"Files of this program are in use. Close %s, then choose Retry.",
+    u"Files in use",
 };
 
 #endif  // TESTS_SUPPORT_CONFIG_BUILDER_H

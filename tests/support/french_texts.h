@@ -33,6 +33,14 @@ inline std::string LeftoverText(const std::string& folder) {
          folder + Cp1252("' pour trouver la liste des fichiers ajoutés après l'installation.");
 }
 
+// The files-in-use box of a configured exe without languages, for the
+// programs named.
+inline std::string InUseText(const std::string& holders) {
+  return "Des fichiers de ce programme sont en cours d'utilisation. Fermez " + holders +
+         Cp1252(", puis cliquez sur Réessayer, ou cliquez sur Annuler pour conserver le programme.");
+}
+inline const std::string kInUseTitle = "Fichiers en cours d'utilisation";
+
 // The two formats as the exe hands them to wsprintfA.
 inline const std::string kConfirmFormat = ConfirmText("%s");
 inline const std::string kLeftoverFormat = LeftoverText("%s");

@@ -26,6 +26,7 @@ SETTINGS_VALUES = ("Son", "Minutage", "Redimensionner")
 
 # The exit codes of a configured exe.
 EXIT_REMOVED = 0
+EXIT_FILES_IN_USE = 32
 EXIT_LEFTOVERS = 145
 EXIT_ANSWERED_NO = 1602
 EXIT_CANNOT_RUN = 1603

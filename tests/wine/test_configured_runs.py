@@ -269,7 +269,8 @@ class ConfiguredRun(scriptcheck.ScriptTestCase):
         first_format = configured.index("%s".encode("utf-16-le"), start)
         damages = [
             ("another magic", start, b"UNCG"),
-            ("another version", start + 4, b"\x02\x00"),
+            ("an earlier version", start + 4, b"\x01\x00"),
+            ("a later version", start + 4, b"\x03\x00"),
             ("an unknown flag", start + 6, b"\x00\x80"),
             ("a size one short", start + 8, (configured[start + 8] - 2).to_bytes(1, "little")),
             ("an odd record length", start + 14, b"\x03"),

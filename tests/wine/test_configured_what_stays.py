@@ -6,9 +6,10 @@ beside another program's folder whose name differs in case only (distinct
 under Wine, as where folders are case-sensitive) a log line spelt that way
 removes none of that program's folders, not even one that was empty; a
 read-only logged file goes (the unconfigured exe leaves it, with the
-leftover warning); a logged file held open and an uninstall entry with a
-subkey each end the run with 145, not 0, while a folder named with a dot,
-which the log does not name, keeps the install folder with exit code 0.
+leftover warning); an uninstall entry with a subkey ends the run with 145,
+not 0, a folder named with a dot, which the log does not name, keeps the
+install folder with exit code 0, and a logged file held open ends the run
+with 32 before anything changed.
 Another program's files, folders and keys stay whole in every case."""
 
 import os
@@ -137,9 +138,11 @@ class WhatStays(winetest.WineTestCase):
                             ["C:\\Apps\\Held\\readme.txt", shortcut])
             with session.held_open(shortcut):
                 result = held.run(b"/S", label="held")
-            self.assertEqual((result.exit_code, result.boxes), (expected.EXIT_LEFTOVERS, []))
+            # A file in use: the run stops before it deletes anything.
+            self.assertEqual((result.exit_code, result.boxes), (expected.EXIT_FILES_IN_USE, []))
             self.assertTrue(session.exists(shortcut))
-            self.assertEqual(scriptcheck.wait_gone(session, [held.folder]), [])
+            for path in held.files + [held.log_path, held.uninstaller]:
+                self.assertTrue(session.exists(path), path)
 
         with self.subTest("an uninstall entry with a subkey"):
             subkey = self.lay("C:\\Apps\\Subkey", "Subkey", ("Subkey.exe", "readme.txt"),

@@ -531,26 +531,48 @@ class WineSession:
         """Keeps a file open with share mode 0 (or, with share_read,
         FILE_SHARE_READ alone: it can be read and run, not deleted) by
         another process in the prefix for the duration of the with block."""
+        with self._kept(["C:\\tools\\launcher.exe", "hold", windows_path],
+                        ["read"] if share_read else [], b"held",
+                        "could not hold %s open" % windows_path):
+            yield
+
+    @contextlib.contextmanager
+    def running(self, program, dll=None):
+        """Runs program (a copy of the run_program helper, wherever it lies),
+        with dll (a full path) loaded when given, for the duration of the
+        with block; the block gets a function that ends it sooner."""
+        with self._kept([program], [dll] if dll else [], b"running",
+                        "could not run %s" % program) as end:
+            yield end
+
+    @contextlib.contextmanager
+    def _kept(self, before, after, ready_word, failure):
+        """Starts wine BEFORE RELEASEFILE AFTER, waits for its line ready_word,
+        and ends it by creating RELEASEFILE when the block ends or calls the
+        function it gets."""
         release = "C:\\tools\\release-%d" % time.monotonic_ns()
-        holder = subprocess.Popen(["wine", "C:\\tools\\launcher.exe", "hold", windows_path,
-                                   release] + (["read"] if share_read else []),
+        holder = subprocess.Popen(["wine"] + before + [release] + after,
                                   env=self.env, cwd=self.host_path("C:\\"),
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                   preexec_fn=_die_with_parent)
-        try:
-            ready, _, _ = select.select([holder.stdout], [], [], COMMAND_TIMEOUT)
-            if not ready or not holder.stdout.readline().startswith(b"held"):
-                raise WineError("could not hold %s open: %s" % (
-                    windows_path, holder.stderr.read().decode(errors="replace")
-                    if holder.poll() is not None else "no answer"))
-            yield
-        finally:
-            self.write_file(release, b"")
+
+        def end():
+            if not self.exists(release):
+                self.write_file(release, b"")
             try:
                 holder.wait(timeout=COMMAND_TIMEOUT)
             except subprocess.TimeoutExpired:
                 os.killpg(holder.pid, signal.SIGKILL)
                 holder.wait(timeout=15)
+
+        try:
+            ready, _, _ = select.select([holder.stdout], [], [], COMMAND_TIMEOUT)
+            if not ready or not holder.stdout.readline().startswith(ready_word):
+                raise WineError("%s: %s" % (failure, holder.stderr.read().decode(errors="replace")
+                                            if holder.poll() is not None else "no answer"))
+            yield end
+        finally:
+            end()
             os.remove(self.host_path(release))
             holder.stdout.close()
             holder.stderr.close()

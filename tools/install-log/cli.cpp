@@ -31,14 +31,16 @@ constexpr char kUsage[] =
     "                        [--settings-key PATH | --settings-key-path PATH]\n"
     "                        [--settings-values A[,B...]] [--settings-tree] | --no-settings-key]\n"
     "                        [--remove-empty-folders] [--quiet-silent] [--exit-codes]\n"
-    "                        [--exit-code-leftovers] [--description TEXT] [--company TEXT]\n"
-    "                        [--product TEXT] [--product-version X.Y.Z.W] [--codepage N]\n"
+    "                        [--exit-code-leftovers] [--per-user] [--description TEXT]\n"
+    "                        [--company TEXT] [--product TEXT] [--product-version X.Y.Z.W]\n"
+    "                        [--codepage N] [--text LANG:NAME=TEXT ...]\n"
     "  install-log configure --show EXE [--codepage N]\n"
     "  install-log nsis-defines [--names CONFIGURED.exe] -o FILE\n";
 
 struct Arguments {
   std::vector<std::string> positional;
-  std::map<std::string, std::string> values;
+  std::map<std::string, std::string> values;  // the last value of each option
+  std::map<std::string, std::vector<std::string>> allValues;  // every one, in order
   std::set<std::string> flags;
   bool Has(const char* flag) const { return flags.count(flag) != 0; }
 };
@@ -73,6 +75,7 @@ bool Parse(const std::vector<std::string>& arguments, const std::vector<std::str
         return false;
       }
       if (!IsPathOption(argument) && !IsText(arguments[i + 1], i + 2, err)) return false;
+      parsed->allValues[argument].push_back(arguments[i + 1]);
       parsed->values[argument] = arguments[++i];
     } else if (argument.size() > 1 && argument[0] == '-') {
       if (!IsText(argument, i + 1, err)) return false;
@@ -407,6 +410,7 @@ int ShowConfigured(const Arguments& parsed, const CodePage& codePage, std::ostre
 ConfigureOptions ReadConfigureOptions(Arguments& parsed) {
   ConfigureOptions options;
   if (parsed.values.count("--language")) options.languages = SplitCommas(parsed.values["--language"]);
+  options.texts = parsed.allValues["--text"];
   if (parsed.values.count("--key-name")) options.keyName = parsed.values["--key-name"];
   if (parsed.values.count("--settings-key")) options.settingsKey = parsed.values["--settings-key"];
   if (parsed.values.count("--settings-key-path")) {
@@ -436,7 +440,7 @@ int Configure(const std::vector<std::string>& arguments, std::ostream& out, std:
   const std::vector<std::string> valued = {"-o", "--codepage", "--language", "--key-name",
                                            "--settings-key", "--settings-key-path",
                                            "--settings-values", "--description", "--company",
-                                           "--product", "--product-version"};
+                                           "--product", "--product-version", "--text"};
   if (!Parse(arguments, valued,
              {"--show", "--no-settings-key", "--remove-empty-folders", "--quiet-silent",
               "--exit-codes", "--per-user", "--settings-tree", "--exit-code-leftovers"},

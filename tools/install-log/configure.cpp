@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/names.h"
+#include "tools/install-log/config_texts.h"
 #include "tools/install-log/languages.h"
 #include "tools/install-log/log_ops.h"
 #include "tools/install-log/manifest.h"
@@ -29,7 +30,7 @@ constexpr int kVersionStringMax = 255;
 constexpr const char* kTextLabels[kConfigTextCount] = {
     "error text",       "error title",    "confirmation",  "confirmation title",
     "rights text",      "rights title",   "leftover warning", "leftover title",
-    "closing text",     "closing title",
+    "closing text",     "closing title",  "files-in-use text", "files-in-use title",
 };
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
@@ -162,7 +163,7 @@ struct Expected {
   std::optional<std::string> settingsParent;
   std::optional<std::string> settingsPath;
   std::optional<std::vector<std::string>> settingsValues;
-  std::vector<const UninstallerLanguage*> languages;
+  std::vector<LanguageTexts> languages;
 };
 
 // The settings key's path below HKEY_CURRENT_USER, which may be given with
@@ -557,7 +558,7 @@ bool SameAnsi(const CodePage& codePage, const char* ansi, const std::string& utf
 bool ReadsAsBuilt(const CodePage& codePage, const std::string& stored, const Expected& expected,
                   std::string* why) {
   std::vector<WORD> users;
-  for (const UninstallerLanguage* language : expected.languages) users.push_back(language->id);
+  for (const LanguageTexts& language : expected.languages) users.push_back(language.language->id);
   if (users.empty()) users.push_back(DefaultLanguage().id);
   for (std::size_t u = 0; u < users.size(); ++u) {
     ParsedConfiguration parsed(codePage, stored, users[u]);
@@ -584,7 +585,7 @@ bool ReadsAsBuilt(const CodePage& codePage, const std::string& stored, const Exp
     for (int t = 0; t < kConfigTextCount; ++t) {
       texts = texts && (expected.languages.empty()
                             ? config.texts[t] == nullptr
-                            : parsed.Text(t) == expected.languages[u]->texts[t]);
+                            : parsed.Text(t) == expected.languages[u].texts[t]);
     }
     // A configuration that sets nothing reads as none, and only that one.
     bool setsSomething = SetsSomething(expected.flags, static_cast<DWORD>(stored.size()));
@@ -603,8 +604,11 @@ std::string FromAnsi(const CodePage& codePage, const char* ansi) {
 
 // The configuration as the exe reads it for codePage, or false when the exe
 // refuses it.
-bool PrintConfiguration(const CodePage& codePage, const std::string& stored, std::ostream& out,
+bool PrintConfiguration(const CodePage& codePage, const std::string& given, std::ostream& out,
                         std::string* why) {
+  // An earlier exe's configuration, read with the files-in-use texts added.
+  bool tenTexts = given.size() >= kConfigHeaderSize && ReadLe(given, 4, 2) == kConfigVersionTenTexts;
+  std::string stored = WithInUseTexts(given);
   std::vector<WORD> languages;
   ParsedConfiguration fallback(codePage, stored, 0);
   if (fallback.read()) languages = LanguageIds(stored);
@@ -619,7 +623,12 @@ bool PrintConfiguration(const CodePage& codePage, const std::string& stored, std
     return false;
   }
   const Configuration& config = fallback.config();
-  out << "configuration: " << stored.size() << " bytes, version " << kConfigVersion << "\n";
+  out << "configuration: " << given.size() << " bytes, version "
+      << (tenTexts ? kConfigVersionTenTexts : kConfigVersion)
+      << (tenTexts ? " (an earlier exe's, without the files-in-use texts: this release's exe "
+                     "refuses it; configure the exe of this release)"
+                   : "")
+      << "\n";
   std::string flags;
   if (config.flags & kConfigRemoveEmptyFolders) flags += " --remove-empty-folders";
   if (config.flags & kConfigQuietSilent) flags += " --quiet-silent";
@@ -653,8 +662,12 @@ bool PrintConfiguration(const CodePage& codePage, const std::string& stored, std
     out << "  language " << tag << " (0x" << Hex4(languages[i]) << ")"
         << (i == 0 ? ", the fallback" : "") << ":\n";
     ParsedConfiguration chosen(codePage, stored, languages[i]);
-    for (int t = 0; t < kConfigTextCount; ++t) {
-      out << "    " << kTextLabels[t] << ": " << Utf8(chosen.Text(t)) << "\n";
+    for (int t = 0; t < (tenTexts ? kInUseFormatId : kConfigTextCount); ++t) {
+      // A text that is not the built-in one was worded with --text.
+      bool replaced = language && chosen.Text(t) != language->texts[t];
+      out << "    " << kTextLabels[t] << ": " << Utf8(chosen.Text(t))
+          << (replaced ? "  [--text " + std::string(language->tag) + ":" + kTextNames[t] + "]" : "")
+          << "\n";
     }
   }
   return true;
@@ -678,11 +691,14 @@ std::string BuildConfiguration(const CodePage& codePage, const ConfigureOptions&
     expected.keyName = options.keyName;
   }
   records += SettingsRecords(options, &check, &expected);
-  expected.languages = ChooseLanguages(options, &check);
-  for (const UninstallerLanguage* language : expected.languages) {
+  for (const UninstallerLanguage* language : ChooseLanguages(options, &check)) {
+    expected.languages.push_back(BuiltInTexts(*language));
+  }
+  ReplaceTexts(options.texts, &expected.languages, refusals);
+  for (const LanguageTexts& language : expected.languages) {
     std::string data;
-    PutWord(&data, language->id);
-    for (const char16_t* text : language->texts) PutString(&data, text);
+    PutWord(&data, language.language->id);
+    for (const std::u16string& text : language.texts) PutString(&data, text);
     PutRecord(&records, kRecordLanguage, data);
   }
 

@@ -17,6 +17,7 @@
 // The options, as given on the command line (UTF-8).
 struct ConfigureOptions {
   std::vector<std::string> languages;  // tags; the first is the fallback
+  std::vector<std::string> texts;      // LANG:NAME=TEXT, each replacing one text
   std::optional<std::string> keyName;
   std::optional<std::string> settingsKey;  // under HKEY_CURRENT_USER
   std::optional<std::string> settingsKeyPath;  // the whole key, under HKEY_CURRENT_USER

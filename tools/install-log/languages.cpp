@@ -20,7 +20,10 @@ bool SameTag(std::string_view a, std::string_view b) {
 
 // Each entry: error text and title, confirmation format (%s: the program
 // name) and title, rights text and title, leftover format (%s: the install
-// folder) and title, closing text and title; then description and product.
+// folder) and title, closing text and title, files-in-use format (%s: the
+// programs that hold them, or the program) and title; then description and
+// product. The files-in-use texts name the Retry and Cancel buttons as the
+// system's own box labels them in that language.
 const UninstallerLanguage kUninstallerLanguages[] = {
     {"fr", "French", 0x040C,
      {u"Programme non supprimé",
@@ -34,7 +37,10 @@ const UninstallerLanguage kUninstallerLanguages[] = {
       u"dossier '%s' pour trouver la liste des fichiers ajoutés après l'installation.",
       u"Tous les fichiers n'ont pas été supprimés",
       u"Le programme a été supprimé.",
-      u"Programme supprimé"},
+      u"Programme supprimé",
+      u"Des fichiers de ce programme sont en cours d'utilisation. Fermez %s, puis cliquez sur "
+      u"Réessayer, ou cliquez sur Annuler pour conserver le programme.",
+      u"Fichiers en cours d'utilisation"},
      u"Désinstallation du programme", u"Désinstallation"},
     {"en", "English", 0x0409,
      {u"The program was not removed.",
@@ -48,7 +54,10 @@ const UninstallerLanguage kUninstallerLanguages[] = {
       u"\"%s\" for files that were added after the installation.",
       u"Not All Files Were Removed",
       u"The program has been removed.",
-      u"Program Removed"},
+      u"Program Removed",
+      u"Some files of this program are in use. Close %s, then click Retry, or click Cancel to "
+      u"keep the program.",
+      u"Files in Use"},
      u"Program uninstaller", u"Uninstaller"},
     {"de", "German", 0x0407,
      {u"Das Programm wurde nicht entfernt.",
@@ -62,7 +71,10 @@ const UninstallerLanguage kUninstallerLanguages[] = {
       u"„%s“ finden Sie die Dateien, die nach der Installation hinzugefügt wurden.",
       u"Nicht alle Dateien wurden entfernt",
       u"Das Programm wurde entfernt.",
-      u"Programm entfernt"},
+      u"Programm entfernt",
+      u"Einige Dateien dieses Programms werden verwendet. Schließen Sie %s, und klicken Sie "
+      u"dann auf „Wiederholen“, oder klicken Sie auf „Abbrechen“, um das Programm zu behalten.",
+      u"Dateien in Verwendung"},
      u"Programmdeinstallation", u"Deinstallationsprogramm"},
     {"es", "Spanish", 0x0C0A,
      {u"No se ha desinstalado el programa.",
@@ -76,7 +88,10 @@ const UninstallerLanguage kUninstallerLanguages[] = {
       u"carpeta \"%s\" los archivos que se agregaron después de la instalación.",
       u"No se quitaron todos los archivos",
       u"El programa se ha desinstalado.",
-      u"Programa desinstalado"},
+      u"Programa desinstalado",
+      u"Algunos archivos de este programa están en uso. Cierre %s y haga clic en Reintentar, o "
+      u"haga clic en Cancelar para conservar el programa.",
+      u"Archivos en uso"},
      u"Desinstalación del programa", u"Desinstalador"},
     {"it", "Italian", 0x0410,
      {u"Il programma non è stato rimosso.",
@@ -90,7 +105,10 @@ const UninstallerLanguage kUninstallerLanguages[] = {
       u"nella cartella \"%s\" i file aggiunti dopo l'installazione.",
       u"Non tutti i file sono stati rimossi",
       u"Il programma è stato rimosso.",
-      u"Programma rimosso"},
+      u"Programma rimosso",
+      u"Alcuni file di questo programma sono in uso. Chiudere %s e fare clic su Riprova, oppure "
+      u"fare clic su Annulla per mantenere il programma.",
+      u"File in uso"},
      u"Disinstallazione del programma", u"Programma di disinstallazione"},
     {"nl", "Dutch", 0x0413,
      {u"Het programma is niet verwijderd.",
@@ -104,7 +122,10 @@ const UninstallerLanguage kUninstallerLanguages[] = {
       u"vindt u de bestanden die na de installatie zijn toegevoegd.",
       u"Niet alle bestanden zijn verwijderd",
       u"Het programma is verwijderd.",
-      u"Programma verwijderd"},
+      u"Programma verwijderd",
+      u"Sommige bestanden van dit programma zijn in gebruik. Sluit %s en klik op Opnieuw "
+      u"proberen, of klik op Annuleren om het programma te behouden.",
+      u"Bestanden in gebruik"},
      u"Programma verwijderen", u"Verwijderprogramma"},
     {"pt-BR", "Portuguese (Brazil)", 0x0416,
      {u"O programa não foi removido.",
@@ -118,7 +139,10 @@ const UninstallerLanguage kUninstallerLanguages[] = {
       u"pasta \"%s\" os arquivos adicionados após a instalação.",
       u"Nem todos os arquivos foram removidos",
       u"O programa foi removido.",
-      u"Programa removido"},
+      u"Programa removido",
+      u"Alguns arquivos deste programa estão em uso. Feche %s e clique em Tentar novamente, ou "
+      u"clique em Cancelar para manter o programa.",
+      u"Arquivos em uso"},
      u"Desinstalação do programa", u"Desinstalador"},
     {"pt-PT", "Portuguese (Portugal)", 0x0816,
      {u"O programa não foi removido.",
@@ -133,7 +157,10 @@ const UninstallerLanguage kUninstallerLanguages[] = {
       u"pasta \"%s\" os ficheiros adicionados após a instalação.",
       u"Nem todos os ficheiros foram removidos",
       u"O programa foi removido.",
-      u"Programa removido"},
+      u"Programa removido",
+      u"Alguns ficheiros deste programa estão a ser utilizados. Feche %s e clique em Repetir, "
+      u"ou clique em Cancelar para manter o programa.",
+      u"Ficheiros em utilização"},
      u"Desinstalação do programa", u"Desinstalador"},
     {"pl", "Polish", 0x0415,
      {u"Program nie został usunięty.",
@@ -147,7 +174,10 @@ const UninstallerLanguage kUninstallerLanguages[] = {
       u"znajdziesz pliki dodane po instalacji.",
       u"Nie wszystkie pliki zostały usunięte",
       u"Program został usunięty.",
-      u"Program usunięty"},
+      u"Program usunięty",
+      u"Niektóre pliki tego programu są w użyciu. Zamknij %s, a następnie kliknij przycisk "
+      u"Ponów próbę lub kliknij przycisk Anuluj, aby zachować program.",
+      u"Pliki w użyciu"},
      u"Dezinstalator programu", u"Dezinstalator"},
     {"ru", "Russian", 0x0419,
      {u"Программа не удалена.",
@@ -161,7 +191,10 @@ const UninstallerLanguage kUninstallerLanguages[] = {
       u"установки, находятся в папке «%s».",
       u"Удалены не все файлы",
       u"Программа удалена.",
-      u"Удаление завершено"},
+      u"Удаление завершено",
+      u"Некоторые файлы этой программы используются. Закройте %s и нажмите кнопку «Повторить» "
+      u"или нажмите кнопку «Отмена», чтобы не удалять программу.",
+      u"Файлы используются"},
      u"Удаление программы", u"Программа удаления"},
     {"cs", "Czech", 0x0405,
      {u"Program nebyl odebrán.",
@@ -175,7 +208,10 @@ const UninstallerLanguage kUninstallerLanguages[] = {
       u"instalaci najdete ve složce „%s“.",
       u"Nebyly odebrány všechny soubory",
       u"Program byl odebrán.",
-      u"Odinstalace dokončena"},
+      u"Odinstalace dokončena",
+      u"Některé soubory tohoto programu se používají. Zavřete %s a klikněte na tlačítko "
+      u"Opakovat, nebo klikněte na tlačítko Storno, chcete-li program ponechat.",
+      u"Soubory se používají"},
      u"Odinstalace programu", u"Odinstalační program"},
     {"sv", "Swedish", 0x041D,
      {u"Programmet har inte tagits bort.",
@@ -189,7 +225,10 @@ const UninstallerLanguage kUninstallerLanguages[] = {
       u"som lades till efter installationen.",
       u"Alla filer har inte tagits bort",
       u"Programmet har tagits bort.",
-      u"Avinstallationen är klar"},
+      u"Avinstallationen är klar",
+      u"Vissa filer i programmet används. Stäng %s och klicka sedan på Försök igen, eller "
+      u"klicka på Avbryt om du vill behålla programmet.",
+      u"Filer används"},
      u"Avinstallation av programmet", u"Avinstallationsprogram"},
     {"tr", "Turkish", 0x041F,
      {u"Program kaldırılmadı.",
@@ -203,7 +242,10 @@ const UninstallerLanguage kUninstallerLanguages[] = {
       u"için \"%s\" klasörünü denetleyin.",
       u"Tüm dosyalar kaldırılmadı",
       u"Program kaldırıldı.",
-      u"Kaldırma Tamamlandı"},
+      u"Kaldırma Tamamlandı",
+      u"Bu programın bazı dosyaları kullanımda. Şu programları kapatın: %s. Ardından Yeniden "
+      u"Dene'yi tıklatın veya programı korumak için İptal'i tıklatın.",
+      u"Dosyalar Kullanımda"},
      u"Program kaldırma", u"Kaldırma programı"},
     {"ja", "Japanese", 0x0411,
      {u"プログラムは削除されませんでした。",
@@ -217,7 +259,9 @@ const UninstallerLanguage kUninstallerLanguages[] = {
       u"されたファイルについては、フォルダー '%s' を確認してください。",
       u"一部のファイルが削除されませんでした",
       u"プログラムは削除されました。",
-      u"アンインストールの完了"},
+      u"アンインストールの完了",
+      u"このプログラムの一部のファイルが使用中です。%s を閉じてから [再試行] をクリックしてください。プログラムを削除しない場合は [キャンセル] をクリックしてください。",
+      u"使用中のファイル"},
      u"プログラムのアンインストール", u"アンインストーラー"},
     {"ko", "Korean", 0x0412,
      {u"프로그램이 제거되지 않았습니다.",
@@ -231,7 +275,9 @@ const UninstallerLanguage kUninstallerLanguages[] = {
       u"폴더에서 확인하십시오.",
       u"일부 파일이 제거되지 않음",
       u"프로그램이 제거되었습니다.",
-      u"제거 완료"},
+      u"제거 완료",
+      u"이 프로그램의 일부 파일이 사용 중입니다. %s을(를) 닫은 다음 [다시 시도]를 클릭하십시오. 프로그램을 유지하려면 [취소]를 클릭하십시오.",
+      u"사용 중인 파일"},
      u"프로그램 제거", u"제거 프로그램"},
     {"zh-CN", "Chinese (Simplified)", 0x0804,
      {u"程序未被删除。",
@@ -243,7 +289,9 @@ const UninstallerLanguage kUninstallerLanguages[] = {
       u"无法删除与此程序关联的部分文件。请在文件夹“%s”中查看安装后添加的文件。",
       u"未删除所有文件",
       u"已删除该程序。",
-      u"程序已删除"},
+      u"程序已删除",
+      u"此程序的部分文件正在使用中。请关闭 %s，然后单击“重试”；若要保留此程序，请单击“取消”。",
+      u"文件正在使用"},
      u"程序卸载", u"卸载程序"},
     {"zh-TW", "Chinese (Traditional)", 0x0404,
      {u"程式未被移除。",
@@ -255,7 +303,9 @@ const UninstallerLanguage kUninstallerLanguages[] = {
       u"無法移除與此程式相關的部分檔案。請在資料夾「%s」中查看安裝後新增的檔案。",
       u"並未移除所有檔案",
       u"已移除此程式。",
-      u"程式已移除"},
+      u"程式已移除",
+      u"此程式的部分檔案正在使用中。請關閉 %s，然後按一下 [重試]；若要保留此程式，請按一下 [取消]。",
+      u"檔案正在使用中"},
      u"程式解除安裝", u"解除安裝程式"},
 };
 

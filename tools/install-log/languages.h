@@ -1,4 +1,4 @@
-// The languages install-log configure offers: for each, the ten texts of the
+// The languages install-log configure offers: for each, the twelve texts of the
 // uninstaller's boxes (in ConfigText order) and the version resource's
 // description and product name, worded the way Windows' own dialogs speak
 // in that language.

@@ -64,7 +64,7 @@ TEST(Languages, TheAskedLanguagesAreThereWithWindowsIds) {
 TEST(Languages, EveryLanguageKeepsTheExesTextRules) {
   for (std::size_t i = 0; i < kUninstallerLanguageCount; ++i) {
     const UninstallerLanguage& language = kUninstallerLanguages[i];
-    // Ten texts each: a missing comma between two literals joins two texts.
+    // Every text given: a missing comma between two literals joins two texts.
     for (int t = 0; t < kConfigTextCount; ++t) ASSERT_NE(language.texts[t], nullptr) << language.tag;
     ASSERT_NE(language.description, nullptr);
     ASSERT_NE(language.product, nullptr);
@@ -74,6 +74,8 @@ TEST(Languages, EveryLanguageKeepsTheExesTextRules) {
     std::u16string confirm = language.texts[kConfirmFormatId];
     EXPECT_NE(confirm.find(u"%s"), std::u16string::npos) << language.tag;
     EXPECT_NE(std::u16string(language.texts[kLeftoverFormatId]).find(u"%s"), std::u16string::npos);
+    EXPECT_NE(std::u16string(language.texts[kInUseFormatId]).find(u"%s"), std::u16string::npos)
+        << language.tag;
   }
 }
 
@@ -84,7 +86,7 @@ TEST(Languages, TheFrenchTextsAreTheExesOwn) {
       french::kErrorText,   french::kErrorTitle,     french::kConfirmFormat,
       french::kConfirmTitle, french::kRightsText,    french::kRightsTitle,
       french::kLeftoverFormat, french::kLeftoverTitle, french::kClosingText,
-      french::kClosingTitle,
+      french::kClosingTitle, french::InUseText("%s"), french::kInUseTitle,
   };
   const UninstallerLanguage& french = DefaultLanguage();
   EXPECT_STREQ(french.tag, "fr");
@@ -106,7 +108,7 @@ TEST(StoredForm, HeaderAndRecordsAsTheExeReadsThem) {
   std::vector<std::string> refusals;
   std::string stored = BuildConfiguration(Page(1252), options, &refusals);
   ASSERT_EQ(Joined(refusals), "");
-  std::string expected = std::string("UNCF\1\0\7\0", 8) + std::string("\x36\0\0\0", 4) +
+  std::string expected = std::string("UNCF\2\0\7\0", 8) + std::string("\x36\0\0\0", 4) +
                          std::string("\1\0\4\0K\0\0\0", 8) +                  // the key name
                          std::string("\2\0\x16\0S\0o\0f\0t\0w\0a\0r\0e\0\\\0B\0\0\0", 26) +  // the settings key
                          std::string("\3\0\4\0v\0\0\0", 8) + std::string("\3\0\4\0w\0\0\0", 8);
