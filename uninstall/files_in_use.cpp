@@ -146,7 +146,8 @@ bool IsFileInUse(const WindowsOps& os, const char* path) {
   return refused;
 }
 
-int FindFilesInUse(const WindowsOps& os, const char* logPath, WCHAR* holders) {
+int FindFilesInUse(const WindowsOps& os, const char* logPath, const char* ownPath,
+                   WCHAR* holders) {
   // cppcheck takes the caller's array of kHoldersSize units for one of none.
   // cppcheck-suppress ctuArrayIndex
   holders[0] = 0;
@@ -163,7 +164,7 @@ int FindFilesInUse(const WindowsOps& os, const char* logPath, WCHAR* holders) {
   while ((result = ReadLogLine(os, log, line, sizeof line)) != LogLineEnd) {
     // Our own executable runs, and the removal script deletes it once we end.
     if (!IsLineToDelete(os, result, line) || !IsFileInUse(os, line) ||
-        NamesOwnPath(os, CP_ACP, line, OwnExecutable)) {
+        SamePathIgnoringCase(os, line, ownPath)) {
       continue;
     }
     if (inUse++ == 0) searching = StartHolderSearch(os, &search);

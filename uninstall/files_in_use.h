@@ -20,13 +20,13 @@ constexpr int kHoldersSize = 256;
 bool IsFileInUse(const WindowsOps& os, const char* path);
 
 // Counts the files the log names that IsFileInUse finds, each line read as
-// DeleteLoggedFiles reads it, our own executable passed over (it runs; the
+// DeleteLoggedFiles reads it, our own executable (ownPath, in any case) passed over (it runs; the
 // removal script deletes it once the run ended). When there is any,
 // holders (room for kHoldersSize units) gets the names of the programs
 // holding them, as the Restart Manager tells them (rstrtmgr.dll, loaded
 // from the system folder, only when it is there), joined with ", ", each
 // once, as many as fit whole ("..." after them when one did not); empty
 // when the system cannot tell.
-int FindFilesInUse(const WindowsOps& os, const char* logPath, WCHAR* holders);
+int FindFilesInUse(const WindowsOps& os, const char* logPath, const char* ownPath, WCHAR* holders);
 
 #endif  // UNINSTALL_FILES_IN_USE_H

@@ -100,16 +100,6 @@ DWORD DeleteWritable(const WindowsOps& os, const char* path) {
   return unknown ? FILE_ATTRIBUTE_NORMAL : attributes;
 }
 
-// Whether two paths of the ANSI code page name the same file, case ignored
-// as the system ignores it.
-static bool SamePath(const WindowsOps& os, const char* a, const char* b) {
-  WCHAR wideA[MAX_PATH];
-  WCHAR wideB[MAX_PATH];
-  return os.MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, a, -1, wideA, MAX_PATH) > 0 &&
-         os.MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, b, -1, wideB, MAX_PATH) > 0 &&
-         os.CompareStringOrdinal(wideA, -1, wideB, -1, TRUE) == CSTR_EQUAL;
-}
-
 bool DeleteLoggedFiles(const WindowsOps& os, const char* logPath, const char* installFolder,
                        const char* ownPath, const Configuration& config) {
   HANDLE log = OpenInstallLog(os, logPath);
@@ -130,8 +120,10 @@ bool DeleteLoggedFiles(const WindowsOps& os, const char* logPath, const char* in
     // Nothing was there (INVALID_FILE_ATTRIBUTES has every bit), or a folder.
     if (kept & FILE_ATTRIBUTE_DIRECTORY) continue;
     if (kept != 0) {
-      // The log goes right after, our executable with the script: neither stays.
-      if (!SamePath(os, line, logPath) && !SamePath(os, line, ownPath)) stays = true;
+      // The log goes after the lines, our executable with the script: neither stays.
+      if (!SamePathIgnoringCase(os, line, logPath) && !SamePathIgnoringCase(os, line, ownPath)) {
+        stays = true;
+      }
     } else if (HasConfigFlag(config, kConfigRemoveEmptyFolders)) {
       // Only the folders this run emptied: a folder that was empty already stays.
       RemoveEmptiedFolders(os, line, installFolder);

@@ -64,6 +64,14 @@ bool NamesOwnPath(const WindowsOps& os, UINT codePage, const char* text, OwnPath
   return true;
 }
 
+bool SamePathIgnoringCase(const WindowsOps& os, const char* a, const char* b) {
+  WCHAR wideA[MAX_PATH];
+  WCHAR wideB[MAX_PATH];
+  return os.MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, a, -1, wideA, MAX_PATH) > 0 &&
+         os.MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, b, -1, wideB, MAX_PATH) > 0 &&
+         os.CompareStringOrdinal(wideA, -1, wideB, -1, TRUE) == CSTR_EQUAL;
+}
+
 bool FetchOwnPath(const WindowsOps& os, char* buffer, int size) {
   if (size <= 0) return false;
   DWORD length = os.GetModuleFileNameA(nullptr, buffer, static_cast<DWORD>(size));

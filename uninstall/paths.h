@@ -28,6 +28,11 @@ bool IsFullPath(const WindowsOps& os, const char* path);
 // ("\\server\share", the server and the share's name, nothing below).
 bool IsRootFolder(const WindowsOps& os, const char* folder);
 
+// Whether a and b, ANSI paths, are the same text as Windows compares names
+// (case ignored, CompareStringOrdinal): on a folder that ignores case, one
+// file. False when either is no text of the ANSI code page.
+bool SamePathIgnoringCase(const WindowsOps& os, const char* a, const char* b);
+
 enum OwnPathPart { OwnExecutable, OwnFolder };
 
 // Whether text, read in codePage (CP_ACP, CP_OEMCP), is exactly our

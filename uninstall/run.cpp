@@ -23,10 +23,10 @@ static int ExitCode(const Configuration& config, int code) {
 // use, the user is asked to close the programs that hold it (Retry looks
 // again) or to keep the program (Cancel); a quiet /S run stops at once.
 // Returns 0 to go on, else the exit code of a run that changes nothing.
-static int AwaitFilesFree(const WindowsOps& os, const Dialogue& dialogue, const char* logPath,
+static int AwaitFilesFree(const WindowsOps& os, const Dialogue& dialogue, const InstallPaths& paths,
                           const char* programName) {
   WCHAR holders[kHoldersSize];
-  while (FindFilesInUse(os, logPath, holders) > 0) {
+  while (FindFilesInUse(os, paths.logPath, paths.ownPath, holders) > 0) {
     int answer = ShowInUseBox(os, dialogue, holders, programName);
     if (answer == IDCANCEL) return kExitAnsweredNo;
     // No box (quiet /S), or one that could not be shown: nothing is deleted.
@@ -141,7 +141,7 @@ int RunUninstall(const WindowsOps& os, const char* argumentText) {
   // while the entry and the exe went. A run that stops here takes back the
   // entry the probe made, so that it has changed nothing.
   if (IsConfigured(config)) {
-    int code = AwaitFilesFree(os, dialogue, paths.logPath, programName);
+    int code = AwaitFilesFree(os, dialogue, paths, programName);
     if (code != kExitRemoved) {
       if (entryCreated) RemoveUninstallEntry(os, keyName, true, config);
       return ExitCode(config, code);

@@ -30,7 +30,7 @@ struct InstalledDemo {
     for (const char* file : {kMain, kDll, kData}) machine.AddFile(file, "x");
     machine.AddFile(kLog, std::string(kMain) + "\r\n" + kDll + "\r\n" + kData + "\r\n");
   }
-  int Find(WCHAR (&holders)[kHoldersSize]) { return FindFilesInUse(sim::Machine::Ops(), kLog, holders); }
+  int Find(WCHAR (&holders)[kHoldersSize]) { return FindFilesInUse(sim::Machine::Ops(), kLog, kExe, holders); }
   sim::Machine machine;
 };
 

@@ -136,7 +136,7 @@ TEST(StoredForm, HeaderAndRecordsAsTheExeReadsThem) {
   options.exitCodes = true;
   stored = BuildConfiguration(Page(1252), options, &refusals);
   ASSERT_EQ(Joined(refusals), "");
-  expected = std::string("UNCF\1\0\xC4\0", 8) + std::string("\x2A\0\0\0", 4) +
+  expected = std::string("UNCF\2\0\xC4\0", 8) + std::string("\x2A\0\0\0", 4) +
              std::string("\5\0\x1A\0S\0o\0f\0t\0w\0a\0r\0e\0\\\0B\0\\\0C\0\0\0", 30);
   EXPECT_EQ(stored, expected);
 }
