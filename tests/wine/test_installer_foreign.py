@@ -307,6 +307,9 @@ class RemovePrevious(ForeignTestCase):
         """Version 1.0 of the entry Prev's program, in previous."""
         old = e2e.build_installer(self.wine, [("Demo.exe", b"1.0"), ("readme.txt", b"1.0")],
                                   "Demo", defines=['UNINSTALLER_KEY_NAME "Prev"'])
+        # Another test may have left an entry Prev that names another folder,
+        # which a fresh install of that key name refuses to take over.
+        self.wine.reg("delete", "HKLM\\%s\\Prev" % e2e.UNINSTALL_KEY, "/f", "/reg:32", check=False)
         self.assertEqual(e2e.run_installer(self.wine, old, previous, "setup-1.0"), 0)
 
     def test_an_earlier_version_that_cannot_be_removed_stays_whole_and_is_told(self):
@@ -347,6 +350,9 @@ class RemovePrevious(ForeignTestCase):
         self.wine.reg("delete", "HKLM\\%s\\Prev" % e2e.UNINSTALL_KEY, "/f", "/reg:32", check=False)
         old = e2e.build_installer(self.wine, [("Demo.exe", b"1.0"), ("data\\a.dat", b"a")],
                                   "Demo", defines=['UNINSTALLER_KEY_NAME "Prev"'])
+        # Another test may have left an entry Prev that names another folder,
+        # which a fresh install of that key name refuses to take over.
+        self.wine.reg("delete", "HKLM\\%s\\Prev" % e2e.UNINSTALL_KEY, "/f", "/reg:32", check=False)
         self.assertEqual(e2e.run_installer(self.wine, old, previous, "setup-1.0"), 0)
         self.wine.write_file(previous + "\\data\\saved.dat", b"the user's")
         self.assertEqual(e2e.run_installer(self.wine, self.setup, folder), 0)
