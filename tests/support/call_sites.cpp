@@ -10,9 +10,10 @@
 namespace call_sites {
 namespace {
 
-// The run's own functions: the stages are the functions they call.
+// The run's own functions: the stages are the functions they call
+// (Confirm holds stage 4's two boxes).
 bool IsRunFrame(const std::string& name) {
-  return name == "RunUninstall" || name == "RemoveProgram";
+  return name == "RunUninstall" || name == "RemoveProgram" || name == "Confirm";
 }
 
 // The function's name without its parameter list, cached by address.

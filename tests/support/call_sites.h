@@ -1,8 +1,8 @@
 // Which product code made a call of the simulated machine's journal: the
 // function that called the operation, and the stage of the run (the function
-// that the run itself, RunUninstall or RemoveProgram, called) it belongs to. Needs a machine that recorded
-// its callers (sim::Machine::RecordCallers) and a build with the sanitizers'
-// symbolizer.
+// that the run itself, RunUninstall, RemoveProgram or Confirm, called) it
+// belongs to. Needs a machine that recorded its callers
+// (sim::Machine::RecordCallers) and a build with the sanitizers' symbolizer.
 #ifndef TESTS_SUPPORT_CALL_SITES_H
 #define TESTS_SUPPORT_CALL_SITES_H
 
