@@ -111,6 +111,29 @@ class AccentedNames(winetest.WineTestCase):
                          EARLIER_STAYS % (folder, folder, held))
         self.assertTrue(self.wine.exists(held))
 
+    def test_a_macro_in_the_wrong_place_is_told_in_french(self):
+        # Where UninstallerFolder comes: the folder it names, and the section
+        # lines before the first file; each case's message, for that folder.
+        cases = [
+            ("inside the install folder", "$INSTDIR\\Donn\u00e9es", False,
+             "UninstallerFolder cr\u00e9e des dossiers hors du dossier d'installation ; dans "
+             "celui-ci, SetOutPath les cr\u00e9e et le d\u00e9sinstalleur les supprime une fois "
+             "vid\u00e9s : %s\\Donn\u00e9es"),
+            ("before UninstallerBegin", "$APPDATA\\Lumenhaus", True,
+             "UninstallerFolder vient apr\u00e8s le fichier principal, le premier "
+             "UninstallerFile, et avant UninstallerEnd : "),
+        ]
+        for n, (where, made, first, message) in enumerate(cases):
+            with self.subTest(where):
+                folder = "C:\\Program Files\\Dossier %d" % n
+                line = '${UninstallerFolder} "%s"' % made
+                setup = e2e.build_installer(
+                    self.wine, [("Dossier.exe", b"main")], "Dossier", languages=["French"],
+                    before=[line] if first else [], after=[] if first else [line])
+                text = e2e.stop_message(self, setup, folder, "setup-folder-%d" % n)
+                self.assertTrue(text.startswith(message.replace("%s", folder)), text)
+                self.assertFalse(self.wine.exists(folder + "\\Donn\u00e9es"))
+
 
 # The message of an upgrade whose earlier version, in the same folder, keeps
 # a file: the folder twice, the file.

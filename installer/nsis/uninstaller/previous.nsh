@@ -188,7 +188,7 @@ FunctionEnd
 Function UninstallerRemovePrevious
   !ifdef UNINSTALLER_KEY_NAME
   ${If} $UninstallerState != ""
-    Push "UninstallerRemovePrevious comes before UninstallerBegin"
+    Push "$(UninstallerTextRemovePreviousLate)"
     Call UninstallerFail
   ${EndIf}
   Push $0

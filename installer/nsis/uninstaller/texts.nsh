@@ -5,8 +5,10 @@
 ; loaded after the include, gets the default language's (NSIS warns of
 ; each at compile time). Texts may name the include's variables and
 ; registers: NSIS puts their values in when the message is shown.
-; Messages about the script itself (a macro in the wrong place) stay
-; English: only the author sees them.
+; Every message a box shows is here, a macro in the wrong place too (the
+; install may reach it on a user's machine alone, through a choice made on
+; a page); only what makensis says at compile time (!error, !warning) stays
+; English.
 
 ; Each loaded language's texts, from texts-TAG.nsh when there is one.
 !macro _UninstallerLanguageTexts NAME TAG
