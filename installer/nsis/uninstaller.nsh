@@ -104,6 +104,12 @@
   !insertmacro ${DO} UNINSTALLER_KEEP_FOLDER_ACCESS
   !insertmacro ${DO} UNINSTALLER_PER_USER
   !insertmacro ${DO} UNINSTALLER_KEEP_FOR_CHECK
+  !define /redef _UninstallerDefinesDo ${DO}
+  !insertmacro _UninstallerTexts _UninstallerTextDefine
+!macroend
+; Each UNINSTALLER_TEXT_<lang>_<NAME> (configure.nsh).
+!macro _UninstallerTextDefine DEFINE TEXT
+  !insertmacro ${_UninstallerDefinesDo} ${DEFINE}
 !macroend
 !macro _UninstallerSeen NAME
   !ifdef ${NAME}

@@ -4,7 +4,10 @@ installed through its pages and uninstalled as the installed-programs list
 does, with the boxes in French; accented file, folder and program names are
 logged as their 1252 bytes and removed again, keys and all; a name that 1252
 cannot hold exactly (no form, or only a best-fit stand-in) stops the
-install, and what it had put in place goes again."""
+install, and what it had put in place goes again. The exe's texts worded
+by the author (UNINSTALLER_TEXT_<lang>_<NAME>) reach its configuration and
+its boxes; the upgrade's message about an earlier version that stays is
+French."""
 
 import os
 import sys
@@ -13,6 +16,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import winetest  # noqa: E402
 from winetest import Answer  # noqa: E402
 import installer_e2e as e2e  # noqa: E402
+import installlog  # noqa: E402
+import test_installer_remove_previous as upgrades  # noqa: E402
 from test_installer import EXAMPLE_FILES, EXAMPLE_FOLDER, EXAMPLE_KEPT_KEYS, \
     EXAMPLE_SHORTCUTS  # noqa: E402
 
@@ -59,6 +64,84 @@ class AccentedNames(winetest.WineTestCase):
                 self.assertEqual(e2e.run_installer(self.wine, setup, folder), e2e.INSTALL_STOPPED)
                 e2e.assert_as_before(self, before, e2e.snapshot(self.wine))
 
+    def test_the_authors_texts_reach_the_configuration_and_the_boxes(self):
+        # An apostrophe and accents: the text passes through the include's
+        # quoting of configure's arguments as written.
+        confirm = "Supprimer %s et tout ce qui l'accompagne de cet ordinateur ?"
+        folder = "C:\\Program Files\\Textes"
+        setup = e2e.build_installer(self.wine, [("Textes.exe", b"main")], "Textes", defines=[
+            'UNINSTALLER_LANGUAGES "fr,en"',
+            'UNINSTALLER_TEXT_fr_CONFIRM "%s"' % confirm,
+            'UNINSTALLER_TEXT_en_CONFIRM_TITLE "Remove Textes?"'])
+        self.assertEqual(e2e.run_installer(self.wine, setup, folder), 0)
+        shown = installlog.run("configure", "--show",
+                               self.wine.host_path(folder + "\\Uninstall.exe"))
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        shown = shown.stdout.decode("utf-8")
+        self.assertIn("    confirmation: %s  [--text fr:confirm]\n" % confirm, shown)
+        self.assertIn("    confirmation title: Remove Textes?  [--text en:confirm-title]\n",
+                      shown)
+        # Only the worded texts changed: French's title is the built-in one.
+        self.assertEqual(shown.count("[--text "), 2)
+
+        demo = e2e.installed(self.wine, folder, ["Textes.exe"])
+        result = e2e.uninstall_as_listed(self.wine, "Textes", boxes=[
+            Answer(e2e.CONFIRM_TITLE), Answer(e2e.CLOSING_TITLE)], label="uninstall-texts")
+        self.assertEqual(result.exit_code, e2e.EXIT_REMOVED)
+        self.assertEqual(result.boxes[0].text, (confirm % "Textes").encode("cp1252"))
+        self.assertEqual(e2e.wait_removed(self.wine, demo), [])
+
+    def test_an_earlier_version_that_stays_is_told_in_french(self):
+        # 2.2 over 2.1 in its folder, while a file only 2.1 installed is held
+        # open: 2.2 is installed, the file stays, and its line goes into the
+        # new log for the uninstall.
+        key = "HeldFr"
+        folder = "C:\\Program Files\\Lumenhaus HeldFr"
+        french = dict(languages=["French"], before=upgrades.REMOVE_PREVIOUS)
+        setup = e2e.build_installer(self.wine, upgrades.EARLIER, "Demo",
+                                    defines=upgrades.defines(key, "2.1"), **french)
+        self.assertEqual(e2e.run_installer(self.wine, setup, folder, "setup-2.1"), 0)
+        setup = e2e.build_installer(self.wine, upgrades.LATER, "Demo",
+                                    defines=upgrades.defines(key, "2.2"), **french)
+        held = folder + "\\old.dll"
+        with self.wine.held_open(held):
+            exit_code, titles, boxes = e2e.run_installer_interactive(self, setup, folder)
+        self.assertEqual((exit_code, len(boxes)), (0, 1), titles)
+        self.assertEqual(boxes[0].text.decode("utf-8").replace("\r\n", "\n"),
+                         EARLIER_STAYS % (folder, folder, held))
+        self.assertTrue(self.wine.exists(held))
+
+    def test_a_macro_in_the_wrong_place_is_told_in_french(self):
+        # Where UninstallerFolder comes: the folder it names, and the section
+        # lines before the first file; each case's message, for that folder.
+        cases = [
+            ("inside the install folder", "$INSTDIR\\Donn\u00e9es", False,
+             "UninstallerFolder cr\u00e9e des dossiers hors du dossier d'installation ; dans "
+             "celui-ci, SetOutPath les cr\u00e9e et le d\u00e9sinstalleur les supprime une fois "
+             "vid\u00e9s : %s\\Donn\u00e9es"),
+            ("before UninstallerBegin", "$APPDATA\\Lumenhaus", True,
+             "UninstallerFolder vient apr\u00e8s le fichier principal, le premier "
+             "UninstallerFile, et avant UninstallerEnd : "),
+        ]
+        for n, (where, made, first, message) in enumerate(cases):
+            with self.subTest(where):
+                folder = "C:\\Program Files\\Dossier %d" % n
+                line = '${UninstallerFolder} "%s"' % made
+                setup = e2e.build_installer(
+                    self.wine, [("Dossier.exe", b"main")], "Dossier", languages=["French"],
+                    before=[line] if first else [], after=[] if first else [line])
+                text = e2e.stop_message(self, setup, folder, "setup-folder-%d" % n)
+                self.assertTrue(text.startswith(message.replace("%s", folder)), text)
+                self.assertFalse(self.wine.exists(folder + "\\Donn\u00e9es"))
+
+
+# The message of an upgrade whose earlier version, in the same folder, keeps
+# a file: the folder twice, the file.
+EARLIER_STAYS = ("Demo est install\u00e9 dans %s, mais la version pr\u00e9c\u00e9dente dans %s "
+                 "n'a pas pu \u00eatre supprim\u00e9e enti\u00e8rement : %s reste, "
+                 "peut-\u00eatre parce qu'il est en cours d'utilisation ; le d\u00e9sinstalleur "
+                 "de Demo le supprimera.\n\n"
+                 "Fermez tout programme qui l'utilise, puis supprimez ce qu'il en reste.")
 
 if __name__ == "__main__":
     winetest.main(locale="fr_FR.UTF-8")

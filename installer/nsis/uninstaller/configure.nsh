@@ -115,6 +115,57 @@
   !endif
 !endif
 
+; The languages of the uninstaller besides English (install-log configure
+; --language), by NSIS's names: LANG_<NAME> is defined once the installer
+; loaded it (texts.nsh).
+!macro _UninstallerLanguages DO
+  !insertmacro ${DO} FRENCH fr
+  !insertmacro ${DO} GERMAN de
+  !insertmacro ${DO} SPANISH es
+  !insertmacro ${DO} ITALIAN it
+  !insertmacro ${DO} DUTCH nl
+  !insertmacro ${DO} PORTUGUESEBR pt-BR
+  !insertmacro ${DO} PORTUGUESE pt-PT
+  !insertmacro ${DO} POLISH pl
+  !insertmacro ${DO} RUSSIAN ru
+  !insertmacro ${DO} CZECH cs
+  !insertmacro ${DO} SWEDISH sv
+  !insertmacro ${DO} TURKISH tr
+  !insertmacro ${DO} JAPANESE ja
+  !insertmacro ${DO} KOREAN ko
+  !insertmacro ${DO} SIMPCHINESE zh-CN
+  !insertmacro ${DO} TRADCHINESE zh-TW
+!macroend
+
+; The exe's texts that an author words (configure --text LANG:NAME=TEXT), as
+; ${DO} DEFINE LANG:NAME for each language and text: the define is
+; UNINSTALLER_TEXT_<lang>_<NAME>, the language as --language takes it with
+; _ for - (pt_BR), the text's name in capitals with _ for - (IN_USE_TITLE).
+!macro _UninstallerTextsOf DO TAG
+  !searchreplace _UninstallerTextLanguage "${TAG}" "-" "_"
+  !insertmacro ${DO} UNINSTALLER_TEXT_${_UninstallerTextLanguage}_ERROR ${TAG}:error
+  !insertmacro ${DO} UNINSTALLER_TEXT_${_UninstallerTextLanguage}_ERROR_TITLE ${TAG}:error-title
+  !insertmacro ${DO} UNINSTALLER_TEXT_${_UninstallerTextLanguage}_CONFIRM ${TAG}:confirm
+  !insertmacro ${DO} UNINSTALLER_TEXT_${_UninstallerTextLanguage}_CONFIRM_TITLE ${TAG}:confirm-title
+  !insertmacro ${DO} UNINSTALLER_TEXT_${_UninstallerTextLanguage}_RIGHTS ${TAG}:rights
+  !insertmacro ${DO} UNINSTALLER_TEXT_${_UninstallerTextLanguage}_RIGHTS_TITLE ${TAG}:rights-title
+  !insertmacro ${DO} UNINSTALLER_TEXT_${_UninstallerTextLanguage}_LEFTOVER ${TAG}:leftover
+  !insertmacro ${DO} UNINSTALLER_TEXT_${_UninstallerTextLanguage}_LEFTOVER_TITLE ${TAG}:leftover-title
+  !insertmacro ${DO} UNINSTALLER_TEXT_${_UninstallerTextLanguage}_CLOSING ${TAG}:closing
+  !insertmacro ${DO} UNINSTALLER_TEXT_${_UninstallerTextLanguage}_CLOSING_TITLE ${TAG}:closing-title
+  !insertmacro ${DO} UNINSTALLER_TEXT_${_UninstallerTextLanguage}_IN_USE ${TAG}:in-use
+  !insertmacro ${DO} UNINSTALLER_TEXT_${_UninstallerTextLanguage}_IN_USE_TITLE ${TAG}:in-use-title
+  !undef _UninstallerTextLanguage
+!macroend
+!macro _UninstallerTextsOfLanguage NAME TAG
+  !insertmacro _UninstallerTextsOf ${_UninstallerTextsDo} ${TAG}
+!macroend
+!macro _UninstallerTexts DO
+  !define /redef _UninstallerTextsDo ${DO}
+  !insertmacro _UninstallerTextsOf ${DO} en
+  !insertmacro _UninstallerLanguages _UninstallerTextsOfLanguage
+!macroend
+
 !macro _UninstallerOption NAME VALUE
   !insertmacro _UninstallerArgument _UninstallerValue `${VALUE}`
   !define /redef UNINSTALLER_CONFIGURE `${UNINSTALLER_CONFIGURE} ${NAME} ${_UninstallerValue}`
@@ -171,6 +222,14 @@
 !ifdef UNINSTALLER_PER_USER
   !define /redef UNINSTALLER_CONFIGURE `${UNINSTALLER_CONFIGURE} --per-user`
 !endif
+; The exe's texts an author worded. A text is a define's value in a command
+; line: no backtick (NSIS's quote above), and on Windows no double quote.
+!macro _UninstallerTextOption DEFINE TEXT
+  !ifdef ${DEFINE}
+    !insertmacro _UninstallerOption --text `${TEXT}=${${DEFINE}}`
+  !endif
+!macroend
+!insertmacro _UninstallerTexts _UninstallerTextOption
 !ifdef UNINSTALLER_CONFIGURE_OPTIONS
   !define /redef UNINSTALLER_CONFIGURE `${UNINSTALLER_CONFIGURE} ${UNINSTALLER_CONFIGURE_OPTIONS}`
 !endif

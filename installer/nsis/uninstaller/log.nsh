@@ -53,7 +53,7 @@ Function UninstallerBegin
   Push $0
   Push $1
   ${If} $UninstallerState == "logging"
-    Push "UninstallerBegin came twice"
+    Push "$(UninstallerTextBeginTwice)"
     Call UninstallerFail
   ${EndIf}
   !ifdef UNINSTALLER_PER_USER
@@ -112,7 +112,7 @@ Function UninstallerLogChecked
     UninstallerRules::ProgramName "$0"
     Pop $UninstallerName
     ${If} $UninstallerName == ""
-      Push "The first file is the program's main file, whose name without its extension names the program; this one gives no name: $0"
+      Push "$(UninstallerTextMainFileNoName)"
       Call UninstallerFail
     ${EndIf}
     !ifdef UNINSTALLER_KEY_NAME
@@ -174,7 +174,7 @@ Function UninstallerLogSource
   Exch $0
   ${If} $UninstallerState != "begun"
   ${AndIf} $UninstallerState != "logging"
-    Push "UninstallerFile outside UninstallerBegin and UninstallerEnd: $0"
+    Push "$(UninstallerTextFileOutside)"
     Call UninstallerFail
   ${EndIf}
   Push $0
@@ -193,7 +193,7 @@ FunctionEnd
 Function UninstallerLogPath
   Exch $0
   ${If} $UninstallerState != "logging"
-    Push "UninstallerLogPath and UninstallerShortcut come after the main file, the first UninstallerFile, and before UninstallerEnd: $0"
+    Push "$(UninstallerTextLogPathOutside)"
     Call UninstallerFail
   ${EndIf}
   Push "anywhere"
@@ -234,7 +234,7 @@ FunctionEnd
 ; keys on, the new version is installed: nothing after them undoes it.
 Function UninstallerEnd
   ${If} $UninstallerState != "logging"
-    Push "No file was logged: the uninstaller needs the main file first"
+    Push "$(UninstallerTextNothingLogged)"
     Call UninstallerFail
   ${EndIf}
   Call UninstallerLogMadeKeys

@@ -137,7 +137,7 @@ Function UninstallerPreviousFailure
   ${If} $0 == ""
     StrCpy $0 "$(UninstallerTextPreviousNotStarted)"
   ${ElseIf} $0 == "timeout"
-    StrCpy $0 "did not end within ${UNINSTALLER_PREVIOUS_TIMEOUT} seconds and was ended"
+    StrCpy $0 "$(UninstallerTextPreviousEnded)"
   ${ElseIf} $0 = ${UNINSTALLER_EXIT_REMOVED}
   ${OrIf} $0 = ${UNINSTALLER_EXIT_LEFTOVERS}
     StrCpy $0 ""
@@ -188,7 +188,7 @@ FunctionEnd
 Function UninstallerRemovePrevious
   !ifdef UNINSTALLER_KEY_NAME
   ${If} $UninstallerState != ""
-    Push "UninstallerRemovePrevious comes before UninstallerBegin"
+    Push "$(UninstallerTextRemovePreviousLate)"
     Call UninstallerFail
   ${EndIf}
   Push $0
@@ -240,7 +240,7 @@ Function UninstallerEarlierStays
   Exch $0      ; the earlier folder
   Exch
   Exch $1      ; why
-  StrCpy $0 "$UninstallerName is installed in $INSTDIR, but the earlier version in $0 could not be removed whole: $1.$\r$\n$\r$\nClose any program that uses it, then delete what stays of it."
+  StrCpy $0 "$(UninstallerTextEarlierStays)"
   DetailPrint "$0"
   MessageBox MB_OK|MB_ICONEXCLAMATION "$0" /SD IDOK
   Pop $1
@@ -280,7 +280,7 @@ Function UninstallerDeleteEarlierOnly
   Pop $3       ; done, failed or unreadable
   Pop $4       ; how many lines
   ${If} $3 != "done"
-    StrCpy $3 "its install log ($1) could not be read whole ($3)"
+    StrCpy $3 "$(UninstallerTextEarlierLogUnread)"
   ${ElseIf} $2 == "$INSTDIR"
     UninstallerRules::RollBack "$0" "" "$INSTDIR"
     Pop $3
@@ -297,13 +297,13 @@ Function UninstallerDeleteEarlierOnly
     ClearErrors
     CopyFiles /SILENT "$0" "$2\${UNINSTALLER_LOG_NAME}"
     ${If} ${Errors}
-      StrCpy $3 "its install log ($2\${UNINSTALLER_LOG_NAME}) could not be rewritten"
+      StrCpy $3 "$(UninstallerTextEarlierLogNotRewritten)"
       Goto done
     ${EndIf}
     StrCpy $UninstallerTarget $UninstallerEarlierExe
     Call UninstallerPlaceExe
     ${If} ${Errors}
-      StrCpy $3 "its uninstaller ($UninstallerEarlierExe) could not be replaced by one that keeps the settings"
+      StrCpy $3 "$(UninstallerTextEarlierExeNotReplaced)"
       Goto done
     ${EndIf}
     DetailPrint "Removing the earlier version: $\"$UninstallerEarlierExe$\" /S /UPGRADE"
@@ -314,7 +314,7 @@ Function UninstallerDeleteEarlierOnly
     Push $3
     Call UninstallerPreviousFailure
     Pop $3
-    ${IfThen} $3 != "" ${|} StrCpy $3 "its uninstaller, $UninstallerEarlierExe, $3" ${|}
+    ${IfThen} $3 != "" ${|} StrCpy $3 "$(UninstallerTextEarlierUninstallerFailed)" ${|}
   ${EndIf}
   done:
   Pop $4
@@ -356,13 +356,13 @@ Function UninstallerRemoveEarlier
     UninstallerRules::LoggedFileLeft "$0"
     Pop $1
     ${If} $1 != ""
-      StrCpy $1 "$1 stays, in use perhaps"
+      StrCpy $1 "$(UninstallerTextEarlierFileStays)"
       ${If} $2 == "$INSTDIR"
         ; The lines go into the new log, so that the uninstall removes them.
         Push $0
         Call UninstallerCarryLog
         Pop $2
-        ${IfThen} $2 == "done" ${|} StrCpy $1 "$1; the uninstall of $UninstallerName removes it" ${|}
+        ${IfThen} $2 == "done" ${|} StrCpy $1 "$(UninstallerTextEarlierFileCarried)" ${|}
         StrCpy $2 "$INSTDIR"
       ${EndIf}
     ${EndIf}

@@ -64,7 +64,7 @@ Function UninstallerCountShared
   Pop $0
   StrCpy $0 "$OUTDIR\$0"
   ${If} $UninstallerState != "logging"
-    Push "UninstallerSharedFile comes after the main file, the first UninstallerFile, and before UninstallerEnd: $0"
+    Push "$(UninstallerTextSharedFileOutside)"
     Call UninstallerFail
   ${EndIf}
   Push "anywhere"
@@ -102,7 +102,7 @@ Function UninstallerMakeFolder
   Push $2
   Push $3
   ${If} $UninstallerState != "logging"
-    Push "UninstallerFolder comes after the main file, the first UninstallerFile, and before UninstallerEnd: $0"
+    Push "$(UninstallerTextFolderOutside)"
     Call UninstallerFail
   ${EndIf}
   StrCpy $1 $0 1 -1
@@ -113,7 +113,7 @@ Function UninstallerMakeFolder
   StrLen $1 "$INSTDIR\"
   StrCpy $2 "$0\" $1
   ${If} $2 == "$INSTDIR\"
-    Push "UninstallerFolder makes folders outside the install folder; inside it, SetOutPath makes them and the uninstaller removes them emptied: $0"
+    Push "$(UninstallerTextFolderInside)"
     Call UninstallerFail
   ${EndIf}
   ; The missing folders, the deepest first, onto the stack.

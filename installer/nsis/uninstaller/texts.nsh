@@ -5,29 +5,10 @@
 ; loaded after the include, gets the default language's (NSIS warns of
 ; each at compile time). Texts may name the include's variables and
 ; registers: NSIS puts their values in when the message is shown.
-; Messages about the script itself (a macro in the wrong place) stay
-; English: only the author sees them.
-
-; The languages of the uninstaller (install-log configure --language),
-; by NSIS's names: LANG_<NAME> is defined once the installer loaded it.
-!macro _UninstallerLanguages DO
-  !insertmacro ${DO} FRENCH fr
-  !insertmacro ${DO} GERMAN de
-  !insertmacro ${DO} SPANISH es
-  !insertmacro ${DO} ITALIAN it
-  !insertmacro ${DO} DUTCH nl
-  !insertmacro ${DO} PORTUGUESEBR pt-BR
-  !insertmacro ${DO} PORTUGUESE pt-PT
-  !insertmacro ${DO} POLISH pl
-  !insertmacro ${DO} RUSSIAN ru
-  !insertmacro ${DO} CZECH cs
-  !insertmacro ${DO} SWEDISH sv
-  !insertmacro ${DO} TURKISH tr
-  !insertmacro ${DO} JAPANESE ja
-  !insertmacro ${DO} KOREAN ko
-  !insertmacro ${DO} SIMPCHINESE zh-CN
-  !insertmacro ${DO} TRADCHINESE zh-TW
-!macroend
+; Every message a box shows is here, a macro in the wrong place too (the
+; install may reach it on a user's machine alone, through a choice made on
+; a page); only what makensis says at compile time (!error, !warning) stays
+; English.
 
 ; Each loaded language's texts, from texts-TAG.nsh when there is one.
 !macro _UninstallerLanguageTexts NAME TAG

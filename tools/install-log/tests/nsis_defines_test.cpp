@@ -175,14 +175,15 @@ TEST(NsisDefines, EachLanguageOfTheUninstallerHasEveryMessageOfTheIncludeWithIts
   const fs::path folder = fs::path(INSTALL_LOG_TEST_SOURCE_DIR) / "installer" / "nsis" / "uninstaller";
   const auto english = Messages(folder / "texts-en.nsh");
   ASSERT_FALSE(english.empty());
-  std::ifstream list(folder / "texts.nsh", std::ios::binary);
+  // configure.nsh lists the languages (_UninstallerLanguages) that
+  // texts.nsh loads a file of texts for.
+  std::ifstream list(folder / "configure.nsh", std::ios::binary);
   const std::string texts(std::istreambuf_iterator<char>(list), {});
   for (std::size_t i = 0; i < kUninstallerLanguageCount; ++i) {
     const std::string tag = kUninstallerLanguages[i].tag;
     if (tag == "en") continue;
-    // texts.nsh loads the file for the language's NSIS name.
     EXPECT_TRUE(std::regex_search(texts, std::regex("\\$\\{DO\\} [A-Z]+ " + tag + "\r?\n")))
-        << "texts.nsh names no NSIS language for " << tag;
+        << "configure.nsh names no NSIS language for " << tag;
     const auto translated = Messages(folder / ("texts-" + tag + ".nsh"));
     for (const auto& [name, named] : english) {
       auto found = translated.find(name);
