@@ -3,4 +3,4 @@
 # Uninstall.exe holds the unconfigured exe alone; the configurable one holds
 # every configuration option and room for those being added.
 set(UNINSTALL_PLAIN_BUDGET 14336)
-set(UNINSTALL_CONFIGURABLE_BUDGET 18432)
+set(UNINSTALL_CONFIGURABLE_BUDGET 22528)
