@@ -39,3 +39,5 @@ LangString UninstallerTextStoppedBefore ${_UninstallerLanguage} "Instalace byla 
 LangString UninstallerTextWhatKeyName ${_UninstallerLanguage} "název klíče"
 LangString UninstallerTextWhatSettingsKey ${_UninstallerLanguage} "klíč nastavení"
 LangString UninstallerTextWhatValueName ${_UninstallerLanguage} "název hodnoty nastavení"
+LangString UninstallerTextInUseBy ${_UninstallerLanguage} "Soubory, které tato instalace nahrazuje, používá $3.$\r$\n$\r$\nZavřete $3 a klikněte na Opakovat, nebo klikněte na Storno a instalaci ukončete."
+LangString UninstallerTextInUseFile ${_UninstallerLanguage} "Soubor, který tato instalace nahrazuje, se používá: $4$\r$\n$\r$\nZavřete program, který jej používá, a klikněte na Opakovat, nebo klikněte na Storno a instalaci ukončete."

@@ -39,3 +39,5 @@ LangString UninstallerTextStoppedBefore ${_UninstallerLanguage} "Die Installatio
 LangString UninstallerTextWhatKeyName ${_UninstallerLanguage} "Schlüsselnamen"
 LangString UninstallerTextWhatSettingsKey ${_UninstallerLanguage} "Einstellungsschlüssel"
 LangString UninstallerTextWhatValueName ${_UninstallerLanguage} "Namen des Einstellungswerts"
+LangString UninstallerTextInUseBy ${_UninstallerLanguage} "Dateien, die diese Installation ersetzt, werden von $3 verwendet.$\r$\n$\r$\nSchließen Sie $3 und klicken Sie dann auf Wiederholen, oder klicken Sie auf Abbrechen, um die Installation abzubrechen."
+LangString UninstallerTextInUseFile ${_UninstallerLanguage} "Eine Datei, die diese Installation ersetzt, wird verwendet: $4$\r$\n$\r$\nSchließen Sie das Programm, das sie verwendet, und klicken Sie dann auf Wiederholen, oder klicken Sie auf Abbrechen, um die Installation abzubrechen."

@@ -38,3 +38,5 @@ LangString UninstallerTextStoppedBefore ${_UninstallerLanguage} "The install has
 LangString UninstallerTextWhatKeyName ${_UninstallerLanguage} "key name"
 LangString UninstallerTextWhatSettingsKey ${_UninstallerLanguage} "settings key"
 LangString UninstallerTextWhatValueName ${_UninstallerLanguage} "settings value name"
+LangString UninstallerTextInUseBy ${_UninstallerLanguage} "Files that this install replaces are in use by $3.$\r$\n$\r$\nClose $3, then click Retry, or click Cancel to stop the install."
+LangString UninstallerTextInUseFile ${_UninstallerLanguage} "A file that this install replaces is in use: $4$\r$\n$\r$\nClose the program that uses it, then click Retry, or click Cancel to stop the install."

@@ -39,3 +39,5 @@ LangString UninstallerTextStoppedBefore ${_UninstallerLanguage} "La instalación
 LangString UninstallerTextWhatKeyName ${_UninstallerLanguage} "nombre de clave"
 LangString UninstallerTextWhatSettingsKey ${_UninstallerLanguage} "clave de configuración"
 LangString UninstallerTextWhatValueName ${_UninstallerLanguage} "nombre de valor de configuración"
+LangString UninstallerTextInUseBy ${_UninstallerLanguage} "$3 está usando archivos que esta instalación reemplaza.$\r$\n$\r$\nCierre $3 y haga clic en Reintentar, o haga clic en Cancelar para detener la instalación."
+LangString UninstallerTextInUseFile ${_UninstallerLanguage} "Un archivo que esta instalación reemplaza está en uso: $4$\r$\n$\r$\nCierre el programa que lo usa y haga clic en Reintentar, o haga clic en Cancelar para detener la instalación."

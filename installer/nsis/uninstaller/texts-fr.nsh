@@ -39,3 +39,5 @@ LangString UninstallerTextStoppedBefore ${_UninstallerLanguage} "L'installation 
 LangString UninstallerTextWhatKeyName ${_UninstallerLanguage} "clé nommée"
 LangString UninstallerTextWhatSettingsKey ${_UninstallerLanguage} "clé des réglages"
 LangString UninstallerTextWhatValueName ${_UninstallerLanguage} "valeur de réglage nommée"
+LangString UninstallerTextInUseBy ${_UninstallerLanguage} "Des fichiers que cette installation remplace sont utilisés par $3.$\r$\n$\r$\nFermez $3, puis cliquez sur Réessayer, ou cliquez sur Annuler pour arrêter l'installation."
+LangString UninstallerTextInUseFile ${_UninstallerLanguage} "Un fichier que cette installation remplace est en cours d'utilisation : $4$\r$\n$\r$\nFermez le programme qui l'utilise, puis cliquez sur Réessayer, ou cliquez sur Annuler pour arrêter l'installation."

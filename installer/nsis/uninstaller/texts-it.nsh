@@ -39,3 +39,5 @@ LangString UninstallerTextStoppedBefore ${_UninstallerLanguage} "L'installazione
 LangString UninstallerTextWhatKeyName ${_UninstallerLanguage} "nome della chiave"
 LangString UninstallerTextWhatSettingsKey ${_UninstallerLanguage} "chiave delle impostazioni"
 LangString UninstallerTextWhatValueName ${_UninstallerLanguage} "nome del valore delle impostazioni"
+LangString UninstallerTextInUseBy ${_UninstallerLanguage} "Alcuni file che questa installazione sostituisce sono in uso da parte di $3.$\r$\n$\r$\nChiudere $3, quindi fare clic su Riprova, oppure fare clic su Annulla per interrompere l'installazione."
+LangString UninstallerTextInUseFile ${_UninstallerLanguage} "Un file che questa installazione sostituisce è in uso: $4$\r$\n$\r$\nChiudere il programma che lo usa, quindi fare clic su Riprova, oppure fare clic su Annulla per interrompere l'installazione."

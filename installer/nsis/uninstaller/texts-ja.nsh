@@ -39,3 +39,5 @@ LangString UninstallerTextStoppedBefore ${_UninstallerLanguage} "インストー
 LangString UninstallerTextWhatKeyName ${_UninstallerLanguage} "キー名"
 LangString UninstallerTextWhatSettingsKey ${_UninstallerLanguage} "設定キー"
 LangString UninstallerTextWhatValueName ${_UninstallerLanguage} "設定値の名前"
+LangString UninstallerTextInUseBy ${_UninstallerLanguage} "このインストールで置き換えるファイルを $3 が使用しています。$\r$\n$\r$\n$3 を終了してから [再試行] をクリックするか、[キャンセル] をクリックしてインストールを中止してください。"
+LangString UninstallerTextInUseFile ${_UninstallerLanguage} "このインストールで置き換えるファイルが使用中です: $4$\r$\n$\r$\nそのファイルを使用しているプログラムを終了してから [再試行] をクリックするか、[キャンセル] をクリックしてインストールを中止してください。"

@@ -39,3 +39,5 @@ LangString UninstallerTextStoppedBefore ${_UninstallerLanguage} "설치가 아�
 LangString UninstallerTextWhatKeyName ${_UninstallerLanguage} "키 이름"
 LangString UninstallerTextWhatSettingsKey ${_UninstallerLanguage} "설정 키"
 LangString UninstallerTextWhatValueName ${_UninstallerLanguage} "설정 값 이름"
+LangString UninstallerTextInUseBy ${_UninstallerLanguage} "이 설치가 바꾸는 파일을 $3에서 사용하고 있습니다.$\r$\n$\r$\n$3을(를) 닫은 다음 [다시 시도]를 클릭하거나, [취소]를 클릭하여 설치를 중지하십시오."
+LangString UninstallerTextInUseFile ${_UninstallerLanguage} "이 설치가 바꾸는 파일이 사용 중입니다: $4$\r$\n$\r$\n그 파일을 사용하는 프로그램을 닫은 다음 [다시 시도]를 클릭하거나, [취소]를 클릭하여 설치를 중지하십시오."

@@ -39,3 +39,5 @@ LangString UninstallerTextStoppedBefore ${_UninstallerLanguage} "De installatie 
 LangString UninstallerTextWhatKeyName ${_UninstallerLanguage} "sleutelnaam"
 LangString UninstallerTextWhatSettingsKey ${_UninstallerLanguage} "instellingensleutel"
 LangString UninstallerTextWhatValueName ${_UninstallerLanguage} "naam van de instellingswaarde"
+LangString UninstallerTextInUseBy ${_UninstallerLanguage} "Bestanden die deze installatie vervangt, worden gebruikt door $3.$\r$\n$\r$\nSluit $3 en klik dan op Opnieuw, of klik op Annuleren om de installatie te stoppen."
+LangString UninstallerTextInUseFile ${_UninstallerLanguage} "Een bestand dat deze installatie vervangt, is in gebruik: $4$\r$\n$\r$\nSluit het programma dat het gebruikt en klik dan op Opnieuw, of klik op Annuleren om de installatie te stoppen."

@@ -39,3 +39,5 @@ LangString UninstallerTextStoppedBefore ${_UninstallerLanguage} "Instalacja zost
 LangString UninstallerTextWhatKeyName ${_UninstallerLanguage} "nazwa klucza"
 LangString UninstallerTextWhatSettingsKey ${_UninstallerLanguage} "klucz ustawień"
 LangString UninstallerTextWhatValueName ${_UninstallerLanguage} "nazwa wartości ustawień"
+LangString UninstallerTextInUseBy ${_UninstallerLanguage} "Pliki, które ta instalacja zastępuje, są używane przez $3.$\r$\n$\r$\nZamknij $3, a następnie kliknij Ponów, lub kliknij Anuluj, aby przerwać instalację."
+LangString UninstallerTextInUseFile ${_UninstallerLanguage} "Plik, który ta instalacja zastępuje, jest w użyciu: $4$\r$\n$\r$\nZamknij program, który go używa, a następnie kliknij Ponów, lub kliknij Anuluj, aby przerwać instalację."

@@ -39,3 +39,5 @@ LangString UninstallerTextStoppedBefore ${_UninstallerLanguage} "A instalação 
 LangString UninstallerTextWhatKeyName ${_UninstallerLanguage} "nome de chave"
 LangString UninstallerTextWhatSettingsKey ${_UninstallerLanguage} "chave de configurações"
 LangString UninstallerTextWhatValueName ${_UninstallerLanguage} "nome de valor de configuração"
+LangString UninstallerTextInUseBy ${_UninstallerLanguage} "Arquivos que esta instalação substitui estão sendo usados por $3.$\r$\n$\r$\nFeche $3 e clique em Repetir, ou clique em Cancelar para interromper a instalação."
+LangString UninstallerTextInUseFile ${_UninstallerLanguage} "Um arquivo que esta instalação substitui está em uso: $4$\r$\n$\r$\nFeche o programa que o usa e clique em Repetir, ou clique em Cancelar para interromper a instalação."

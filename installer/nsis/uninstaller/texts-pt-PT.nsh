@@ -39,3 +39,5 @@ LangString UninstallerTextStoppedBefore ${_UninstallerLanguage} "A instalação 
 LangString UninstallerTextWhatKeyName ${_UninstallerLanguage} "nome de chave"
 LangString UninstallerTextWhatSettingsKey ${_UninstallerLanguage} "chave de configurações"
 LangString UninstallerTextWhatValueName ${_UninstallerLanguage} "nome de valor de configuração"
+LangString UninstallerTextInUseBy ${_UninstallerLanguage} "Ficheiros que esta instalação substitui estão a ser utilizados por $3.$\r$\n$\r$\nFeche $3 e clique em Repetir, ou clique em Cancelar para interromper a instalação."
+LangString UninstallerTextInUseFile ${_UninstallerLanguage} "Um ficheiro que esta instalação substitui está em utilização: $4$\r$\n$\r$\nFeche o programa que o utiliza e clique em Repetir, ou clique em Cancelar para interromper a instalação."

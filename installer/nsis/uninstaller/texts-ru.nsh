@@ -39,3 +39,5 @@ LangString UninstallerTextStoppedBefore ${_UninstallerLanguage} "Установ�
 LangString UninstallerTextWhatKeyName ${_UninstallerLanguage} "имя ключа"
 LangString UninstallerTextWhatSettingsKey ${_UninstallerLanguage} "ключ настроек"
 LangString UninstallerTextWhatValueName ${_UninstallerLanguage} "имя значения настроек"
+LangString UninstallerTextInUseBy ${_UninstallerLanguage} "Файлы, которые заменяет эта установка, используются программой $3.$\r$\n$\r$\nЗакройте $3 и нажмите «Повтор» или нажмите «Отмена», чтобы прервать установку."
+LangString UninstallerTextInUseFile ${_UninstallerLanguage} "Файл, который заменяет эта установка, используется: $4$\r$\n$\r$\nЗакройте программу, которая его использует, и нажмите «Повтор» или нажмите «Отмена», чтобы прервать установку."

@@ -39,3 +39,5 @@ LangString UninstallerTextStoppedBefore ${_UninstallerLanguage} "Installationen 
 LangString UninstallerTextWhatKeyName ${_UninstallerLanguage} "nyckelnamnet"
 LangString UninstallerTextWhatSettingsKey ${_UninstallerLanguage} "inställningsnyckeln"
 LangString UninstallerTextWhatValueName ${_UninstallerLanguage} "namnet på inställningsvärdet"
+LangString UninstallerTextInUseBy ${_UninstallerLanguage} "Filer som den här installationen ersätter används av $3.$\r$\n$\r$\nStäng $3 och klicka sedan på Försök igen, eller klicka på Avbryt för att stoppa installationen."
+LangString UninstallerTextInUseFile ${_UninstallerLanguage} "En fil som den här installationen ersätter används: $4$\r$\n$\r$\nStäng programmet som använder den och klicka sedan på Försök igen, eller klicka på Avbryt för att stoppa installationen."

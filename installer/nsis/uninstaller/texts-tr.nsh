@@ -39,3 +39,5 @@ LangString UninstallerTextStoppedBefore ${_UninstallerLanguage} "Kurulum hiçbir
 LangString UninstallerTextWhatKeyName ${_UninstallerLanguage} "anahtar adı"
 LangString UninstallerTextWhatSettingsKey ${_UninstallerLanguage} "ayarlar anahtarı"
 LangString UninstallerTextWhatValueName ${_UninstallerLanguage} "ayar değeri adı"
+LangString UninstallerTextInUseBy ${_UninstallerLanguage} "Bu kurulumun değiştirdiği dosyalar $3 tarafından kullanılıyor.$\r$\n$\r$\n$3 programını kapatıp Yeniden Dene'ye tıklayın veya kurulumu durdurmak için İptal'e tıklayın."
+LangString UninstallerTextInUseFile ${_UninstallerLanguage} "Bu kurulumun değiştirdiği bir dosya kullanımda: $4$\r$\n$\r$\nOnu kullanan programı kapatıp Yeniden Dene'ye tıklayın veya kurulumu durdurmak için İptal'e tıklayın."

@@ -39,3 +39,5 @@ LangString UninstallerTextStoppedBefore ${_UninstallerLanguage} "安装在安装
 LangString UninstallerTextWhatKeyName ${_UninstallerLanguage} "键名"
 LangString UninstallerTextWhatSettingsKey ${_UninstallerLanguage} "设置键"
 LangString UninstallerTextWhatValueName ${_UninstallerLanguage} "设置值名称"
+LangString UninstallerTextInUseBy ${_UninstallerLanguage} "此安装要替换的文件正被 $3 使用。$\r$\n$\r$\n请关闭 $3，然后单击“重试”，或单击“取消”停止安装。"
+LangString UninstallerTextInUseFile ${_UninstallerLanguage} "此安装要替换的文件正在使用中：$4$\r$\n$\r$\n请关闭使用它的程序，然后单击“重试”，或单击“取消”停止安装。"

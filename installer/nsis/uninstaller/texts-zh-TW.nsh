@@ -39,3 +39,5 @@ LangString UninstallerTextStoppedBefore ${_UninstallerLanguage} "安裝在安裝
 LangString UninstallerTextWhatKeyName ${_UninstallerLanguage} "機碼名稱"
 LangString UninstallerTextWhatSettingsKey ${_UninstallerLanguage} "設定機碼"
 LangString UninstallerTextWhatValueName ${_UninstallerLanguage} "設定值名稱"
+LangString UninstallerTextInUseBy ${_UninstallerLanguage} "此安裝要取代的檔案正被 $3 使用。$\r$\n$\r$\n請關閉 $3，然後按一下「重試」，或按一下「取消」停止安裝。"
+LangString UninstallerTextInUseFile ${_UninstallerLanguage} "此安裝要取代的檔案正在使用中：$4$\r$\n$\r$\n請關閉使用它的程式，然後按一下「重試」，或按一下「取消」停止安裝。"
