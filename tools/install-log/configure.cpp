@@ -602,6 +602,19 @@ std::string FromAnsi(const CodePage& codePage, const char* ansi) {
   return utf8 ? *utf8 : std::string("?");
 }
 
+// The options that give these flags, each after a space.
+std::string FlagOptions(WORD set) {
+  std::string flags;
+  if (set & kConfigRemoveEmptyFolders) flags += " --remove-empty-folders";
+  if (set & kConfigQuietSilent) flags += " --quiet-silent";
+  if (set & kConfigExitCodes) flags += " --exit-codes";
+  if (set & kConfigNoSettingsKey) flags += " --no-settings-key";
+  if (set & kConfigPerUser) flags += " --per-user";
+  if (set & kConfigSettingsTree) flags += " --settings-tree";
+  if (set & kConfigLeftoversExitCode) flags += " --exit-code-leftovers";
+  return flags;
+}
+
 // The configuration as the exe reads it for codePage, or false when the exe
 // refuses it.
 bool PrintConfiguration(const CodePage& codePage, const std::string& given, std::ostream& out,
@@ -629,14 +642,7 @@ bool PrintConfiguration(const CodePage& codePage, const std::string& given, std:
                      "refuses it; configure the exe of this release)"
                    : "")
       << "\n";
-  std::string flags;
-  if (config.flags & kConfigRemoveEmptyFolders) flags += " --remove-empty-folders";
-  if (config.flags & kConfigQuietSilent) flags += " --quiet-silent";
-  if (config.flags & kConfigExitCodes) flags += " --exit-codes";
-  if (config.flags & kConfigNoSettingsKey) flags += " --no-settings-key";
-  if (config.flags & kConfigPerUser) flags += " --per-user";
-  if (config.flags & kConfigSettingsTree) flags += " --settings-tree";
-  if (config.flags & kConfigLeftoversExitCode) flags += " --exit-code-leftovers";
+  std::string flags = FlagOptions(config.flags);
   out << "  flags:" << (flags.empty() ? " none" : flags) << "\n";
   std::string name = config.keyName ? FromAnsi(codePage, config.keyName) : "<program name>";
   out << "  key name: " << (config.keyName ? Quoted(name) : "the program name") << "\n";
