@@ -12,8 +12,8 @@ set -eu
 
 dll=${1:?usage: check-plugin.sh DLL [OBJDUMP]}
 objdump=${2:-i686-w64-mingw32-objdump}
-exports="CarryEarlierLog EarlierOnly EntryOwner EntryUninstaller EstimatedSize JudgeInstallFolder
-JudgeName JudgePath LogProgramName LoggedFileLeft OurUninstaller ProgramName ReparseFolder RollBack
+exports="CarryEarlierLog EarlierOnly EntryOwner EntryUninstaller EstimatedSize FileInUse FilesInUse
+JudgeInstallFolder JudgeName JudgePath LogProgramName LoggedFileLeft OurUninstaller ProgramName ReparseFolder RollBack
 SameName WrittenPaths"
 
 dump=$("$objdump" -p "$dll")

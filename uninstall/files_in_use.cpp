@@ -146,16 +146,12 @@ bool IsFileInUse(const WindowsOps& os, const char* path) {
   return refused;
 }
 
-int FindFilesInUse(const WindowsOps& os, const char* logPath, const char* ownPath,
-                   WCHAR* holders) {
+int FindLoggedFilesInUse(const WindowsOps& os, HANDLE log, const char* ownPath, WCHAR* holders,
+                         char* firstInUse) {
   // cppcheck takes the caller's array of kHoldersSize units for one of none.
   // cppcheck-suppress ctuArrayIndex
   holders[0] = 0;
-  // Read as the deletion reads it, but open to everyone: a line that names
-  // the log itself must not find it held, by us.
-  HANDLE log = os.CreateFileA(logPath, GENERIC_READ, kShareAll,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (log == INVALID_HANDLE_VALUE) return 0;
+  if (firstInUse != nullptr) firstInUse[0] = '\0';
   HolderSearch search;
   bool searching = false;
   int inUse = 0;
@@ -167,10 +163,38 @@ int FindFilesInUse(const WindowsOps& os, const char* logPath, const char* ownPat
         SamePathIgnoringCase(os, line, ownPath)) {
       continue;
     }
-    if (inUse++ == 0) searching = StartHolderSearch(os, &search);
+    if (inUse++ == 0) {
+      if (firstInUse != nullptr) CopyText(firstInUse, MAX_PATH, line);
+      searching = StartHolderSearch(os, &search);
+    }
     if (searching) RegisterHeldFile(os, search, line);
   }
-  os.CloseHandle(log);
   if (searching) EndHolderSearch(os, search, holders);
   return inUse;
+}
+
+int FindFilesInUse(const WindowsOps& os, const char* logPath, const char* ownPath,
+                   WCHAR* holders) {
+  // cppcheck-suppress ctuArrayIndex
+  holders[0] = 0;
+  // Read as the deletion reads it, but open to everyone: a line that names
+  // the log itself must not find it held, by us.
+  HANDLE log = os.CreateFileA(logPath, GENERIC_READ, kShareAll,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (log == INVALID_HANDLE_VALUE) return 0;
+  int inUse = FindLoggedFilesInUse(os, log, ownPath, holders, nullptr);
+  os.CloseHandle(log);
+  return inUse;
+}
+
+bool FindFileInUse(const WindowsOps& os, const char* path, WCHAR* holders) {
+  // cppcheck-suppress ctuArrayIndex
+  holders[0] = 0;
+  if (!IsFileInUse(os, path)) return false;
+  HolderSearch search;
+  if (StartHolderSearch(os, &search)) {
+    RegisterHeldFile(os, search, path);
+    EndHolderSearch(os, search, holders);
+  }
+  return true;
 }

@@ -29,4 +29,15 @@ bool IsFileInUse(const WindowsOps& os, const char* path);
 // when the system cannot tell.
 int FindFilesInUse(const WindowsOps& os, const char* logPath, const char* ownPath, WCHAR* holders);
 
+// FindFilesInUse over a log already open (read from where it stands), for
+// the installer, which looks before it overwrites or removes an earlier
+// install's files. firstInUse (room for MAX_PATH bytes) gets the first
+// file found in use, "" when there is none.
+int FindLoggedFilesInUse(const WindowsOps& os, HANDLE log, const char* ownPath, WCHAR* holders,
+                         char* firstInUse);
+
+// Whether the one file path names is in use (IsFileInUse); holders as
+// FindFilesInUse gives them.
+bool FindFileInUse(const WindowsOps& os, const char* path, WCHAR* holders);
+
 #endif  // UNINSTALL_FILES_IN_USE_H

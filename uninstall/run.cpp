@@ -36,20 +36,26 @@ static int Confirm(const WindowsOps& os, const Dialogue& dialogue, const char* p
   return answer == IDNO ? kExitAnsweredNo : kExitRemoved;
 }
 
-// Whether a configured exe may start deleting: while a logged file is in
-// use, the user is asked to close the programs that hold it (Retry looks
-// again) or to keep the program (Cancel); a quiet /S run stops at once.
-// Returns 0 to go on, else the exit code of a run that changes nothing.
+// Before the first deletion, after the rights (a user who may not uninstall
+// is not asked to close anything), a configured exe waits until no logged
+// file is in use: files in use would stay while the entry and the exe went.
+// The user is asked to close the programs that hold them (Retry looks
+// again) or to keep the program (Cancel); a quiet /S run stops at once. A
+// run that stops here takes back the entry the probe made (entryCreated),
+// so that it has changed nothing. Returns 0 to go on, else the exit code.
 static int AwaitFilesFree(const WindowsOps& os, const Dialogue& dialogue, const InstallPaths& paths,
-                          const char* programName) {
+                          const char* programName, const char* keyName, bool entryCreated) {
+  const Configuration& config = *dialogue.config;
+  if (!IsConfigured(config)) return kExitRemoved;
   WCHAR holders[kHoldersSize];
-  while (FindFilesInUse(os, paths.logPath, paths.ownPath, holders) > 0) {
+  int code = kExitRemoved;
+  while (code == kExitRemoved && FindFilesInUse(os, paths.logPath, paths.ownPath, holders) > 0) {
     int answer = ShowInUseBox(os, dialogue, holders, programName);
-    if (answer == IDCANCEL) return kExitAnsweredNo;
     // No box (quiet /S), or one that could not be shown: nothing is deleted.
-    if (answer != IDRETRY) return kExitFilesInUse;
+    code = answer == IDCANCEL ? kExitAnsweredNo : answer == IDRETRY ? kExitRemoved : kExitFilesInUse;
   }
-  return kExitRemoved;
+  if (code != kExitRemoved && entryCreated) RemoveUninstallEntry(os, keyName, true, config);
+  return code;
 }
 
 // Stages 6 to 12, once the run may change the machine: each stage runs
@@ -142,17 +148,9 @@ int RunUninstall(const WindowsOps& os, const char* argumentText) {
     return ExitCode(config, kExitRightsRefused);
   }
 
-  // Before the first deletion, after the rights (a user who may not
-  // uninstall is not asked to close anything): files in use would stay
-  // while the entry and the exe went. A run that stops here takes back the
-  // entry the probe made, so that it has changed nothing.
-  if (IsConfigured(config)) {
-    int code = AwaitFilesFree(os, dialogue, paths, programName);
-    if (code != kExitRemoved) {
-      if (entryCreated) RemoveUninstallEntry(os, keyName, true, config);
-      return ExitCode(config, code);
-    }
-  }
+  // No deletion while the program's files are in use.
+  int inUse = AwaitFilesFree(os, dialogue, paths, programName, keyName, entryCreated);
+  if (inUse != kExitRemoved) return ExitCode(config, inUse);
 
   // Only a configured exe knows the installer's upgrade switch; the
   // unconfigured one reads nothing but the mode from the argument text.

@@ -23,6 +23,8 @@
 ;                   headers, the plugin
 ;   log.nsh         INSTALL.LOG, from ${UninstallerBegin} to ${UninstallerEnd}
 ;   rollback.nsh    a stopped install, and what it had put in place
+;   inuse.nsh       files in use: none is overwritten or removed while a
+;                   program holds it
 ;   earlier.nsh     an earlier install in $INSTDIR: whose it is, its lines
 ;   previous.nsh    ${UninstallerRemovePrevious}: the earlier version removed
 ;                   once the new one is in place
@@ -233,6 +235,7 @@
 !include "${__FILEDIR__}/uninstaller/log.nsh"
 !include "${__FILEDIR__}/uninstaller/shared.nsh"
 !include "${__FILEDIR__}/uninstaller/rollback.nsh"
+!include "${__FILEDIR__}/uninstaller/inuse.nsh"
 !include "${__FILEDIR__}/uninstaller/earlier.nsh"
 !include "${__FILEDIR__}/uninstaller/previous.nsh"
 !include "${__FILEDIR__}/uninstaller/keys.nsh"

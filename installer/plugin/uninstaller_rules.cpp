@@ -11,6 +11,7 @@
 //   notwhole notaswritten notshortcut
 #include "installer/plugin/nsis_stack.h"
 #include "platform/win32_ops.h"
+#include "uninstall/files_in_use.h"
 #include "uninstall/installer_entry.h"
 #include "uninstall/installer_logs.h"
 #include "uninstall/installer_ours.h"
@@ -395,4 +396,44 @@ NSIS_PLUGIN_FUNCTION(ReparseFolder) {
   WCHAR found[2 * MAX_PATH];
   FindReparseFolder(call.os, g_arguments[0], found, 2 * MAX_PATH);
   PushText(&call.stack, found);
+}
+
+// FileInUse PATH: the programs that hold it ("" when the system cannot
+// tell), and on top inuse, or free for a file that can be replaced now (or
+// none there, or a path without an exact ANSI form, which JudgePath refuses).
+NSIS_PLUGIN_FUNCTION(FileInUse) {
+  PluginCall call;
+  StartCall(&call, stackTop, stringSize, extra, 1);
+  char path[2 * MAX_PATH];
+  WCHAR holders[kHoldersSize];
+  holders[0] = 0;
+  bool inUse = call.whole && Ansi(call, g_arguments[0], path) &&
+               FindFileInUse(call.os, path, holders);
+  PushText(&call.stack, holders);
+  PushAscii(&call.stack, inUse ? "inuse" : "free");
+}
+
+// FilesInUse LOG: of the files a log names (read as the uninstaller reads
+// it), the first in use ("" for none), below it the programs that hold
+// them ("" when the system cannot tell); on top how many are in use.
+NSIS_PLUGIN_FUNCTION(FilesInUse) {
+  PluginCall call;
+  StartCall(&call, stackTop, stringSize, extra, 1);
+  char first[MAX_PATH] = "";
+  WCHAR holders[kHoldersSize];
+  holders[0] = 0;
+  int count = 0;
+  // Open to everyone, as the uninstaller looks: a line naming the log
+  // itself must not find it held, by us.
+  HANDLE log = call.whole ? CreateFileW(g_arguments[0], GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)
+                          : INVALID_HANDLE_VALUE;
+  if (log != INVALID_HANDLE_VALUE) {
+    count = FindLoggedFilesInUse(call.os, log, "", holders, first);
+    CloseHandle(log);
+  }
+  PushText(&call.stack, holders);
+  PushAnsi(&call, first, false);
+  PushNumber(&call.stack, count);
 }

@@ -163,4 +163,70 @@ TEST(FilesInUse, NoneInUseLoadsNothing) {
   EXPECT_EQ(Holders(holders), "");
 }
 
+// What the installer asks before it replaces one file: in use or not, and
+// who holds it, by the same look as the uninstaller's.
+TEST(FilesInUse, OneFileTellsWhetherItCanBeReplacedAndWhoHoldsIt) {
+  const struct {
+    const char* what;
+    void (*setUp)(sim::Machine&);
+    bool inUse;
+    const char* holders;
+    const char* path;
+  } cases[] = {
+      {"nobody holds it", [](sim::Machine&) {}, false, "", kDll},
+      {"a loaded DLL, its program named",
+       [](sim::Machine& m) {
+         m.MapImage(kDll);
+         m.AddFileHolder(kDll, u"Demo");
+       },
+       true, "Demo", kDll},
+      {"held open, no Restart Manager",
+       [](sim::Machine& m) {
+         m.HoldOpen(kDll);
+         m.SetRestartManager(false);
+       },
+       true, "", kDll},
+      {"not there", [](sim::Machine& m) { m.HoldOpen(kDll); }, false, "", "C:\\Apps\\Demo\\gone.dll"},
+  };
+  for (const auto& c : cases) {
+    sim::Machine machine;
+    machine.AddFile(kDll, "x");
+    c.setUp(machine);
+    WCHAR holders[kHoldersSize];
+    holders[0] = 'x';
+    EXPECT_EQ(FindFileInUse(sim::Machine::Ops(), c.path, holders), c.inUse) << c.what;
+    EXPECT_EQ(Holders(holders), c.holders) << c.what;
+    EXPECT_EQ(machine.OpenHandleCount(), 0) << c.what;
+    EXPECT_EQ(machine.CallsNamed("LoadLibraryExA").size(), c.inUse ? 1u : 0u) << c.what;
+  }
+}
+
+// An earlier install's log, open: every file it names counts, the
+// program's running exe among them (the installer is not the uninstaller
+// the log belongs to), and the first one found is named.
+TEST(FilesInUse, AnOpenLogNamesItsFirstFileInUse) {
+  InstalledDemo demo;
+  demo.machine.MapImage(kMain);
+  demo.machine.HoldOpen(kData);
+  demo.machine.SetRestartManager(false);
+  const WindowsOps& ops = sim::Machine::Ops();
+  HANDLE log = ops.CreateFileA(kLog, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                               nullptr);
+  ASSERT_NE(log, INVALID_HANDLE_VALUE);
+  WCHAR holders[kHoldersSize];
+  char first[MAX_PATH] = "x";
+  EXPECT_EQ(FindLoggedFilesInUse(ops, log, "", holders, first), 2);
+  EXPECT_STREQ(first, kMain);
+  EXPECT_EQ(Holders(holders), "");
+  ops.CloseHandle(log);
+  EXPECT_EQ(demo.machine.OpenHandleCount(), 0);
+
+  demo.machine.MapImage(kMain, false);
+  demo.machine.HoldOpen(kData, false);
+  log = ops.CreateFileA(kLog, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(FindLoggedFilesInUse(ops, log, "", holders, first), 0);
+  EXPECT_STREQ(first, "");
+  ops.CloseHandle(log);
+}
+
 }  // namespace

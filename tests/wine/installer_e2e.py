@@ -134,11 +134,12 @@ INSTALLING_CAPTIONS = (": Installing", ": Installation des fichiers", ": Wird in
 PAGE_KEY_RETRY = 5.0
 
 
-def run_installer_interactive(test, installer, folder, label="setup-pages"):
+def run_installer_interactive(test, installer, folder, label="setup-pages", answer=None):
     """Runs an installer through its pages as a user would: Return on the
     directory page (Install), Return once it has finished (Close), Return
     on a message box (a window whose title is no page's, "Name Setup"),
-    whose text is read first. Returns its exit code, the titles of the
+    whose text is read first, or the key that answer(box) gives for it
+    (called once for each box). Returns its exit code, the titles of the
     windows it showed and the boxes it showed (winetest.Box, texts as UTF-8)."""
     session = test.wine
     process = session.launch(_installer_line(session, installer, folder, False),
@@ -157,11 +158,15 @@ def run_installer_interactive(test, installer, folder, label="setup-pages"):
                     titles.append(title)
                     session.screenshot(winetest.Box(title.encode(session.codepage, "replace"),
                                                     window), label)
+                key = "Return"
                 if ": " not in title:
-                    if all(box.window != window for box in boxes):
+                    box = next((b for b in boxes if b.window == window), None)
+                    if box is None:
                         box = winetest.Box(title, window, unicode=True)
                         session._read_box(box)
                         boxes.append(box)
+                        box.key = answer(box) if answer else "Return"
+                    key = box.key
                 # Install, and Close once it is done, each once: a second
                 # Return to a page still showing could reach the next one
                 # (Completed) and close it unseen. No key while it copies,
@@ -171,7 +176,7 @@ def run_installer_interactive(test, installer, folder, label="setup-pages"):
                 if title in pressed and now - pressed[title] < PAGE_KEY_RETRY:
                     continue
                 pressed[title] = now
-                session.press(window, "Return")
+                session.press(window, key)
             time.sleep(0.5)
     except BaseException:
         session.stop(process)

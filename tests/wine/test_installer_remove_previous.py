@@ -5,7 +5,8 @@ folder and into another one: the settings' values stay as they were; a file
 upgrade stopped midway (by the include, or by the user's Abort on a file
 that cannot be written) leaves 2.1 whole, its entry and log as they were,
 and 2.1 then uninstalls as before; a file of 2.1 that stays after the
-upgrade is told in a message of its own."""
+upgrade (not one in use, which stops the upgrade before it writes) is told
+in a message of its own."""
 
 import os
 import sys
@@ -152,9 +153,14 @@ class RemovePreviousUpgrades(winetest.WineTestCase):
             with self.subTest(where):
                 settings = self.install_earlier(key, earlier)
                 setup = self.later(key)
+                # Where 2.1's old.dll was, a folder of the user's: nothing
+                # holds it, so the upgrade goes on (a file in use stops it
+                # first: test_installer_files_in_use.py), and no deletion of
+                # the file removes it.
                 held = earlier + "\\old.dll"
-                with self.wine.held_open(held):
-                    exit_code, titles, boxes = e2e.run_installer_interactive(self, setup, later)
+                os.remove(self.wine.host_path(held))
+                self.wine.write_file(held + "\\notes.txt", b"the user's")
+                exit_code, titles, boxes = e2e.run_installer_interactive(self, setup, later)
                 # 2.2 is installed; only the message says that 2.1 is not gone whole.
                 self.assertEqual((exit_code, len(boxes)), (0, 1), titles)
                 message = boxes[0].text.decode("utf-8")
@@ -169,9 +175,11 @@ class RemovePreviousUpgrades(winetest.WineTestCase):
                 # new log, and the uninstall removes it; elsewhere it stays.
                 log = self.wine.read_file(later + "\\INSTALL.LOG")
                 self.assertEqual(held.encode() + b"\r\n" in log, earlier == later)
+                # The user takes the folder away, as the message asks; the
+                # uninstall then leaves nothing of 2.2.
+                self.wine.remove_tree(held)
                 demo = e2e.installed(self.wine, later, [f for f, _ in LATER])
                 e2e.assert_quiet_uninstall(self, key, demo)
-                self.assertEqual(self.wine.exists(held), earlier != later)
 
 
 if __name__ == "__main__":

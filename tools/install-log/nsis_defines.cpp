@@ -24,6 +24,7 @@ std::vector<NsisDefine> SharedNsisDefines() {
       {"UNINSTALLER_EXIT_ANSWERED_NO", number(kExitAnsweredNo), false},
       {"UNINSTALLER_EXIT_CANNOT_RUN", number(kExitCannotRun), false},
       {"UNINSTALLER_EXIT_RIGHTS_REFUSED", number(kExitRightsRefused), false},
+      {"UNINSTALLER_EXIT_FILES_IN_USE", number(kExitFilesInUse), false},
       // What the plugin's OurUninstaller gives besides a configuration's flags.
       {"UNINSTALLER_NOT_OURS", number(kNotOurs), false},
       {"UNINSTALLER_OURS_UNCONFIGURED", number(kOursUnconfigured), false},

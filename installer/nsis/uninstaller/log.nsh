@@ -184,6 +184,8 @@ Function UninstallerLogSource
   Push "$OUTDIR\$0"
   Call UninstallerLogChecked
   Push "$OUTDIR\$0"
+  Call UninstallerFileFree
+  Push "$OUTDIR\$0"
   Call UninstallerKeepEarlierFile
   Pop $0
 FunctionEnd
@@ -215,6 +217,8 @@ Function UninstallerStartLog
     StrCpy $UninstallerPrevious "$PLUGINSDIR\previous.log"
     CopyFiles /SILENT "$INSTDIR\${UNINSTALLER_LOG_NAME}" "$UninstallerPrevious"
   ${EndIf}
+  ; Nothing is written while a file the install overwrites or removes is in use.
+  Call UninstallerEarlierFree
   Call UninstallerCheckFolderHolds
   CreateDirectory "$INSTDIR"
   Call UninstallerProtectFolder
@@ -244,6 +248,11 @@ Function UninstallerEnd
   Call UninstallerCheckNoLink
   ${If} $UninstallerEarlierExe == ""
     Call UninstallerCarryPrevious
+  ${EndIf}
+  ; A program of the earlier version started while the files were written:
+  ; it is closed, or the install stops, before the new entry is written.
+  ${If} $UninstallerEarlierExe != ""
+    Call UninstallerEarlierFree
   ${EndIf}
   StrCpy $UninstallerTarget "$INSTDIR\${UNINSTALLER_EXE_NAME}"
   ${IfNot} ${FileExists} $UninstallerTarget

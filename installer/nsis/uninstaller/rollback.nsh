@@ -105,6 +105,8 @@ Function UninstallerNoteMadeFolders
   Pop $0
 FunctionEnd
 
+Var UninstallerStopCode     ; the exit code of a stop: 2, unless its reason set another
+
 ; Stops the install, in silent mode too, with the message on the stack (why,
 ; and what to change), after undoing what the install had put in place.
 Function UninstallerFail
@@ -118,7 +120,8 @@ Function UninstallerFail
   StrCpy $UninstallerState ""
   DetailPrint "$0"
   MessageBox MB_OK|MB_ICONSTOP "$0" /SD IDOK
-  SetErrorLevel 2
+  ${IfThen} $UninstallerStopCode == "" ${|} StrCpy $UninstallerStopCode 2 ${|}
+  SetErrorLevel $UninstallerStopCode
   Quit
 FunctionEnd
 

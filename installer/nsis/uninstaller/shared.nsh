@@ -70,6 +70,9 @@ Function UninstallerCountShared
   Push "anywhere"
   Push $0
   Call UninstallerLogChecked
+  ; Another program may have the shared file loaded.
+  Push $0
+  Call UninstallerFileFree
   Push $0
   Call UninstallerEarlierLogs
   Pop $1

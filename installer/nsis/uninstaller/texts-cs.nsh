@@ -54,3 +54,5 @@ LangString UninstallerTextSharedFileOutside ${_UninstallerLanguage} "Uninstaller
 LangString UninstallerTextFolderOutside ${_UninstallerLanguage} "UninstallerFolder patří za hlavní soubor, první UninstallerFile, a před UninstallerEnd: $0"
 LangString UninstallerTextFolderInside ${_UninstallerLanguage} "UninstallerFolder vytváří složky mimo instalační složku; uvnitř ní je vytváří SetOutPath a odinstalační program je odebere, až budou prázdné: $0"
 LangString UninstallerTextRemovePreviousLate ${_UninstallerLanguage} "UninstallerRemovePrevious patří před UninstallerBegin"
+LangString UninstallerTextInUseBy ${_UninstallerLanguage} "Soubory, které tato instalace nahrazuje, používá $3.$\r$\n$\r$\nZavřete $3 a klikněte na Opakovat, nebo klikněte na Storno a instalaci ukončete."
+LangString UninstallerTextInUseFile ${_UninstallerLanguage} "Soubor, který tato instalace nahrazuje, se používá: $4$\r$\n$\r$\nZavřete program, který jej používá, a klikněte na Opakovat, nebo klikněte na Storno a instalaci ukončete."

@@ -54,3 +54,5 @@ LangString UninstallerTextSharedFileOutside ${_UninstallerLanguage} "Uninstaller
 LangString UninstallerTextFolderOutside ${_UninstallerLanguage} "UninstallerFolder kommt nach der Hauptdatei, dem ersten UninstallerFile, und vor UninstallerEnd: $0"
 LangString UninstallerTextFolderInside ${_UninstallerLanguage} "UninstallerFolder legt Ordner außerhalb des Installationsordners an; darin legt SetOutPath sie an, und das Deinstallationsprogramm entfernt sie, wenn sie leer sind: $0"
 LangString UninstallerTextRemovePreviousLate ${_UninstallerLanguage} "UninstallerRemovePrevious kommt vor UninstallerBegin"
+LangString UninstallerTextInUseBy ${_UninstallerLanguage} "Dateien, die diese Installation ersetzt, werden von $3 verwendet.$\r$\n$\r$\nSchließen Sie $3 und klicken Sie dann auf Wiederholen, oder klicken Sie auf Abbrechen, um die Installation abzubrechen."
+LangString UninstallerTextInUseFile ${_UninstallerLanguage} "Eine Datei, die diese Installation ersetzt, wird verwendet: $4$\r$\n$\r$\nSchließen Sie das Programm, das sie verwendet, und klicken Sie dann auf Wiederholen, oder klicken Sie auf Abbrechen, um die Installation abzubrechen."

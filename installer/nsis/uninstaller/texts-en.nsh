@@ -53,3 +53,5 @@ LangString UninstallerTextSharedFileOutside ${_UninstallerLanguage} "Uninstaller
 LangString UninstallerTextFolderOutside ${_UninstallerLanguage} "UninstallerFolder comes after the main file, the first UninstallerFile, and before UninstallerEnd: $0"
 LangString UninstallerTextFolderInside ${_UninstallerLanguage} "UninstallerFolder makes folders outside the install folder; inside it, SetOutPath makes them and the uninstaller removes them emptied: $0"
 LangString UninstallerTextRemovePreviousLate ${_UninstallerLanguage} "UninstallerRemovePrevious comes before UninstallerBegin"
+LangString UninstallerTextInUseBy ${_UninstallerLanguage} "Files that this install replaces are in use by $3.$\r$\n$\r$\nClose $3, then click Retry, or click Cancel to stop the install."
+LangString UninstallerTextInUseFile ${_UninstallerLanguage} "A file that this install replaces is in use: $4$\r$\n$\r$\nClose the program that uses it, then click Retry, or click Cancel to stop the install."

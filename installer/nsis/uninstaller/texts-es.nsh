@@ -54,3 +54,5 @@ LangString UninstallerTextSharedFileOutside ${_UninstallerLanguage} "Uninstaller
 LangString UninstallerTextFolderOutside ${_UninstallerLanguage} "UninstallerFolder va después del archivo principal, el primer UninstallerFile, y antes de UninstallerEnd: $0"
 LangString UninstallerTextFolderInside ${_UninstallerLanguage} "UninstallerFolder crea carpetas fuera de la carpeta de instalación; dentro de ella, SetOutPath las crea y el desinstalador las elimina cuando quedan vacías: $0"
 LangString UninstallerTextRemovePreviousLate ${_UninstallerLanguage} "UninstallerRemovePrevious va antes de UninstallerBegin"
+LangString UninstallerTextInUseBy ${_UninstallerLanguage} "$3 está usando archivos que esta instalación reemplaza.$\r$\n$\r$\nCierre $3 y haga clic en Reintentar, o haga clic en Cancelar para detener la instalación."
+LangString UninstallerTextInUseFile ${_UninstallerLanguage} "Un archivo que esta instalación reemplaza está en uso: $4$\r$\n$\r$\nCierre el programa que lo usa y haga clic en Reintentar, o haga clic en Cancelar para detener la instalación."

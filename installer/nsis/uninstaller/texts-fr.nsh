@@ -54,3 +54,5 @@ LangString UninstallerTextSharedFileOutside ${_UninstallerLanguage} "Uninstaller
 LangString UninstallerTextFolderOutside ${_UninstallerLanguage} "UninstallerFolder vient après le fichier principal, le premier UninstallerFile, et avant UninstallerEnd : $0"
 LangString UninstallerTextFolderInside ${_UninstallerLanguage} "UninstallerFolder crée des dossiers hors du dossier d'installation ; dans celui-ci, SetOutPath les crée et le désinstalleur les supprime une fois vidés : $0"
 LangString UninstallerTextRemovePreviousLate ${_UninstallerLanguage} "UninstallerRemovePrevious vient avant UninstallerBegin"
+LangString UninstallerTextInUseBy ${_UninstallerLanguage} "Des fichiers que cette installation remplace sont utilisés par $3.$\r$\n$\r$\nFermez $3, puis cliquez sur Réessayer, ou cliquez sur Annuler pour arrêter l'installation."
+LangString UninstallerTextInUseFile ${_UninstallerLanguage} "Un fichier que cette installation remplace est en cours d'utilisation : $4$\r$\n$\r$\nFermez le programme qui l'utilise, puis cliquez sur Réessayer, ou cliquez sur Annuler pour arrêter l'installation."

@@ -54,3 +54,5 @@ LangString UninstallerTextSharedFileOutside ${_UninstallerLanguage} "Uninstaller
 LangString UninstallerTextFolderOutside ${_UninstallerLanguage} "UninstallerFolder va dopo il file principale, il primo UninstallerFile, e prima di UninstallerEnd: $0"
 LangString UninstallerTextFolderInside ${_UninstallerLanguage} "UninstallerFolder crea cartelle fuori dalla cartella d'installazione; al suo interno le crea SetOutPath, e il programma di disinstallazione le rimuove una volta vuote: $0"
 LangString UninstallerTextRemovePreviousLate ${_UninstallerLanguage} "UninstallerRemovePrevious va prima di UninstallerBegin"
+LangString UninstallerTextInUseBy ${_UninstallerLanguage} "Alcuni file che questa installazione sostituisce sono in uso da parte di $3.$\r$\n$\r$\nChiudere $3, quindi fare clic su Riprova, oppure fare clic su Annulla per interrompere l'installazione."
+LangString UninstallerTextInUseFile ${_UninstallerLanguage} "Un file che questa installazione sostituisce è in uso: $4$\r$\n$\r$\nChiudere il programma che lo usa, quindi fare clic su Riprova, oppure fare clic su Annulla per interrompere l'installazione."

@@ -54,3 +54,5 @@ LangString UninstallerTextSharedFileOutside ${_UninstallerLanguage} "Uninstaller
 LangString UninstallerTextFolderOutside ${_UninstallerLanguage} "UninstallerFolder は、メイン ファイル (最初の UninstallerFile) の後、UninstallerEnd の前に置きます: $0"
 LangString UninstallerTextFolderInside ${_UninstallerLanguage} "UninstallerFolder はインストール フォルダーの外にフォルダーを作ります。その中のフォルダーは SetOutPath が作り、空になるとアンインストーラーが削除します: $0"
 LangString UninstallerTextRemovePreviousLate ${_UninstallerLanguage} "UninstallerRemovePrevious は UninstallerBegin の前に置きます"
+LangString UninstallerTextInUseBy ${_UninstallerLanguage} "このインストールで置き換えるファイルを $3 が使用しています。$\r$\n$\r$\n$3 を終了してから [再試行] をクリックするか、[キャンセル] をクリックしてインストールを中止してください。"
+LangString UninstallerTextInUseFile ${_UninstallerLanguage} "このインストールで置き換えるファイルが使用中です: $4$\r$\n$\r$\nそのファイルを使用しているプログラムを終了してから [再試行] をクリックするか、[キャンセル] をクリックしてインストールを中止してください。"

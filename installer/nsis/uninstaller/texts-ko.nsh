@@ -54,3 +54,5 @@ LangString UninstallerTextSharedFileOutside ${_UninstallerLanguage} "Uninstaller
 LangString UninstallerTextFolderOutside ${_UninstallerLanguage} "UninstallerFolder 는 주 파일(첫 번째 UninstallerFile) 뒤, UninstallerEnd 앞에 와야 합니다: $0"
 LangString UninstallerTextFolderInside ${_UninstallerLanguage} "UninstallerFolder 는 설치 폴더 밖에 폴더를 만듭니다. 설치 폴더 안의 폴더는 SetOutPath 가 만들고, 비면 제거 프로그램이 제거합니다: $0"
 LangString UninstallerTextRemovePreviousLate ${_UninstallerLanguage} "UninstallerRemovePrevious 는 UninstallerBegin 앞에 와야 합니다"
+LangString UninstallerTextInUseBy ${_UninstallerLanguage} "이 설치가 바꾸는 파일을 $3에서 사용하고 있습니다.$\r$\n$\r$\n$3을(를) 닫은 다음 [다시 시도]를 클릭하거나, [취소]를 클릭하여 설치를 중지하십시오."
+LangString UninstallerTextInUseFile ${_UninstallerLanguage} "이 설치가 바꾸는 파일이 사용 중입니다: $4$\r$\n$\r$\n그 파일을 사용하는 프로그램을 닫은 다음 [다시 시도]를 클릭하거나, [취소]를 클릭하여 설치를 중지하십시오."

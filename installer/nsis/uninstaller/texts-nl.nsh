@@ -54,3 +54,5 @@ LangString UninstallerTextSharedFileOutside ${_UninstallerLanguage} "Uninstaller
 LangString UninstallerTextFolderOutside ${_UninstallerLanguage} "UninstallerFolder komt na het hoofdbestand, het eerste UninstallerFile, en vóór UninstallerEnd: $0"
 LangString UninstallerTextFolderInside ${_UninstallerLanguage} "UninstallerFolder maakt mappen buiten de installatiemap; daarbinnen maakt SetOutPath ze, en het verwijderprogramma verwijdert ze zodra ze leeg zijn: $0"
 LangString UninstallerTextRemovePreviousLate ${_UninstallerLanguage} "UninstallerRemovePrevious komt vóór UninstallerBegin"
+LangString UninstallerTextInUseBy ${_UninstallerLanguage} "Bestanden die deze installatie vervangt, worden gebruikt door $3.$\r$\n$\r$\nSluit $3 en klik dan op Opnieuw, of klik op Annuleren om de installatie te stoppen."
+LangString UninstallerTextInUseFile ${_UninstallerLanguage} "Een bestand dat deze installatie vervangt, is in gebruik: $4$\r$\n$\r$\nSluit het programma dat het gebruikt en klik dan op Opnieuw, of klik op Annuleren om de installatie te stoppen."

@@ -54,3 +54,5 @@ LangString UninstallerTextSharedFileOutside ${_UninstallerLanguage} "Uninstaller
 LangString UninstallerTextFolderOutside ${_UninstallerLanguage} "UninstallerFolder występuje po pliku głównym, pierwszym UninstallerFile, i przed UninstallerEnd: $0"
 LangString UninstallerTextFolderInside ${_UninstallerLanguage} "UninstallerFolder tworzy foldery poza folderem instalacji; wewnątrz niego tworzy je SetOutPath, a deinstalator usuwa je, gdy są puste: $0"
 LangString UninstallerTextRemovePreviousLate ${_UninstallerLanguage} "UninstallerRemovePrevious występuje przed UninstallerBegin"
+LangString UninstallerTextInUseBy ${_UninstallerLanguage} "Pliki, które ta instalacja zastępuje, są używane przez $3.$\r$\n$\r$\nZamknij $3, a następnie kliknij Ponów, lub kliknij Anuluj, aby przerwać instalację."
+LangString UninstallerTextInUseFile ${_UninstallerLanguage} "Plik, który ta instalacja zastępuje, jest w użyciu: $4$\r$\n$\r$\nZamknij program, który go używa, a następnie kliknij Ponów, lub kliknij Anuluj, aby przerwać instalację."

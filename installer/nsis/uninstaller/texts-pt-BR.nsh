@@ -54,3 +54,5 @@ LangString UninstallerTextSharedFileOutside ${_UninstallerLanguage} "Uninstaller
 LangString UninstallerTextFolderOutside ${_UninstallerLanguage} "UninstallerFolder vem depois do arquivo principal, o primeiro UninstallerFile, e antes de UninstallerEnd: $0"
 LangString UninstallerTextFolderInside ${_UninstallerLanguage} "UninstallerFolder cria pastas fora da pasta de instalação; dentro dela, SetOutPath as cria e o desinstalador as remove quando ficam vazias: $0"
 LangString UninstallerTextRemovePreviousLate ${_UninstallerLanguage} "UninstallerRemovePrevious vem antes de UninstallerBegin"
+LangString UninstallerTextInUseBy ${_UninstallerLanguage} "Arquivos que esta instalação substitui estão sendo usados por $3.$\r$\n$\r$\nFeche $3 e clique em Repetir, ou clique em Cancelar para interromper a instalação."
+LangString UninstallerTextInUseFile ${_UninstallerLanguage} "Um arquivo que esta instalação substitui está em uso: $4$\r$\n$\r$\nFeche o programa que o usa e clique em Repetir, ou clique em Cancelar para interromper a instalação."

@@ -54,3 +54,5 @@ LangString UninstallerTextSharedFileOutside ${_UninstallerLanguage} "Uninstaller
 LangString UninstallerTextFolderOutside ${_UninstallerLanguage} "UninstallerFolder vem depois do ficheiro principal, o primeiro UninstallerFile, e antes de UninstallerEnd: $0"
 LangString UninstallerTextFolderInside ${_UninstallerLanguage} "UninstallerFolder cria pastas fora da pasta de instalação; dentro dela, SetOutPath cria-as e o desinstalador remove-as quando ficam vazias: $0"
 LangString UninstallerTextRemovePreviousLate ${_UninstallerLanguage} "UninstallerRemovePrevious vem antes de UninstallerBegin"
+LangString UninstallerTextInUseBy ${_UninstallerLanguage} "Ficheiros que esta instalação substitui estão a ser utilizados por $3.$\r$\n$\r$\nFeche $3 e clique em Repetir, ou clique em Cancelar para interromper a instalação."
+LangString UninstallerTextInUseFile ${_UninstallerLanguage} "Um ficheiro que esta instalação substitui está em utilização: $4$\r$\n$\r$\nFeche o programa que o utiliza e clique em Repetir, ou clique em Cancelar para interromper a instalação."

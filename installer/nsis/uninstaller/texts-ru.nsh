@@ -54,3 +54,5 @@ LangString UninstallerTextSharedFileOutside ${_UninstallerLanguage} "Uninstaller
 LangString UninstallerTextFolderOutside ${_UninstallerLanguage} "UninstallerFolder идёт после главного файла, первого UninstallerFile, и до UninstallerEnd: $0"
 LangString UninstallerTextFolderInside ${_UninstallerLanguage} "UninstallerFolder создаёт папки вне папки установки; внутри неё их создаёт SetOutPath, а деинсталлятор удаляет их, когда они опустеют: $0"
 LangString UninstallerTextRemovePreviousLate ${_UninstallerLanguage} "UninstallerRemovePrevious идёт до UninstallerBegin"
+LangString UninstallerTextInUseBy ${_UninstallerLanguage} "Файлы, которые заменяет эта установка, используются программой $3.$\r$\n$\r$\nЗакройте $3 и нажмите «Повтор» или нажмите «Отмена», чтобы прервать установку."
+LangString UninstallerTextInUseFile ${_UninstallerLanguage} "Файл, который заменяет эта установка, используется: $4$\r$\n$\r$\nЗакройте программу, которая его использует, и нажмите «Повтор» или нажмите «Отмена», чтобы прервать установку."

@@ -54,3 +54,5 @@ LangString UninstallerTextSharedFileOutside ${_UninstallerLanguage} "Uninstaller
 LangString UninstallerTextFolderOutside ${_UninstallerLanguage} "UninstallerFolder kommer efter huvudfilen, den första UninstallerFile, och före UninstallerEnd: $0"
 LangString UninstallerTextFolderInside ${_UninstallerLanguage} "UninstallerFolder skapar mappar utanför installationsmappen; inuti den skapar SetOutPath dem, och avinstallationsprogrammet tar bort dem när de är tomma: $0"
 LangString UninstallerTextRemovePreviousLate ${_UninstallerLanguage} "UninstallerRemovePrevious kommer före UninstallerBegin"
+LangString UninstallerTextInUseBy ${_UninstallerLanguage} "Filer som den här installationen ersätter används av $3.$\r$\n$\r$\nStäng $3 och klicka sedan på Försök igen, eller klicka på Avbryt för att stoppa installationen."
+LangString UninstallerTextInUseFile ${_UninstallerLanguage} "En fil som den här installationen ersätter används: $4$\r$\n$\r$\nStäng programmet som använder den och klicka sedan på Försök igen, eller klicka på Avbryt för att stoppa installationen."

@@ -54,3 +54,5 @@ LangString UninstallerTextSharedFileOutside ${_UninstallerLanguage} "Uninstaller
 LangString UninstallerTextFolderOutside ${_UninstallerLanguage} "UninstallerFolder, ana dosyadan (ilk UninstallerFile) sonra ve UninstallerEnd'den önce gelir: $0"
 LangString UninstallerTextFolderInside ${_UninstallerLanguage} "UninstallerFolder kurulum klasörünün dışında klasör oluşturur; klasörün içinde onları SetOutPath oluşturur ve kaldırma programı boşaldıklarında kaldırır: $0"
 LangString UninstallerTextRemovePreviousLate ${_UninstallerLanguage} "UninstallerRemovePrevious, UninstallerBegin'den önce gelir"
+LangString UninstallerTextInUseBy ${_UninstallerLanguage} "Bu kurulumun değiştirdiği dosyalar $3 tarafından kullanılıyor.$\r$\n$\r$\n$3 programını kapatıp Yeniden Dene'ye tıklayın veya kurulumu durdurmak için İptal'e tıklayın."
+LangString UninstallerTextInUseFile ${_UninstallerLanguage} "Bu kurulumun değiştirdiği bir dosya kullanımda: $4$\r$\n$\r$\nOnu kullanan programı kapatıp Yeniden Dene'ye tıklayın veya kurulumu durdurmak için İptal'e tıklayın."

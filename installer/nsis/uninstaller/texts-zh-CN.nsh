@@ -54,3 +54,5 @@ LangString UninstallerTextSharedFileOutside ${_UninstallerLanguage} "Uninstaller
 LangString UninstallerTextFolderOutside ${_UninstallerLanguage} "UninstallerFolder 应位于主文件（第一个 UninstallerFile）之后、UninstallerEnd 之前：$0"
 LangString UninstallerTextFolderInside ${_UninstallerLanguage} "UninstallerFolder 在安装文件夹之外创建文件夹；安装文件夹之内的文件夹由 SetOutPath 创建，清空后由卸载程序删除：$0"
 LangString UninstallerTextRemovePreviousLate ${_UninstallerLanguage} "UninstallerRemovePrevious 应位于 UninstallerBegin 之前"
+LangString UninstallerTextInUseBy ${_UninstallerLanguage} "此安装要替换的文件正被 $3 使用。$\r$\n$\r$\n请关闭 $3，然后单击“重试”，或单击“取消”停止安装。"
+LangString UninstallerTextInUseFile ${_UninstallerLanguage} "此安装要替换的文件正在使用中：$4$\r$\n$\r$\n请关闭使用它的程序，然后单击“重试”，或单击“取消”停止安装。"

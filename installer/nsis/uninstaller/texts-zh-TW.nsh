@@ -54,3 +54,5 @@ LangString UninstallerTextSharedFileOutside ${_UninstallerLanguage} "Uninstaller
 LangString UninstallerTextFolderOutside ${_UninstallerLanguage} "UninstallerFolder 應位於主檔案（第一個 UninstallerFile）之後、UninstallerEnd 之前：$0"
 LangString UninstallerTextFolderInside ${_UninstallerLanguage} "UninstallerFolder 在安裝資料夾之外建立資料夾；安裝資料夾之內的資料夾由 SetOutPath 建立，清空後由解除安裝程式移除：$0"
 LangString UninstallerTextRemovePreviousLate ${_UninstallerLanguage} "UninstallerRemovePrevious 應位於 UninstallerBegin 之前"
+LangString UninstallerTextInUseBy ${_UninstallerLanguage} "此安裝要取代的檔案正被 $3 使用。$\r$\n$\r$\n請關閉 $3，然後按一下「重試」，或按一下「取消」停止安裝。"
+LangString UninstallerTextInUseFile ${_UninstallerLanguage} "此安裝要取代的檔案正在使用中：$4$\r$\n$\r$\n請關閉使用它的程式，然後按一下「重試」，或按一下「取消」停止安裝。"

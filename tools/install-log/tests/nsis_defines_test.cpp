@@ -52,6 +52,7 @@ TEST(NsisDefines, EachDefineIsTheExesOwnConstant) {
       {"UNINSTALLER_EXIT_ANSWERED_NO", std::to_string(kExitAnsweredNo)},
       {"UNINSTALLER_EXIT_CANNOT_RUN", std::to_string(kExitCannotRun)},
       {"UNINSTALLER_EXIT_RIGHTS_REFUSED", std::to_string(kExitRightsRefused)},
+      {"UNINSTALLER_EXIT_FILES_IN_USE", std::to_string(kExitFilesInUse)},
       {"UNINSTALLER_NOT_OURS", std::to_string(kNotOurs)},
       {"UNINSTALLER_OURS_UNCONFIGURED", std::to_string(kOursUnconfigured)},
   };
