@@ -19,6 +19,23 @@ static int ExitCode(const Configuration& config, int code) {
   return HasConfigFlag(config, kConfigExitCodes) ? code : kExitRemoved;
 }
 
+// Stage 4: the user confirms, naming the program. A failed box counts as
+// consent, like Yes. A text that could not be built whole (in a configured
+// exe's UTF-16 box, a name the code page does not read) asks nothing: the
+// error box, whose text needs no name and so is always whole, tells the user
+// in their language that the uninstall does not run. /S asks nothing and
+// names nothing, so the name is no obstacle there. Returns 0 to go on, else
+// the exit code of a run that changes nothing.
+static int Confirm(const WindowsOps& os, const Dialogue& dialogue, const char* programName) {
+  if (dialogue.mode != Interactive) return kExitRemoved;
+  int answer = ShowBox(os, dialogue, ConfirmBox, programName);
+  if (answer == kBoxNotBuilt) {
+    ShowBox(os, dialogue, ErrorBox, nullptr);
+    return kExitCannotRun;
+  }
+  return answer == IDNO ? kExitAnsweredNo : kExitRemoved;
+}
+
 // Whether a configured exe may start deleting: while a logged file is in
 // use, the user is asked to close the programs that hold it (Retry looks
 // again) or to keep the program (Cancel); a quiet /S run stops at once.
@@ -114,20 +131,9 @@ int RunUninstall(const WindowsOps& os, const char* argumentText) {
   // Both keys are named by the program, or by the name configured for them.
   const char* keyName = config.keyName != nullptr ? config.keyName : programName;
 
-  // Stage 4: the user confirms, naming the program. A failed box counts as
-  // consent, like Yes. A text that could not be built whole (in a configured
-  // exe's UTF-16 box, a name the code page does not read) asks nothing: the
-  // error box, whose text needs no name and so is always whole, tells the
-  // user in their language that the uninstall does not run. /S asks nothing
-  // and names nothing, so the name is no obstacle there.
-  if (mode == Interactive) {
-    int answer = ShowBox(os, dialogue, ConfirmBox, programName);
-    if (answer == kBoxNotBuilt) {
-      ShowBox(os, dialogue, ErrorBox, nullptr);
-      return ExitCode(config, kExitCannotRun);
-    }
-    if (answer == IDNO) return ExitCode(config, kExitAnsweredNo);
-  }
+  // Stage 4: the user confirms, naming the program.
+  int refused = Confirm(os, dialogue, programName);
+  if (refused != kExitRemoved) return ExitCode(config, refused);
 
   // Stage 5: may we change the uninstall entry? If not, the user is told
   // and nothing has been changed. An entry the probe had to create is ours.

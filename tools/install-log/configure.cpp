@@ -602,42 +602,21 @@ std::string FromAnsi(const CodePage& codePage, const char* ansi) {
   return utf8 ? *utf8 : std::string("?");
 }
 
-// The configuration as the exe reads it for codePage, or false when the exe
-// refuses it.
-bool PrintConfiguration(const CodePage& codePage, const std::string& given, std::ostream& out,
-                        std::string* why) {
-  // An earlier exe's configuration, read with the files-in-use texts added.
-  bool tenTexts = given.size() >= kConfigHeaderSize && ReadLe(given, 4, 2) == kConfigVersionTenTexts;
-  std::string stored = WithInUseTexts(given);
-  std::vector<WORD> languages;
-  ParsedConfiguration fallback(codePage, stored, 0);
-  if (fallback.read()) languages = LanguageIds(stored);
-  if (!fallback.read()) {
-    std::string lacking = LackingName(codePage, stored);
-    *why = (lacking.empty() ? "its configuration is damaged, names what code page " +
-                                  std::to_string(codePage.number()) +
-                                  " cannot hold, or puts the settings key where Windows or "
-                                  "other programs keep theirs"
-                            : "its configuration holds " + lacking) +
-           ": the exe shows the error box and changes nothing";
-    return false;
-  }
-  const Configuration& config = fallback.config();
-  out << "configuration: " << given.size() << " bytes, version "
-      << (tenTexts ? kConfigVersionTenTexts : kConfigVersion)
-      << (tenTexts ? " (an earlier exe's, without the files-in-use texts: this release's exe "
-                     "refuses it; configure the exe of this release)"
-                   : "")
-      << "\n";
+// The configure options that give flags, as --show names them.
+std::string FlagsText(WORD configFlags) {
   std::string flags;
-  if (config.flags & kConfigRemoveEmptyFolders) flags += " --remove-empty-folders";
-  if (config.flags & kConfigQuietSilent) flags += " --quiet-silent";
-  if (config.flags & kConfigExitCodes) flags += " --exit-codes";
-  if (config.flags & kConfigNoSettingsKey) flags += " --no-settings-key";
-  if (config.flags & kConfigPerUser) flags += " --per-user";
-  if (config.flags & kConfigSettingsTree) flags += " --settings-tree";
-  if (config.flags & kConfigLeftoversExitCode) flags += " --exit-code-leftovers";
-  out << "  flags:" << (flags.empty() ? " none" : flags) << "\n";
+  if (configFlags & kConfigRemoveEmptyFolders) flags += " --remove-empty-folders";
+  if (configFlags & kConfigQuietSilent) flags += " --quiet-silent";
+  if (configFlags & kConfigExitCodes) flags += " --exit-codes";
+  if (configFlags & kConfigNoSettingsKey) flags += " --no-settings-key";
+  if (configFlags & kConfigPerUser) flags += " --per-user";
+  if (configFlags & kConfigSettingsTree) flags += " --settings-tree";
+  if (configFlags & kConfigLeftoversExitCode) flags += " --exit-code-leftovers";
+  return flags.empty() ? " none" : flags;
+}
+
+// The key name, the settings key and values, and where the uninstall entry is.
+void PrintKeys(const CodePage& codePage, const Configuration& config, std::ostream& out) {
   std::string name = config.keyName ? FromAnsi(codePage, config.keyName) : "<program name>";
   out << "  key name: " << (config.keyName ? Quoted(name) : "the program name") << "\n";
   if (config.flags & kConfigNoSettingsKey) {
@@ -655,6 +634,12 @@ bool PrintConfiguration(const CodePage& codePage, const std::string& given, std:
     out << "\n";
   }
   out << "  entry: " << EntryText(UninstallerModel::Of(config).keys.front(), name) << "\n";
+}
+
+// Each language's texts, a text worded with --text marked as such.
+void PrintLanguages(const CodePage& codePage, const std::string& stored, bool tenTexts,
+                    std::ostream& out) {
+  std::vector<WORD> languages = LanguageIds(stored);
   if (languages.empty()) out << "  languages: none (the French ANSI texts)\n";
   for (std::size_t i = 0; i < languages.size(); ++i) {
     const UninstallerLanguage* language = FindLanguage(languages[i]);
@@ -670,6 +655,36 @@ bool PrintConfiguration(const CodePage& codePage, const std::string& given, std:
           << "\n";
     }
   }
+}
+
+// The configuration as the exe reads it for codePage, or false when the exe
+// refuses it.
+bool PrintConfiguration(const CodePage& codePage, const std::string& given, std::ostream& out,
+                        std::string* why) {
+  // An earlier exe's configuration, read with the files-in-use texts added.
+  bool tenTexts = given.size() >= kConfigHeaderSize && ReadLe(given, 4, 2) == kConfigVersionTenTexts;
+  std::string stored = WithInUseTexts(given);
+  ParsedConfiguration fallback(codePage, stored, 0);
+  if (!fallback.read()) {
+    std::string lacking = LackingName(codePage, stored);
+    *why = (lacking.empty() ? "its configuration is damaged, names what code page " +
+                                  std::to_string(codePage.number()) +
+                                  " cannot hold, or puts the settings key where Windows or "
+                                  "other programs keep theirs"
+                            : "its configuration holds " + lacking) +
+           ": the exe shows the error box and changes nothing";
+    return false;
+  }
+  const Configuration& config = fallback.config();
+  out << "configuration: " << given.size() << " bytes, version "
+      << (tenTexts ? kConfigVersionTenTexts : kConfigVersion)
+      << (tenTexts ? " (an earlier exe's, without the files-in-use texts: this release's exe "
+                     "refuses it; configure the exe of this release)"
+                   : "")
+      << "\n";
+  out << "  flags:" << FlagsText(config.flags) << "\n";
+  PrintKeys(codePage, config, out);
+  PrintLanguages(codePage, stored, tenTexts, out);
   return true;
 }
 
