@@ -223,6 +223,7 @@ MadeLog MakeInstallLog(const CodePage& codePage, const CodePage& oemCodePage,
     std::rotate(files.begin(), found, found + 1);
   }
   std::vector<std::string> paths;
+  paths.reserve(files.size() + options.outsideLines.size());
   for (const std::string& file : files) paths.push_back(folder + "\\" + file);
   paths.insert(paths.end(), options.outsideLines.begin(), options.outsideLines.end());
   made.log = LogLines(codePage, paths, &made.refusals);
