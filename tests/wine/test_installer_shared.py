@@ -108,6 +108,8 @@ class SharedInstalls(winetest.WineTestCase):
                    '${UninstallerFolder} "$COMMONFILES\\Lumen\\Codec"',
                    'SetOutPath "$COMMONFILES\\Lumen\\Codec"',
                    '${UninstallerSharedFile} "%s"' % source,
+                   # The same file twice counts once, and is undone once.
+                   '${UninstallerSharedFile} "%s"' % source,
                    'SetOutPath "$INSTDIR"',
                    '${UninstallerLogPath} "$INSTDIR\\%s"' % too_long])
         common = ("C:\\Program Files (x86)\\Common Files"

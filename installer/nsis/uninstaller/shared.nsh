@@ -79,6 +79,12 @@ Function UninstallerCountShared
   Push $0
   Call UninstallerEarlierLogs
   Pop $1
+  ; One count for each program: not again for a file this install counted.
+  ${If} $1 = 0
+    Push $0
+    Call UninstallerCountedHere
+    Pop $1
+  ${EndIf}
   ${If} $1 = 0
     SetRegView 32
     ClearErrors
@@ -211,6 +217,25 @@ Function UninstallerLogKeyIfMissing
   Pop $2
   Pop $1
   Pop $0
+FunctionEnd
+
+; 1 when this install counted the path on the stack already (NSIS compares
+; without case, as Windows compares names), else 0.
+Function UninstallerCountedHere
+  Exch $0
+  Push $1
+  Push $2
+  StrCpy $1 $UninstallerCountedCount
+  ${DoWhile} $1 > 0
+    ReadINIStr $2 "$PLUGINSDIR\shared.ini" "counted" "$1"
+    ${IfThen} $2 == $0 ${|} ${Break} ${|}
+    IntOp $1 $1 - 1
+  ${Loop}
+  StrCpy $0 0
+  ${IfThen} $1 > 0 ${|} StrCpy $0 1 ${|}
+  Pop $2
+  Pop $1
+  Exch $0
 FunctionEnd
 
 ; The shared file on the stack (then whether this install made its count's
