@@ -16,7 +16,7 @@ import installer_e2e as e2e  # noqa: E402
 import installlog  # noqa: E402
 import programs  # noqa: E402
 import scriptcheck  # noqa: E402
-from test_configured_shared_and_made import count  # noqa: E402
+from test_configured_shared_and_made import SHARED_DLLS, count  # noqa: E402
 
 MENU = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Lumen"
 VENDOR_KEY = "HKCU\\Software\\Lumen"
@@ -89,6 +89,61 @@ class SharedInstalls(winetest.WineTestCase):
             self.assertFalse(session.exists(gone), gone)
         self.assertIsNone(programs.key_state(session, VENDOR_KEY))
         self.assertEqual(scriptcheck.wait_gone(session, [alpha]), [])
+
+    def test_a_stopped_install_leaves_the_count_and_folders_as_they_were(self):
+        # A path over 259 bytes stops the install after it counted the codec
+        # and made the folders: the count is as before (none, another
+        # product's, or none beside another product's uncounted codec), the
+        # codec keeps that product's bytes, and no made folder stays.
+        session = self.wine
+        source = os.path.join(session.artifacts, "codec.dll")
+        with open(source, "wb") as f:
+            f.write(b"our codec")
+        folder = "C:\\Program Files\\Stopped"
+        too_long = "z" * (260 - len(folder + "\\"))
+        setup = e2e.build_installer(
+            session, [("Stopped.exe", b"main")], "Stopped",
+            after=["SetShellVarContext all",
+                   '${UninstallerFolder} "$SMPROGRAMS\\Lumen"',
+                   '${UninstallerFolder} "$COMMONFILES\\Lumen\\Codec"',
+                   'SetOutPath "$COMMONFILES\\Lumen\\Codec"',
+                   '${UninstallerSharedFile} "%s"' % source,
+                   # The same file twice counts once, and is undone once.
+                   '${UninstallerSharedFile} "%s"' % source,
+                   'SetOutPath "$INSTDIR"',
+                   '${UninstallerLogPath} "$INSTDIR\\%s"' % too_long])
+        common = ("C:\\Program Files (x86)\\Common Files"
+                  if session.exists("C:\\Program Files (x86)") else
+                  "C:\\Program Files\\Common Files")
+        codec = common + "\\Lumen\\Codec\\codec.dll"
+
+        def clear():
+            # Windows has the key from its setup on, which Wine lacks.
+            session.reg("add", SHARED_DLLS, "/f")
+            session.reg("delete", SHARED_DLLS, "/v", codec, "/f", check=False)
+            session.remove_tree(common + "\\Lumen")
+
+        self.addCleanup(clear)
+        for other_count, other_codec in ((None, False), (1, True), (None, True)):
+            with self.subTest(other_count=other_count, other_codec=other_codec):
+                clear()
+                if other_codec:
+                    session.write_file(codec, b"the other product's codec")
+                    # A time Windows can hold (100 ns steps), which comes back with the bytes.
+                    when = 1_700_000_000 * 10**9
+                    os.utime(session.host_path(codec), ns=(when, when))
+                if other_count is not None:
+                    session.reg("add", SHARED_DLLS, "/v", codec, "/t", "REG_DWORD", "/d",
+                                str(other_count), "/f")
+                before = e2e.snapshot(session, whole=True)
+                self.assertEqual(e2e.run_installer(session, setup, folder), e2e.INSTALL_STOPPED)
+                self.assertEqual(count(session, codec), other_count)
+                self.assertFalse(session.exists(MENU))
+                if other_codec:
+                    self.assertEqual(session.read_file(codec), b"the other product's codec")
+                else:
+                    self.assertFalse(session.exists(common + "\\Lumen"))
+                e2e.assert_as_before(self, before, e2e.snapshot(session, whole=True))
 
 
 if __name__ == "__main__":

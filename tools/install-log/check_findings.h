@@ -10,13 +10,6 @@
 
 #include "tools/install-log/check_report.h"
 
-// The kinds of finding, for the count of those left out.
-enum class FindingKind : unsigned char {
-  Log, Separator, Cut, LineMark, NotFullPath, InvalidBytes, LooksUtf8, Dropped, Folder, ReadAs,
-  Device, Refused, Stream, InstallFolderLine, TheLog, TheUninstaller, Duplicate, Outside, NoEntry,
-  FolderEntry, ReadOnly, DotFolder, CaseTwins, MadeEntry, Count
-};
-
 // Findings of one kind given one by one; the rest are counted.
 constexpr int kShownPerKind = 50;
 
@@ -38,7 +31,7 @@ class FindingLog {
       return;
     }
     ++count;
-    to->push_back({severity, line, text()});
+    to->push_back({severity, line, text(), kind});
   }
 
   // The notes that count, kind by kind, the findings left out.

@@ -13,10 +13,18 @@
 
 enum class Severity { Note, Warning, Error };
 
+// The kinds of finding, for the count of those left out.
+enum class FindingKind : unsigned char {
+  Log, Separator, Cut, LineMark, NotFullPath, InvalidBytes, LooksUtf8, Dropped, Folder, ReadAs,
+  Device, Refused, Stream, InstallFolderLine, TheLog, TheUninstaller, Duplicate, Outside, NoEntry,
+  FolderEntry, ReadOnly, DotFolder, CaseTwins, MadeEntry, Count
+};
+
 struct Finding {
   Severity severity;
   std::uint64_t line;  // 0: the log as a whole
   std::string text;    // UTF-8
+  FindingKind kind = FindingKind::Log;
 };
 
 enum class LineFate {

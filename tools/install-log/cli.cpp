@@ -27,6 +27,7 @@ constexpr char kUsage[] =
     "  install-log make --install-folder PATH --main FILE STAGING_DIR [--codepage N]\n"
     "                   [--oem-codepage N] [--uninstaller EXE] [-o FILE] [--reg FILE]\n"
     "                   [--display-name TEXT] [--publisher TEXT] [--version MAJOR.MINOR]\n"
+    "                   [--outside PATH ...] [--strict]\n"
     "  install-log configure IN.exe -o OUT.exe [--language L[,L...]] [--key-name NAME]\n"
     "                        [--settings-key PATH | --settings-key-path PATH]\n"
     "                        [--settings-values A[,B...]] [--settings-tree] | --no-settings-key]\n"
@@ -318,6 +319,8 @@ bool ReadMakeOptions(Arguments& parsed, const CodePage& codePage, MakeOptions* o
   options->stagingFolder = parsed.positional[0];
   if (parsed.values.count("--display-name")) options->displayName = parsed.values["--display-name"];
   if (parsed.values.count("--publisher")) options->publisher = parsed.values["--publisher"];
+  options->outsideLines = parsed.allValues["--outside"];
+  options->strict = parsed.Has("--strict");
   if (parsed.values.count("--version")) {
     std::pair<unsigned, unsigned> version;
     if (!ParseVersion(parsed.values["--version"], &version)) {
@@ -343,6 +346,7 @@ bool ReadMakeOptions(Arguments& parsed, const CodePage& codePage, MakeOptions* o
 
 // The log made, to -o or out, and the registry file to --reg.
 int WriteMadeLog(Arguments& parsed, const MadeLog& made, std::ostream& out, std::ostream& err) {
+  for (const std::string& note : made.notes) err << "install-log: note: " << note << "\n";
   for (const std::string& warning : made.warnings) err << "install-log: warning: " << warning << "\n";
   if (parsed.values.count("--reg") && !WriteFile(parsed.values["--reg"], made.regFile, err)) {
     return kExitUsage;
@@ -359,8 +363,8 @@ int Make(const std::vector<std::string>& arguments, std::ostream& out, std::ostr
   Arguments parsed;
   if (!Parse(arguments,
              {"--install-folder", "--main", "--codepage", "--oem-codepage", "--uninstaller", "-o",
-              "--reg", "--display-name", "--publisher", "--version"},
-             {}, &parsed, err)) {
+              "--reg", "--display-name", "--publisher", "--version", "--outside"},
+             {"--strict"}, &parsed, err)) {
     return kExitUsage;
   }
   if (parsed.positional.size() != 1 || !parsed.values.count("--install-folder") ||

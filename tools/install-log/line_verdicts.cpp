@@ -248,7 +248,8 @@ void CheckRun::JudgeOutside(const LineVerdict& line, std::vector<Finding>& findi
              ": the uninstaller deletes it all the same" +
              (exe.configured && !exe.perUser
                   ? ", unless its SharedDLLs count says other programs use it too (a count "
-                    "above 1 is lowered by one and the file stays)"
+                    "above 1 is lowered by one and the file stays; the counts are the "
+                    "machine's at the uninstall, which this tool cannot see)"
                   : "");
     });
   }

@@ -147,13 +147,12 @@ std::string RegFile(const CodePage& codePage, const std::string& folder, const s
   return bytes;
 }
 
-// The log's lines, one for each file below folder, in the code page.
-std::string LogLines(const CodePage& codePage, const std::string& folder,
-                     const std::vector<std::string>& files, std::vector<std::string>* refusals) {
+// The log's lines, one for each path, in the code page.
+std::string LogLines(const CodePage& codePage, const std::vector<std::string>& paths,
+                     std::vector<std::string>* refusals) {
   std::string cp = std::to_string(codePage.number());
   std::string log;
-  for (const std::string& file : files) {
-    std::string path = folder + "\\" + file;
+  for (const std::string& path : paths) {
     std::optional<std::string> bytes = codePage.Encode(path);
     if (!bytes) {
       refusals->push_back(path + ": code page " + cp + " cannot hold this name exactly "
@@ -170,11 +169,23 @@ std::string LogLines(const CodePage& codePage, const std::string& folder,
 }
 
 // What in the uninstaller's verdict on the log refuses it: every error and
-// warning, and a line that would not delete its file.
-void RefuseWhatCheckFinds(const CheckReport& report, const std::vector<std::string>& files,
-                          std::vector<std::string>* refusals) {
+// warning, and a line of a staged file that would not delete it. Of the
+// lines the staging folder does not give (after its staged ones), the notes
+// are shown, and a made folder or key that stays is a warning (with strict,
+// a refusal).
+void RefuseWhatCheckFinds(const CheckReport& report, const std::vector<std::string>& paths,
+                          std::size_t staged, bool strict, MadeLog* made) {
+  std::vector<std::string>* refusals = &made->refusals;
   for (const Finding& finding : report.allFindings) {
-    if (finding.severity != Severity::Note) refusals->push_back(finding.text);
+    bool outside = finding.line > staged;
+    if (outside && finding.severity == Severity::Note) {
+      made->notes.push_back(finding.text);
+    } else if (outside && finding.severity == Severity::Warning &&
+               finding.kind == FindingKind::MadeEntry && !strict) {
+      made->warnings.push_back(finding.text);
+    } else if (finding.severity != Severity::Note) {
+      refusals->push_back(finding.text);
+    }
   }
   // The notes that count findings left out refuse as those findings did.
   const CheckEnd& end = report;
@@ -182,9 +193,10 @@ void RefuseWhatCheckFinds(const CheckReport& report, const std::vector<std::stri
     if (finding.severity == Severity::Note) refusals->push_back(finding.text);
   }
   for (const LineVerdict& line : report.lines) {
-    if (refusals->empty() && !line.removesFile) {
+    if (refusals->empty() && line.number <= staged && !line.removesFile) {
       refusals->push_back("line " + std::to_string(line.number) + " (" +
-                          files[static_cast<std::size_t>(line.number - 1)] + ") would not be deleted");
+                          paths[static_cast<std::size_t>(line.number - 1)] +
+                          ") would not be deleted");
     }
   }
 }
@@ -210,7 +222,11 @@ MadeLog MakeInstallLog(const CodePage& codePage, const CodePage& oemCodePage,
     main = *found;
     std::rotate(files.begin(), found, found + 1);
   }
-  made.log = LogLines(codePage, folder, files, &made.refusals);
+  std::vector<std::string> paths;
+  paths.reserve(files.size() + options.outsideLines.size());
+  for (const std::string& file : files) paths.push_back(folder + "\\" + file);
+  paths.insert(paths.end(), options.outsideLines.begin(), options.outsideLines.end());
+  made.log = LogLines(codePage, paths, &made.refusals);
   if (made.refusals.empty()) {
     // The uninstaller's verdict on the finished log, against the files it names.
     CheckOptions check;
@@ -218,11 +234,12 @@ MadeLog MakeInstallLog(const CodePage& codePage, const CodePage& oemCodePage,
     check.filesFolder = options.stagingFolder;
     check.uninstaller = options.uninstaller;
     CheckReport report = CheckInstallLog(codePage, oemCodePage, made.log, check);
-    RefuseWhatCheckFinds(report, files, &made.refusals);
+    RefuseWhatCheckFinds(report, paths, files.size(), options.strict, &made);
+    for (const std::string& why : report.leftovers) {
+      std::string said = "the uninstall will end with the leftover warning: " + why;
+      (options.strict ? made.refusals : made.warnings).push_back(said);
+    }
     if (made.refusals.empty()) {
-      for (const std::string& why : report.leftovers) {
-        made.warnings.push_back("the uninstall will end with the leftover warning: " + why);
-      }
       std::optional<std::string> name = codePage.Decode(
           options.uninstaller.keyName ? *options.uninstaller.keyName : *report.programName);
       made.regFile = RegFile(codePage, folder, main, *name, options);

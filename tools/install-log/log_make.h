@@ -20,11 +20,19 @@ struct MakeOptions {
   // The exe that will uninstall: its keys name the .reg file's, and the
   // finished log is checked for it.
   UninstallerModel uninstaller = UninstallerModel::Unconfigured();
+  // Lines the staging folder cannot give, logged after its files as given
+  // (UTF-8): full paths of files the installer puts outside the install
+  // folder (a shortcut, a shared file), and the folders (X:\...\) and keys
+  // (HKEY_CURRENT_USER\...\) it makes.
+  std::vector<std::string> outsideLines;
+  // What the uninstall would leave of those lines refuses the log.
+  bool strict = false;
 };
 
 struct MadeLog {
   std::vector<std::string> refusals;  // why no log can be made; empty on success
   std::vector<std::string> warnings;  // what the uninstall will do that the author may not want
+  std::vector<std::string> notes;     // what it does with the lines outside the staging folder
   std::string log;                    // the log's bytes: main file first, CR LF, code page
   std::string regFile;                // the keys as a .reg file (UTF-16LE)
 };

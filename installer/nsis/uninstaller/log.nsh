@@ -17,6 +17,8 @@ Var UninstallerMadeFolder  ; the outermost folder of $INSTDIR that this install 
 Var UninstallerWasEmpty    ; 1 when $INSTDIR was missing or empty at the start
 Var UninstallerProtected   ; 1 once $INSTDIR has the access list of its own
 Var UninstallerKeptCount   ; how many files an install over an earlier one saved before overwriting
+Var UninstallerCountedCount ; how many SharedDLLs counts this install raised (shared.ini)
+Var UninstallerMadeCount   ; how many folders UninstallerFolder made (shared.ini)
 Var UninstallerEarlierExe  ; ${UninstallerRemovePrevious}'s earlier Uninstall.exe, ours; "" for none
 Var UninstallerEarlierFlags ; what OurUninstaller said of it
 
@@ -65,6 +67,8 @@ Function UninstallerBegin
   StrCpy $UninstallerMainFile ""
   StrCpy $UninstallerPrevious ""
   StrCpy $UninstallerKeptCount 0
+  StrCpy $UninstallerCountedCount 0
+  StrCpy $UninstallerMadeCount 0
   StrCpy $UninstallerProtected 0
   StrCpy $UninstallerPlacedExe 0
   UninstallerRules::JudgeInstallFolder "$INSTDIR"

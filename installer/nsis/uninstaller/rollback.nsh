@@ -4,7 +4,8 @@
 ; The files the new log names go again, by the plugin (the log read as the
 ; uninstaller reads it), but those of an earlier install of the program,
 ; which the install overwrote; then the earlier log comes back, or the new
-; log goes with the folders this install made.
+; log goes with the folders this install made; last, the shared files'
+; counts it raised come down and the folders it made outside go.
 
 ; The folder of the path on the stack: what comes before its last backslash,
 ; "" when it has none. (UTF-16 text: no byte of another character is a
@@ -208,11 +209,85 @@ Function UninstallerRestoreKept
   Pop $0
 FunctionEnd
 
+; 1 when the path on the stack or a folder on its way is a link or a
+; junction (a reparse point) or is missing, else 0.
+Function UninstallerLinkOnPath
+  Exch $0
+  Push $1
+  Push $2
+  StrCpy $1 0
+  ${Do}
+    System::Call "kernel32::GetFileAttributesW(w r0) i .r2"
+    IntOp $2 $2 & 0x400   ; FILE_ATTRIBUTE_REPARSE_POINT, or INVALID_FILE_ATTRIBUTES
+    ${IfThen} $2 <> 0 ${|} StrCpy $1 1 ${|}
+    Push $0
+    Call UninstallerParent
+    Pop $0
+    ; The drive ("C:") ends it.
+    StrLen $2 $0
+  ${LoopUntil} $2 <= 2
+  StrCpy $0 $1
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; Undoes, the last first, what UninstallerCountShared and
+; UninstallerMakeFolder did (shared.ini): each SharedDLLs count this install
+; raised is lowered by one, its value deleted when this install made it; a
+; shared file that was there gets its bytes back; then each folder made
+; goes when it is empty, never through a link.
+Function UninstallerUndoShared
+  Push $0
+  Push $1
+  Push $2
+  StrCpy $0 $UninstallerCountedCount
+  SetRegView 32
+  ${DoWhile} $0 > 0
+    ReadINIStr $1 "$PLUGINSDIR\shared.ini" "counted" "$0"
+    ReadINIStr $2 "$PLUGINSDIR\shared.ini" "new" "$0"
+    ${If} $2 == 1
+      DeleteRegValue HKLM "${UNINSTALLER_SHARED_KEY}" "$1"
+    ${Else}
+      ClearErrors
+      ReadRegDWORD $2 HKLM "${UNINSTALLER_SHARED_KEY}" "$1"
+      ${IfNot} ${Errors}
+      ${AndIf} $2 > 0
+        IntOp $2 $2 - 1
+        WriteRegDWORD HKLM "${UNINSTALLER_SHARED_KEY}" "$1" $2
+      ${EndIf}
+    ${EndIf}
+    ReadINIStr $2 "$PLUGINSDIR\shared.ini" "kept" "$0"
+    ${If} $2 <> 0
+      StrCpy $2 "$PLUGINSDIR\shared\$0"
+      System::Call "kernel32::CopyFileW(w r2, w r1, i 0)"
+    ${EndIf}
+    IntOp $0 $0 - 1
+  ${Loop}
+  SetRegView lastused
+  StrCpy $UninstallerCountedCount 0
+  ; Made outermost first: the last made is never the parent of one before.
+  StrCpy $0 $UninstallerMadeCount
+  ${DoWhile} $0 > 0
+    ReadINIStr $1 "$PLUGINSDIR\shared.ini" "made" "$0"
+    Push $1
+    Call UninstallerLinkOnPath
+    Pop $2
+    ${IfThen} $2 = 0 ${|} RMDir $1 ${|}
+    IntOp $0 $0 - 1
+  ${Loop}
+  StrCpy $UninstallerMadeCount 0
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
 ; Deletes the files this install logged (those of an earlier install of the
 ; same program stay: they are the files it overwrote, which get their
 ; earlier bytes back), the folders that leaves empty, and the log; an
 ; earlier install's log comes back; the install folder goes when this
-; install made it.
+; install made it; the SharedDLLs counts it raised and the folders
+; UninstallerFolder made are undone.
 Function UninstallerRollback
   ${If} $UninstallerState != "logging"
   ${AndIf} $UninstallerState != "begun"
@@ -243,6 +318,7 @@ Function UninstallerRollback
     ${IfThen} $UninstallerState == "logging" ${|} Delete "$INSTDIR\${UNINSTALLER_LOG_NAME}" ${|}
     Call UninstallerRemoveMadeFolders
   ${EndIf}
+  Call UninstallerUndoShared
   StrCpy $UninstallerState ""
   Pop $0
 FunctionEnd

@@ -7,6 +7,11 @@
 
 !define UNINSTALLER_SHARED_KEY "Software\Microsoft\Windows\CurrentVersion\SharedDLLs"
 
+; What a stopped install undoes of these (UninstallerUndoShared) is noted in
+; $PLUGINSDIR\shared.ini: each count this install raised (whether it made
+; the value, and the bytes of a file that was there) and each folder it
+; made, in the order it did.
+
 ; Whether the earlier install's log (saved at the first file) lists the
 ; path on the stack, compared as Windows compares names: 1 or 0 on the stack.
 Function UninstallerEarlierLogs
@@ -59,6 +64,7 @@ FunctionEnd
 Function UninstallerCountShared
   Exch $0      ; the source
   Push $1
+  Push $2
   Push "$0"
   Call UninstallerSourceName
   Pop $0
@@ -76,11 +82,19 @@ Function UninstallerCountShared
   Push $0
   Call UninstallerEarlierLogs
   Pop $1
+  ; One count for each program: not again for a file this install counted.
+  ${If} $1 = 0
+    Push $0
+    Call UninstallerCountedHere
+    Pop $1
+  ${EndIf}
   ${If} $1 = 0
     SetRegView 32
     ClearErrors
     ReadRegDWORD $1 HKLM "${UNINSTALLER_SHARED_KEY}" "$0"
+    StrCpy $2 0
     ${If} ${Errors}
+      StrCpy $2 1
       StrCpy $1 0
       ${If} ${FileExists} "$0"
         StrCpy $1 1
@@ -89,7 +103,11 @@ Function UninstallerCountShared
     IntOp $1 $1 + 1
     WriteRegDWORD HKLM "${UNINSTALLER_SHARED_KEY}" "$0" $1
     SetRegView lastused
+    Push $2
+    Push $0
+    Call UninstallerNoteCounted
   ${EndIf}
+  Pop $2
   Pop $1
   Pop $0
 FunctionEnd
@@ -139,7 +157,13 @@ Function UninstallerMakeFolder
       Push "$1\"
       Call UninstallerLogChecked
     ${EndIf}
+    ClearErrors
     CreateDirectory "$1"
+    ${If} $2 = 0
+    ${AndIfNot} ${Errors}
+      IntOp $UninstallerMadeCount $UninstallerMadeCount + 1
+      WriteINIStr "$PLUGINSDIR\shared.ini" "made" "$UninstallerMadeCount" "$1"
+    ${EndIf}
     IntOp $3 $3 - 1
   ${Loop}
   Pop $3
@@ -194,6 +218,47 @@ Function UninstallerLogKeyIfMissing
     FileWrite $UninstallerLog "HKEY_CURRENT_USER\$0\$\r$\n"
   ${EndIf}
   Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; 1 when this install counted the path on the stack already (NSIS compares
+; without case, as Windows compares names), else 0.
+Function UninstallerCountedHere
+  Exch $0
+  Push $1
+  Push $2
+  StrCpy $1 $UninstallerCountedCount
+  ${DoWhile} $1 > 0
+    ReadINIStr $2 "$PLUGINSDIR\shared.ini" "counted" "$1"
+    ${IfThen} $2 == $0 ${|} ${Break} ${|}
+    IntOp $1 $1 - 1
+  ${Loop}
+  StrCpy $0 0
+  ${IfThen} $1 > 0 ${|} StrCpy $0 1 ${|}
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; The shared file on the stack (then whether this install made its count's
+; value, 1 or 0), whose count this install has just raised: noted for a
+; stopped install, and, when the file is there, its bytes, which File is
+; about to overwrite and a stopped install puts back.
+Function UninstallerNoteCounted
+  Exch $0      ; the path
+  Exch
+  Exch $1      ; 1 when the value is new
+  IntOp $UninstallerCountedCount $UninstallerCountedCount + 1
+  WriteINIStr "$PLUGINSDIR\shared.ini" "counted" "$UninstallerCountedCount" "$0"
+  WriteINIStr "$PLUGINSDIR\shared.ini" "new" "$UninstallerCountedCount" "$1"
+  ${If} ${FileExists} "$0"
+    CreateDirectory "$PLUGINSDIR\shared"
+    ; CopyFileW keeps the file's times, which the copy back then gives again.
+    StrCpy $1 "$PLUGINSDIR\shared\$UninstallerCountedCount"
+    System::Call "kernel32::CopyFileW(w r0, w r1, i 0) i .r1"
+    WriteINIStr "$PLUGINSDIR\shared.ini" "kept" "$UninstallerCountedCount" $1
+  ${EndIf}
   Pop $1
   Pop $0
 FunctionEnd

@@ -119,6 +119,35 @@ TEST_F(Cli, MakeWritesTheLogAndKeysOrNothing) {
   EXPECT_EQ(toOutput.out, "C:\\Demo\\Demo.exe\r\n");
 }
 
+// The lines given with --outside are logged after the staged files, make
+// tells on stderr what the uninstall does with each, and --strict makes one
+// that stays a refusal.
+TEST_F(Cli, MakeLogsTheLinesOutsideTheStagingFolderAndTellsOfThem) {
+  TempFolder staging;
+  staging.Write("Demo.exe");
+  std::vector<std::string> make = {"make", "--install-folder", "C:\\Demo", "--main", "Demo.exe",
+                                   staging.u8(), "--outside", "C:\\Users\\Public\\Demo.lnk"};
+  Outcome made = RunTool(make);
+  EXPECT_EQ(made.code, kExitOk) << made.err;
+  EXPECT_EQ(made.out, "C:\\Demo\\Demo.exe\r\nC:\\Users\\Public\\Demo.lnk\r\n");
+  EXPECT_EQ(made.err.find("install-log: note: line 2 is outside the install folder"), 0u)
+      << made.err;
+
+  // The unconfigured exe never removes a folder a line names.
+  make.insert(make.end(), {"--outside", "C:\\ProgramData\\Lumen\\"});
+  Outcome refused = RunTool(make);
+  EXPECT_EQ(refused.code, kExitFailed);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_NE(refused.err.find("no log made"), std::string::npos) << refused.err;
+
+  // A subfolder is a warning, and with --strict a refusal.
+  staging.Write("data/a.txt");
+  make.resize(8);
+  EXPECT_EQ(RunTool(make).code, kExitOk);
+  make.push_back("--strict");
+  EXPECT_EQ(RunTool(make).code, kExitFailed);
+}
+
 TEST_F(Cli, AReadErrorIsExitCode2WithItsReason) {
   Outcome outcome = RunTool({"check", folder.u8()});
   EXPECT_EQ(outcome.code, kExitUsage);

@@ -315,3 +315,82 @@ TEST_F(Make, ForAConfiguredExe) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lines the staging folder cannot give: a shared file, the folders and
+// keys the installer makes. make logs them after the staged files and tells,
+// by check's verdict, what the uninstall does with each: goes (a note), stays
+// (a warning; with strict, no log), or never does what it says (no log).
+TEST_F(Make, TellsWhatTheUninstallDoesWithTheLinesOutsideTheStagingFolder) {
+  enum class Told { Note, Warning, Refused };
+  struct Case {
+    const char* name;
+    bool configured;
+    bool perUser;
+    const char* line;
+    Told told;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"a shared file", true, false, "C:\\Program Files\\Common Files\\Lumen\\codec.dll",
+       Told::Note,
+       "unless its SharedDLLs count says other programs use it too (a count above 1 is lowered "
+       "by one and the file stays; the counts are the machine's at the uninstall, which this "
+       "tool cannot see)"},
+      {"a shared file, per-user", true, true, "C:\\Program Files\\Common Files\\Lumen\\codec.dll",
+       Told::Note, "the uninstaller deletes it all the same"},
+      {"a made folder", true, false, "C:\\Program Files\\Common Files\\Lumen\\", Told::Note,
+       "the uninstaller removes it after the files when it is empty"},
+      {"a made folder around the install folder", true, false, "C:\\Program Files\\Demo\\..\\",
+       Told::Refused, ""},
+      {"a made folder that holds the install folder", true, false, "C:\\Program Files\\",
+       Told::Note, "the removal script removes it after the install folder"},
+      {"the same, spelt otherwise", true, false, "C:\\PROGRAM FILES\\", Told::Warning,
+       "spelt otherwise than the install folder: it stays"},
+      {"a made key", true, false, "HKEY_CURRENT_USER\\Software\\Lumen\\", Told::Note,
+       "deletes it after the settings key when it holds no value and no subkey"},
+      {"a key of the system's", true, false, "HKEY_CURRENT_USER\\Software\\Microsoft\\",
+       Told::Warning, "names a key the uninstaller never deletes"},
+      {"a machine's key, per-user", true, true, "HKEY_LOCAL_MACHINE\\Software\\Lumen\\",
+       Told::Warning, "names a key the uninstaller never deletes"},
+      {"a made folder, unconfigured exe", false, false, "C:\\Program Files\\Common Files\\Lumen\\",
+       Told::Refused, ""},
+      {"a made key, unconfigured exe", false, false, "HKEY_CURRENT_USER\\Software\\Lumen\\",
+       Told::Refused, ""},
+  };
+  staging.Write("Demo.exe");
+  for (const Case& c : cases) {
+    for (bool strict : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (strict ? ", strict" : ""));
+      ConfigureOptions configuration;
+      configuration.exitCodes = true;
+      configuration.perUser = c.perUser;
+      MakeOptions options = OptionsFor(configuration);
+      if (!c.configured) options.uninstaller = UninstallerModel::Unconfigured();
+      options.outsideLines = {c.line};
+      options.strict = strict;
+      MadeLog made = MakeInstallLog(*CodePage::Open(1252), *CodePage::Open(850), options);
+      std::string told;
+      for (const std::string& text : c.told == Told::Note ? made.notes : made.warnings) told += text;
+      bool refused = c.told == Told::Refused || (strict && c.told == Told::Warning);
+      if (refused) {
+        EXPECT_EQ(made.log, "");
+        EXPECT_FALSE(made.refusals.empty());
+        if (*c.said) {
+          EXPECT_NE(Refusals(made).find(c.said), std::string::npos) << Refusals(made);
+        }
+        continue;
+      }
+      ASSERT_EQ(made.refusals, std::vector<std::string>());
+      EXPECT_EQ(made.log, std::string(kFolder) + "\\Demo.exe\r\n" + c.line + "\r\n");
+      EXPECT_NE(told.find(c.said), std::string::npos) << told;
+      EXPECT_EQ(told.find("line 2 "), 0u) << told;
+      if (c.perUser) {
+        EXPECT_EQ(told.find("SharedDLLs"), std::string::npos) << told;
+      }
+    }
+  }
+}
+
+}  // namespace
