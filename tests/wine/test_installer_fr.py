@@ -92,9 +92,10 @@ class AccentedNames(winetest.WineTestCase):
         self.assertEqual(e2e.wait_removed(self.wine, demo), [])
 
     def test_an_earlier_version_that_stays_is_told_in_french(self):
-        # 2.2 over 2.1 in its folder, while a file only 2.1 installed is held
-        # open: 2.2 is installed, the file stays, and its line goes into the
-        # new log for the uninstall.
+        # 2.2 over 2.1 in its folder, where a folder of the user's has taken
+        # the place of a file only 2.1 installed (nothing holds it, so the
+        # upgrade goes on; a file in use stops it first): 2.2 is installed,
+        # the path stays, and its line goes into the new log for the uninstall.
         key = "HeldFr"
         folder = "C:\\Program Files\\Lumenhaus HeldFr"
         french = dict(languages=["French"], before=upgrades.REMOVE_PREVIOUS)
@@ -104,8 +105,9 @@ class AccentedNames(winetest.WineTestCase):
         setup = e2e.build_installer(self.wine, upgrades.LATER, "Demo",
                                     defines=upgrades.defines(key, "2.2"), **french)
         held = folder + "\\old.dll"
-        with self.wine.held_open(held):
-            exit_code, titles, boxes = e2e.run_installer_interactive(self, setup, folder)
+        os.remove(self.wine.host_path(held))
+        self.wine.write_file(held + "\\notes.txt", b"the user's")
+        exit_code, titles, boxes = e2e.run_installer_interactive(self, setup, folder)
         self.assertEqual((exit_code, len(boxes)), (0, 1), titles)
         self.assertEqual(boxes[0].text.decode("utf-8").replace("\r\n", "\n"),
                          EARLIER_STAYS % (folder, folder, held))
