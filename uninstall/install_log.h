@@ -80,8 +80,8 @@ DWORD DeleteWritable(const WindowsOps& os, const char* path);
 // on its path below installFolder that this leaves empty (emptied_folders.h).
 // Returns whether a file it failed to delete is still there (a configured
 // exe only; a line that names nothing, or a folder, does not count, nor the
-// log, deleted right after, nor ownPath, our executable, which the removal
-// script deletes).
+// log, deleted later, nor ownPath, our executable, which the removal script
+// deletes).
 bool DeleteLoggedFiles(const WindowsOps& os, const char* logPath, const char* installFolder,
                        const char* ownPath, const Configuration& config);
 

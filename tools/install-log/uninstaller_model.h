@@ -47,14 +47,15 @@ struct UninstallerModel {
   std::vector<KeyRule> keys;
   // The name of both keys in place of the program name (code-page bytes).
   std::optional<std::string> keyName;
+  // A configured exe also keeps logged files that other programs still
+  // count (SharedDLLs; not per-user), and removes the folders and keys the
+  // installer made once empty.
   bool configured = false;             // the exe carries a configuration
   bool removesEmptiedFolders = false;  // kConfigRemoveEmptyFolders
   bool exitCodes = false;              // kConfigExitCodes (implied by quiet /S)
   bool quietSilent = false;            // kConfigQuietSilent
   bool perUser = false;                // kConfigPerUser: nothing under HKEY_LOCAL_MACHINE
   bool leftoversExitCode = false;      // kConfigLeftoversExitCode
-  // Logged files keep their SharedDLLs count (configured, not per-user),
-  // and the folders and keys the installer made go once empty (configured).
   // Why the exe stops at once with the French error box and exit code 1603
   // (a damaged configuration, no Uninstall.exe); empty when it runs.
   std::string refused;
